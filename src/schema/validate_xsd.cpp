@@ -1,0 +1,4 @@
+#include "validator/qif_validator_impl.h"
+namespace QIFValidation {
+xercesc::DOMElement* QIFValidatorImpl::ValidateXSD() { return nullptr; }
+}

@@ -1,0 +1,204 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+
+namespace fs = std::filesystem;
+using namespace xercesc;
+
+namespace testsupport {
+
+std::string SchemaDir() { return ORVEL_TEST_SCHEMA_DIR; }
+std::string SamplesDir() { return ORVEL_TEST_SAMPLES_DIR; }
+std::string SourceDir() { return ORVEL_TEST_SOURCE_DIR; }
+std::string BuildDir() { return ORVEL_TEST_BUILD_DIR; }
+std::string ResourcesDir() { return ORVEL_TEST_RESOURCES_DIR; }
+
+std::vector<std::string> SampleDocuments()
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(SamplesDir())) {
+        if (!entry.is_regular_file()) continue;
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (ext == ".qif") found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvel-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    // Restore permissions that a test may have taken away before removing.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void WriteScript(const std::string& path, const std::string& body)
+{
+    WriteFile(path, body);
+    ::chmod(path.c_str(), 0755);
+}
+
+StdoutCapture::StdoutCapture()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    char name[] = "/tmp/orvel-stdout-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    file_ = name;
+    savedFd_ = dup(1);
+    dup2(fd, 1);
+    close(fd);
+}
+
+std::string StdoutCapture::Finish()
+{
+    if (!finished_) {
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(savedFd_, 1);
+        close(savedFd_);
+        finished_ = true;
+        text_ = ReadFile(file_);
+        ::unlink(file_.c_str());
+    }
+    return text_;
+}
+
+StdoutCapture::~StdoutCapture() { Finish(); }
+
+void EnsureXercesInitialized()
+{
+    static bool done = false;
+    if (!done) {
+        XMLPlatformUtils::Initialize();
+        done = true;
+    }
+}
+
+XmlFile::XmlFile(const std::string& path)
+{
+    EnsureXercesInitialized();
+    parser_ = std::make_unique<XercesDOMParser>();
+    parser_->setValidationScheme(XercesDOMParser::Val_Never);
+    parser_->setDoNamespaces(false);
+    parser_->setLoadExternalDTD(false);
+    try {
+        parser_->parse(path.c_str());
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<XmlFile> XmlFile::FromString(const std::string& xml)
+{
+    EnsureXercesInitialized();
+    std::unique_ptr<XmlFile> file(new XmlFile());
+    file->parser_ = std::make_unique<XercesDOMParser>();
+    file->parser_->setValidationScheme(XercesDOMParser::Val_Never);
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), "string");
+    try {
+        file->parser_->parse(source);
+    } catch (...) {
+    }
+    return file;
+}
+
+DOMDocument* XmlFile::document() const { return parser_ ? parser_->getDocument() : nullptr; }
+
+DOMElement* XmlFile::root() const
+{
+    DOMDocument* doc = document();
+    return doc ? doc->getDocumentElement() : nullptr;
+}
+
+std::string ToUtf8(const XMLCh* text)
+{
+    if (!text) return {};
+    TranscodeToStr utf8(text, "UTF-8");
+    return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
+}
+
+std::string NodeName(const DOMNode* node) { return node ? ToUtf8(node->getNodeName()) : ""; }
+
+std::string Attribute(const DOMElement* element, const std::string& name)
+{
+    XMLCh* xname = XMLString::transcode(name.c_str());
+    std::string value = ToUtf8(element->getAttribute(xname));
+    XMLString::release(&xname);
+    return value;
+}
+
+std::string TextContent(const DOMNode* node) { return node ? ToUtf8(node->getTextContent()) : ""; }
+
+std::vector<DOMElement*> ChildElements(const DOMNode* parent, const std::string& name)
+{
+    std::vector<DOMElement*> result;
+    if (!parent) return result;
+    for (DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+        if (name.empty() || NodeName(child) == name) result.push_back(static_cast<DOMElement*>(child));
+    }
+    return result;
+}
+
+DOMElement* Child(const DOMNode* parent, const std::string& name)
+{
+    auto children = ChildElements(parent, name);
+    return children.size() == 1 ? children.front() : nullptr;
+}
+
+}  // namespace testsupport

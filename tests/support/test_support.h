@@ -1,0 +1,94 @@
+// Helpers shared by the test programs: temporary folders, files, capturing
+// standard output, and reading XML reports back.
+#ifndef ORVEL_TEST_SUPPORT_H
+#define ORVEL_TEST_SUPPORT_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+namespace testsupport {
+
+// The shared QIF schema set and sample documents (never copied into the repo).
+std::string SchemaDir();   // .../shared/qif3
+std::string SamplesDir();  // .../shared/qif3-samples
+std::string SourceDir();   // the project's source tree
+std::string BuildDir();    // the build tree
+// The assembled resources folder (QIFCheck + the schema set); the default
+// qif dir of the command-line host.
+std::string ResourcesDir();
+
+// Every *.qif / *.QIF below SamplesDir(), sorted.
+std::vector<std::string> SampleDocuments();
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool PathExists(const std::string& path);
+// Writes an executable shell script.
+void WriteScript(const std::string& path, const std::string& body);
+
+// Collects what is written to the process's standard output (file
+// descriptor 1, so both C and C++ streams) while the object lives.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+    // Stops capturing (if still capturing) and returns everything captured.
+    std::string Finish();
+
+private:
+    int savedFd_ = -1;
+    std::string file_;
+    bool finished_ = false;
+    std::string text_;
+};
+
+// Makes sure the XML library is initialised for the tests' own use.
+void EnsureXercesInitialized();
+
+// A parsed XML file (no validation, no namespaces) for assertions.
+class XmlFile {
+public:
+    explicit XmlFile(const std::string& path);
+    static std::unique_ptr<XmlFile> FromString(const std::string& xml);
+    xercesc::DOMDocument* document() const;
+    xercesc::DOMElement* root() const;
+    bool ok() const { return root() != nullptr; }
+
+private:
+    XmlFile() = default;
+    std::unique_ptr<xercesc::XercesDOMParser> parser_;
+};
+
+std::string ToUtf8(const XMLCh* text);
+std::string NodeName(const xercesc::DOMNode* node);
+std::string Attribute(const xercesc::DOMElement* element, const std::string& name);
+std::string TextContent(const xercesc::DOMNode* node);
+// Direct child elements, optionally only those with the given name.
+std::vector<xercesc::DOMElement*> ChildElements(const xercesc::DOMNode* parent,
+                                                const std::string& name = "");
+// The one direct child element with this name, or null.
+xercesc::DOMElement* Child(const xercesc::DOMNode* parent, const std::string& name);
+
+}  // namespace testsupport
+
+#endif
