@@ -1,1 +1,223 @@
-// placeholder
+#include "os/report_file.h"
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "os/paths.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#include "os/utf8.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace QIFValidation::os {
+
+namespace {
+
+// A name no other writer uses: the process id, a counter and the clock.
+std::string UniqueSuffix()
+{
+    static unsigned counter = 0;
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+#if defined(_WIN32)
+    const unsigned long pid = GetCurrentProcessId();
+#else
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+#endif
+    return ".tmp-" + std::to_string(pid) + "-" + std::to_string(++counter) + "-" +
+           std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ULL);
+}
+
+std::string TempPathFor(const std::string& finalPath)
+{
+    return DirectoryOf(finalPath) + "." + BaseName(finalPath) + UniqueSuffix();
+}
+
+#if !defined(_WIN32)
+// Follows symbolic links (also dangling ones, whose target is then created)
+// to the path that is actually written.
+std::string FollowLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return path;
+        target.resize(static_cast<std::size_t>(n));
+        path = IsAbsolutePath(target) ? target : DirectoryOf(path) + target;
+    }
+    return path;  // a loop: opening it fails with ELOOP, which is reported
+}
+
+int OpenNew(const std::string& path, mode_t mode)
+{
+    int fd;
+    do {
+        // The umask applies to a new report as to any other new file.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+#endif
+
+}  // namespace
+
+#if !defined(_WIN32)
+
+ReportFile::ReportFile(const std::string& path)
+{
+    finalPath_ = FollowLinks(path);
+    struct stat st;
+    const bool exists = ::stat(finalPath_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // Devices and pipes are written as they are; a folder fails here.
+        inPlace_ = true;
+        do {
+            fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        } while (fd_ < 0 && errno == EINTR);
+        failed_ = fd_ < 0;
+        return;
+    }
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tempPath_ = TempPathFor(finalPath_);
+        fd_ = OpenNew(tempPath_, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        tempPath_.clear();
+        failed_ = true;
+        return;
+    }
+    // A replaced report keeps the permissions it had.
+    if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
+}
+
+bool ReportFile::Write(const void* data, std::size_t size)
+{
+    if (failed_ || fd_ < 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReportFile::Commit()
+{
+    if (failed_ || fd_ < 0) return false;
+    // Some file systems report a full disk only when the data is flushed.
+    if (!inPlace_ && ::fsync(fd_) != 0) failed_ = true;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) failed_ = true;
+    if (!failed_ && !inPlace_) {
+        if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
+            failed_ = true;
+        else
+            tempPath_.clear();
+    }
+    if (failed_) Discard();
+    return !failed_;
+}
+
+void ReportFile::Discard() noexcept
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+#else  // _WIN32
+
+ReportFile::ReportFile(const std::string& path)
+{
+    finalPath_ = path;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tempPath_ = TempPathFor(finalPath_);
+        const std::u16string wide = Utf8ToUtf16(tempPath_);
+        fd_ = _wopen(reinterpret_cast<const wchar_t*>(wide.c_str()),
+                     _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        tempPath_.clear();
+        failed_ = true;
+    }
+}
+
+bool ReportFile::Write(const void* data, std::size_t size)
+{
+    if (failed_ || fd_ < 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+        const int n = _write(fd_, bytes, chunk);
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReportFile::Commit()
+{
+    if (failed_ || fd_ < 0) return false;
+    if (_commit(fd_) != 0) failed_ = true;
+    const int fd = fd_;
+    fd_ = -1;
+    if (_close(fd) != 0) failed_ = true;
+    if (!failed_) {
+        const std::u16string from = Utf8ToUtf16(tempPath_);
+        const std::u16string to = Utf8ToUtf16(finalPath_);
+        if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.c_str()), reinterpret_cast<LPCWSTR>(to.c_str()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            failed_ = true;
+        else
+            tempPath_.clear();
+    }
+    if (failed_) Discard();
+    return !failed_;
+}
+
+void ReportFile::Discard() noexcept
+{
+    if (fd_ >= 0) {
+        _close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        const std::u16string wide = Utf8ToUtf16(tempPath_);
+        _wunlink(reinterpret_cast<const wchar_t*>(wide.c_str()));
+        tempPath_.clear();
+    }
+}
+
+#endif
+
+ReportFile::~ReportFile() { Discard(); }
+
+}  // namespace QIFValidation::os

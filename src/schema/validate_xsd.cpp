@@ -1,4 +1,59 @@
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+
+#include "schema/exception_elements.h"
+#include "schema/schema_resolver.h"
 #include "validator/qif_validator_impl.h"
+
+using namespace xercesc;
+
 namespace QIFValidation {
-xercesc::DOMElement* QIFValidatorImpl::ValidateXSD() { return nullptr; }
+
+namespace {
+
+// Entity expansions allowed in one document. Real QIF documents use none;
+// the limit only stops "billion laughs" documents from exhausting the host.
+constexpr XMLSize_t kEntityExpansionLimit = 100000;
+
+}  // namespace
+
+DOMElement* QIFValidatorImpl::ValidateXSD()
+{
+    // Declared before the parser, which only refers to them.
+    SecurityManager security;
+    security.setEntityExpansionLimit(kEntityExpansionLimit);
+    SchemaResolver resolver(qifDir, *errorHandler);
+
+    XercesDOMParser parser;
+    parser.setErrorHandler(errorHandler.get());
+    parser.setValidationScheme(XercesDOMParser::Val_Always);
+    parser.setDoNamespaces(true);
+    parser.setDoSchema(true);
+    parser.setExternalSchemaLocation(resolver.ExternalSchemaLocation().c_str());
+    // Every file comes through the resolver; the library's own resolution
+    // (which would fetch URLs) is never used.
+    parser.setXMLEntityResolver(&resolver);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&security);
+
+    // The document is opened through the OS layer, not by the library, so
+    // that any UTF-8 path works whatever the process locale is.
+    // The collector outlives the run; without this a second run on the same
+    // validator would report the first run's diagnostics again.
+    errorHandler->resetErrors();
+    const std::unique_ptr<InputSource> document = resolver.DocumentSource(inputFile);
+    parser.parse(*document);
+
+    DOMDocument* report = reportDocument.get();
+    DOMElement* section = report->createElement(u"XSDValidation");
+    if (!section) return nullptr;
+    if (DOMElement* list = CreateExceptionListElement(report, errorHandler->Warnings(), u"Warnings"))
+        section->appendChild(list);
+    if (DOMElement* list = CreateExceptionListElement(report, errorHandler->Errors(), u"Errors"))
+        section->appendChild(list);
+    if (DOMElement* list = CreateExceptionListElement(report, errorHandler->FatalErrors(), u"FatalErrors"))
+        section->appendChild(list);
+    return section;
 }
+
+}  // namespace QIFValidation

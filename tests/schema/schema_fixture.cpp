@@ -1,0 +1,86 @@
+#include "schema_fixture.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "test_support.h"
+#include "validator/qif_validator_impl.h"
+
+using namespace xercesc;
+
+namespace schematest {
+
+namespace {
+
+std::vector<Diagnostic> Copy(const QIFValidation::QIFErrorHandler::Diagnostics& list)
+{
+    std::vector<Diagnostic> out;
+    for (const auto& d : list)
+        out.push_back({d.getLineNumber(), d.getColumnNumber(), testsupport::ToUtf8(d.getMessage())});
+    return out;
+}
+
+std::string Serialize(DOMNode* node)
+{
+    DOMImplementation* ls = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    DOMLSSerializer* serializer = ls->createLSSerializer();
+    XMLCh* text = serializer->writeToString(node);
+    std::string result = testsupport::ToUtf8(text);
+    XMLString::release(&text);
+    serializer->release();
+    return result;
+}
+
+}  // namespace
+
+std::string SchemaResult::Describe() const
+{
+    std::ostringstream out;
+    auto dump = [&](const char* kind, const std::vector<Diagnostic>& list) {
+        for (const auto& d : list) out << kind << " " << d.line << ":" << d.column << " " << d.message << "\n";
+    };
+    dump("warning", warnings);
+    dump("error", errors);
+    dump("fatal", fatalErrors);
+    return out.str();
+}
+
+SchemaResult RunSchemaStage(const std::string& document, const std::string& qifDir, int runs)
+{
+    XMLPlatformUtils::Initialize();
+    QIFValidation::QIFValidatorImpl impl(document.c_str(), "unused-report.xml", "/usr", qifDir.c_str());
+    DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
+    impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
+    DOMElement* section = nullptr;
+    for (int i = 0; i < runs; ++i) section = impl.ValidateXSD();
+    SchemaResult result;
+    result.warnings = Copy(impl.errorHandler->Warnings());
+    result.errors = Copy(impl.errorHandler->Errors());
+    result.fatalErrors = Copy(impl.errorHandler->FatalErrors());
+    if (section) result.sectionXml = Serialize(section);
+    return result;
+}
+
+std::string EditedSample(const std::string& relativePath, const std::string& from, const std::string& to)
+{
+    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + relativePath);
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("marker not in sample: " + from);
+    text.replace(at, from.size(), to);
+    return text;
+}
+
+std::uint64_t LineOf(const std::string& text, const std::string& marker)
+{
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos) throw std::runtime_error("marker not found: " + marker);
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') ++line;
+    return line;
+}
+
+}  // namespace schematest
