@@ -1,0 +1,159 @@
+#include "os/report_file.h"
+
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using QIFValidation::os::ReportFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool WriteWhole(const std::string& path, const std::string& text)
+{
+    ReportFile file(path);
+    return file.Write(text.data(), text.size()) && file.Commit();
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(ReportFile, CreatesANewFileWithTheUsualPermissions)
+{
+    TempDir dir;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(WriteWhole(dir / "report.xml", "<r/>"));
+    EXPECT_EQ(ReadFile(dir / "report.xml"), "<r/>");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(ModeOf(dir / "report.xml"), 0666u & ~mask);
+}
+
+TEST(ReportFile, ReplacesAnOldReportAndKeepsItsPermissions)
+{
+    TempDir dir;
+    WriteFile(dir / "report.xml", "old old old old");
+    ::chmod((dir / "report.xml").c_str(), 0640);
+    ASSERT_TRUE(WriteWhole(dir / "report.xml", "new"));
+    EXPECT_EQ(ReadFile(dir / "report.xml"), "new");
+    EXPECT_EQ(ModeOf(dir / "report.xml"), 0640u);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+}
+
+TEST(ReportFile, UnfinishedWriteLeavesTheOldReportAndNoTemporaryFile)
+{
+    TempDir dir;
+    WriteFile(dir / "report.xml", "old");
+    {
+        ReportFile file(dir / "report.xml");
+        ASSERT_TRUE(file.Write("half", 4));
+        // No Commit: the run failed later.
+    }
+    EXPECT_EQ(ReadFile(dir / "report.xml"), "old");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+}
+
+TEST(ReportFile, FollowsSymbolicLinks)
+{
+    TempDir dir;
+    ::mkdir((dir / "real").c_str(), 0755);
+    WriteFile(dir / "real/target.xml", "old");
+    ASSERT_EQ(::symlink("real/target.xml", (dir / "link.xml").c_str()), 0);
+    ASSERT_TRUE(WriteWhole(dir / "link.xml", "new"));
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "link.xml").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(dir / "real/target.xml"), "new");
+    EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>{"target.xml"});
+
+    // A dangling link gets its target created.
+    ASSERT_EQ(::symlink("real/fresh.xml", (dir / "dangling.xml").c_str()), 0);
+    ASSERT_TRUE(WriteWhole(dir / "dangling.xml", "fresh"));
+    EXPECT_EQ(ReadFile(dir / "real/fresh.xml"), "fresh");
+}
+
+TEST(ReportFile, DevicesAreWrittenInPlace)
+{
+    EXPECT_TRUE(WriteWhole("/dev/null", "discarded"));
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(ReportFile, FullDeviceIsAFailure)
+{
+    if (!testsupport::PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(WriteWhole("/dev/full", std::string(100000, 'x')));
+}
+
+TEST(ReportFile, FifoIsWrittenInPlace)
+{
+    TempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    EXPECT_TRUE(WriteWhole(fifo, "through the pipe"));
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(ReportFile, UnusablePathsFail)
+{
+    TempDir dir;
+    EXPECT_FALSE(WriteWhole(dir / "no/such/folder/report.xml", "x"));
+    EXPECT_FALSE(WriteWhole(dir.path(), "x"));  // a folder
+    WriteFile(dir / "file", "x");
+    EXPECT_FALSE(WriteWhole(dir / "file/report.xml", "x"));  // a file as folder
+    EXPECT_FALSE(WriteWhole("", "x"));
+}
+
+TEST(ReportFile, ReadOnlyFolderFails)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    TempDir dir;
+    ::mkdir((dir / "ro").c_str(), 0755);
+    WriteFile(dir / "ro/report.xml", "old");
+    ::chmod((dir / "ro").c_str(), 0555);
+    EXPECT_FALSE(WriteWhole(dir / "ro/report.xml", "new"));
+    ::chmod((dir / "ro").c_str(), 0755);
+    EXPECT_EQ(ReadFile(dir / "ro/report.xml"), "old");
+    EXPECT_EQ(Entries(dir / "ro"), std::vector<std::string>{"report.xml"});
+}
+
+TEST(ReportFile, NoDescriptorIsLeft)
+{
+    TempDir dir;
+    auto count = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
+    const auto before = count();
+    WriteWhole(dir / "a.xml", "x");
+    WriteWhole(dir / "missing/a.xml", "x");
+    { ReportFile unfinished(dir / "b.xml"); }
+    EXPECT_EQ(count(), before);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Where and how the report is written, and what a failed write leaves.
+#include <clocale>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "QIFValidator.h"
+#include "validator_fixture.h"
+
+using QIFValidation::QIFValidator;
+using testsupport::StdoutCapture;
+using validatortest::ReadReport;
+using validatortest::RunFolder;
+
+namespace {
+
+const char* kPlan = "Plans/simplePlan.QIF";
+
+bool RunValidator(const RunFolder& run, const std::string& document, const std::string& report, std::string* printed = nullptr)
+{
+    StdoutCapture out;
+    QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    const bool ok = validator.Validate();
+    const std::string text = out.Finish();
+    if (printed) *printed = text;
+    return ok;
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ValidatorPaths, OddCharactersInAllFourPaths)
+{
+    const char* names[] = {"blank here", "\xC3\xA9\xE2\x82\xAC non-ASCII", "quote \" and '", "#hash %20percent",
+                           "$(touch pwned) `x`; y"};
+    for (const char* name : names) {
+        RunFolder run(name);
+        const std::string document = run.CopySample(kPlan, std::string("doc ") + name + ".qif");
+        const std::string report = run.path(std::string("report ") + name + ".xml");
+        std::string printed;
+        EXPECT_TRUE(RunValidator(run, document, report, &printed)) << name << ": " << printed;
+        const auto counts = ReadReport(report);
+        EXPECT_TRUE(counts.parsed) << name;
+        EXPECT_EQ(counts.errors, "0") << name;
+        EXPECT_EQ(counts.warnings, "0") << name;
+        EXPECT_FALSE(testsupport::PathExists("pwned"));
+    }
+}
+
+TEST(ReportWriting, MissingFolderIsAFailedWrite)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string report = run.path("no such folder/report.xml");
+    std::string printed;
+    EXPECT_FALSE(RunValidator(run, document, report, &printed));
+    EXPECT_EQ(printed, "Failed to write to document " + report + "\n");
+    EXPECT_EQ(run.ToolRuns(), 1);  // both sections were built first
+}
+
+TEST(ReportWriting, FullDiskIsAFailedWrite)
+{
+    if (!testsupport::PathExists("/dev/full")) GTEST_SKIP();
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    std::string printed;
+    EXPECT_FALSE(RunValidator(run, document, "/dev/full", &printed));
+    EXPECT_EQ(printed, "Failed to write to document /dev/full\n");
+}
+
+TEST(ReportWriting, FailedWriteLeavesTheOldReportAndNoLitter)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string folder = run.path("locked");
+    ::mkdir(folder.c_str(), 0755);
+    testsupport::WriteFile(folder + "/report.xml", "old report");
+    ::chmod(folder.c_str(), 0555);
+    EXPECT_FALSE(RunValidator(run, document, folder + "/report.xml"));
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/report.xml"), "old report");
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
+}
+
+TEST(ReportWriting, ReplacesTheOldReportWithoutLitter)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string folder = run.path("out");
+    ::mkdir(folder.c_str(), 0755);
+    testsupport::WriteFile(folder + "/report.xml", "old report");
+    EXPECT_TRUE(RunValidator(run, document, folder + "/report.xml"));
+    EXPECT_TRUE(ReadReport(folder + "/report.xml").parsed);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
+}
+
+TEST(ReportWriting, SymbolicLinkIsFollowed)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    testsupport::WriteFile(run.path("real.xml"), "old");
+    ASSERT_EQ(::symlink("real.xml", run.path("link.xml").c_str()), 0);
+    EXPECT_TRUE(RunValidator(run, document, run.path("link.xml")));
+    struct stat st;
+    ASSERT_EQ(::lstat(run.path("link.xml").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(ReadReport(run.path("real.xml")).parsed);
+}
+
+TEST(ReportWriting, StandardOutputIsWrittenInPlace)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    std::string printed;
+    EXPECT_TRUE(RunValidator(run, document, "/dev/stdout", &printed));
+    EXPECT_NE(printed.find("<qif_validation>"), std::string::npos) << printed;
+}
+
+}  // namespace

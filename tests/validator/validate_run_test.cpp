@@ -1,0 +1,153 @@
+// Whole runs through the public interface.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "QIFValidator.h"
+#include "validator_fixture.h"
+
+using QIFValidation::QIFValidator;
+using testsupport::Attribute;
+using testsupport::Child;
+using testsupport::ChildElements;
+using testsupport::NodeName;
+using testsupport::StdoutCapture;
+using validatortest::ReadReport;
+using validatortest::RunFolder;
+
+namespace {
+
+const char* kPlan = "Plans/simplePlan.QIF";
+
+TEST(ValidateRun, WritesTheWholeReport)
+{
+    RunFolder run;
+    run.SetToolOutput(
+        "<CheckReport><CheckFormat a=\"1\"><Error><Report>format</Report></Error></CheckFormat>"
+        "<CheckQuality q=\"dropped\">\n  <Error><Report>Free edge (G-SH-FR): id=3, nEdgeRef(1)</Report></Error>\n"
+        "  <Error><Report>Over-used edge (G-SH-NM): id=4, nEdgeRef(3)</Report></Error>\n</CheckQuality>"
+        "<CheckSemantic s=\"2\"/></CheckReport>");
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string report = run.path("report.xml");
+
+    StdoutCapture out;
+    QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    EXPECT_TRUE(validator.Validate());
+    EXPECT_EQ(out.Finish(), "");
+
+    const std::string text = testsupport::ReadFile(report);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  <XSDValidation>"), std::string::npos) << "not pretty-printed:\n" << text;
+
+    testsupport::XmlFile xml(report);
+    ASSERT_TRUE(xml.ok());
+    EXPECT_EQ(NodeName(xml.root()), "qif_validation");
+    const auto sections = ChildElements(xml.root());
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(NodeName(sections[0]), "XSDValidation");
+    EXPECT_EQ(NodeName(sections[1]), "XSLTValidation");
+
+    const auto lists = ChildElements(sections[0]);
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(NodeName(lists[0]), "Warnings");
+    EXPECT_EQ(NodeName(lists[1]), "Errors");
+    EXPECT_EQ(NodeName(lists[2]), "FatalErrors");
+    for (auto* list : lists) {
+        EXPECT_EQ(Attribute(list, "count"), "0");
+        EXPECT_EQ(list->getFirstChild(), nullptr);
+    }
+
+    const auto checks = ChildElements(sections[1]);
+    ASSERT_EQ(checks.size(), 3u);
+    EXPECT_EQ(NodeName(checks[0]), "CheckFormat");
+    EXPECT_EQ(Attribute(checks[0], "a"), "1");
+    EXPECT_EQ(NodeName(checks[1]), "CheckQuality");
+    EXPECT_FALSE(checks[1]->hasAttributes());
+    const auto findings = ChildElements(checks[1]);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(testsupport::TextContent(findings[0]).find("Over-used edge"), std::string::npos);
+    EXPECT_EQ(NodeName(checks[2]), "CheckSemantic");
+    EXPECT_EQ(Attribute(checks[2], "s"), "2");
+}
+
+TEST(ValidateRun, SchemaErrorsAndFatalErrorsStillReachTheRuleCheck)
+{
+    RunFolder run;
+    const std::string document = run.path("broken.qif");
+    testsupport::WriteFile(document, "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\"><QPId>");
+    QIFValidator validator(document.c_str(), run.path("r.xml").c_str(), run.toolsDir().c_str(),
+                           run.qifDir().c_str());
+    EXPECT_TRUE(validator.Validate());
+    EXPECT_EQ(run.ToolRuns(), 1);
+    const auto counts = ReadReport(run.path("r.xml"));
+    ASSERT_TRUE(counts.parsed);
+    EXPECT_EQ(counts.fatalErrors, "1");
+    EXPECT_TRUE(counts.hasRuleCheckSection);
+}
+
+TEST(ValidateRun, FailedRuleCheckWritesNoReportAndKeepsTheOldOne)
+{
+    RunFolder run;
+    run.SetToolOutput("<CheckReport><CheckFormat/><CheckQuality/></CheckReport>");
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string report = run.path("report.xml");
+    testsupport::WriteFile(report, "previous report");
+
+    StdoutCapture out;
+    QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    EXPECT_FALSE(validator.Validate());
+    EXPECT_EQ(out.Finish(), "Broken output from xsltproc.exe");
+    EXPECT_EQ(testsupport::ReadFile(report), "previous report");
+
+    const std::string fresh = run.path("fresh.xml");
+    QIFValidator second(document.c_str(), fresh.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    StdoutCapture quiet;
+    EXPECT_FALSE(second.Validate());
+    quiet.Finish();
+    EXPECT_FALSE(testsupport::PathExists(fresh));
+}
+
+TEST(ValidateRun, MissingToolIsAFailedRun)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string tools = run.path("empty-tools");
+    StdoutCapture out;
+    QIFValidator validator(document.c_str(), run.path("r.xml").c_str(), tools.c_str(), run.qifDir().c_str());
+    EXPECT_FALSE(validator.Validate());
+    // The tool's empty output then has no root node.
+    EXPECT_EQ(out.Finish(), "popen() failed!No root node in xsltproc.exe");
+    EXPECT_FALSE(testsupport::PathExists(run.path("r.xml")));
+}
+
+TEST(ValidateRun, TwoRunsWriteTheReportTwice)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string report = run.path("report.xml");
+    QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    ASSERT_TRUE(validator.Validate());
+    EXPECT_EQ(testsupport::ReadFile(report).find("second"), std::string::npos);
+
+    run.SetToolOutput("<CheckReport><CheckFormat>second</CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>");
+    ASSERT_TRUE(validator.Validate());
+    EXPECT_NE(testsupport::ReadFile(report).find("<CheckFormat>second</CheckFormat>"), std::string::npos);
+    EXPECT_EQ(run.ToolRuns(), 2);
+}
+
+TEST(ValidateRun, SecondRunOfAnInvalidDocumentCountsOnlyItsOwnDiagnostics)
+{
+    RunFolder run;
+    const std::string document = run.path("bad.qif");
+    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
+    text.replace(text.find("<QPId>"), 6, "<QPId bogus=\"1\">");
+    testsupport::WriteFile(document, text);
+    const std::string report = run.path("report.xml");
+    QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    ASSERT_TRUE(validator.Validate());
+    EXPECT_EQ(ReadReport(report).errors, "1");
+    ASSERT_TRUE(validator.Validate());
+    EXPECT_EQ(ReadReport(report).errors, "1");
+}
+
+}  // namespace
