@@ -2,6 +2,9 @@
 #include <clocale>
 #include <filesystem>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +90,45 @@ TEST(ReportWriting, FailedWriteLeavesTheOldReportAndNoLitter)
     ::chmod(folder.c_str(), 0555);
     EXPECT_FALSE(RunValidator(run, document, folder + "/report.xml"));
     ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/report.xml"), "old report");
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
+}
+
+// A file size limit makes writing fail for every user, root included.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(ReportWriting, WriteErrorLeavesTheOldReportAndNoLitter)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string folder = run.path("out");
+    ::mkdir(folder.c_str(), 0755);
+    testsupport::WriteFile(folder + "/report.xml", "old report");
+    std::string printed;
+    {
+        FileSizeLimit limit(200);
+        EXPECT_FALSE(RunValidator(run, document, folder + "/report.xml", &printed));
+    }
+    EXPECT_EQ(printed, "Failed to write to document " + folder + "/report.xml\n");
     EXPECT_EQ(testsupport::ReadFile(folder + "/report.xml"), "old report");
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
 }
