@@ -1,0 +1,130 @@
+#include "command_line.h"
+
+#include <sstream>
+
+namespace qifvalidate {
+
+namespace {
+
+// Splits "--name=value" into its two parts; `value` is unset without "=".
+struct LongOption {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+LongOption SplitLongOption(const std::string& argument)
+{
+    const auto equals = argument.find('=');
+    if (equals == std::string::npos) return {argument, std::nullopt};
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+CommandLine Failure(std::string message)
+{
+    CommandLine result;
+    result.action = Action::UsageError;
+    result.error = std::move(message);
+    return result;
+}
+
+bool TakesFolder(const std::string& name) { return name == "--qif-dir" || name == "--tools-dir"; }
+
+bool IsFlag(const std::string& name)
+{
+    return name == "--help" || name == "--version" || name == "--quiet";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLine result;
+    result.action = Action::Run;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.rfind("--", 0) == 0) {
+            const LongOption option = SplitLongOption(argument);
+            if (IsFlag(option.name)) {
+                if (option.value)
+                    return Failure("option '" + option.name + "' doesn't allow an argument");
+                if (option.name == "--help") return CommandLine{Action::ShowHelp, {}, {}};
+                if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}};
+                result.options.quiet = true;
+                continue;
+            }
+            if (TakesFolder(option.name)) {
+                std::string value;
+                if (option.value) {
+                    value = *option.value;
+                } else if (i + 1 < arguments.size()) {
+                    // As getopt_long does: the next word is the value even
+                    // when it starts with '-'.
+                    value = arguments[++i];
+                } else {
+                    return Failure("option '" + option.name + "' requires an argument");
+                }
+                // An empty folder would turn the resource paths below it into
+                // paths from the file system's root.
+                if (value.empty()) return Failure("option '" + option.name + "' requires a non-empty folder");
+                if (option.name == "--qif-dir")
+                    result.options.qifDir = value;
+                else
+                    result.options.toolsDir = value;
+                continue;
+            }
+            return Failure("unrecognized option '" + option.name + "'");
+        }
+        if (argument == "-")
+            return Failure("'-' (standard input or output) is not supported; name a file, e.g. ./-");
+        if (!optionsEnded && argument.size() > 1 && argument[0] == '-')
+            return Failure("unrecognized option '" + argument + "'");
+        if (argument.empty()) return Failure("empty file name");
+        operands.push_back(argument);
+    }
+
+    if (operands.empty()) return Failure("missing INPUT.qif and REPORT.xml");
+    if (operands.size() == 1) return Failure("missing REPORT.xml after '" + operands[0] + "'");
+    if (operands.size() > 2) return Failure("extra operand '" + operands[2] + "'");
+    result.options.inputFile = operands[0];
+    result.options.reportFile = operands[1];
+    return result;
+}
+
+std::string HelpText(const std::string& defaultQifDir)
+{
+    std::ostringstream text;
+    text << "Usage: " << kProgramName << " [OPTION]... INPUT.qif REPORT.xml\n"
+         << "Validate the QIF 3 document INPUT.qif against the QIF schema and the QIF rule\n"
+         << "checks, write the XML report REPORT.xml and print a summary on standard error.\n"
+         << "\n"
+         << "  --qif-dir DIR     folder with QIFApplications/QIFDocument.xsd and\n"
+         << "                    QIFCheck/Check.xsl\n"
+         << "                    (default: " << defaultQifDir << ")\n"
+         << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << kDefaultToolsDir << ")\n"
+         << "  --quiet           print only schema errors and fatal errors\n"
+         << "  --help            display this help and exit\n"
+         << "  --version         output version information and exit\n"
+         << "\n"
+         << "Use -- before file names that begin with '-'.\n"
+         << "\n"
+         << "Exit status:\n"
+         << "  0  the report was written and shows no error and no rule-check finding\n"
+         << "  1  the report was written and shows schema errors or rule-check findings\n"
+         << "  2  no report was written (bad usage, unreadable file, failed run)\n";
+    return text.str();
+}
+
+std::string VersionText()
+{
+    return std::string(kProgramName) + " (orvel_qif_validator) " + QIF_VALIDATE_VERSION + "\n";
+}
+
+}  // namespace qifvalidate

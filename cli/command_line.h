@@ -1,0 +1,47 @@
+// Parsing of qif-validate's arguments.
+//
+// GNU conventions: long options as "--name VALUE" or "--name=VALUE", options
+// and operands in any order, "--" ends the options. Unknown options are
+// errors rather than operands, so that a typo never becomes a file name.
+// Nothing here touches the file system; checking the paths comes later.
+#ifndef QIF_VALIDATE_COMMAND_LINE_H
+#define QIF_VALIDATE_COMMAND_LINE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qifvalidate {
+
+inline constexpr const char* kProgramName = "qif-validate";
+inline constexpr const char* kDefaultToolsDir = "/usr";
+
+struct RunOptions {
+    std::string inputFile;
+    std::string reportFile;
+    // Not set: the default resources folder, found only when it is needed so
+    // that parsing stays free of the file system.
+    std::optional<std::string> qifDir;
+    std::string toolsDir = kDefaultToolsDir;
+    bool quiet = false;
+};
+
+enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+
+struct CommandLine {
+    Action action = Action::UsageError;
+    RunOptions options;  // meaningful for Action::Run
+    std::string error;   // for Action::UsageError: one line, no program name
+};
+
+// `arguments` are argv[1..argc-1]. The first of --help, --version or an
+// error, from left to right, decides, as with getopt_long.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help and --version, each ending with a line break.
+std::string HelpText(const std::string& defaultQifDir);
+std::string VersionText();
+
+}  // namespace qifvalidate
+
+#endif

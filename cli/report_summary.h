@@ -1,0 +1,55 @@
+// Reading a written validation report back into the numbers and lines that
+// the summary shows.
+#ifndef QIF_VALIDATE_REPORT_SUMMARY_H
+#define QIF_VALIDATE_REPORT_SUMMARY_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qifvalidate {
+
+enum class DiagnosticKind { Warning, Error, FatalError };
+
+struct SchemaDiagnostic {
+    DiagnosticKind kind;
+    // As the report writes them; kept as text so that an odd value is shown
+    // rather than hidden behind a parse.
+    std::string line;
+    std::string column;
+    std::string message;  // on one line: line breaks and tabs became blanks
+};
+
+struct ReportSummary {
+    std::size_t warnings = 0;
+    std::size_t errors = 0;
+    std::size_t fatalErrors = 0;
+    std::size_t formatFindings = 0;
+    std::size_t qualityFindings = 0;
+    std::size_t semanticFindings = 0;
+    // Warnings, then errors, then fatal errors, each in report order.
+    std::vector<SchemaDiagnostic> diagnostics;
+
+    bool Clean() const
+    {
+        return errors == 0 && fatalErrors == 0 && formatFindings == 0 && qualityFindings == 0 &&
+               semanticFindings == 0;
+    }
+};
+
+struct ReportReadResult {
+    std::optional<ReportSummary> summary;
+    std::string error;  // why there is no summary: one line
+};
+
+// Counts the SaxParserException elements of the three schema lists and the
+// element children of the three rule-check sections. A file that is not
+// well-formed or lacks one of those six elements gives an error instead.
+ReportReadResult ReadReportSummary(const std::string& reportPath);
+// The same for report text held in memory.
+ReportReadResult ParseReportSummary(const std::string& reportText, const std::string& reportName);
+
+}  // namespace qifvalidate
+
+#endif

@@ -1,0 +1,53 @@
+#include "rulecheck/quality_filter.h"
+
+#include <string_view>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+
+namespace QIFValidation {
+namespace {
+
+bool NameIs(const xercesc::DOMNode* node, std::u16string_view name)
+{
+    const XMLCh* nodeName = node->getNodeName();
+    return nodeName && std::u16string_view(nodeName) == name;
+}
+
+// The whitespace of the C locale, fixed: the units are 16-bit, and the
+// runtime's isspace is neither defined above 255 nor the same in every
+// locale a host might set.
+constexpr bool IsWhitespaceUnit(XMLCh unit)
+{
+    return unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' || unit == u'\r' ||
+           unit == u' ';
+}
+
+}  // namespace
+
+bool IsFreeEdgeError(const xercesc::DOMNode* node)
+{
+    if (!node || !NameIs(node, u"Error")) return false;
+    // A processing instruction can have the target "Error" too.
+    const auto* error = dynamic_cast<const xercesc::DOMElement*>(node);
+    if (!error) return false;
+    const xercesc::DOMNodeList* reports = error->getElementsByTagName(u"Report");
+    if (!reports || reports->getLength() != 1) return false;
+    const auto* report = dynamic_cast<const xercesc::DOMElement*>(reports->item(0));
+    if (!report) return false;
+    const XMLCh* text = report->getTextContent();
+    return text && std::u16string_view(text).find(u"Free edge (G-SH-FR):") != std::u16string_view::npos;
+}
+
+bool IsBlankTextNode(const xercesc::DOMNode* node)
+{
+    if (!node || !NameIs(node, u"#text")) return false;
+    const XMLCh* text = node->getTextContent();
+    if (!text) return true;
+    for (; *text != 0; ++text) {
+        if (!IsWhitespaceUnit(*text)) return false;
+    }
+    return true;
+}
+
+}  // namespace QIFValidation

@@ -1,0 +1,36 @@
+// The invocation of the rule-check tool (xsltproc with the QIF rule-check
+// stylesheet) for one document.
+#ifndef ORVEL_RULECHECK_RULE_CHECK_COMMAND_H
+#define ORVEL_RULECHECK_RULE_CHECK_COMMAND_H
+
+#include <string>
+#include <vector>
+
+namespace QIFValidation {
+
+struct RuleCheckCommand {
+    std::string program;
+    std::vector<std::string> arguments;  // argv[1..]
+};
+
+// program:   toolsDir + the tool's relative path
+// arguments: "--nonet", the stylesheet (qifDir + its relative path), the
+//            document. The folders are joined as given, with no separator
+//            added or removed.
+RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::string& qifDir,
+                                      const std::string& inputFile);
+
+// The document path as the tool must see it. Hosts written for the
+// shell-based form of this call pass paths already wrapped in one pair of
+// double quotes; without a shell those quotes would become part of the name,
+// so that one pair is removed. Anything else is left as it is.
+std::string UnquotedDocumentPath(const std::string& inputFile);
+
+// xsltproc takes every argument that begins with '-' as an option, wherever
+// it stands, and has no "--" to end the options; such a path is made to
+// begin with the current folder instead, which names the same file.
+std::string NotAnOption(const std::string& path);
+
+}  // namespace QIFValidation
+
+#endif

@@ -1,0 +1,66 @@
+// Running the built qif-validate as a child process, and the small fake
+// resource and tool folders that let its runs be set up exactly.
+#ifndef QIF_VALIDATE_CLI_TEST_SUPPORT_H
+#define QIF_VALIDATE_CLI_TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace clitest {
+
+struct ProcessResult {
+    int status = -1;  // the exit status; 128 + N when ended by signal N
+    std::string out;
+    std::string err;
+};
+
+// Runs the qif-validate under test with `arguments`, in `workingDirectory`
+// when that is not empty, standard input closed.
+ProcessResult RunQifValidate(const std::vector<std::string>& arguments,
+                             const std::string& workingDirectory = "");
+
+// The lines of a text, without their line breaks.
+std::vector<std::string> Lines(const std::string& text);
+
+// What the fake rule-check tool prints.
+std::string CleanCheckOutput();
+std::string CheckOutput(const std::string& format, const std::string& quality, const std::string& semantic);
+
+// A qif dir whose schema set is the real one (linked, not copied) and whose
+// Check.xsl is a placeholder, plus a tools dir whose bin/xsltproc is a
+// script printing a fixed text. The script records that it ran and the
+// arguments it got, one per line.
+class Workbench {
+public:
+    explicit Workbench(const std::string& toolOutput = CleanCheckOutput());
+
+    const testsupport::TempDir& temp() const { return temp_; }
+    std::string path(const std::string& name) const { return temp_ / name; }
+    const std::string& qifDir() const { return qifDir_; }
+    const std::string& toolsDir() const { return toolsDir_; }
+
+    // Replaces what bin/xsltproc prints.
+    void SetToolOutput(const std::string& output);
+    bool ToolRan() const;
+    std::vector<std::string> ToolArguments() const;
+
+    // --qif-dir and --tools-dir for these folders, then the operands.
+    std::vector<std::string> Arguments(const std::vector<std::string>& operands) const;
+
+private:
+    testsupport::TempDir temp_;
+    std::string qifDir_;
+    std::string toolsDir_;
+};
+
+// A small sample that is valid against the schema, and texts derived from
+// it with exactly one kind of defect.
+std::string CleanSampleText();
+std::string SchemaErrorText();  // an enumeration value the schema does not allow
+std::string NotWellFormedText();  // cut off in the middle of an element
+
+}  // namespace clitest
+
+#endif

@@ -1,0 +1,159 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qifvalidate::Action;
+using qifvalidate::CommandLine;
+using qifvalidate::ParseCommandLine;
+
+struct AcceptedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string report;
+    std::optional<std::string> qifDir;
+    std::string toolsDir;
+    bool quiet;
+};
+
+class AcceptedCommandLine : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedCommandLine, GivesTheOptionsOfARun)
+{
+    const AcceptedCase& c = GetParam();
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    ASSERT_EQ(parsed.action, Action::Run) << parsed.error;
+    EXPECT_EQ(parsed.options.inputFile, c.input);
+    EXPECT_EQ(parsed.options.reportFile, c.report);
+    EXPECT_EQ(parsed.options.qifDir, c.qifDir);
+    EXPECT_EQ(parsed.options.toolsDir, c.toolsDir);
+    EXPECT_EQ(parsed.options.quiet, c.quiet);
+}
+
+const std::optional<std::string> kDefaultQif;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedCommandLine,
+    ::testing::Values(
+        AcceptedCase{"OperandsOnly", {"in.qif", "out.xml"}, "in.qif", "out.xml", kDefaultQif, "/usr", false},
+        AcceptedCase{"SeparateValues",
+                     {"--qif-dir", "/q", "--tools-dir", "/t", "--quiet", "in.qif", "out.xml"},
+                     "in.qif", "out.xml", "/q", "/t", true},
+        AcceptedCase{"AttachedValues", {"--qif-dir=/q", "--tools-dir=/t", "in.qif", "out.xml"},
+                     "in.qif", "out.xml", "/q", "/t", false},
+        // Only the first '=' separates name and value.
+        AcceptedCase{"ValueHoldsEquals", {"--qif-dir=/a=b", "in.qif", "out.xml"}, "in.qif", "out.xml",
+                     "/a=b", "/usr", false},
+        AcceptedCase{"OptionsAfterOperands", {"in.qif", "out.xml", "--quiet", "--tools-dir", "/t"},
+                     "in.qif", "out.xml", kDefaultQif, "/t", true},
+        AcceptedCase{"OptionsBetweenOperands", {"in.qif", "--qif-dir", "/q", "out.xml"}, "in.qif", "out.xml",
+                     "/q", "/usr", false},
+        AcceptedCase{"LastRepetitionWins", {"--qif-dir", "/a", "--qif-dir=/b", "in.qif", "out.xml"},
+                     "in.qif", "out.xml", "/b", "/usr", false},
+        AcceptedCase{"QuietTwice", {"--quiet", "--quiet", "in.qif", "out.xml"}, "in.qif", "out.xml",
+                     kDefaultQif, "/usr", true},
+        // As with getopt_long, the word after an option that takes a value
+        // is that value, even when it looks like an option.
+        AcceptedCase{"ValueLooksLikeAnOption", {"--qif-dir", "--quiet", "in.qif", "out.xml"}, "in.qif",
+                     "out.xml", "--quiet", "/usr", false},
+        AcceptedCase{"DoubleDashEndsOptions", {"--", "-in.qif", "--out.xml"}, "-in.qif", "--out.xml",
+                     kDefaultQif, "/usr", false},
+        AcceptedCase{"OptionsBeforeDoubleDashStillCount", {"--quiet", "--", "--help", "out.xml"}, "--help",
+                     "out.xml", kDefaultQif, "/usr", true},
+        AcceptedCase{"SecondDoubleDashIsAnOperand", {"--", "in.qif", "--"}, "in.qif", "--", kDefaultQif,
+                     "/usr", false},
+        AcceptedCase{"Utf8BytesUnchanged",
+                     {"--qif-dir", "/r\xc3\xa9s dir", "Pr\xc3\xbc" "fteil 1.qif", "Bericht \xe2\x82\xac.xml"},
+                     "Pr\xc3\xbc" "fteil 1.qif", "Bericht \xe2\x82\xac.xml", "/r\xc3\xa9s dir", "/usr", false},
+        AcceptedCase{"BlanksAndQuotesUnchanged", {"a \"b\" 'c'.qif", " out.xml "}, "a \"b\" 'c'.qif",
+                     " out.xml ", kDefaultQif, "/usr", false}),
+    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
+
+struct RejectedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Action action;
+    std::string error;  // the whole message for a usage error
+};
+
+class RejectedCommandLine : public ::testing::TestWithParam<RejectedCase> {};
+
+TEST_P(RejectedCommandLine, GivesNoRun)
+{
+    const RejectedCase& c = GetParam();
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.action, c.action);
+    EXPECT_EQ(parsed.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RejectedCommandLine,
+    ::testing::Values(
+        RejectedCase{"Help", {"--help"}, Action::ShowHelp, ""},
+        RejectedCase{"Version", {"--version"}, Action::ShowVersion, ""},
+        RejectedCase{"HelpBesideOperands", {"in.qif", "out.xml", "--help"}, Action::ShowHelp, ""},
+        // Left to right, the first of help, version or an error decides.
+        RejectedCase{"HelpBeforeError", {"--help", "--bogus"}, Action::ShowHelp, ""},
+        RejectedCase{"VersionBeforeHelp", {"--version", "--help"}, Action::ShowVersion, ""},
+        RejectedCase{"ErrorBeforeHelp", {"--bogus", "--help"}, Action::UsageError,
+                     "unrecognized option '--bogus'"},
+        RejectedCase{"HelpAfterDoubleDashIsAnOperand", {"--", "--help"}, Action::UsageError,
+                     "missing REPORT.xml after '--help'"},
+        RejectedCase{"NoArguments", {}, Action::UsageError, "missing INPUT.qif and REPORT.xml"},
+        RejectedCase{"OnlyOptions", {"--quiet"}, Action::UsageError, "missing INPUT.qif and REPORT.xml"},
+        RejectedCase{"OneOperand", {"in.qif"}, Action::UsageError, "missing REPORT.xml after 'in.qif'"},
+        RejectedCase{"ThreeOperands", {"in.qif", "out.xml", "more.xml"}, Action::UsageError,
+                     "extra operand 'more.xml'"},
+        RejectedCase{"UnknownLongOption", {"--frobnicate", "in.qif", "out.xml"}, Action::UsageError,
+                     "unrecognized option '--frobnicate'"},
+        RejectedCase{"UnknownWithValueNamesOnlyTheOption", {"--frob=1", "in.qif", "out.xml"},
+                     Action::UsageError, "unrecognized option '--frob'"},
+        // No abbreviations and no other case: a later option must not
+        // silently change what an old command line means.
+        RejectedCase{"Abbreviation", {"--qui", "in.qif", "out.xml"}, Action::UsageError,
+                     "unrecognized option '--qui'"},
+        RejectedCase{"OtherCase", {"--Quiet", "in.qif", "out.xml"}, Action::UsageError,
+                     "unrecognized option '--Quiet'"},
+        RejectedCase{"ShortOption", {"-q", "in.qif", "out.xml"}, Action::UsageError,
+                     "unrecognized option '-q'"},
+        RejectedCase{"MissingValueAtEnd", {"in.qif", "out.xml", "--qif-dir"}, Action::UsageError,
+                     "option '--qif-dir' requires an argument"},
+        RejectedCase{"MissingToolsValue", {"in.qif", "out.xml", "--tools-dir"}, Action::UsageError,
+                     "option '--tools-dir' requires an argument"},
+        RejectedCase{"EmptyAttachedValue", {"--qif-dir=", "in.qif", "out.xml"}, Action::UsageError,
+                     "option '--qif-dir' requires a non-empty folder"},
+        RejectedCase{"EmptySeparateValue", {"--tools-dir", "", "in.qif", "out.xml"}, Action::UsageError,
+                     "option '--tools-dir' requires a non-empty folder"},
+        RejectedCase{"FlagWithValue", {"--quiet=yes", "in.qif", "out.xml"}, Action::UsageError,
+                     "option '--quiet' doesn't allow an argument"},
+        RejectedCase{"HelpWithValue", {"--help=all"}, Action::UsageError,
+                     "option '--help' doesn't allow an argument"},
+        RejectedCase{"DashAsInput", {"-", "out.xml"}, Action::UsageError,
+                     "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
+        RejectedCase{"DashAsReport", {"in.qif", "-"}, Action::UsageError,
+                     "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
+        RejectedCase{"DashAfterDoubleDash", {"--", "in.qif", "-"}, Action::UsageError,
+                     "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
+        RejectedCase{"EmptyOperand", {"", "out.xml"}, Action::UsageError, "empty file name"}),
+    [](const ::testing::TestParamInfo<RejectedCase>& info) { return std::string(info.param.name); });
+
+TEST(HelpText, NamesEveryOptionAndTheDefaults)
+{
+    const std::string help = qifvalidate::HelpText("/some/resources");
+    for (const char* expected : {"Usage: qif-validate [OPTION]... INPUT.qif REPORT.xml", "--qif-dir DIR",
+                                 "--tools-dir DIR", "--quiet", "--help", "--version",
+                                 "(default: /some/resources)", "(default: /usr)"})
+        EXPECT_NE(help.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(help.back(), '\n');
+}
+
+TEST(VersionText, IsOneLineWithTheProgramAndPackage)
+{
+    const std::string version = qifvalidate::VersionText();
+    EXPECT_EQ(version.rfind("qif-validate (orvel_qif_validator) ", 0), 0u) << version;
+    EXPECT_EQ(version.find('\n'), version.size() - 1);
+}
+
+}  // namespace

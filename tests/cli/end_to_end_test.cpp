@@ -1,0 +1,217 @@
+// Whole runs of qif-validate: the real schema stage, and a fake rule-check
+// tool whose output each test fixes.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+#include "exit_status.h"
+
+namespace {
+
+using clitest::CheckOutput;
+using clitest::Lines;
+using clitest::ProcessResult;
+using clitest::RunQifValidate;
+using clitest::Workbench;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using testsupport::XmlFile;
+
+std::string Finding(const std::string& text)
+{
+    return "<Error><Report>" + text + "</Report><Node>/QIFDocument/Product{1}</Node></Error>";
+}
+
+// The count attribute of one of the report's schema lists.
+std::string ReportCount(const std::string& report, const std::string& list)
+{
+    const XmlFile file(report);
+    if (!file.ok()) return "no report";
+    return testsupport::Attribute(testsupport::Child(testsupport::Child(file.root(), "XSDValidation"), list.c_str()),
+                                  "count");
+}
+
+// A line that starts with `prefix` and holds `part` somewhere after it.
+bool HasLine(const std::string& text, const std::string& prefix, const std::string& part)
+{
+    for (const std::string& line : Lines(text))
+        if (line.rfind(prefix, 0) == 0 && line.find(part, prefix.size()) != std::string::npos) return true;
+    return false;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    ProcessResult Run(const std::string& documentText, std::vector<std::string> extra = {})
+    {
+        WriteFile(input, documentText);
+        extra.push_back(input);
+        extra.push_back(report);
+        return RunQifValidate(bench.Arguments(extra));
+    }
+
+    Workbench bench;
+    std::string input = bench.path("part.qif");
+    std::string report = bench.path("report.xml");
+};
+
+TEST_F(EndToEnd, CleanSampleGivesZero)
+{
+    const ProcessResult result = Run(clitest::CleanSampleText());
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
+    EXPECT_EQ(Lines(result.err),
+              (std::vector<std::string>{
+                  input + ": schema: 0 warnings, 0 errors, 0 fatal errors",
+                  input + ": rule checks: 0 format findings, 0 quality findings, 0 semantic findings",
+                  input + " validates; report written to " + report}));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReportCount(report, "Errors"), "0");
+    EXPECT_TRUE(bench.ToolRan());
+}
+
+TEST_F(EndToEnd, SchemaErrorGivesOneWithItsPlace)
+{
+    const ProcessResult result = Run(clitest::SchemaErrorText());
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    const std::string errors = ReportCount(report, "Errors");
+    ASSERT_NE(errors, "0");
+    EXPECT_NE(result.err.find(input + ": schema: 0 warnings, " + errors + " error"), std::string::npos)
+        << result.err;
+    // The changed value sits on line 24 of the sample.
+    EXPECT_TRUE(HasLine(result.err, input + ":24:", ": error: ")) << result.err;
+    EXPECT_TRUE(HasLine(result.err, input + ":24:", "MAYBE")) << result.err;
+    EXPECT_NE(result.err.find(input + " fails to validate; report written to " + report), std::string::npos);
+}
+
+TEST_F(EndToEnd, DocumentCutOffGivesOneWithAFatalError)
+{
+    const ProcessResult result = Run(clitest::NotWellFormedText());
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    EXPECT_EQ(ReportCount(report, "FatalErrors"), "1");
+    EXPECT_TRUE(HasLine(result.err, input + ":", ": fatal error: ")) << result.err;
+    EXPECT_NE(result.err.find(", 1 fatal error\n"), std::string::npos) << result.err;
+}
+
+TEST_F(EndToEnd, QuietPrintsOnlyTheErrors)
+{
+    const ProcessResult clean = Run(clitest::CleanSampleText(), {"--quiet"});
+    EXPECT_EQ(clean.status, qifvalidate::kExitClean);
+    EXPECT_EQ(clean.err, "");
+
+    const ProcessResult broken = Run(clitest::SchemaErrorText(), {"--quiet"});
+    EXPECT_EQ(broken.status, qifvalidate::kExitProblems);
+    const std::vector<std::string> lines = Lines(broken.err);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind(input + ":24:", 0), 0u) << line;
+}
+
+struct FindingCase {
+    const char* name;
+    std::string toolOutput;
+    std::string countLine;
+};
+
+class RuleCheckFinding : public EndToEnd, public ::testing::WithParamInterface<FindingCase> {};
+
+TEST_P(RuleCheckFinding, GivesOne)
+{
+    bench.SetToolOutput(GetParam().toolOutput);
+    const ProcessResult result = Run(clitest::CleanSampleText());
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    EXPECT_NE(result.err.find(input + ": schema: 0 warnings, 0 errors, 0 fatal errors\n"), std::string::npos);
+    EXPECT_NE(result.err.find(input + ": rule checks: " + GetParam().countLine + "\n"), std::string::npos)
+        << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RuleCheckFinding,
+    ::testing::Values(
+        FindingCase{"Format", CheckOutput(Finding("Set size (n=2) differs from 1 children"), "", ""),
+                    "1 format finding, 0 quality findings, 0 semantic findings"},
+        FindingCase{"Quality", CheckOutput("", Finding("Over-used edge (G-SH-NM): id=4, nEdgeRef(3)"), ""),
+                    "0 format findings, 1 quality finding, 0 semantic findings"},
+        FindingCase{"Semantic", CheckOutput("", "", Finding("Id 99 refers to no element") + Finding("Id 98 too")),
+                    "0 format findings, 0 quality findings, 2 semantic findings"}),
+    [](const ::testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
+
+// A run that ends without a report leaves an older report alone, and the
+// old file must not be summarised as if it were the new one.
+TEST_F(EndToEnd, FailedRunGivesTwoAndKeepsTheOldReport)
+{
+    bench.SetToolOutput("<CheckReport><CheckFormat/><CheckQuality/></CheckReport>");
+    const std::string old = "<qif_validation><XSDValidation/></qif_validation>";
+    WriteFile(report, old);
+    const ProcessResult result = Run(clitest::CleanSampleText());
+    EXPECT_EQ(result.status, qifvalidate::kExitNoReport);
+    EXPECT_EQ(result.err, "qif-validate: validation of '" + input + "' failed, no report written\n");
+    EXPECT_EQ(ReadFile(report), old);
+}
+
+TEST_F(EndToEnd, ToolPrintingNothingGivesTwo)
+{
+    bench.SetToolOutput("");
+    const ProcessResult result = Run(clitest::CleanSampleText());
+    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+    EXPECT_FALSE(PathExists(report));
+}
+
+// File names with blanks, quotes and non-ASCII bytes reach the library and
+// the tool unchanged, and the report lands exactly where it was asked for.
+TEST_F(EndToEnd, PathsPassThroughUnchanged)
+{
+    const std::string folder = bench.path("mit Leerzeichen & 'Quote'");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    input = folder + "/Pr\xc3\xbc" "fteil \"1\".qif";
+    report = folder + "/Bericht \xe2\x82\xac.xml";
+    const ProcessResult result = Run(clitest::CleanSampleText());
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
+    EXPECT_TRUE(PathExists(report));
+    const std::vector<std::string> arguments = bench.ToolArguments();
+    // The tool's options come first; the stylesheet and the document last.
+    ASSERT_GE(arguments.size(), 2u);
+    EXPECT_EQ(arguments[arguments.size() - 2], bench.qifDir() + "/QIFCheck/Check.xsl");
+    EXPECT_EQ(arguments.back(), input);
+    EXPECT_EQ(Lines(result.err).back(), input + " validates; report written to " + report);
+}
+
+TEST_F(EndToEnd, RelativePathsAreTakenFromTheWorkingDirectory)
+{
+    WriteFile(input, clitest::CleanSampleText());
+    const ProcessResult result =
+        RunQifValidate(bench.Arguments({"part.qif", "relative-report.xml"}), bench.temp().path());
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
+    EXPECT_TRUE(PathExists(bench.path("relative-report.xml")));
+    EXPECT_EQ(Lines(result.err).front().rfind("part.qif: schema: ", 0), 0u) << result.err;
+}
+
+// With the resources folder that the build assembles and Debian's xsltproc:
+// what a user gets without any option.
+class DefaultResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl"))
+            GTEST_SKIP() << "the resources folder holds no QIFCheck/Check.xsl yet";
+        if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    }
+    testsupport::TempDir temp;
+};
+
+TEST_F(DefaultResources, CleanSampleGivesZero)
+{
+    const std::string input = testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
+    const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
+    EXPECT_EQ(Lines(result.err).back(), input + " validates; report written to " + temp / "report.xml");
+}
+
+TEST_F(DefaultResources, SchemaErrorGivesOne)
+{
+    WriteFile(temp / "bad.qif", clitest::SchemaErrorText());
+    const ProcessResult result = RunQifValidate({temp / "bad.qif", temp / "report.xml"});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    EXPECT_TRUE(HasLine(result.err, temp / "bad.qif:24:", ": error: ")) << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "report_summary.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+using qifvalidate::DiagnosticKind;
+using qifvalidate::ParseReportSummary;
+using qifvalidate::ReadReportSummary;
+using qifvalidate::ReportReadResult;
+using qifvalidate::ReportSummary;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// A report as the validator writes it, with the given section contents.
+std::string Report(const std::string& warnings, const std::string& errors, const std::string& fatalErrors,
+                   const std::string& format, const std::string& quality, const std::string& semantic)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+           "<qif_validation>\n\n  <XSDValidation>\n"
+           "    <Warnings count=\"0\">" + warnings + "</Warnings>\n"
+           "    <Errors count=\"0\">" + errors + "</Errors>\n"
+           "    <FatalErrors count=\"0\">" + fatalErrors + "</FatalErrors>\n"
+           "  </XSDValidation>\n\n  <XSLTValidation>\n"
+           "    <CheckFormat>" + format + "</CheckFormat>\n"
+           "    <CheckQuality>" + quality + "</CheckQuality>\n"
+           "    <CheckSemantic>" + semantic + "</CheckSemantic>\n"
+           "  </XSLTValidation>\n\n</qif_validation>\n";
+}
+
+std::string Diagnostic(const std::string& line, const std::string& column, const std::string& message)
+{
+    return "<SaxParserException line=\"" + line + "\" column=\"" + column + "\">" + message +
+           "</SaxParserException>";
+}
+
+std::string Finding(const std::string& text)
+{
+    return "<Error><Report>" + text + "</Report><Node>/QIFDocument{1}</Node></Error>";
+}
+
+ReportSummary Parsed(const std::string& text)
+{
+    const ReportReadResult read = ParseReportSummary(text, "report.xml");
+    if (!read.summary) ADD_FAILURE() << read.error;
+    return read.summary.value_or(ReportSummary{});
+}
+
+TEST(ReportSummary, CleanReportHasNothing)
+{
+    // Empty sections written as <X/>, as the serializer does.
+    const ReportSummary summary = Parsed(
+        "<?xml version=\"1.0\"?><qif_validation><XSDValidation><Warnings count=\"0\"/><Errors count=\"0\"/>"
+        "<FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality/>"
+        "<CheckSemantic/></XSLTValidation></qif_validation>");
+    EXPECT_EQ(summary.warnings + summary.errors + summary.fatalErrors, 0u);
+    EXPECT_EQ(summary.formatFindings + summary.qualityFindings + summary.semanticFindings, 0u);
+    EXPECT_TRUE(summary.diagnostics.empty());
+    EXPECT_TRUE(summary.Clean());
+}
+
+TEST(ReportSummary, CountsEachSchemaListAndKeepsItsDiagnosticsInOrder)
+{
+    const ReportSummary summary =
+        Parsed(Report(Diagnostic("1", "2", "w1") + Diagnostic("3", "4", "w2"), Diagnostic("10", "20", "e1"),
+                      Diagnostic("7", "1", "f1") + Diagnostic("8", "1", "f2") + Diagnostic("9", "1", "f3"), "", "",
+                      ""));
+    EXPECT_EQ(summary.warnings, 2u);
+    EXPECT_EQ(summary.errors, 1u);
+    EXPECT_EQ(summary.fatalErrors, 3u);
+    ASSERT_EQ(summary.diagnostics.size(), 6u);
+    const std::vector<std::pair<DiagnosticKind, std::string>> expected{
+        {DiagnosticKind::Warning, "w1"},    {DiagnosticKind::Warning, "w2"},    {DiagnosticKind::Error, "e1"},
+        {DiagnosticKind::FatalError, "f1"}, {DiagnosticKind::FatalError, "f2"}, {DiagnosticKind::FatalError, "f3"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(summary.diagnostics[i].kind, expected[i].first) << i;
+        EXPECT_EQ(summary.diagnostics[i].message, expected[i].second) << i;
+    }
+    EXPECT_EQ(summary.diagnostics[2].line, "10");
+    EXPECT_EQ(summary.diagnostics[2].column, "20");
+}
+
+TEST(ReportSummary, WarningsAloneAreClean)
+{
+    EXPECT_TRUE(Parsed(Report(Diagnostic("1", "1", "w"), "", "", "", "", "")).Clean());
+}
+
+// What is listed counts, not what the count attribute claims.
+TEST(ReportSummary, CountsTheListedDiagnosticsNotTheCountAttribute)
+{
+    const ReportSummary summary = Parsed(
+        "<qif_validation><XSDValidation><Warnings count=\"5\"/><Errors count=\"0\">" + Diagnostic("1", "1", "e") +
+        "</Errors><FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality/>"
+        "<CheckSemantic/></XSLTValidation></qif_validation>");
+    EXPECT_EQ(summary.warnings, 0u);
+    EXPECT_EQ(summary.errors, 1u);
+    EXPECT_FALSE(summary.Clean());
+}
+
+TEST(ReportSummary, OnlySaxParserExceptionsAreDiagnostics)
+{
+    const ReportSummary summary =
+        Parsed(Report("<Note>x</Note><!-- c -->", Diagnostic("1", "1", "e") + "<Other/>", "", "", "", ""));
+    EXPECT_EQ(summary.warnings, 0u);
+    EXPECT_EQ(summary.errors, 1u);
+    EXPECT_EQ(summary.diagnostics.size(), 1u);
+}
+
+struct FindingCase {
+    const char* name;
+    std::string format;
+    std::string quality;
+    std::string semantic;
+    std::size_t formatFindings;
+    std::size_t qualityFindings;
+    std::size_t semanticFindings;
+};
+
+class FindingCount : public ::testing::TestWithParam<FindingCase> {};
+
+TEST_P(FindingCount, CountsTheElementChildrenOfEachSection)
+{
+    const FindingCase& c = GetParam();
+    const ReportSummary summary = Parsed(Report("", "", "", c.format, c.quality, c.semantic));
+    EXPECT_EQ(summary.formatFindings, c.formatFindings);
+    EXPECT_EQ(summary.qualityFindings, c.qualityFindings);
+    EXPECT_EQ(summary.semanticFindings, c.semanticFindings);
+    EXPECT_EQ(summary.Clean(), c.formatFindings + c.qualityFindings + c.semanticFindings == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindingCount,
+    ::testing::Values(
+        FindingCase{"OneInEach", Finding("a"), Finding("b"), Finding("c"), 1, 1, 1},
+        FindingCase{"SeveralInOne", Finding("a") + Finding("b") + Finding("c"), "", "", 3, 0, 0},
+        FindingCase{"OnlyQuality", "", Finding("Over-used edge (G-SH-NM): id=4, nEdgeRef(3)"), "", 0, 1, 0},
+        // Text, comments and processing instructions are no findings.
+        FindingCase{"TextAndCommentsDoNotCount", "\n   text  <!-- note --><?pi x?>", "  \n  ", "<!---->", 0, 0, 0},
+        // A finding of a kind the reader does not know still fails the run.
+        FindingCase{"AnyElementIsAFinding", "<Warning>x</Warning>", "<Unknown/>", "", 1, 1, 0},
+        // Only direct children: the parts of a finding are not findings.
+        FindingCase{"NestedElementsAreOneFinding", "<Error><Error><Error/></Error></Error>", "", "", 1, 0, 0}),
+    [](const ::testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
+
+TEST(ReportSummary, SectionAttributesDoNotCount)
+{
+    const std::string text = Report("", "", "", "", "", "");
+    std::string withAttributes = text;
+    withAttributes.replace(withAttributes.find("<CheckFormat>"), 13, "<CheckFormat checked=\"12\" n=\"3\">");
+    EXPECT_TRUE(Parsed(withAttributes).Clean());
+}
+
+TEST(ReportSummary, MessagesAreFlattenedToOneLine)
+{
+    const ReportSummary summary = Parsed(
+        Report("", Diagnostic("1", "1", "\n  first line\r\n\tsecond   line  \n") + Diagnostic("2", "2", ""), "",
+               "", "", ""));
+    ASSERT_EQ(summary.diagnostics.size(), 2u);
+    EXPECT_EQ(summary.diagnostics[0].message, "first line second line");
+    EXPECT_EQ(summary.diagnostics[1].message, "");
+}
+
+TEST(ReportSummary, MessagesAndEscapesComeOutAsUtf8)
+{
+    const ReportSummary summary = Parsed(
+        Report("", Diagnostic("1", "1", "value '\xc3\xa9t\xc3\xa9 &lt;&amp;&gt; &#x4E2D;&#x1F600;'"), "", "", "", ""));
+    ASSERT_EQ(summary.diagnostics.size(), 1u);
+    EXPECT_EQ(summary.diagnostics[0].message, "value '\xc3\xa9t\xc3\xa9 <&> \xe4\xb8\xad\xf0\x9f\x98\x80'");
+}
+
+TEST(ReportSummary, MissingLineAndColumnStayEmpty)
+{
+    const ReportSummary summary =
+        Parsed(Report("", "<SaxParserException>no place</SaxParserException>", "", "", "", ""));
+    ASSERT_EQ(summary.diagnostics.size(), 1u);
+    EXPECT_EQ(summary.diagnostics[0].line, "");
+    EXPECT_EQ(summary.diagnostics[0].column, "");
+}
+
+// A report never needs anything from outside itself; a DOCTYPE naming a
+// file that does not exist must not stop it being read.
+TEST(ReportSummary, ExternalDtdIsNotLoaded)
+{
+    std::string text = Report("", "", "", "", "", "");
+    text.insert(text.find("<qif_validation>"), "<!DOCTYPE qif_validation SYSTEM \"/nonexistent/report.dtd\">\n");
+    EXPECT_TRUE(Parsed(text).Clean());
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string text;
+    std::string error;  // a part of the message
+};
+
+class BrokenReport : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenReport, GivesNoSummaryButAReason)
+{
+    const BrokenCase& c = GetParam();
+    const ReportReadResult read = ParseReportSummary(c.text, "r.xml");
+    EXPECT_FALSE(read.summary);
+    EXPECT_NE(read.error.find(c.error), std::string::npos) << read.error;
+    EXPECT_EQ(read.error.find('\n'), std::string::npos) << read.error;
+}
+
+std::string Without(const std::string& element)
+{
+    std::string text = Report("", "", "", "", "", "");
+    const auto start = text.find("<" + element + " ") != std::string::npos ? text.find("<" + element + " ")
+                                                                              : text.find("<" + element + ">");
+    const std::string end = "</" + element + ">";
+    const auto stop = text.find(end, start) + end.size();
+    return text.erase(start, stop - start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenReport,
+    ::testing::Values(
+        BrokenCase{"Empty", "", "cannot read the report 'r.xml'"},
+        BrokenCase{"CutOff", Report("", "", "", "", "", "").substr(0, 120), "cannot read the report 'r.xml': line "},
+        BrokenCase{"NotXml", "Failed to write", "cannot read the report 'r.xml'"},
+        BrokenCase{"OtherRoot", "<CheckReport/>", "'r.xml' is not a validation report: its root is not qif_validation"},
+        BrokenCase{"NoSchemaSection", Without("XSDValidation"), "no XSDValidation"},
+        BrokenCase{"NoRuleSection", Without("XSLTValidation"), "no XSLTValidation"},
+        BrokenCase{"NoWarnings", Without("Warnings"), "no XSDValidation/Warnings"},
+        BrokenCase{"NoErrors", Without("Errors"), "no XSDValidation/Errors"},
+        BrokenCase{"NoFatalErrors", Without("FatalErrors"), "no XSDValidation/FatalErrors"},
+        BrokenCase{"NoFormat", Without("CheckFormat"), "no XSLTValidation/CheckFormat"},
+        BrokenCase{"NoQuality", Without("CheckQuality"), "no XSLTValidation/CheckQuality"},
+        BrokenCase{"NoSemantic", Without("CheckSemantic"), "no XSLTValidation/CheckSemantic"},
+        // The sections are found where the validator puts them, not anywhere.
+        BrokenCase{"SectionsOneLevelTooDeep",
+                   "<qif_validation><XSDValidation><Warnings/><Errors/><FatalErrors/></XSDValidation>"
+                   "<XSLTValidation><CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>"
+                   "</XSLTValidation></qif_validation>",
+                   "no XSLTValidation/CheckFormat"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadReportSummary, ReadsAFileWhoseNameIsUtf8)
+{
+    const TempDir dir;
+    const std::string path = dir / "Pr\xc3\xbc" "fbericht \xe2\x82\xac.xml";
+    WriteFile(path, Report("", Diagnostic("3", "4", "e"), "", "", "", Finding("s")));
+    const ReportReadResult read = ReadReportSummary(path);
+    ASSERT_TRUE(read.summary) << read.error;
+    EXPECT_EQ(read.summary->errors, 1u);
+    EXPECT_EQ(read.summary->semanticFindings, 1u);
+}
+
+TEST(ReadReportSummary, MissingFileIsNamed)
+{
+    const TempDir dir;
+    const ReportReadResult read = ReadReportSummary(dir / "absent.xml");
+    EXPECT_FALSE(read.summary);
+    EXPECT_EQ(read.error, "cannot open the report '" + dir / "absent.xml" + "'");
+}
+
+TEST(ReadReportSummary, DirectoryIsNoReport)
+{
+    const TempDir dir;
+    const ReportReadResult read = ReadReportSummary(dir.path());
+    EXPECT_FALSE(read.summary);
+    EXPECT_FALSE(read.error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The rule-check step with the real xsltproc (toolsDir /usr) and a small
+// stylesheet of the tests' own, on the QIF sample documents.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rulecheck_test_support.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using rulechecktest::ChildNodes;
+using rulechecktest::StepHarness;
+using rulechecktest::StepResult;
+using testsupport::Attribute;
+using testsupport::ChildElements;
+using testsupport::NodeName;
+using testsupport::TempDir;
+using testsupport::TextContent;
+
+namespace {
+
+const char kToolsDir[] = "/usr";
+
+// A qif folder that holds only the test stylesheet as QIFCheck/Check.xsl.
+class StylesheetFolder {
+public:
+    StylesheetFolder()
+    {
+        fs::create_directories(dir_ / "QIFCheck");
+        fs::copy_file(testsupport::SourceDir() + "/tests/rulecheck/fixtures/Check.xsl",
+                      dir_ / "QIFCheck/Check.xsl");
+    }
+    const std::string& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+};
+
+// What the test stylesheet must report for a document, worked out here from
+// the document itself.
+struct Expected {
+    std::string root;
+    std::string elementCount;
+    std::string idCount;
+};
+
+void CountElements(const xercesc::DOMElement* element, std::size_t& elements, std::size_t& ids)
+{
+    ++elements;
+    if (element->hasAttribute(u"id")) ++ids;
+    for (const xercesc::DOMElement* child : ChildElements(element)) CountElements(child, elements, ids);
+}
+
+Expected ExpectedFor(const std::string& document)
+{
+    testsupport::XmlFile file(document);
+    EXPECT_TRUE(file.ok()) << document;
+    Expected expected;
+    if (!file.ok()) return expected;
+    const std::string name = NodeName(file.root());
+    expected.root = name.substr(name.find(':') + 1);
+    std::size_t elements = 0;
+    std::size_t ids = 0;
+    CountElements(file.root(), elements, ids);
+    expected.elementCount = std::to_string(elements);
+    expected.idCount = std::to_string(ids);
+    return expected;
+}
+
+// Changes the process's working directory while the object lives.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& path) : previous_(fs::current_path())
+    {
+        fs::current_path(path);
+    }
+    ~WorkingDirectory() { fs::current_path(previous_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+void ExpectSectionFor(const StepResult& result, const Expected& expected)
+{
+    ASSERT_NE(result.section, nullptr);
+    EXPECT_EQ(result.printed, "");
+    const auto sections = ChildElements(result.section);
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(Attribute(sections[0], "root"), expected.root);
+    // The free-edge finding, the indentation and the attribute are gone.
+    const auto quality = ChildNodes(sections[1]);
+    ASSERT_EQ(quality.size(), 1u);
+    EXPECT_EQ(sections[1]->getAttributes()->getLength(), 0u);
+    EXPECT_EQ(TextContent(testsupport::Child(quality[0], "Report")),
+              "Element count (T-FX-01): " + expected.elementCount);
+    EXPECT_EQ(Attribute(sections[2], "ids"), expected.idCount);
+}
+
+}  // namespace
+
+TEST(ValidateXsltWithXsltproc, ReportsEverySampleDocument)
+{
+    const StylesheetFolder qif;
+    const auto documents = testsupport::SampleDocuments();
+    ASSERT_FALSE(documents.empty());
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
+        StepHarness harness(document, kToolsDir, qif.path());
+        ExpectSectionFor(harness.Run(), ExpectedFor(document));
+    }
+}
+
+// The real tool must open the very file the host named, whatever its name
+// holds, and nothing in the name may run.
+TEST(ValidateXsltWithXsltproc, OpensDocumentsWithAnyNameAndRunsNothingElse)
+{
+    const StylesheetFolder qif;
+    TempDir dir;
+    const std::string sample =
+        testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
+    const Expected expected = ExpectedFor(sample);
+    // A file name cannot hold a slash: the marker is made wherever the
+    // command would run, here or in the host's working directory.
+    const std::string marker = "orvel-injected-command-ran";
+    const std::string names[] = {
+        "two words.qif",
+        "a\"; touch " + marker + "; \".qif",
+        "$(touch " + marker + ").qif",
+        "`touch " + marker + "`.qif",
+        "semi;colon & | > .qif",
+        "it's.qif",
+        "Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif",
+        "100%25 done.qif",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fs::copy_file(sample, dir / name);
+        StepHarness harness(dir / name, kToolsDir, qif.path());
+        ExpectSectionFor(harness.Run(), expected);
+    }
+    EXPECT_FALSE(testsupport::PathExists(dir / marker));
+    EXPECT_FALSE(testsupport::PathExists(marker));
+}
+
+// Relative names as a host passes them: wrapped in quotes, or beginning with
+// a dash that xsltproc would otherwise read as an option.
+TEST(ValidateXsltWithXsltproc, OpensRelativeQuotedAndDashNames)
+{
+    const StylesheetFolder qif;
+    TempDir dir;
+    const std::string sample =
+        testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
+    fs::copy_file(sample, dir / "-v.qif");
+    fs::copy_file(sample, dir / "quoted name.qif");
+    const WorkingDirectory inDir(dir.path());
+    const std::string inputs[] = {"-v.qif", "\"quoted name.qif\"", "\"-v.qif\""};
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        StepHarness harness(input, kToolsDir, qif.path());
+        ExpectSectionFor(harness.Run(), ExpectedFor(sample));
+    }
+}
+
+// xsltproc prints nothing on standard output for a document it cannot read.
+TEST(ValidateXsltWithXsltproc, AMissingDocumentGivesNoRootNode)
+{
+    const StylesheetFolder qif;
+    StepHarness harness("/nonexistent/document.qif", kToolsDir, qif.path());
+    const StepResult result = harness.Run();
+    EXPECT_EQ(result.section, nullptr);
+    EXPECT_EQ(result.printed, "No root node in xsltproc.exe");
+}
+
+TEST(ValidateXsltWithXsltproc, LeavesNoChildAndNoDescriptorBehind)
+{
+    const StylesheetFolder qif;
+    const auto documents = testsupport::SampleDocuments();
+    const std::vector<int> before = rulechecktest::OpenDescriptors();
+    ASSERT_TRUE(rulechecktest::HasNoChildren());
+    for (std::size_t i = 0; i < documents.size() && i < 5; ++i) {
+        StepHarness harness(documents[i], kToolsDir, qif.path());
+        harness.Run();
+    }
+    StepHarness missingTool(documents.front(), "/nonexistent", qif.path());
+    missingTool.Run();
+    EXPECT_TRUE(rulechecktest::HasNoChildren());
+    EXPECT_EQ(rulechecktest::OpenDescriptors(), before);
+}
