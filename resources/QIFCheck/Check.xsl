@@ -27,7 +27,9 @@
   <xsl:include href="CheckQuality.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
 
-  <xsl:output method="xml" encoding="UTF-8" indent="yes"/>
+  <!-- No indentation: the validator copies whitespace text along with the
+       findings, and its own pretty printer lays the report out. -->
+  <xsl:output method="xml" encoding="UTF-8" indent="no"/>
   <xsl:strip-space elements="*"/>
 
   <xsl:template match="/">

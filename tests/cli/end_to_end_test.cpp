@@ -1,5 +1,6 @@
 // Whole runs of qif-validate: the real schema stage, and a fake rule-check
 // tool whose output each test fixes.
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,45 @@ TEST_F(DefaultResources, SchemaErrorGivesOne)
     const ProcessResult result = RunQifValidate({temp / "bad.qif", temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     EXPECT_TRUE(HasLine(result.err, temp / "bad.qif:24:", ": error: ")) << result.err;
+}
+
+// A NIST model with one coedge taken out: the edge it used becomes a free
+// edge. Plainly deleting the coedge also leaves its loop's n one too high,
+// which is a format finding; with n corrected the free edge is the only
+// defect, and free-edge findings are left out of the report by design.
+std::string ModelWithoutACoedge(const testsupport::TempDir& temp, bool keepN)
+{
+    const std::string model = testsupport::SamplesDir() + "/NISTmodels/nist_ctc_01_asme1_ap242.qif";
+    const std::string out = temp / (keepN ? "stale-n.qif" : "free-edge.qif");
+    const std::string command = std::string("/usr/bin/xsltproc --nonet --stringparam keep-n ") +
+                                (keepN ? "yes" : "no") + " '" + testsupport::SourceDir() +
+                                "/tests/stylesheet/drop_first_coedge.xsl' '" + model + "' > '" + out + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return out;
+}
+
+TEST_F(DefaultResources, DeletedCoedgeGivesOne)
+{
+    const std::string input = ModelWithoutACoedge(temp, true);
+    ASSERT_FALSE(input.empty());
+    const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    const std::string report = testsupport::ReadFile(temp / "report.xml");
+    EXPECT_NE(report.find("doesn't correspond to the specified \"n\" attribute"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Free edge (G-SH-FR)"), std::string::npos) << report;
+}
+
+TEST_F(DefaultResources, FreeEdgeAloneIsLeftOutOfTheReport)
+{
+    const std::string input = ModelWithoutACoedge(temp, false);
+    ASSERT_FALSE(input.empty());
+    const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
+    testsupport::XmlFile report(temp / "report.xml");
+    ASSERT_TRUE(report.ok());
+    auto* quality = testsupport::Child(testsupport::Child(report.root(), "XSLTValidation"), "CheckQuality");
+    ASSERT_NE(quality, nullptr);
+    EXPECT_TRUE(testsupport::ChildElements(quality).empty());
 }
 
 }  // namespace
