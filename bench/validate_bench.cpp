@@ -38,30 +38,29 @@ void SetLabel(benchmark::State& state, int index)
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
-void SchemaStage(benchmark::State& state)
+// One stage on its own, each iteration with a fresh report document.
+void Stage(benchmark::State& state, xercesc::DOMElement* (QIFValidation::QIFValidatorImpl::*stage)(),
+           const char* qifDir)
 {
     XMLPlatformUtils::Initialize();
     const std::string document = Model(static_cast<int>(state.range(0)));
-    QIFValidation::QIFValidatorImpl impl(document.c_str(), "/dev/null", "/usr", ORVEL_BENCH_SCHEMA_DIR);
+    QIFValidation::QIFValidatorImpl impl(document.c_str(), "/dev/null", "/usr", qifDir);
     DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
     for (auto _ : state) {
         impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
-        benchmark::DoNotOptimize(impl.ValidateXSD());
+        benchmark::DoNotOptimize((impl.*stage)());
     }
     SetLabel(state, static_cast<int>(state.range(0)));
 }
 
+void SchemaStage(benchmark::State& state)
+{
+    Stage(state, &QIFValidation::QIFValidatorImpl::ValidateXSD, ORVEL_BENCH_SCHEMA_DIR);
+}
+
 void RuleCheckStage(benchmark::State& state)
 {
-    XMLPlatformUtils::Initialize();
-    const std::string document = Model(static_cast<int>(state.range(0)));
-    QIFValidation::QIFValidatorImpl impl(document.c_str(), "/dev/null", "/usr", ORVEL_BENCH_RESOURCES_DIR);
-    DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
-    for (auto _ : state) {
-        impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
-        benchmark::DoNotOptimize(impl.ValidateXSLT());
-    }
-    SetLabel(state, static_cast<int>(state.range(0)));
+    Stage(state, &QIFValidation::QIFValidatorImpl::ValidateXSLT, ORVEL_BENCH_RESOURCES_DIR);
 }
 
 void WholeRun(benchmark::State& state)

@@ -1,6 +1,7 @@
 // Whole runs of qif-validate: the real schema stage, and a fake rule-check
 // tool whose output each test fixes.
 #include <cstdlib>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>

@@ -22,9 +22,7 @@ class QifFolder {
 public:
     QifFolder()
     {
-        fs::create_directory_symlink(testsupport::SchemaDir() + "/QIFApplications",
-                                     dir_ / "QIFApplications");
-        fs::create_directory_symlink(testsupport::SchemaDir() + "/QIFLibrary", dir_ / "QIFLibrary");
+        testsupport::LinkSchemaSet(dir_.path());
         fs::create_directories(dir_ / "QIFCheck");
         fs::copy_file(testsupport::SourceDir() + "/tests/rulecheck/fixtures/Check.xsl",
                       dir_ / "QIFCheck/Check.xsl");

@@ -27,10 +27,7 @@ const char* kPlan = "Plans/simplePlan.QIF";
 void LinkSchemaSet(const std::string& path)
 {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
-    for (const char* part : {"QIFApplications", "QIFLibrary"}) {
-        const std::string target = testsupport::SchemaDir() + "/" + part;
-        ASSERT_EQ(::symlink(target.c_str(), (path + "/" + part).c_str()), 0);
-    }
+    testsupport::LinkSchemaSet(path);
 }
 
 // A real copy of the schema set, for tests that change a schema file.

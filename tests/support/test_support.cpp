@@ -86,6 +86,12 @@ bool PathExists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+void LinkSchemaSet(const std::string& qifDir)
+{
+    for (const char* part : {"QIFApplications", "QIFLibrary"})
+        fs::create_directory_symlink(SchemaDir() + "/" + part, qifDir + "/" + part);
+}
+
 void WriteScript(const std::string& path, const std::string& body)
 {
     WriteFile(path, body);

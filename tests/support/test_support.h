@@ -41,6 +41,9 @@ private:
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
+// Links QIFApplications/ and QIFLibrary/ of the shipped schema set into the
+// folder `qifDir` (which must exist): a qif dir without copying 3 MB.
+void LinkSchemaSet(const std::string& qifDir);
 // Writes an executable shell script.
 void WriteScript(const std::string& path, const std::string& body);
 

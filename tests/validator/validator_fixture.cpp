@@ -19,8 +19,7 @@ RunFolder::RunFolder(const std::string& name)
     if (::mkdir(qifDir_.c_str(), 0755) != 0 || ::mkdir(toolsDir_.c_str(), 0755) != 0 ||
         ::mkdir((toolsDir_ + "/bin").c_str(), 0755) != 0 || ::mkdir((qifDir_ + "/QIFCheck").c_str(), 0755) != 0)
         throw std::runtime_error("cannot make run folder");
-    for (const char* part : {"QIFApplications", "QIFLibrary"})
-        ::symlink((testsupport::SchemaDir() + "/" + part).c_str(), (qifDir_ + "/" + part).c_str());
+    testsupport::LinkSchemaSet(qifDir_);
     testsupport::WriteFile(qifDir_ + "/QIFCheck/Check.xsl", "<!-- the fake tool does not read this -->\n");
     // The script finds its files next to itself, so no path is pasted in.
     testsupport::WriteScript(toolsDir_ + "/bin/xsltproc",
