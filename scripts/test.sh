@@ -14,3 +14,8 @@ if [ "${ORVEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
 fi
+
+# A short run of each fuzzer, where clang is there to build them.
+if [ "${ORVEL_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ > /dev/null; then
+  "$root/scripts/fuzz.sh" --smoke
+fi

@@ -1,115 +1,18 @@
 #include "validator/qif_validator_impl.h"
 
-#include <iostream>
 #include <string>
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMException.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
-
 #include "rulecheck/execute_command.h"
-#include "rulecheck/quality_filter.h"
 #include "rulecheck/rule_check_command.h"
-#include "rulecheck/transcoded_text.h"
+#include "rulecheck/rule_check_section.h"
 
 namespace QIFValidation {
-namespace {
-
-// The name the parser gives the tool's output in its own messages.
-constexpr char kToolOutputId[] = "xlstBufId";
-
-// The one element of this name anywhere below `root`, or null when there is
-// none or more than one: a second CheckFormat (say, of a linked document)
-// would leave it open which one the report should hold.
-xercesc::DOMElement* SingleDescendant(const xercesc::DOMElement* root, const XMLCh* name)
-{
-    const xercesc::DOMNodeList* found = root->getElementsByTagName(name);
-    if (!found || found->getLength() != 1) return nullptr;
-    return dynamic_cast<xercesc::DOMElement*>(found->item(0));
-}
-
-// A new CheckQuality with copies of the tool's findings that the report
-// keeps; the tool's own attributes on the element are not carried over.
-xercesc::DOMElement* FilteredQuality(xercesc::DOMDocument& report,
-                                     const xercesc::DOMElement& toolQuality)
-{
-    xercesc::DOMElement* quality = report.createElement(u"CheckQuality");
-    const xercesc::DOMNodeList* children = toolQuality.getChildNodes();
-    for (XMLSize_t i = 0; i < children->getLength(); ++i) {
-        const xercesc::DOMNode* child = children->item(i);
-        if (IsFreeEdgeError(child) || IsBlankTextNode(child)) continue;
-        quality->appendChild(report.importNode(child, true));
-    }
-    return quality;
-}
-
-void PrintException(const XMLCh* message)
-{
-    const TranscodedText text(message);
-    std::cout << "Exception: " << text.c_str() << "\n";
-}
-
-}  // namespace
 
 xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
 {
     const RuleCheckCommand command = MakeRuleCheckCommand(toolsDir, qifDir, inputFile);
-    // Declared before the parser and the input source that read from it, so
-    // that it outlives both.
     const std::string output = ExecuteCommand(command.program, command.arguments);
-
-    // Default settings throughout: no error handler, no validation, no
-    // namespaces; the tool's output is judged only by the tree it gives.
-    xercesc::XercesDOMParser parser;
-    // No encoding is set: the parser finds it from a byte-order mark or the
-    // XML declaration, as the tool wrote it.
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()),
-                                      output.size(), kToolOutputId, false,
-                                      xercesc::XMLPlatformUtils::fgMemoryManager);
-    try {
-        parser.parse(source);
-    } catch (const xercesc::XMLException& e) {
-        PrintException(e.getMessage());
-        return nullptr;
-    } catch (const xercesc::DOMException& e) {
-        PrintException(e.getMessage());
-        return nullptr;
-    }
-
-    const xercesc::DOMDocument* toolDocument = parser.getDocument();
-    if (!toolDocument) {
-        std::cout << "No document in xsltproc.exe";
-        return nullptr;
-    }
-    const xercesc::DOMElement* toolRoot = toolDocument->getDocumentElement();
-    if (!toolRoot) {
-        std::cout << "No root node in xsltproc.exe";
-        return nullptr;
-    }
-
-    xercesc::DOMDocument* report = reportDocument.get();
-    xercesc::DOMElement* section = report ? report->createElement(u"XSLTValidation") : nullptr;
-    if (!section) return nullptr;
-
-    const xercesc::DOMElement* format = SingleDescendant(toolRoot, u"CheckFormat");
-    const xercesc::DOMElement* quality = SingleDescendant(toolRoot, u"CheckQuality");
-    const xercesc::DOMElement* semantic = SingleDescendant(toolRoot, u"CheckSemantic");
-    if (!format || !quality || !semantic) {
-        // The section stays behind in the report document, unattached; the
-        // run writes no report.
-        std::cout << "Broken output from xsltproc.exe";
-        return nullptr;
-    }
-
-    section->appendChild(report->importNode(format, true));
-    section->appendChild(FilteredQuality(*report, *quality));
-    section->appendChild(report->importNode(semantic, true));
-    return section;
+    return BuildRuleCheckSection(reportDocument.get(), output);
 }
 
 }  // namespace QIFValidation

@@ -1,0 +1,41 @@
+// Arbitrary bytes as the QIF document, validated against the QIF 3 schema
+// set. Slow per input (the schema set is loaded every run, as in the
+// library), so it is meant for long runs on hostile-document seeds.
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "validator/qif_validator_impl.h"
+
+using namespace xercesc;
+
+namespace {
+std::string documentPath;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    XMLPlatformUtils::Initialize();
+    char name[] = "/tmp/orvel-fuzz-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    documentPath = name;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    if (FILE* file = std::fopen(documentPath.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    QIFValidation::QIFValidatorImpl impl(documentPath.c_str(), "/dev/null", "/usr", ORVEL_FUZZ_SCHEMA_DIR);
+    DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
+    impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
+    if (DOMElement* section = impl.ValidateXSD()) impl.reportDocument->getDocumentElement()->appendChild(section);
+    return 0;
+}
