@@ -36,17 +36,30 @@ std::string UniqueSuffix()
            std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ULL);
 }
 
+// Short whatever the report's own name is, so that a name near the file
+// system's limit still gets a temporary sibling.
 std::string TempPathFor(const std::string& finalPath)
 {
-    return DirectoryOf(finalPath) + "." + BaseName(finalPath) + UniqueSuffix();
+    return DirectoryOf(finalPath) + ".qif-report" + UniqueSuffix();
 }
 
 #if !defined(_WIN32)
+// Names under /dev and /proc are devices, terminals, pipes or the kernel's
+// links to a process's descriptors (/dev/stdout -> /proc/self/fd/1). What
+// they lead to must be written through the name itself: replacing the file
+// behind a descriptor would cut it off from whoever holds the descriptor.
+bool IsKernelName(const std::string& path)
+{
+    return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
+}
+
 // Follows symbolic links (also dangling ones, whose target is then created)
-// to the path that is actually written.
+// to the path that is actually written. Empty when a link leads into /dev
+// or /proc: such a report is written in place through its own name.
 std::string FollowLinks(std::string path)
 {
     for (int hops = 0; hops < 40; ++hops) {
+        if (IsKernelName(path)) return {};
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -75,18 +88,26 @@ int OpenNew(const std::string& path, mode_t mode)
 
 ReportFile::ReportFile(const std::string& path)
 {
-    finalPath_ = FollowLinks(path);
+    // stat() lets the kernel follow every link, /proc's included.
     struct stat st;
-    const bool exists = ::stat(finalPath_.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        // Devices and pipes are written as they are; a folder fails here.
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const std::string target = FollowLinks(path);
+    if ((exists && !S_ISREG(st.st_mode)) || target.empty()) {
+        // Devices, pipes and descriptors are written as they are; a folder
+        // fails here.
         inPlace_ = true;
+        finalPath_ = path;
+        // A regular file behind a descriptor link (standard output sent to
+        // a file) is continued, as the descriptor's own writes would be,
+        // rather than overwritten from its start.
+        const int append = exists && S_ISREG(st.st_mode) ? O_APPEND : 0;
         do {
-            fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | append);
         } while (fd_ < 0 && errno == EINTR);
         failed_ = fd_ < 0;
         return;
     }
+    finalPath_ = target;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         tempPath_ = TempPathFor(finalPath_);
         fd_ = OpenNew(tempPath_, 0666);

@@ -130,6 +130,8 @@ TEST(ReportFile, UnusablePathsFail)
     WriteFile(dir / "file", "x");
     EXPECT_FALSE(WriteWhole(dir / "file/report.xml", "x"));  // a file as folder
     EXPECT_FALSE(WriteWhole("", "x"));
+    // A folder nobody may create files in, root included.
+    EXPECT_FALSE(WriteWhole("/proc/self/report.xml", "x"));
 }
 
 TEST(ReportFile, ReadOnlyFolderFails)

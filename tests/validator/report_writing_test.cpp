@@ -1,9 +1,12 @@
 // Where and how the report is written, and what a failed write leaves.
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,13 +161,85 @@ TEST(ReportWriting, SymbolicLinkIsFollowed)
     EXPECT_TRUE(ReadReport(run.path("real.xml")).parsed);
 }
 
-TEST(ReportWriting, StandardOutputIsWrittenInPlace)
+// Points the process's standard output somewhere else while it lives.
+class StdoutRedirect {
+public:
+    explicit StdoutRedirect(int fd) : saved_(::dup(1))
+    {
+        std::fflush(stdout);
+        ::dup2(fd, 1);
+    }
+    ~StdoutRedirect()
+    {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+bool ValidateTo(const RunFolder& run, const std::string& document, const std::string& report)
+{
+    QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    return validator.Validate();
+}
+
+TEST(ReportWriting, StandardOutputPipeIsWrittenInPlace)
 {
     RunFolder run;
     const std::string document = run.CopySample(kPlan, "doc.qif");
-    std::string printed;
-    EXPECT_TRUE(RunValidator(run, document, "/dev/stdout", &printed));
-    EXPECT_NE(printed.find("<qif_validation>"), std::string::npos) << printed;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) received.append(buffer, n);
+    });
+    bool ok = false;
+    {
+        StdoutRedirect redirect(fds[1]);
+        ::close(fds[1]);
+        ok = ValidateTo(run, document, "/dev/stdout");
+    }
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(received.find("<qif_validation>"), std::string::npos) << received;
+}
+
+TEST(ReportWriting, StandardOutputFileIsContinuedNotReplaced)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string out = run.path("stdout.txt");
+    testsupport::WriteFile(out, "earlier output\n");
+    struct stat before;
+    ASSERT_EQ(::stat(out.c_str(), &before), 0);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_APPEND);
+    bool ok = false;
+    {
+        StdoutRedirect redirect(fd);
+        ok = ValidateTo(run, document, "/dev/stdout");
+    }
+    ::close(fd);
+    EXPECT_TRUE(ok);
+    struct stat after;
+    ASSERT_EQ(::stat(out.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    const std::string text = testsupport::ReadFile(out);
+    EXPECT_EQ(text.rfind("earlier output\n<?xml", 0), 0u) << text;
+}
+
+TEST(ReportWriting, LongReportNameStillGetsATemporarySibling)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string report = run.path(std::string(240, 'r') + ".xml");
+    EXPECT_TRUE(RunValidator(run, document, report));
+    EXPECT_TRUE(ReadReport(report).parsed);
 }
 
 }  // namespace
