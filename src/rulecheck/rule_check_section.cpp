@@ -10,6 +10,8 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include "rulecheck/quality_filter.h"
@@ -46,6 +48,20 @@ xercesc::DOMElement* FilteredQuality(xercesc::DOMDocument& report,
     return quality;
 }
 
+// Whatever the tool's output names (an external DTD, an external entity)
+// stays unread: its content is never needed, and the network is never used.
+class NothingExternal : public xercesc::XMLEntityResolver {
+public:
+    xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier*) override
+    {
+        static const XMLByte nothing[1] = {0};
+        return new xercesc::MemBufInputSource(nothing, 0, "skipped", false);
+    }
+};
+
+// Bounds entity expansion in the output like in the document itself.
+constexpr XMLSize_t kEntityExpansionLimit = 100000;
+
 void PrintException(const XMLCh* message)
 {
     const TranscodedText text(message);
@@ -56,9 +72,16 @@ void PrintException(const XMLCh* message)
 
 xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output)
 {
-    // Default settings throughout: no error handler, no validation, no
-    // namespaces; the tool's output is judged only by the tree it gives.
+    NothingExternal nothingExternal;
+    xercesc::SecurityManager security;
+    security.setEntityExpansionLimit(kEntityExpansionLimit);
+    // No error handler, no validation, no namespaces: the tool's output is
+    // judged only by the tree it gives. Nothing outside the output is read.
     xercesc::XercesDOMParser parser;
+    parser.setLoadExternalDTD(false);
+    parser.setXMLEntityResolver(&nothingExternal);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&security);
     // No encoding is set: the parser finds it from a byte-order mark or the
     // XML declaration, as the tool wrote it.
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()),

@@ -61,38 +61,85 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const std::string& workingDirectory)
 {
+    RunSetup setup;
+    setup.workingDirectory = workingDirectory;
+    return RunQifValidate(arguments, setup);
+}
+
+ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const RunSetup& setup)
+{
     const testsupport::TempDir capture;
-    const std::string outFile = capture / "stdout";
+    const std::string outFile = setup.stdoutFile.empty() ? capture / "stdout" : setup.stdoutFile;
     const std::string errFile = capture / "stderr";
+
+    // Both ends close on exec; the child gets the write end as its stdout.
+    int pipeEnds[2] = {-1, -1};
+    if (setup.stdoutPipe && ::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
 
     posix_spawn_file_actions_t actions;
     Check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
     Check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), "addopen stdin");
-    Check(posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-          "addopen stdout");
+    if (setup.stdoutPipe)
+        Check(posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1), "adddup2 stdout");
+    else if (!setup.stdoutFile.empty())
+        Check(posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY, 0), "addopen stdout");
+    else
+        Check(posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+              "addopen stdout");
     Check(posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
           "addopen stderr");
-    if (!workingDirectory.empty())
-        Check(posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()), "addchdir");
+    if (!setup.workingDirectory.empty())
+        Check(posix_spawn_file_actions_addchdir_np(&actions, setup.workingDirectory.c_str()), "addchdir");
 
-    const std::string program = QIF_VALIDATE_EXE;
+    // coreutils' timeout passes the program's exit status through and dies
+    // of the same signal when the program does.
+    const std::vector<std::string> command = [&] {
+        std::vector<std::string> all{"/usr/bin/timeout", "--kill-after=10", "60", QIF_VALIDATE_EXE};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return all;
+    }();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& own : setup.environment) replaced = replaced || own.rfind(name, 0) == 0;
+        if (!replaced) environment.push_back(text);
+    }
+    environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    ProcessResult result;
+    if (setup.stdoutPipe) {
+        ::close(pipeEnds[1]);
+        // Read while the program runs: a report larger than the pipe's
+        // buffer must not block it.
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(pipeEnds[0]);
+    }
     Check(spawned, "posix_spawn");
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) throw std::runtime_error("waitpid failed");
     }
-    ProcessResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outFile);
+    if (!setup.stdoutPipe) result.out = ReadFile(outFile);
     result.err = ReadFile(errFile);
     return result;
 }

@@ -16,10 +16,25 @@ struct ProcessResult {
     std::string err;
 };
 
+// How a run of qif-validate is set up beyond its arguments.
+struct RunSetup {
+    std::string workingDirectory;  // empty: the tests' own
+    // NAME=VALUE entries that replace or extend the tests' own environment.
+    std::vector<std::string> environment;
+    // Standard output is captured through a file unless one of these is set:
+    // a pipe that is read while the program runs, or this existing file,
+    // opened for writing without truncation and read back afterwards.
+    bool stdoutPipe = false;
+    std::string stdoutFile;
+};
+
 // Runs the qif-validate under test with `arguments`, in `workingDirectory`
-// when that is not empty, standard input closed.
+// when that is not empty, standard input /dev/null. A run that hangs is
+// killed after a minute (status 128 + the signal), so that a regression
+// fails the test instead of stalling the test run.
 ProcessResult RunQifValidate(const std::vector<std::string>& arguments,
                              const std::string& workingDirectory = "");
+ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const RunSetup& setup);
 
 // The lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);

@@ -216,6 +216,20 @@ TEST_F(DefaultResources, SchemaErrorGivesOne)
     EXPECT_TRUE(HasLine(result.err, temp / "bad.qif:24:", ": error: ")) << result.err;
 }
 
+// The schema stage reports the cut-off document as a fatal error, but
+// xsltproc prints nothing for it, so the run fails as a whole: the library
+// says why on standard output and writes no report.
+TEST_F(DefaultResources, DocumentCutOffGivesTwoAndNoReport)
+{
+    WriteFile(temp / "cut.qif", clitest::NotWellFormedText());
+    const ProcessResult result = RunQifValidate({temp / "cut.qif", temp / "report.xml"});
+    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+    EXPECT_EQ(result.out, "No root node in xsltproc.exe");
+    EXPECT_FALSE(PathExists(temp / "report.xml"));
+    EXPECT_EQ(Lines(result.err).back(),
+              "qif-validate: validation of '" + temp / "cut.qif" + "' failed, no report written");
+}
+
 // A NIST model with one coedge taken out: the edge it used becomes a free
 // edge. Plainly deleting the coedge also leaves its loop's n one too high,
 // which is a format finding; with n corrected the free edge is the only

@@ -3,10 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -77,38 +74,6 @@ TEST(SchemaPaths, RelativePathsWork)
     EXPECT_EQ(result.total(), 0u) << result.Describe();
 }
 
-// A loopback listener that notices any connection attempt.
-class Listener {
-public:
-    Listener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(fd_); }
-    std::string Url(const std::string& file) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
-    }
-    bool WasContacted() const
-    {
-        const int client = ::accept(fd_, nullptr, nullptr);
-        if (client >= 0) ::close(client);
-        return client >= 0;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 bool Mentions(const std::vector<schematest::Diagnostic>& list, const std::string& text)
 {
     for (const auto& d : list)
@@ -118,7 +83,7 @@ bool Mentions(const std::vector<schematest::Diagnostic>& list, const std::string
 
 TEST(SchemaNetwork, DocumentCannotMakeTheValidatorFetchAnything)
 {
-    Listener server;
+    testsupport::LoopbackListener server;
     TempDir dir;
     std::string text = EditedSample(kPlan, "<QIFDocument",
                                     "<!DOCTYPE QIFDocument SYSTEM \"" + server.Url("evil.dtd") +
@@ -138,7 +103,7 @@ TEST(SchemaNetwork, DocumentCannotMakeTheValidatorFetchAnything)
 
 TEST(SchemaNetwork, SchemaSetImportsAreNeverFetched)
 {
-    Listener server;
+    testsupport::LoopbackListener server;
     TempDir dir;
     const std::string qifDir = dir / "qif";
     CopySchemaSet(qifDir);

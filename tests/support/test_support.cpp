@@ -9,7 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +129,33 @@ std::string StdoutCapture::Finish()
 }
 
 StdoutCapture::~StdoutCapture() { Finish(); }
+
+LoopbackListener::LoopbackListener()
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+}
+
+LoopbackListener::~LoopbackListener() { ::close(fd_); }
+
+std::string LoopbackListener::Url(const std::string& file) const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
+}
+
+bool LoopbackListener::WasContacted() const
+{
+    const int client = ::accept(fd_, nullptr, nullptr);
+    if (client >= 0) ::close(client);
+    return client >= 0;
+}
 
 void EnsureXercesInitialized()
 {

@@ -65,6 +65,22 @@ private:
     std::string text_;
 };
 
+// A loopback TCP listener that notices any connection attempt: proof that
+// nothing was fetched from the network.
+class LoopbackListener {
+public:
+    LoopbackListener();
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+    std::string Url(const std::string& file) const;
+    bool WasContacted() const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // Makes sure the XML library is initialised for the tests' own use.
 void EnsureXercesInitialized();
 

@@ -106,7 +106,9 @@ TEST_F(AllocationFailure, EveryFailurePointLeavesTheValidatorUsable)
         if (outcome == Outcome::Threw) ++threw;
         // Whatever happened, an old report is either replaced by a whole one or left alone.
         const std::string text = testsupport::ReadFile(report);
-        if (text != "old report") EXPECT_TRUE(ReadReport(report).parsed) << "at allocation " << point;
+        if (text != "old report") {
+            EXPECT_TRUE(ReadReport(report).parsed) << "at allocation " << point;
+        }
 
         Allocator().Reset(0);
         EXPECT_EQ(RunOnce(validator), Outcome::ReturnedTrue) << "after a failure at allocation " << point;
