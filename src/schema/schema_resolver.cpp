@@ -205,6 +205,7 @@ InputSource* SchemaResolver::resolveEntity(XMLResourceIdentifier* resource)
         if (IsRemote(location)) return Empty();  // a schema file's remote DTD is not needed
         return Serve(LocalPath(location, requester->path), true);
     }
+    documentAskedForOtherFiles_ = true;
     Report(true, *resource,
            u"The external entity or DTD '" + systemId +
                u"' was not loaded: the validator does not read files named by the document.");

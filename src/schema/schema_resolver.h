@@ -43,6 +43,10 @@ public:
 
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override;
 
+    // True once the document asked for an external entity or DTD (which
+    // was then refused).
+    bool DocumentAskedForOtherFiles() const { return documentAskedForOtherFiles_; }
+
 private:
     struct Origin {
         std::string path;
@@ -62,6 +66,7 @@ private:
     std::string externalSchemaLocation_;
     QIFErrorHandler& diagnostics_;
     std::map<std::u16string, Origin> origins_;
+    bool documentAskedForOtherFiles_ = false;
 };
 
 }  // namespace QIFValidation

@@ -1,3 +1,6 @@
+#include <xercesc/dom/DOMDocumentType.hpp>
+#include <xercesc/dom/DOMEntity.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
@@ -14,6 +17,21 @@ namespace {
 // Entity expansions allowed in one document. Real QIF documents use none;
 // the limit only stops "billion laughs" documents from exhausting the host.
 constexpr XMLSize_t kEntityExpansionLimit = 100000;
+
+// An external DTD subset, or an external general entity declared in the
+// internal subset, whether the document uses it or not.
+bool DeclaresExternalEntities(const DOMDocument* document)
+{
+    const DOMDocumentType* doctype = document ? document->getDoctype() : nullptr;
+    if (!doctype) return false;
+    if (doctype->getSystemId() && *doctype->getSystemId()) return true;
+    const DOMNamedNodeMap* entities = doctype->getEntities();
+    for (XMLSize_t i = 0; entities && i < entities->getLength(); ++i) {
+        const auto* entity = static_cast<const DOMEntity*>(entities->item(i));
+        if (entity->getSystemId() && *entity->getSystemId()) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -43,6 +61,8 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
     errorHandler->resetErrors();
     const std::unique_ptr<InputSource> document = resolver.DocumentSource(inputFile);
     parser.parse(*document);
+    documentNamesOtherFiles =
+        resolver.DocumentAskedForOtherFiles() || DeclaresExternalEntities(parser.getDocument());
 
     DOMDocument* report = reportDocument.get();
     DOMElement* section = report->createElement(u"XSDValidation");

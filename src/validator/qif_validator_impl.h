@@ -48,6 +48,11 @@ public:
     ReportDocumentPtr reportDocument;
     xercesc::DOMElement* reportRoot = nullptr;  // belongs to reportDocument
     std::unique_ptr<QIFErrorHandler> errorHandler;
+    // Set by the schema stage: the document declares external entities or
+    // an external DTD. The rule-check tool would read those files (it
+    // substitutes entities and has no switch against it), so it is not run
+    // on such a document.
+    bool documentNamesOtherFiles = false;
 };
 
 }  // namespace QIFValidation

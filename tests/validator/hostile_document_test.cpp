@@ -1,0 +1,111 @@
+// A document that names other files gets neither stage to read them, and
+// still a report that says what happened.
+#include <gtest/gtest.h>
+
+#include "QIFValidator.h"
+#include "validator_fixture.h"
+
+using QIFValidation::QIFValidator;
+using testsupport::StdoutCapture;
+using validatortest::ReadReport;
+using validatortest::RunFolder;
+
+namespace {
+
+const char* kPlan = "Plans/simplePlan.QIF";
+
+std::string PlanWithDoctype(const std::string& doctype, const std::string& qpidPrefix = "")
+{
+    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
+    text.insert(text.find("<QIFDocument"), doctype + "\n");
+    text.replace(text.find("<QPId>bb3b"), 10, "<QPId>" + qpidPrefix + "bb3b");
+    return text;
+}
+
+struct HostileCase {
+    const char* name;
+    std::string (*document)(const std::string& secret);
+    bool toolRuns;
+};
+
+class HostileDocument : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileDocument, OtherFilesStayUnread)
+{
+    RunFolder run;
+    testsupport::WriteFile(run.path("secret.txt"), "TOP-SECRET");
+    const std::string document = run.path("doc.qif");
+    testsupport::WriteFile(document, GetParam().document(run.path("secret.txt")));
+    const std::string report = run.path("report.xml");
+
+    StdoutCapture out;
+    QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+    EXPECT_TRUE(validator.Validate());
+    out.Finish();
+    EXPECT_EQ(run.ToolRuns(), GetParam().toolRuns ? 1 : 0);
+    const std::string text = testsupport::ReadFile(report);
+    EXPECT_EQ(text.find("TOP-SECRET"), std::string::npos);
+    EXPECT_EQ(text.find("The rule checks were not run") != std::string::npos, !GetParam().toolRuns) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileDocument,
+    ::testing::Values(
+        HostileCase{"UsedExternalEntity",
+                    [](const std::string& secret) {
+                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + secret + "\">]>",
+                                               "&s;");
+                    },
+                    false},
+        HostileCase{"UnusedExternalEntity",
+                    [](const std::string& secret) {
+                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + secret + "\">]>");
+                    },
+                    false},
+        HostileCase{"ExternalDtd",
+                    [](const std::string& secret) {
+                        return PlanWithDoctype("<!DOCTYPE QIFDocument SYSTEM \"" + secret + "\">");
+                    },
+                    false},
+        HostileCase{"ExternalParameterEntity",
+                    [](const std::string& secret) {
+                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"" + secret +
+                                               "\"> %p;]>");
+                    },
+                    false},
+        HostileCase{"InternalEntitiesOnly",
+                    [](const std::string&) {
+                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;");
+                    },
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With the project's stylesheet and the real xsltproc, which would
+// substitute the entity into the findings it prints.
+TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
+{
+    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
+        !testsupport::PathExists("/usr/bin/xsltproc"))
+        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "secret.txt", "4242");
+    // A reference whose target id comes from the file: a missing-reference
+    // finding would quote it.
+    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
+    text.insert(text.find("<QIFDocument"),
+                "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + (dir / "secret.txt") + "\">]>\n");
+    text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
+    testsupport::WriteFile(dir / "doc.qif", text);
+
+    StdoutCapture out;
+    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), "/usr",
+                           testsupport::ResourcesDir().c_str());
+    EXPECT_TRUE(validator.Validate());
+    out.Finish();
+    const std::string report = testsupport::ReadFile(dir / "report.xml");
+    EXPECT_EQ(report.find("4242"), std::string::npos) << report;
+    EXPECT_NE(report.find("The rule checks were not run"), std::string::npos) << report;
+    EXPECT_NE(ReadReport(dir / "report.xml").errors, "0");
+}
+
+}  // namespace
