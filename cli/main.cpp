@@ -15,6 +15,7 @@
 #include "exit_status.h"
 #include "preflight.h"
 #include "report_summary.h"
+#include "report_target.h"
 #include "summary_text.h"
 #include "xml_text.h"
 
@@ -30,10 +31,10 @@ int Fail(const std::string& message)
 
 // The library may let exceptions of the XML library through; they end this
 // run without a report, not the program with an abort.
-bool RunValidator(const RunPaths& paths, std::string& failure)
+bool RunValidator(const RunPaths& paths, const std::string& reportFile, std::string& failure)
 {
     try {
-        QIFValidation::QIFValidator validator(paths.inputFile.c_str(), paths.reportFile.c_str(),
+        QIFValidation::QIFValidator validator(paths.inputFile.c_str(), reportFile.c_str(),
                                               paths.toolsDir.c_str(), paths.qifDir.c_str());
         return validator.Validate();
     } catch (const xercesc::XMLException& e) {
@@ -66,15 +67,21 @@ int main(int argc, char** argv)
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
 
+    std::string targetError;
+    const auto target = ReportTarget::For(paths.reportFile, targetError);
+    if (!target) return Fail(targetError);
     std::string failure;
-    const bool written = RunValidator(paths, failure);
+    const bool written = RunValidator(paths, target->WrittenPath(), failure);
     // The library's own messages go to standard output; let them out before
     // ours, so that a terminal shows them in the order they happened.
     std::cout.flush();
     std::fflush(stdout);
     if (!written) return Fail("validation of '" + paths.inputFile + "' failed, no report written" + failure);
 
-    const ReportReadResult read = ReadReportSummary(paths.reportFile);
+    // Delivered before the summary is read, so that the path holds what the
+    // library wrote whatever the summary finds, as a regular file would.
+    if (const auto problem = target->Deliver()) return Fail(*problem);
+    const ReportReadResult read = ReadReportSummary(target->WrittenPath(), paths.reportFile);
     if (!read.summary) return Fail(read.error);
     std::cerr << SummaryText(*read.summary, paths.inputFile, paths.reportFile, options.quiet);
     return ExitStatusFor(*read.summary);

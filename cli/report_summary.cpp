@@ -181,15 +181,20 @@ ReportReadResult ParseReportSummary(const std::string& reportText, const std::st
 
 ReportReadResult ReadReportSummary(const std::string& reportPath)
 {
+    return ReadReportSummary(reportPath, reportPath);
+}
+
+ReportReadResult ReadReportSummary(const std::string& reportPath, const std::string& reportName)
+{
     // Read here rather than by the parser from a file name: the XML library
     // would convert the name through the locale, and the name is UTF-8 bytes
     // that must reach the file system unchanged.
     std::ifstream in(reportPath, std::ios::binary);
-    if (!in) return Failure("cannot open the report '" + reportPath + "'");
+    if (!in) return Failure("cannot open the report '" + reportName + "'");
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) return Failure("cannot read the report '" + reportPath + "'");
-    return ParseReportSummary(text.str(), reportPath);
+    if (in.bad()) return Failure("cannot read the report '" + reportName + "'");
+    return ParseReportSummary(text.str(), reportName);
 }
 
 }  // namespace qifvalidate

@@ -47,6 +47,9 @@ struct ReportReadResult {
 // element children of the three rule-check sections. A file that is not
 // well-formed or lacks one of those six elements gives an error instead.
 ReportReadResult ReadReportSummary(const std::string& reportPath);
+// The same, with messages naming the report as `reportName`: the path the
+// user gave when the file read is a temporary copy.
+ReportReadResult ReadReportSummary(const std::string& reportPath, const std::string& reportName);
 // The same for report text held in memory.
 ReportReadResult ParseReportSummary(const std::string& reportText, const std::string& reportName);
 
