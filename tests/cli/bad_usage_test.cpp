@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
@@ -36,6 +38,8 @@ struct UsageCase {
     std::function<std::string(const Scene&)> message;
     bool needsPermissions = false;  // meaningless when run as root
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class BadUsage : public ::testing::TestWithParam<UsageCase> {};
 

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +19,8 @@ struct AcceptedCase {
     std::string toolsDir;
     bool quiet;
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.name; }
 
 class AcceptedCommandLine : public ::testing::TestWithParam<AcceptedCase> {};
 
@@ -77,6 +81,8 @@ struct RejectedCase {
     Action action;
     std::string error;  // the whole message for a usage error
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
 
 class RejectedCommandLine : public ::testing::TestWithParam<RejectedCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
@@ -113,6 +115,8 @@ struct FindingCase {
     std::string toolOutput;
     std::string countLine;
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
 
 class RuleCheckFinding : public EndToEnd, public ::testing::WithParamInterface<FindingCase> {};
 

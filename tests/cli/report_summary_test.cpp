@@ -1,5 +1,7 @@
 #include "report_summary.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -117,6 +119,8 @@ struct FindingCase {
     std::size_t qualityFindings;
     std::size_t semanticFindings;
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
 
 class FindingCount : public ::testing::TestWithParam<FindingCase> {};
 
@@ -193,6 +197,8 @@ struct BrokenCase {
     std::string text;
     std::string error;  // a part of the message
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenReport : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -1,5 +1,7 @@
 #include "summary_text.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "exit_status.h"
@@ -89,6 +91,8 @@ struct StatusCase {
     std::size_t ReportSummary::*counter;
     int status;
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class ExitStatus : public ::testing::TestWithParam<StatusCase> {};
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "schema_fixture.h"
@@ -58,6 +60,8 @@ struct BrokenCase {
     const char* messagePart;
     int columnShift = 0;  // where the parser reports a position inside the marker
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenDocument : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -1,5 +1,7 @@
 // A document that names other files gets neither stage to read them, and
 // still a report that says what happened.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "QIFValidator.h"
@@ -27,6 +29,8 @@ struct HostileCase {
     std::string (*document)(const std::string& secret);
     bool toolRuns;
 };
+// ctest lists each case by its name rather than by its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileDocument : public ::testing::TestWithParam<HostileCase> {};
 
