@@ -136,13 +136,15 @@ TEST(ReportFile, UnusablePathsFail)
 
 TEST(ReportFile, ReadOnlyFolderFails)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
     ::mkdir((dir / "ro").c_str(), 0755);
     WriteFile(dir / "ro/report.xml", "old");
     ::chmod((dir / "ro").c_str(), 0555);
-    EXPECT_FALSE(WriteWhole(dir / "ro/report.xml", "new"));
+    const int result = testsupport::RunWithoutPrivileges([&] { return !WriteWhole(dir / "ro/report.xml", "new"); });
     ::chmod((dir / "ro").c_str(), 0755);
+    if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
+    EXPECT_EQ(result, 0) << "writing into a read-only folder did not fail";
     EXPECT_EQ(ReadFile(dir / "ro/report.xml"), "old");
     EXPECT_EQ(Entries(dir / "ro"), std::vector<std::string>{"report.xml"});
 }

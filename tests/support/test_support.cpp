@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -93,6 +96,26 @@ void LinkSchemaSet(const std::string& qifDir)
 {
     for (const char* part : {"QIFApplications", "QIFLibrary"})
         fs::create_directory_symlink(SchemaDir() + "/" + part, qifDir + "/" + part);
+}
+
+int RunWithoutPrivileges(const std::function<bool()>& body)
+{
+    if (::geteuid() != 0) return body() ? 0 : 1;
+    std::cout.flush();
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0) return 77;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        const bool ok = body();
+        std::cout.flush();
+        std::fflush(stdout);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 void WriteScript(const std::string& path, const std::string& body)

@@ -3,6 +3,7 @@
 #ifndef ORVEL_TEST_SUPPORT_H
 #define ORVEL_TEST_SUPPORT_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ bool PathExists(const std::string& path);
 // Links QIFApplications/ and QIFLibrary/ of the shipped schema set into the
 // folder `qifDir` (which must exist): a qif dir without copying 3 MB.
 void LinkSchemaSet(const std::string& qifDir);
+// Runs `body` as an unprivileged user: directly when the tests already run
+// as one, in a child process switched to nobody (65534) when they run as
+// root, which file permissions would not stop. Returns 0 when `body`
+// returned true, 1 when false, and 77 when the switch was impossible.
+// Everything `body` touches must be reachable by that user.
+int RunWithoutPrivileges(const std::function<bool()>& body);
 // Writes an executable shell script.
 void WriteScript(const std::string& path, const std::string& body);
 

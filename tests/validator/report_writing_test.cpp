@@ -84,15 +84,21 @@ TEST(ReportWriting, FullDiskIsAFailedWrite)
 
 TEST(ReportWriting, FailedWriteLeavesTheOldReportAndNoLitter)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
     RunFolder run;
+    ::chmod(run.path("").c_str(), 0755);  // reachable for the unprivileged run
     const std::string document = run.CopySample(kPlan, "doc.qif");
     const std::string folder = run.path("locked");
     ::mkdir(folder.c_str(), 0755);
     testsupport::WriteFile(folder + "/report.xml", "old report");
     ::chmod(folder.c_str(), 0555);
-    EXPECT_FALSE(RunValidator(run, document, folder + "/report.xml"));
+    const int result = testsupport::RunWithoutPrivileges([&] {
+        std::string printed;
+        const bool ok = RunValidator(run, document, folder + "/report.xml", &printed);
+        return !ok && printed == "Failed to write to document " + folder + "/report.xml\n";
+    });
     ::chmod(folder.c_str(), 0755);
+    if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
+    EXPECT_EQ(result, 0) << "the write did not fail with its message";
     EXPECT_EQ(testsupport::ReadFile(folder + "/report.xml"), "old report");
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
 }
