@@ -36,7 +36,7 @@ struct UsageCase {
     std::function<std::vector<std::string>(Scene&)> arguments;
     // The whole line after "qif-validate: ", built from the scene.
     std::function<std::string(const Scene&)> message;
-    bool needsPermissions = false;  // meaningless when run as root
+    bool needsPermissions = false;  // run as an unprivileged user
 };
 // ctest lists each case by its name rather than by its bytes.
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
@@ -46,14 +46,25 @@ class BadUsage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(BadUsage, OneLineStatusTwoAndNothingRun)
 {
     const UsageCase& c = GetParam();
-    if (c.needsPermissions && ::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     Scene scene;
     const std::vector<std::string> arguments = c.arguments(scene);
-    const clitest::ProcessResult result = RunQifValidate(arguments);
-
-    EXPECT_EQ(result.status, qifvalidate::kExitNoReport);
-    EXPECT_EQ(result.err, "qif-validate: " + c.message(scene) + "\n");
-    EXPECT_EQ(result.out, "");
+    if (c.needsPermissions) {
+        // Permissions do not bind root: such a case runs as nobody, in a
+        // child process that reports whether everything held.
+        ::chmod(scene.bench.temp().path().c_str(), 0755);
+        const int outcome = testsupport::RunWithoutPrivileges([&] {
+            const clitest::ProcessResult result = RunQifValidate(arguments);
+            return result.status == qifvalidate::kExitNoReport &&
+                   result.err == "qif-validate: " + c.message(scene) + "\n" && result.out.empty();
+        }, {QIF_VALIDATE_EXE});
+        if (outcome == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
+        EXPECT_EQ(outcome, 0) << "expected status 2 and: qif-validate: " << c.message(scene);
+    } else {
+        const clitest::ProcessResult result = RunQifValidate(arguments);
+        EXPECT_EQ(result.status, qifvalidate::kExitNoReport);
+        EXPECT_EQ(result.err, "qif-validate: " + c.message(scene) + "\n");
+        EXPECT_EQ(result.out, "");
+    }
     EXPECT_FALSE(PathExists(scene.report));
     EXPECT_FALSE(scene.bench.ToolRan());
 }

@@ -98,7 +98,7 @@ void LinkSchemaSet(const std::string& qifDir)
         fs::create_directory_symlink(SchemaDir() + "/" + part, qifDir + "/" + part);
 }
 
-int RunWithoutPrivileges(const std::function<bool()>& body)
+int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<std::string>& mustRead)
 {
     if (::geteuid() != 0) return body() ? 0 : 1;
     std::cout.flush();
@@ -107,6 +107,8 @@ int RunWithoutPrivileges(const std::function<bool()>& body)
     if (child < 0) return 77;
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        for (const std::string& path : mustRead)
+            if (::access(path.c_str(), R_OK) != 0) ::_exit(77);
         const bool ok = body();
         std::cout.flush();
         std::fflush(stdout);

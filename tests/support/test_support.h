@@ -48,9 +48,10 @@ void LinkSchemaSet(const std::string& qifDir);
 // Runs `body` as an unprivileged user: directly when the tests already run
 // as one, in a child process switched to nobody (65534) when they run as
 // root, which file permissions would not stop. Returns 0 when `body`
-// returned true, 1 when false, and 77 when the switch was impossible.
-// Everything `body` touches must be reachable by that user.
-int RunWithoutPrivileges(const std::function<bool()>& body);
+// returned true, 1 when false, and 77 when the switch was impossible or
+// that user cannot read every path of `mustRead` (say, a checkout in a
+// private home folder).
+int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<std::string>& mustRead = {});
 // Writes an executable shell script.
 void WriteScript(const std::string& path, const std::string& body);
 

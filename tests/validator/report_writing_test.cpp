@@ -95,7 +95,7 @@ TEST(ReportWriting, FailedWriteLeavesTheOldReportAndNoLitter)
         std::string printed;
         const bool ok = RunValidator(run, document, folder + "/report.xml", &printed);
         return !ok && printed == "Failed to write to document " + folder + "/report.xml\n";
-    });
+    }, {document, run.qifDir() + "/QIFApplications/QIFDocument.xsd", run.toolsDir() + "/bin/xsltproc"});
     ::chmod(folder.c_str(), 0755);
     if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(result, 0) << "the write did not fail with its message";
