@@ -6,6 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 shift || true
 shared="${ORVEL_SHARED_DIR:-$root/../shared}"
+shared="$(cd "$shared" 2>/dev/null && pwd || echo "$shared")"
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -DORVEL_SHARED_DIR="$shared" "$@" > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
