@@ -82,6 +82,43 @@ int OpenNew(const std::string& path, mode_t mode)
 }
 #endif
 
+// The few file operations the writer needs, in each platform's form.
+#if defined(_WIN32)
+long long WriteSome(int fd, const char* bytes, std::size_t size)
+{
+    const unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+    return _write(fd, bytes, chunk);
+}
+bool FlushToDisk(int fd) { return _commit(fd) == 0; }
+bool CloseFile(int fd) { return _close(fd) == 0; }
+bool ReplaceFile(const std::string& from, const std::string& to)
+{
+    const std::u16string source = Utf8ToUtf16(from);
+    const std::u16string target = Utf8ToUtf16(to);
+    return MoveFileExW(reinterpret_cast<LPCWSTR>(source.c_str()), reinterpret_cast<LPCWSTR>(target.c_str()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+void RemoveFile(const std::string& path)
+{
+    const std::u16string wide = Utf8ToUtf16(path);
+    _wunlink(reinterpret_cast<const wchar_t*>(wide.c_str()));
+}
+#else
+long long WriteSome(int fd, const char* bytes, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
+// Not retried on EINTR: on Linux the descriptor is gone whatever close()
+// returns, and EINTR does not mean the data was lost.
+bool CloseFile(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+bool ReplaceFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+#endif
+
 }  // namespace
 
 #if !defined(_WIN32)
@@ -122,53 +159,6 @@ ReportFile::ReportFile(const std::string& path)
     if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
 }
 
-bool ReportFile::Write(const void* data, std::size_t size)
-{
-    if (failed_ || fd_ < 0) return false;
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool ReportFile::Commit()
-{
-    if (failed_ || fd_ < 0) return false;
-    // Some file systems report a full disk only when the data is flushed.
-    if (!inPlace_ && ::fsync(fd_) != 0) failed_ = true;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) failed_ = true;
-    if (!failed_ && !inPlace_) {
-        if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
-            failed_ = true;
-        else
-            tempPath_.clear();
-    }
-    if (failed_) Discard();
-    return !failed_;
-}
-
-void ReportFile::Discard() noexcept
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!tempPath_.empty()) {
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
-    }
-}
-
 #else  // _WIN32
 
 ReportFile::ReportFile(const std::string& path)
@@ -187,13 +177,14 @@ ReportFile::ReportFile(const std::string& path)
     }
 }
 
+#endif
+
 bool ReportFile::Write(const void* data, std::size_t size)
 {
     if (failed_ || fd_ < 0) return false;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
-        const int n = _write(fd_, bytes, chunk);
+        const long long n = WriteSome(fd_, bytes, size);
         if (n <= 0) {
             failed_ = true;
             return false;
@@ -207,18 +198,16 @@ bool ReportFile::Write(const void* data, std::size_t size)
 bool ReportFile::Commit()
 {
     if (failed_ || fd_ < 0) return false;
-    if (_commit(fd_) != 0) failed_ = true;
+    // Some file systems report a full disk only when the data is flushed.
+    if (!inPlace_ && !FlushToDisk(fd_)) failed_ = true;
     const int fd = fd_;
     fd_ = -1;
-    if (_close(fd) != 0) failed_ = true;
-    if (!failed_) {
-        const std::u16string from = Utf8ToUtf16(tempPath_);
-        const std::u16string to = Utf8ToUtf16(finalPath_);
-        if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.c_str()), reinterpret_cast<LPCWSTR>(to.c_str()),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            failed_ = true;
-        else
+    if (!CloseFile(fd)) failed_ = true;
+    if (!failed_ && !inPlace_) {
+        if (ReplaceFile(tempPath_, finalPath_))
             tempPath_.clear();
+        else
+            failed_ = true;
     }
     if (failed_) Discard();
     return !failed_;
@@ -227,17 +216,14 @@ bool ReportFile::Commit()
 void ReportFile::Discard() noexcept
 {
     if (fd_ >= 0) {
-        _close(fd_);
+        CloseFile(fd_);
         fd_ = -1;
     }
     if (!tempPath_.empty()) {
-        const std::u16string wide = Utf8ToUtf16(tempPath_);
-        _wunlink(reinterpret_cast<const wchar_t*>(wide.c_str()));
+        RemoveFile(tempPath_);
         tempPath_.clear();
     }
 }
-
-#endif
 
 ReportFile::~ReportFile() { Discard(); }
 

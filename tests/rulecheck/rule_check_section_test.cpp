@@ -45,13 +45,7 @@ TEST_F(RuleCheckSection, NothingTheOutputNamesIsFetchedOrRead)
 
 TEST_F(RuleCheckSection, EntityExpansionInTheOutputIsBounded)
 {
-    std::string entities = "<!DOCTYPE R [<!ENTITY a0 \"lol\">";
-    for (int level = 1; level < 10; ++level) {
-        entities += "<!ENTITY a" + std::to_string(level) + " \"";
-        for (int k = 0; k < 10; ++k) entities += "&a" + std::to_string(level - 1) + ";";
-        entities += "\">";
-    }
-    entities += "]>";
+    const std::string entities = testsupport::BillionLaughsDoctype("R");
     StdoutCapture out;
     DOMElement* section = BuildRuleCheckSection(
         report, entities + "<R><CheckFormat>&a9;</CheckFormat><CheckQuality/><CheckSemantic/></R>");

@@ -193,13 +193,7 @@ TEST(SchemaDocumentFiles, SchemaHintOutsideTheQifDirIsNotFollowed)
 
 TEST(SchemaDocumentFiles, EntityExpansionIsBounded)
 {
-    std::string entities = "<!DOCTYPE QIFDocument [\n<!ENTITY a0 \"lol\">\n";
-    for (int level = 1; level < 10; ++level) {
-        entities += "<!ENTITY a" + std::to_string(level) + " \"";
-        for (int k = 0; k < 10; ++k) entities += "&a" + std::to_string(level - 1) + ";";
-        entities += "\">\n";
-    }
-    entities += "]>\n";
+    const std::string entities = testsupport::BillionLaughsDoctype("QIFDocument");
     TempDir dir;
     std::string text = EditedSample(kPlan, "<QIFDocument", entities + "<QIFDocument");
     text.replace(text.find("versionQIF=\"3.0.0\""), 18, "versionQIF=\"&a9;\"");

@@ -182,6 +182,17 @@ bool LoopbackListener::WasContacted() const
     return client >= 0;
 }
 
+std::string BillionLaughsDoctype(const std::string& root)
+{
+    std::string entities = "<!DOCTYPE " + root + " [\n<!ENTITY a0 \"lol\">\n";
+    for (int level = 1; level < 10; ++level) {
+        entities += "<!ENTITY a" + std::to_string(level) + " \"";
+        for (int k = 0; k < 10; ++k) entities += "&a" + std::to_string(level - 1) + ";";
+        entities += "\">\n";
+    }
+    return entities + "]>\n";
+}
+
 void EnsureXercesInitialized()
 {
     static bool done = false;

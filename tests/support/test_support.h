@@ -89,6 +89,10 @@ private:
     int port_ = 0;
 };
 
+// A DOCTYPE for `root` whose entity a9 expands to 10^9 copies of "lol"
+// (the "billion laughs" document).
+std::string BillionLaughsDoctype(const std::string& root);
+
 // Makes sure the XML library is initialised for the tests' own use.
 void EnsureXercesInitialized();
 
