@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite twice: a normal build, then
-# one under AddressSanitizer, LeakSanitizer and UBSan.
+# one under AddressSanitizer, LeakSanitizer and UBSan; then a short fuzzing
+# run where clang can build the fuzzers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -15,7 +16,21 @@ if [ "${ORVEL_SKIP_SANITIZERS:-0}" != "1" ]; then
     ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
 fi
 
-# A short run of each fuzzer, where clang is there to build them.
-if [ "${ORVEL_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ > /dev/null; then
-  "$root/scripts/fuzz.sh" --smoke
+# A short run of each fuzzer, where clang with libFuzzer is there to build them.
+can_fuzz() {
+  command -v clang++ > /dev/null || return 1
+  local probe
+  probe="$(mktemp -d)"
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' > "$probe/f.cpp"
+  local ok=0
+  clang++ -fsanitize=fuzzer,address "$probe/f.cpp" -o "$probe/f" > /dev/null 2>&1 || ok=1
+  rm -rf "$probe"
+  return $ok
+}
+if [ "${ORVEL_SKIP_FUZZ:-0}" != "1" ]; then
+  if can_fuzz; then
+    "$root/scripts/fuzz.sh" --smoke
+  else
+    echo "test.sh: no clang with libFuzzer here; the fuzzers are not run"
+  fi
 fi
