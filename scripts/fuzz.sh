@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (libFuzzer + ASan/UBSan) into build-fuzz/ and
-# runs each for a while on its seed corpus.
+# runs each one, starting from the inputs kept in fuzz/corpus/.
 #   scripts/fuzz.sh [SECONDS-PER-FUZZER]     (default 60)
 #   scripts/fuzz.sh --smoke                  a few hundred inputs each
 set -euo pipefail

@@ -3,8 +3,8 @@
 # and the path of the report.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-shared="${ORVEL_SHARED_DIR:-$root/../shared}"
-shared="$(cd "$shared" 2>/dev/null && pwd || echo "$shared")"
+source "$root/scripts/shared-dir.sh"
+shared="$(find_shared_dir "$root")"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 sample="${1:-$shared/qif3-samples/QIFwidget/WIDGET_QIF_RESULTS.QIF}"
