@@ -39,4 +39,12 @@ std::vector<std::string> FakeTool::RecordedArguments() const
     return lines;
 }
 
+StylesheetFolder::StylesheetFolder(bool withSchemaSet)
+{
+    if (withSchemaSet) testsupport::LinkSchemaSet(dir_.path());
+    std::filesystem::create_directories(dir_ / "QIFCheck");
+    std::filesystem::copy_file(testsupport::SourceDir() + "/tests/rulecheck/fixtures/Check.xsl",
+                               dir_ / "QIFCheck/Check.xsl");
+}
+
 }  // namespace rulechecktest

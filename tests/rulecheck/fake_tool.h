@@ -30,6 +30,17 @@ private:
     std::string toolsDir_;
 };
 
+// A qif folder holding the tests' own stylesheet as QIFCheck/Check.xsl,
+// and, when asked, links to the shipped schema set.
+class StylesheetFolder {
+public:
+    explicit StylesheetFolder(bool withSchemaSet = false);
+    const std::string& path() const { return dir_.path(); }
+
+private:
+    testsupport::TempDir dir_;
+};
+
 }  // namespace rulechecktest
 
 #endif

@@ -17,22 +17,6 @@ using testsupport::TempDir;
 
 namespace {
 
-// A qif folder with the QIF 3 schema set and the test stylesheet.
-class QifFolder {
-public:
-    QifFolder()
-    {
-        testsupport::LinkSchemaSet(dir_.path());
-        fs::create_directories(dir_ / "QIFCheck");
-        fs::copy_file(testsupport::SourceDir() + "/tests/rulecheck/fixtures/Check.xsl",
-                      dir_ / "QIFCheck/Check.xsl");
-    }
-    const std::string& path() const { return dir_.path(); }
-
-private:
-    TempDir dir_;
-};
-
 struct RunOutcome {
     bool result;
     std::string printed;
@@ -51,7 +35,7 @@ RunOutcome Validate(const std::string& input, const std::string& report, const s
 
 TEST(ValidateEndToEnd, WritesBothSectionsForEverySampleDocument)
 {
-    const QifFolder qif;
+    const rulechecktest::StylesheetFolder qif(true);
     TempDir out;
     for (const std::string& document : testsupport::SampleDocuments()) {
         SCOPED_TRACE(document);
@@ -80,7 +64,7 @@ TEST(ValidateEndToEnd, WritesBothSectionsForEverySampleDocument)
 // A failed rule-check stage writes no report: an older one stays as it was.
 TEST(ValidateEndToEnd, BrokenToolOutputLeavesAnOlderReportUnchanged)
 {
-    const QifFolder qif;
+    const rulechecktest::StylesheetFolder qif(true);
     rulechecktest::FakeTool tool;
     tool.Serve("<R><CheckFormat/><CheckFormat/><CheckQuality/><CheckSemantic/></R>");
     TempDir out;

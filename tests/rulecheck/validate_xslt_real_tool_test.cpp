@@ -23,21 +23,6 @@ namespace {
 
 const char kToolsDir[] = "/usr";
 
-// A qif folder that holds only the test stylesheet as QIFCheck/Check.xsl.
-class StylesheetFolder {
-public:
-    StylesheetFolder()
-    {
-        fs::create_directories(dir_ / "QIFCheck");
-        fs::copy_file(testsupport::SourceDir() + "/tests/rulecheck/fixtures/Check.xsl",
-                      dir_ / "QIFCheck/Check.xsl");
-    }
-    const std::string& path() const { return dir_.path(); }
-
-private:
-    TempDir dir_;
-};
-
 // What the test stylesheet must report for a document, worked out here from
 // the document itself.
 struct Expected {
@@ -104,7 +89,7 @@ void ExpectSectionFor(const StepResult& result, const Expected& expected)
 
 TEST(ValidateXsltWithXsltproc, ReportsEverySampleDocument)
 {
-    const StylesheetFolder qif;
+    const rulechecktest::StylesheetFolder qif;
     const auto documents = testsupport::SampleDocuments();
     ASSERT_FALSE(documents.empty());
     for (const std::string& document : documents) {
@@ -118,7 +103,7 @@ TEST(ValidateXsltWithXsltproc, ReportsEverySampleDocument)
 // holds, and nothing in the name may run.
 TEST(ValidateXsltWithXsltproc, OpensDocumentsWithAnyNameAndRunsNothingElse)
 {
-    const StylesheetFolder qif;
+    const rulechecktest::StylesheetFolder qif;
     TempDir dir;
     const std::string sample =
         testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
@@ -150,7 +135,7 @@ TEST(ValidateXsltWithXsltproc, OpensDocumentsWithAnyNameAndRunsNothingElse)
 // a dash that xsltproc would otherwise read as an option.
 TEST(ValidateXsltWithXsltproc, OpensRelativeQuotedAndDashNames)
 {
-    const StylesheetFolder qif;
+    const rulechecktest::StylesheetFolder qif;
     TempDir dir;
     const std::string sample =
         testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
@@ -168,7 +153,7 @@ TEST(ValidateXsltWithXsltproc, OpensRelativeQuotedAndDashNames)
 // xsltproc prints nothing on standard output for a document it cannot read.
 TEST(ValidateXsltWithXsltproc, AMissingDocumentGivesNoRootNode)
 {
-    const StylesheetFolder qif;
+    const rulechecktest::StylesheetFolder qif;
     StepHarness harness("/nonexistent/document.qif", kToolsDir, qif.path());
     const StepResult result = harness.Run();
     EXPECT_EQ(result.section, nullptr);
@@ -177,7 +162,7 @@ TEST(ValidateXsltWithXsltproc, AMissingDocumentGivesNoRootNode)
 
 TEST(ValidateXsltWithXsltproc, LeavesNoChildAndNoDescriptorBehind)
 {
-    const StylesheetFolder qif;
+    const rulechecktest::StylesheetFolder qif;
     const auto documents = testsupport::SampleDocuments();
     const std::vector<int> before = rulechecktest::OpenDescriptors();
     ASSERT_TRUE(rulechecktest::HasNoChildren());
