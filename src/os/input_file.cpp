@@ -64,4 +64,18 @@ long long InputFile::Read(void* buffer, std::size_t size)
 
 bool IsReadableFile(const std::string& path) { return InputFile(path).IsOpen(); }
 
+std::optional<std::uint64_t> RegularFileSize(const std::string& path)
+{
+#if defined(_WIN32)
+    const std::u16string wide = Utf8ToUtf16(path);
+    struct _stat64 st;
+    if (_wstat64(reinterpret_cast<const wchar_t*>(wide.c_str()), &st) != 0 || !(st.st_mode & _S_IFREG))
+        return std::nullopt;
+#else
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+#endif
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 }  // namespace QIFValidation::os

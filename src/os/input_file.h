@@ -4,6 +4,8 @@
 #define ORVEL_OS_INPUT_FILE_H
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace QIFValidation::os {
@@ -29,6 +31,10 @@ private:
 
 // True when the path names something that can be opened for reading.
 bool IsReadableFile(const std::string& path);
+
+// The size in bytes of the regular file at `path` (links followed); nothing
+// for anything else (a pipe, a device, a missing file).
+std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 
 }  // namespace QIFValidation::os
 

@@ -4,13 +4,6 @@
 
 namespace QIFValidation {
 
-std::string UnquotedDocumentPath(const std::string& inputFile)
-{
-    if (inputFile.size() >= 2 && inputFile.front() == '"' && inputFile.back() == '"')
-        return inputFile.substr(1, inputFile.size() - 2);
-    return inputFile;
-}
-
 std::string NotAnOption(const std::string& path)
 {
     if (!path.empty() && path.front() == '-') return std::string(".") + os::kPathSeparator + path;
@@ -25,8 +18,13 @@ RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::st
     // The document is untrusted: whatever it names (a DTD, an entity, an
     // XInclude) must not be fetched from the network.
     command.arguments.push_back("--nonet");
+    // Real point clouds hold text nodes and attribute values beyond
+    // libxml2's default limits. Lifting them is safe only because a
+    // document reaches the tool after the schema stage has read it to its
+    // end within the validator's own limits (entities, depth, attributes).
+    command.arguments.push_back("--huge");
     command.arguments.push_back(NotAnOption(qifDir + os::kRuleCheckStylesheet));
-    command.arguments.push_back(NotAnOption(UnquotedDocumentPath(inputFile)));
+    command.arguments.push_back(NotAnOption(inputFile));
     return command;
 }
 

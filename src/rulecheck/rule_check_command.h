@@ -14,17 +14,13 @@ struct RuleCheckCommand {
 };
 
 // program:   toolsDir + the tool's relative path
-// arguments: "--nonet", the stylesheet (qifDir + its relative path), the
-//            document. The folders are joined as given, with no separator
-//            added or removed.
+// arguments: "--nonet", "--huge", the stylesheet (qifDir + its relative
+//            path), the document. The folders are joined as given, with no
+//            separator added or removed. The document path is passed exactly
+//            as the schema stage opened it (quotes included), so that both
+//            stages read the same file.
 RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::string& qifDir,
                                       const std::string& inputFile);
-
-// The document path as the tool must see it. Hosts written for the
-// shell-based form of this call pass paths already wrapped in one pair of
-// double quotes; without a shell those quotes would become part of the name,
-// so that one pair is removed. Anything else is left as it is.
-std::string UnquotedDocumentPath(const std::string& inputFile);
 
 // xsltproc takes every argument that begins with '-' as an option, wherever
 // it stands, and has no "--" to end the options; such a path is made to

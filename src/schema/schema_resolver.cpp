@@ -10,6 +10,7 @@
 #include "os/paths.h"
 #include "os/resource_paths.h"
 #include "os/utf8.h"
+#include "schema/document_limits.h"
 #include "schema/file_input_source.h"
 
 using namespace xercesc;
@@ -129,7 +130,7 @@ std::unique_ptr<InputSource> SchemaResolver::DocumentSource(const std::string& p
     // wrote it.
     const std::u16string systemId = os::Utf8ToUtf16(path);
     origins_[systemId] = Origin{os::NormalizePath(path), false};
-    return std::make_unique<FileInputSource>(path, systemId);
+    return std::make_unique<FileInputSource>(path, systemId, kMaxAttributesPerElement);
 }
 
 const SchemaResolver::Origin* SchemaResolver::OriginOf(const XMLCh* systemId) const

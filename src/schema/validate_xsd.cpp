@@ -1,9 +1,16 @@
-#include <xercesc/dom/DOMDocumentType.hpp>
-#include <xercesc/dom/DOMEntity.hpp>
-#include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/SecurityManager.hpp>
+#include <memory>
 
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "os/input_file.h"
+#include "os/utf8.h"
+#include "schema/bounded_diagnostics.h"
+#include "schema/document_limits.h"
+#include "schema/document_vetting.h"
 #include "schema/exception_elements.h"
 #include "schema/schema_resolver.h"
 #include "validator/qif_validator_impl.h"
@@ -14,55 +21,74 @@ namespace QIFValidation {
 
 namespace {
 
-// Entity expansions allowed in one document. Real QIF documents use none;
-// the limit only stops "billion laughs" documents from exhausting the host.
-constexpr XMLSize_t kEntityExpansionLimit = 100000;
+constexpr char16_t kNotReadToTheEnd[] =
+    u"The rule checks were not run: the schema validation could not read the document to its end as "
+    u"well-formed XML (see its fatal errors).";
+constexpr char16_t kNamesOtherFiles[] =
+    u"The rule checks were not run: the document declares external entities or an external DTD, which "
+    u"the rule-check tool would read from other files.";
 
-// An external DTD subset, or an external general entity declared in the
-// internal subset, whether the document uses it or not.
-bool DeclaresExternalEntities(const DOMDocument* document)
+// The reader is the library's SAX2 implementation itself: only it takes the
+// resolver interface that sees every kind of request (schemas included).
+// No tree is built: the schema stage wants the diagnostics alone, and a
+// document's tree would cost many times the document's size.
+std::unique_ptr<SAX2XMLReaderImpl> MakeReader()
 {
-    const DOMDocumentType* doctype = document ? document->getDoctype() : nullptr;
-    if (!doctype) return false;
-    if (doctype->getSystemId() && *doctype->getSystemId()) return true;
-    const DOMNamedNodeMap* entities = doctype->getEntities();
-    for (XMLSize_t i = 0; entities && i < entities->getLength(); ++i) {
-        const auto* entity = static_cast<const DOMEntity*>(entities->item(i));
-        if (entity->getSystemId() && *entity->getSystemId()) return true;
-    }
-    return false;
+    auto reader = std::make_unique<SAX2XMLReaderImpl>(XMLPlatformUtils::fgMemoryManager);
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, true);
+    reader->setFeature(XMLUni::fgXercesDynamic, false);  // validate always, grammar or not
+    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+    reader->setFeature(XMLUni::fgXercesSchema, true);
+    // Every file comes through the resolver; the library's own resolution
+    // (which would fetch URLs) is never used.
+    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    return reader;
 }
 
 }  // namespace
 
 DOMElement* QIFValidatorImpl::ValidateXSD()
 {
-    // Declared before the parser, which only refers to them.
+    // Declared before the reader, which only refers to them.
     SecurityManager security;
-    security.setEntityExpansionLimit(kEntityExpansionLimit);
+    security.setEntityExpansionLimit(kMaxEntityExpansions);
     SchemaResolver resolver(qifDir, *errorHandler);
+    DocumentVetting vetting(os::RegularFileSize(inputFile));
+    const std::u16string schemaLocation = os::Utf8ToUtf16(resolver.ExternalSchemaLocation());
 
-    XercesDOMParser parser;
-    parser.setErrorHandler(errorHandler.get());
-    parser.setValidationScheme(XercesDOMParser::Val_Always);
-    parser.setDoNamespaces(true);
-    parser.setDoSchema(true);
-    parser.setExternalSchemaLocation(resolver.ExternalSchemaLocation().c_str());
-    // Every file comes through the resolver; the library's own resolution
-    // (which would fetch URLs) is never used.
-    parser.setXMLEntityResolver(&resolver);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setSecurityManager(&security);
+    const std::unique_ptr<SAX2XMLReaderImpl> reader = MakeReader();
+    BoundedDiagnostics diagnostics(*errorHandler, kMaxDiagnostics);
+    reader->setErrorHandler(&diagnostics);
+    reader->setContentHandler(&vetting);
+    reader->setLexicalHandler(&vetting);
+    reader->setDeclarationHandler(&vetting);
+    reader->setDTDHandler(&vetting);
+    reader->setXMLEntityResolver(&resolver);
+    reader->setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
+                        const_cast<char16_t*>(schemaLocation.c_str()));
+    reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
 
-    // The document is opened through the OS layer, not by the library, so
-    // that any UTF-8 path works whatever the process locale is.
     // The collector outlives the run; without this a second run on the same
     // validator would report the first run's diagnostics again.
     errorHandler->resetErrors();
+    // The document is opened through the OS layer, not by the library, so
+    // that any UTF-8 path works whatever the process locale is.
     const std::unique_ptr<InputSource> document = resolver.DocumentSource(inputFile);
-    parser.parse(*document);
-    documentNamesOtherFiles =
-        resolver.DocumentAskedForOtherFiles() || DeclaresExternalEntities(parser.getDocument());
+    try {
+        reader->parse(*document);
+    } catch (const DocumentLimitReached& limit) {
+        errorHandler->fatalError(SAXParseException(limit.message.c_str(), document->getPublicId(),
+                                                   document->getSystemId(), limit.line, limit.column));
+    }
+
+    // Only a document read to its end as well-formed XML, naming no other
+    // file, goes to the rule-check tool: what the schema stage could not
+    // read, it could not vet either.
+    ruleCheckRefusal.clear();
+    if (!errorHandler->FatalErrors().empty() || !vetting.ReachedEnd())
+        ruleCheckRefusal = kNotReadToTheEnd;
+    else if (resolver.DocumentAskedForOtherFiles() || vetting.NamesOtherFiles())
+        ruleCheckRefusal = kNamesOtherFiles;
 
     DOMDocument* report = reportDocument.get();
     DOMElement* section = report->createElement(u"XSDValidation");

@@ -48,11 +48,10 @@ public:
     ReportDocumentPtr reportDocument;
     xercesc::DOMElement* reportRoot = nullptr;  // belongs to reportDocument
     std::unique_ptr<QIFErrorHandler> errorHandler;
-    // Set by the schema stage: the document declares external entities or
-    // an external DTD. The rule-check tool would read those files (it
-    // substitutes entities and has no switch against it), so it is not run
-    // on such a document.
-    bool documentNamesOtherFiles = false;
+    // Set by the schema stage: why the rule-check tool must not see this
+    // document (it could not be read to its end, or it names other files
+    // that the tool would read); empty when the tool may run.
+    std::u16string ruleCheckRefusal;
 };
 
 }  // namespace QIFValidation

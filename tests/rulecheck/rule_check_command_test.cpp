@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 using QIFValidation::MakeRuleCheckCommand;
-using QIFValidation::UnquotedDocumentPath;
 
 TEST(RuleCheckCommand, StartsXsltprocUnderToolsDirWithoutNetworkOnStylesheetAndDocument)
 {
     const auto command = MakeRuleCheckCommand("/opt/tools", "/opt/qif", "/data/part.qif");
     EXPECT_EQ(command.program, "/opt/tools/bin/xsltproc");
     EXPECT_EQ(command.arguments,
-              (std::vector<std::string>{"--nonet", "/opt/qif/QIFCheck/Check.xsl", "/data/part.qif"}));
+              (std::vector<std::string>{"--nonet", "--huge", "/opt/qif/QIFCheck/Check.xsl", "/data/part.qif"}));
 }
 
 // The folders are joined as the host gave them: blanks stay (no shell splits
@@ -36,8 +35,8 @@ TEST(RuleCheckCommand, JoinsTheFoldersAsGiven)
         SCOPED_TRACE(c.toolsDir);
         const auto command = MakeRuleCheckCommand(c.toolsDir, c.qifDir, "d.qif");
         EXPECT_EQ(command.program, c.program);
-        ASSERT_EQ(command.arguments.size(), 3u);
-        EXPECT_EQ(command.arguments[1], c.stylesheet);
+        ASSERT_EQ(command.arguments.size(), 4u);
+        EXPECT_EQ(command.arguments[2], c.stylesheet);
     }
 }
 
@@ -50,12 +49,11 @@ TEST(RuleCheckCommand, PassesTheDocumentPathAsTheToolMustSeeIt)
     const Case cases[] = {
         {"part.qif", "part.qif"},
         {"/data/my part.qif", "/data/my part.qif"},
-        // One pair of wrapping quotes, as hosts of the shell form pass it.
-        {"\"/data/my part.qif\"", "/data/my part.qif"},
-        {"\"\"", ""},
-        {"\"a\"b\"", "a\"b"},
-        {"\"\"x\"\"", "\"x\""},
-        // Not one pair: left as it is.
+        // Quotes are part of the name: the schema stage opened the file
+        // with them, so the tool must get the same name, never another file.
+        {"\"/data/my part.qif\"", "\"/data/my part.qif\""},
+        {"\"\"", "\"\""},
+        {"\"a\"b\"", "\"a\"b\""},
         {"\"/data/open.qif", "\"/data/open.qif"},
         {"/data/close.qif\"", "/data/close.qif\""},
         {"\"", "\""},
@@ -66,20 +64,14 @@ TEST(RuleCheckCommand, PassesTheDocumentPathAsTheToolMustSeeIt)
         {"-v.qif", "./-v.qif"},
         {"--output", "./--output"},
         {"-", "./-"},
-        {"\"-v.qif\"", "./-v.qif"},
+        {"\"-v.qif\"", "\"-v.qif\""},
         {"/data/-v.qif", "/data/-v.qif"},
         {"x-y.qif", "x-y.qif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inputFile);
         const auto command = MakeRuleCheckCommand("/t", "/q", c.inputFile);
-        ASSERT_EQ(command.arguments.size(), 3u);
-        EXPECT_EQ(command.arguments[2], c.argument);
+        ASSERT_EQ(command.arguments.size(), 4u);
+        EXPECT_EQ(command.arguments[3], c.argument);
     }
-}
-
-TEST(RuleCheckCommand, UnquotedDocumentPathRemovesOnlyOneWrappingPair)
-{
-    EXPECT_EQ(UnquotedDocumentPath("\"-x\""), "-x");
-    EXPECT_EQ(UnquotedDocumentPath("\"\"\""), "\"");
 }

@@ -140,7 +140,8 @@ TEST(ValidateXsltWithXsltproc, OpensRelativeQuotedAndDashNames)
     const std::string sample =
         testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
     fs::copy_file(sample, dir / "-v.qif");
-    fs::copy_file(sample, dir / "quoted name.qif");
+    fs::copy_file(sample, dir / "\"quoted name.qif\"");
+    fs::copy_file(sample, dir / "\"-v.qif\"");
     const WorkingDirectory inDir(dir.path());
     const std::string inputs[] = {"-v.qif", "\"quoted name.qif\"", "\"-v.qif\""};
     for (const std::string& input : inputs) {
@@ -148,6 +149,22 @@ TEST(ValidateXsltWithXsltproc, OpensRelativeQuotedAndDashNames)
         StepHarness harness(input, kToolsDir, qif.path());
         ExpectSectionFor(harness.Run(), ExpectedFor(sample));
     }
+}
+
+// A name wrapped in quotes is the name of the file the schema stage read;
+// the tool must check that file, not the one without the quotes beside it.
+TEST(ValidateXsltWithXsltproc, QuotesInANameNeverLeadToAnotherFile)
+{
+    const rulechecktest::StylesheetFolder qif;
+    TempDir dir;
+    const std::string clean =
+        testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
+    const std::string withFinding = testsupport::SourceDir() + "/tests/stylesheet/fixtures/edges_overused.qif";
+    fs::copy_file(clean, dir / "\"x.qif\"");
+    fs::copy_file(withFinding, dir / "x.qif");
+    const WorkingDirectory inDir(dir.path());
+    StepHarness harness("\"x.qif\"", kToolsDir, qif.path());
+    ExpectSectionFor(harness.Run(), ExpectedFor(clean));
 }
 
 // xsltproc prints nothing on standard output for a document it cannot read.

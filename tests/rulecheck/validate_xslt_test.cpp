@@ -273,7 +273,7 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
         {tool.Path("semi;colon & amp | pipe > out.qif"), tool.Path("semi;colon & amp | pipe > out.qif")},
         {tool.Path("it's 'quoted'.qif"), tool.Path("it's 'quoted'.qif")},
         {tool.Path("Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif"), tool.Path("Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif")},
-        {"\"" + tool.Path("wrapped in quotes.qif") + "\"", tool.Path("wrapped in quotes.qif")},
+        {"\"" + tool.Path("wrapped in quotes.qif") + "\"", "\"" + tool.Path("wrapped in quotes.qif") + "\""},
         {"-v.qif", "./-v.qif"},
         {"", ""},
     };
@@ -283,7 +283,7 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
         StepHarness harness(c.inputFile, tool.toolsDir(), qifDir);
         EXPECT_NE(harness.Run().section, nullptr);
         EXPECT_EQ(tool.RecordedArguments(),
-                  (std::vector<std::string>{tool.program(), "--nonet",
+                  (std::vector<std::string>{tool.program(), "--nonet", "--huge",
                                             qifDir + "/QIFCheck/Check.xsl", c.argument}));
     }
     EXPECT_FALSE(testsupport::PathExists(marker));

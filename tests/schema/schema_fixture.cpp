@@ -61,6 +61,7 @@ SchemaResult RunSchemaStage(const std::string& document, const std::string& qifD
     result.errors = Copy(impl.errorHandler->Errors());
     result.fatalErrors = Copy(impl.errorHandler->FatalErrors());
     if (section) result.sectionXml = Serialize(section);
+    result.ruleCheckRefusal = testsupport::ToUtf8(impl.ruleCheckRefusal.c_str());
     return result;
 }
 

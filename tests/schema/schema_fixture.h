@@ -18,6 +18,8 @@ struct SchemaResult {
     std::vector<Diagnostic> warnings, errors, fatalErrors;
     // The XSDValidation section as the report holds it.
     std::string sectionXml;
+    // Why the rule-check tool may not see the document; empty when it may.
+    std::string ruleCheckRefusal;
     std::size_t total() const { return warnings.size() + errors.size() + fatalErrors.size(); }
     std::string Describe() const;
 };

@@ -201,7 +201,8 @@ TEST(SchemaDocumentFiles, EntityExpansionIsBounded)
 
     const auto result = RunSchemaStage(dir / "laughs.qif", testsupport::SchemaDir());
     ASSERT_EQ(result.fatalErrors.size(), 1u) << result.Describe();
-    EXPECT_NE(result.fatalErrors[0].message.find("entity expansions"), std::string::npos);
+    EXPECT_NE(result.fatalErrors[0].message.find("The entity 'a"), std::string::npos) << result.Describe();
+    EXPECT_FALSE(result.ruleCheckRefusal.empty());
 }
 
 TEST(SchemaDocumentFiles, InternalEntitiesStillWork)

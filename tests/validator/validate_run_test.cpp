@@ -70,19 +70,83 @@ TEST(ValidateRun, WritesTheWholeReport)
     EXPECT_EQ(Attribute(checks[2], "s"), "2");
 }
 
-TEST(ValidateRun, SchemaErrorsAndFatalErrorsStillReachTheRuleCheck)
+// What the schema stage could not read to its end never reaches the tool,
+// but the run still writes a report with the stage's diagnostics and a
+// format finding that says why the rule checks were not run.
+TEST(ValidateRun, AFatalErrorKeepsTheToolAwayAndStillGivesAReport)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string plan = testsupport::ReadFile(testsupport::SamplesDir() + "/Plans/simplePlan.QIF");
+    std::string deep = "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\">";
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i) deep += "</a>";
+    deep += "</QIFDocument>";
+    const Case cases[] = {
+        {"Truncated", plan.substr(0, plan.size() / 2)},
+        {"NotXml", "this is not XML"},
+        {"JunkAfterRoot", plan + "<more/>"},
+        {"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n" + plan.substr(plan.find("<QIFDocument"))},
+        {"UnsupportedVersion", "<?xml version=\"2.0\"?>\n" + plan.substr(plan.find("<QIFDocument"))},
+        {"TooDeep", deep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder run;
+        const std::string document = run.path("broken.qif");
+        testsupport::WriteFile(document, c.text);
+        StdoutCapture out;
+        QIFValidator validator(document.c_str(), run.path("r.xml").c_str(), run.toolsDir().c_str(),
+                               run.qifDir().c_str());
+        EXPECT_TRUE(validator.Validate());
+        EXPECT_EQ(out.Finish(), "");
+        EXPECT_EQ(run.ToolRuns(), 0);
+        const auto counts = ReadReport(run.path("r.xml"));
+        ASSERT_TRUE(counts.parsed);
+        EXPECT_NE(counts.fatalErrors, "0");
+        EXPECT_TRUE(counts.hasRuleCheckSection);
+        EXPECT_NE(testsupport::ReadFile(run.path("r.xml")).find("The rule checks were not run"), std::string::npos);
+    }
+}
+
+// XML 1.0 reads every "1.x" version as 1.0, and so do both stages; the
+// version once escaped the library as an exception that aborted the host.
+TEST(ValidateRun, AnyOneDotVersionIsReadAsXml10)
 {
     RunFolder run;
-    const std::string document = run.path("broken.qif");
-    testsupport::WriteFile(document, "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\"><QPId>");
+    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/Plans/simplePlan.QIF");
+    text = "<?xml version=\"1.5\"?>\n" + text.substr(text.find("<QIFDocument"));
+    const std::string document = run.path("v15.qif");
+    testsupport::WriteFile(document, text);
+    StdoutCapture out;
+    QIFValidator validator(document.c_str(), run.path("r.xml").c_str(), run.toolsDir().c_str(),
+                           run.qifDir().c_str());
+    EXPECT_TRUE(validator.Validate());
+    EXPECT_EQ(out.Finish(), "");
+    EXPECT_EQ(run.ToolRuns(), 1);
+    const auto counts = ReadReport(run.path("r.xml"));
+    ASSERT_TRUE(counts.parsed);
+    EXPECT_EQ(counts.fatalErrors, "0");
+}
+
+// Schema errors that leave the document readable do not stop the tool.
+TEST(ValidateRun, SchemaErrorsStillReachTheRuleCheck)
+{
+    RunFolder run;
+    const std::string document = run.path("invalid.qif");
+    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/Plans/simplePlan.QIF");
+    text.replace(text.find("<QPId>"), 6, "<Unknown/><QPId>");
+    testsupport::WriteFile(document, text);
     QIFValidator validator(document.c_str(), run.path("r.xml").c_str(), run.toolsDir().c_str(),
                            run.qifDir().c_str());
     EXPECT_TRUE(validator.Validate());
     EXPECT_EQ(run.ToolRuns(), 1);
     const auto counts = ReadReport(run.path("r.xml"));
     ASSERT_TRUE(counts.parsed);
-    EXPECT_EQ(counts.fatalErrors, "1");
-    EXPECT_TRUE(counts.hasRuleCheckSection);
+    EXPECT_NE(counts.errors, "0");
+    EXPECT_EQ(counts.fatalErrors, "0");
 }
 
 TEST(ValidateRun, FailedRuleCheckWritesNoReportAndKeepsTheOldOne)

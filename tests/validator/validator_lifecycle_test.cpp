@@ -41,10 +41,9 @@ TEST(ValidatorLifecycle, EmptyPathsGiveAFailedRunNotACrash)
     StdoutCapture out;
     QIFValidator validator("", "", "", "");
     EXPECT_FALSE(validator.Validate());
-    // Whether "/bin/xsltproc" exists depends on the machine; either way the
-    // rule check gets no output.
-    const std::string printed = out.Finish();
-    EXPECT_EQ(printed.substr(printed.size() - 28), "No root node in xsltproc.exe") << printed;
+    // The missing document is a fatal error that keeps the tool away; the
+    // report then cannot be written to the empty path.
+    EXPECT_EQ(out.Finish(), "Failed to write to document \n");
 }
 
 TEST(ValidatorLifecycle, ManyValidatorsOneAfterAnother)

@@ -1,0 +1,67 @@
+// Watches the schema stage's parse of the document for what must keep it
+// away from other tools, and for the limits of document_limits.h.
+//
+// It is the parser's content, lexical and declaration handler; the
+// diagnostics themselves go to the collector. Past a limit it throws
+// DocumentLimitReached from inside the parse, which stops the parse at once.
+#ifndef ORVEL_SCHEMA_DOCUMENT_VETTING_H
+#define ORVEL_SCHEMA_DOCUMENT_VETTING_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+#include "schema/document_limits.h"
+#include "schema/entity_sizes.h"
+
+namespace QIFValidation {
+
+class DocumentVetting : public xercesc::DefaultHandler {
+public:
+    // `documentBytes`: the size of the document file, when it is a regular
+    // file; it scales the entity expansion budget.
+    explicit DocumentVetting(std::optional<std::uint64_t> documentBytes);
+
+    // The parse reached the end of the document element and of the file.
+    bool ReachedEnd() const { return reachedEnd_; }
+    // The document declares an external DTD subset or an external (or
+    // unparsed) entity: a tool that reads it would read other files.
+    bool NamesOtherFiles() const { return namesOtherFiles_; }
+
+    void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
+    void startDocument() override;
+    void endDocument() override { reachedEnd_ = true; }
+    void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
+                      const xercesc::Attributes& attrs) override;
+    void endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) override;
+    void characters(const XMLCh* const chars, const XMLSize_t length) override;
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override;
+
+    void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override;
+    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override;
+    void externalEntityDecl(const XMLCh* const name, const XMLCh* const publicId,
+                            const XMLCh* const systemId) override;
+    void unparsedEntityDecl(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId,
+                            const XMLCh* const notationName) override;
+
+private:
+    [[noreturn]] void Stop(const std::u16string& message) const;
+    void CountExpandedText(std::uint64_t characters);
+    void CheckEntity(const std::u16string& name);
+
+    std::optional<std::uint64_t> documentBytes_;
+    std::uint64_t textBudget_;
+    const xercesc::Locator* locator_ = nullptr;
+    std::uint64_t depth_ = 0;
+    std::uint64_t deliveredText_ = 0;
+    EntitySizes entities_;
+    bool reachedEnd_ = false;
+    bool namesOtherFiles_ = false;
+};
+
+}  // namespace QIFValidation
+
+#endif
