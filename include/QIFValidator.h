@@ -37,6 +37,9 @@ public:
     // Runs both stages and writes the report. Returns true when the report
     // was written; false when a stage failed (no report is written then, and
     // an older report file is left untouched) or writing the report failed.
+    // Nothing is thrown: a failure, an exception of the XML library or an
+    // allocation failure included, prints its reason on standard output
+    // ("Exception: ..." for the last two) and gives false.
     ORVEL_QIF_VALIDATOR_API bool Validate();
 
     QIFValidator(const QIFValidator&) = delete;
@@ -45,7 +48,7 @@ public:
     QIFValidator& operator=(QIFValidator&&) = delete;
 
 private:
-    QIFValidatorImpl* impl;  // owned; never null while the object exists
+    QIFValidatorImpl* impl;  // owned; null only when construction ran out of memory
 };
 
 }  // namespace QIFValidation

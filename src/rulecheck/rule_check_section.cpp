@@ -9,6 +9,7 @@
 #include <xercesc/dom/DOMNodeList.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
@@ -62,6 +63,22 @@ public:
 // Bounds entity expansion in the output like in the document itself.
 constexpr XMLSize_t kEntityExpansionLimit = 100000;
 
+// Remembers that the output was not one well-formed document. The tool's
+// output is judged by the tree it gives, but a tree that the parser had to
+// stop early (a root never closed, junk after it) holds only part of what
+// the tool meant to say, and must not pass for a complete result.
+class WellFormedness : public xercesc::ErrorHandler {
+public:
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException&) override {}
+    void fatalError(const xercesc::SAXParseException&) override { broken_ = true; }
+    void resetErrors() override { broken_ = false; }
+    bool Broken() const { return broken_; }
+
+private:
+    bool broken_ = false;
+};
+
 void PrintException(const XMLCh* message)
 {
     const TranscodedText text(message);
@@ -73,15 +90,22 @@ void PrintException(const XMLCh* message)
 xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output)
 {
     NothingExternal nothingExternal;
+    WellFormedness wellFormedness;
     xercesc::SecurityManager security;
     security.setEntityExpansionLimit(kEntityExpansionLimit);
-    // No error handler, no validation, no namespaces: the tool's output is
-    // judged only by the tree it gives. Nothing outside the output is read.
+    // No validation, no namespaces: the tool's output is judged by the tree
+    // it gives, and by being one well-formed document. Nothing outside the
+    // output is read.
     xercesc::XercesDOMParser parser;
     parser.setLoadExternalDTD(false);
     parser.setXMLEntityResolver(&nothingExternal);
     parser.setDisableDefaultEntityResolution(true);
     parser.setSecurityManager(&security);
+    parser.setErrorHandler(&wellFormedness);
+    // Entity references are replaced by their text: a reference node
+    // imported into the report would be written out bare ("&x;"), without
+    // the declaration it needs, and the report would not be well-formed.
+    parser.setCreateEntityReferenceNodes(false);
     // No encoding is set: the parser finds it from a byte-order mark or the
     // XML declaration, as the tool wrote it.
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()),
@@ -105,6 +129,11 @@ xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const s
     const xercesc::DOMElement* toolRoot = toolDocument->getDocumentElement();
     if (!toolRoot) {
         std::cout << "No root node in xsltproc.exe";
+        return nullptr;
+    }
+
+    if (wellFormedness.Broken()) {
+        std::cout << "Broken output from xsltproc.exe";
         return nullptr;
     }
 

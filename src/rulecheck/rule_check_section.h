@@ -14,7 +14,8 @@ namespace QIFValidation {
 // copies of the tool's CheckFormat, its CheckQuality without free-edge
 // findings and blank text, and its CheckSemantic. Returns null, after
 // printing why on standard output, when the output has no document, no root
-// element, or not exactly one of each of the three result elements.
+// element, is not one well-formed document ("Broken output", like output
+// without exactly one of each of the three result elements).
 xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output);
 
 }  // namespace QIFValidation

@@ -179,17 +179,39 @@ TEST(ValidateXslt, OutputWithoutADocumentElementHasNoRootNode)
     }
 }
 
-// The parser keeps what it built up to the first error; the step judges only
-// that tree, as it judges any other.
-TEST(ValidateXslt, MalformedOutputIsJudgedByTheTreeTheParserKept)
+// Output that is not one complete well-formed document holds only part of
+// what the tool meant to say: whatever tree the parser kept, the stage fails.
+TEST(ValidateXslt, OutputThatIsNotOneWellFormedDocumentIsBroken)
+{
+    const std::string complete = "<R><CheckFormat/><CheckQuality><Error>x</Error></CheckQuality><CheckSemantic/>";
+    const char* cases[][2] = {
+        {"RootNeverClosed", "</R>"},
+        {"UnclosedChild", "<Junk></R>"},
+        {"JunkAfterRoot", "</R><R/>"},
+        {"TextAfterRoot", "</R>trailing"},
+        {"UndeclaredEntity", "<X>&x;</X></R>"},
+        {"CutInATag", "<Err"},
+    };
+    FakeTool tool;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        const std::string output = complete + (std::string(c[0]) == "RootNeverClosed" ? "" : c[1]);
+        const Outcome result = RunWithOutput(tool, output);
+        EXPECT_EQ(result.section, nullptr);
+        EXPECT_EQ(result.printed, "Broken output from xsltproc.exe");
+    }
+}
+
+// An entity the output declares is replaced by its text; no reference node
+// reaches the report, where it would be written out bare.
+TEST(ValidateXslt, EntitiesInTheOutputArriveAsTheirText)
 {
     FakeTool tool;
     const Outcome result = RunWithOutput(
-        tool, "<R><CheckFormat/><CheckQuality><Error>x</Error></CheckQuality><CheckSemantic/><Junk></R>");
+        tool, "<!DOCTYPE R [<!ENTITY x \"expanded\"><!ENTITY ext SYSTEM \"/etc/passwd\">]>"
+              "<R><CheckFormat>&x;|&ext;|</CheckFormat><CheckQuality/><CheckSemantic/></R>");
     ASSERT_NE(result.section, nullptr);
-    EXPECT_EQ(result.printed, "");
-    EXPECT_EQ(Serialize(ChildElements(result.section)[1]),
-              "<CheckQuality><Error>x</Error></CheckQuality>");
+    EXPECT_EQ(Serialize(ChildElements(result.section)[0]), "<CheckFormat>expanded||</CheckFormat>");
 }
 
 TEST(ValidateXslt, ReadsOutputInAnyEncodingTheParserDetects)

@@ -1,6 +1,7 @@
 // Runs in which the XML library's allocator fails at chosen points: the
-// failure must leave Validate as an exception (or a reported failure), leak
-// nothing, and leave the validator usable for the next run.
+// failure must end the run as a reported failure (never an exception through
+// the library's boundary), leak nothing, and leave the validator usable for
+// the next run.
 //
 // This program installs its allocator before the XML library is first
 // initialised, so it must not share a process with other tests.
@@ -73,7 +74,7 @@ Outcome RunOnce(QIFValidator& validator)
     testsupport::StdoutCapture quiet;
     try {
         return validator.Validate() ? Outcome::ReturnedTrue : Outcome::ReturnedFalse;
-    } catch (const xercesc::OutOfMemoryException&) {
+    } catch (...) {
         return Outcome::Threw;
     }
 }
@@ -98,12 +99,14 @@ TEST_F(AllocationFailure, EveryFailurePointLeavesTheValidatorUsable)
     points.push_back(total);
 
     int threw = 0;
+    int failed = 0;
     for (const unsigned long point : points) {
         testsupport::WriteFile(report, "old report");
         Allocator().Reset(point);
         const Outcome outcome = RunOnce(validator);
         ASSERT_TRUE(Allocator().fired()) << "allocation " << point << " of " << total << " never came";
         if (outcome == Outcome::Threw) ++threw;
+        if (outcome == Outcome::ReturnedFalse) ++failed;
         // Whatever happened, an old report is either replaced by a whole one or left alone.
         const std::string text = testsupport::ReadFile(report);
         if (text != "old report") {
@@ -114,7 +117,8 @@ TEST_F(AllocationFailure, EveryFailurePointLeavesTheValidatorUsable)
         EXPECT_EQ(RunOnce(validator), Outcome::ReturnedTrue) << "after a failure at allocation " << point;
         EXPECT_TRUE(ReadReport(report).parsed);
     }
-    EXPECT_GT(threw, 0);
+    EXPECT_EQ(threw, 0);
+    EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // still a report that says what happened.
 #include <ostream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "QIFValidator.h"
@@ -86,30 +88,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With the project's stylesheet and the real xsltproc, which would
 // substitute the entity into the findings it prints.
+// Each case declares an entity that the real xsltproc would substitute into
+// the findings it prints; the encodings are ones libxml2 knows and the
+// schema stage's parser does not, so that it stops before the DOCTYPE.
 TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
 {
     if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
         !testsupport::PathExists("/usr/bin/xsltproc"))
         GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    const char* declarations[] = {"", "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n",
+                                  "<?xml version=\"1.0\" encoding=\"KOI8-T\"?>\n",
+                                  "<?xml version=\"1.0\" encoding=\"VISCII\"?>\n"};
+    for (const char* declaration : declarations) {
+        SCOPED_TRACE(declaration);
+        testsupport::TempDir dir;
+        testsupport::WriteFile(dir / "secret.txt", "4242");
+        // A reference whose target id comes from the file: a missing-reference
+        // finding would quote it.
+        std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
+        text = declaration + text.substr(text.find("<QIFDocument"));
+        text.insert(text.find("<QIFDocument"),
+                    "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + (dir / "secret.txt") + "\">]>\n");
+        text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
+        testsupport::WriteFile(dir / "doc.qif", text);
+
+        StdoutCapture out;
+        QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), "/usr",
+                               testsupport::ResourcesDir().c_str());
+        EXPECT_TRUE(validator.Validate());
+        out.Finish();
+        const std::string report = testsupport::ReadFile(dir / "report.xml");
+        EXPECT_EQ(report.find("4242"), std::string::npos) << report;
+        EXPECT_NE(report.find("The rule checks were not run"), std::string::npos) << report;
+        const auto counts = ReadReport(dir / "report.xml");
+        EXPECT_TRUE(counts.errors != "0" || counts.fatalErrors != "0");
+    }
+}
+
+// An entity naming a FIFO would block whoever opens it until a writer comes.
+TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
+{
+    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
+        !testsupport::PathExists("/usr/bin/xsltproc"))
+        GTEST_SKIP() << "needs the assembled resources and xsltproc";
     testsupport::TempDir dir;
-    testsupport::WriteFile(dir / "secret.txt", "4242");
-    // A reference whose target id comes from the file: a missing-reference
-    // finding would quote it.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
-    text.insert(text.find("<QIFDocument"),
-                "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + (dir / "secret.txt") + "\">]>\n");
+    text = "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" +
+           (dir / "fifo") + "\">]>\n" + text.substr(text.find("<QIFDocument"));
     text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
     testsupport::WriteFile(dir / "doc.qif", text);
-
     StdoutCapture out;
     QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), "/usr",
                            testsupport::ResourcesDir().c_str());
     EXPECT_TRUE(validator.Validate());
     out.Finish();
-    const std::string report = testsupport::ReadFile(dir / "report.xml");
-    EXPECT_EQ(report.find("4242"), std::string::npos) << report;
-    EXPECT_NE(report.find("The rule checks were not run"), std::string::npos) << report;
-    EXPECT_NE(ReadReport(dir / "report.xml").errors, "0");
+    EXPECT_NE(testsupport::ReadFile(dir / "report.xml").find("The rule checks were not run"), std::string::npos);
 }
 
 }  // namespace
