@@ -140,11 +140,17 @@ const SchemaResolver::Origin* SchemaResolver::OriginOf(const XMLCh* systemId) co
     return found == origins_.end() ? nullptr : &found->second;
 }
 
+std::unique_ptr<InputSource> SchemaResolver::EntrySource()
+{
+    return std::unique_ptr<InputSource>(Serve(entryPath_, true));
+}
+
 InputSource* SchemaResolver::Serve(const std::string& path, bool trusted)
 {
     const std::string normalized = os::NormalizePath(path);
     const std::u16string systemId = FileUrl(normalized);
     origins_.emplace(systemId, Origin{normalized, trusted});
+    servedFiles_.push_back(normalized);
     // The parser adopts and deletes what a resolver returns.
     return new FileInputSource(path, systemId);
 }

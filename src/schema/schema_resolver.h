@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
@@ -40,6 +41,13 @@ public:
 
     // The source of the document to validate, registered as untrusted.
     std::unique_ptr<xercesc::InputSource> DocumentSource(const std::string& path);
+
+    // The source of QIFDocument.xsd itself, registered as trusted, for
+    // compiling the schema set ahead of a parse.
+    std::unique_ptr<xercesc::InputSource> EntrySource();
+
+    // Every file served so far, as normalized paths, in the order asked.
+    const std::vector<std::string>& ServedFiles() const { return servedFiles_; }
 
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override;
 
@@ -66,6 +74,7 @@ private:
     std::string externalSchemaLocation_;
     QIFErrorHandler& diagnostics_;
     std::map<std::u16string, Origin> origins_;
+    std::vector<std::string> servedFiles_;
     bool documentAskedForOtherFiles_ = false;
 };
 

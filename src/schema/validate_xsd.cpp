@@ -12,7 +12,9 @@
 #include "schema/document_limits.h"
 #include "schema/document_vetting.h"
 #include "schema/exception_elements.h"
+#include "schema/schema_cache.h"
 #include "schema/schema_resolver.h"
+#include "schema/xerces_owner.h"
 #include "validator/qif_validator_impl.h"
 
 using namespace xercesc;
@@ -32,9 +34,11 @@ constexpr char16_t kNamesOtherFiles[] =
 // resolver interface that sees every kind of request (schemas included).
 // No tree is built: the schema stage wants the diagnostics alone, and a
 // document's tree would cost many times the document's size.
-std::unique_ptr<SAX2XMLReaderImpl> MakeReader()
+XercesOwner<SAX2XMLReaderImpl> MakeReader(XMLGrammarPool* compiledSchemaSet)
 {
-    auto reader = std::make_unique<SAX2XMLReaderImpl>(XMLPlatformUtils::fgMemoryManager);
+    XercesOwner<SAX2XMLReaderImpl> reader(new SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, compiledSchemaSet));
+    // The QIF schema comes from the compiled set instead of its files.
+    if (compiledSchemaSet) reader->setFeature(XMLUni::fgXercesUseCachedGrammarInParse, true);
     reader->setFeature(XMLUni::fgSAX2CoreValidation, true);
     reader->setFeature(XMLUni::fgXercesDynamic, false);  // validate always, grammar or not
     reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
@@ -56,7 +60,9 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
     DocumentVetting vetting(os::RegularFileSize(inputFile));
     const std::u16string schemaLocation = os::Utf8ToUtf16(resolver.ExternalSchemaLocation());
 
-    const std::unique_ptr<SAX2XMLReaderImpl> reader = MakeReader();
+    // Kept alive through the parse, whatever another thread does meanwhile.
+    const std::shared_ptr<const CompiledSchemaSet> schemaSet = CompiledSchemaSetFor(qifDir);
+    const XercesOwner<SAX2XMLReaderImpl> reader = MakeReader(schemaSet ? schemaSet->Pool() : nullptr);
     BoundedDiagnostics diagnostics(*errorHandler, kMaxDiagnostics);
     reader->setErrorHandler(&diagnostics);
     reader->setContentHandler(&vetting);

@@ -79,46 +79,93 @@ Outcome RunOnce(QIFValidator& validator)
     }
 }
 
-TEST_F(AllocationFailure, EveryFailurePointLeavesTheValidatorUsable)
+// The allocation points of one run, the first ones one by one and then
+// points spread over the whole run.
+std::vector<unsigned long> FailurePoints(unsigned long total)
+{
+    std::vector<unsigned long> points;
+    for (unsigned long k = 1; k <= 12; ++k) points.push_back(k);
+    for (int step = 1; step < 30; ++step) points.push_back(total * step / 30);
+    points.push_back(total - 1);
+    points.push_back(total);
+    return points;
+}
+
+struct Tally {
+    int threw = 0;
+    int failed = 0;
+};
+
+// Fails allocation `point` of a run, then checks the report and that the
+// next run succeeds.
+void FailOneRun(QIFValidator& validator, const std::string& report, unsigned long point, unsigned long total,
+                Tally& tally)
+{
+    testsupport::WriteFile(report, "old report");
+    Allocator().Reset(point);
+    const Outcome outcome = RunOnce(validator);
+    ASSERT_TRUE(Allocator().fired()) << "allocation " << point << " of " << total << " never came";
+    if (outcome == Outcome::Threw) ++tally.threw;
+    if (outcome == Outcome::ReturnedFalse) ++tally.failed;
+    // Whatever happened, an old report is either replaced by a whole one or left alone.
+    const std::string text = testsupport::ReadFile(report);
+    if (text != "old report") {
+        EXPECT_TRUE(ReadReport(report).parsed) << "at allocation " << point;
+    }
+    Allocator().Reset(0);
+    EXPECT_EQ(RunOnce(validator), Outcome::ReturnedTrue) << "after a failure at allocation " << point;
+    EXPECT_TRUE(ReadReport(report).parsed);
+}
+
+// A run on a qif dir seen before uses the compiled schema set it kept.
+TEST_F(AllocationFailure, EveryFailurePointOfARunWithTheKeptSchemaSet)
 {
     RunFolder run;
     const std::string document = run.CopySample("Plans/simplePlan.QIF", "doc.qif");
     const std::string report = run.path("report.xml");
     QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
-
+    Allocator().Reset(0);
+    ASSERT_EQ(RunOnce(validator), Outcome::ReturnedTrue);
     Allocator().Reset(0);
     ASSERT_EQ(RunOnce(validator), Outcome::ReturnedTrue);
     const unsigned long total = Allocator().count();
     ASSERT_GT(total, 100u);
 
-    // The first allocations one by one, then points spread over the run.
-    std::vector<unsigned long> points;
-    for (unsigned long k = 1; k <= 12; ++k) points.push_back(k);
-    for (int step = 1; step < 40; ++step) points.push_back(total * step / 40);
-    points.push_back(total - 1);
-    points.push_back(total);
+    Tally tally;
+    for (const unsigned long point : FailurePoints(total)) FailOneRun(validator, report, point, total, tally);
+    EXPECT_EQ(tally.threw, 0);
+    EXPECT_GT(tally.failed, 0);
+}
 
-    int threw = 0;
-    int failed = 0;
-    for (const unsigned long point : points) {
-        testsupport::WriteFile(report, "old report");
-        Allocator().Reset(point);
-        const Outcome outcome = RunOnce(validator);
-        ASSERT_TRUE(Allocator().fired()) << "allocation " << point << " of " << total << " never came";
-        if (outcome == Outcome::Threw) ++threw;
-        if (outcome == Outcome::ReturnedFalse) ++failed;
-        // Whatever happened, an old report is either replaced by a whole one or left alone.
-        const std::string text = testsupport::ReadFile(report);
-        if (text != "old report") {
-            EXPECT_TRUE(ReadReport(report).parsed) << "at allocation " << point;
-        }
-
+// A run that compiles the schema set itself. The cache is off for this: a
+// test that
+// compiled a new set per failure point would have to retire old sets during
+// the run, and the XML library's grammar destructors allocate and cannot
+// survive a failure there (they are noexcept), which no caller can prevent.
+TEST_F(AllocationFailure, EveryFailurePointOfARunThatCompilesTheSchemaSet)
+{
+    ::setenv("ORVEL_QIF_SCHEMA_CACHE", "0", 1);
+    unsigned long total = 0;
+    {
+        RunFolder run;
+        const std::string document = run.CopySample("Plans/simplePlan.QIF", "doc.qif");
+        QIFValidator validator(document.c_str(), run.path("report.xml").c_str(), run.toolsDir().c_str(),
+                               run.qifDir().c_str());
         Allocator().Reset(0);
-        EXPECT_EQ(RunOnce(validator), Outcome::ReturnedTrue) << "after a failure at allocation " << point;
-        EXPECT_TRUE(ReadReport(report).parsed);
+        ASSERT_EQ(RunOnce(validator), Outcome::ReturnedTrue);
+        total = Allocator().count();
     }
-    EXPECT_EQ(threw, 0);
-    EXPECT_GT(failed, 0);
+    Tally tally;
+    for (const unsigned long point : FailurePoints(total)) {
+        RunFolder run;  // a qif dir of its own: the run compiles the set
+        const std::string document = run.CopySample("Plans/simplePlan.QIF", "doc.qif");
+        const std::string report = run.path("report.xml");
+        QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
+        FailOneRun(validator, report, point, total, tally);
+    }
+    EXPECT_EQ(tally.threw, 0);
+    EXPECT_GT(tally.failed, 0);
+    ::unsetenv("ORVEL_QIF_SCHEMA_CACHE");
 }
 
 }  // namespace

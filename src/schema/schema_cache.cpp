@@ -1,0 +1,168 @@
+#include "schema/schema_cache.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include "os/file_stamp.h"
+#include "schema/qif_error_handler.h"
+#include "schema/schema_resolver.h"
+#include "schema/xerces_owner.h"
+
+using namespace xercesc;
+
+namespace QIFValidation {
+namespace {
+
+struct StampedFile {
+    std::string path;
+    os::FileStamp stamp;
+};
+
+class KeptSchemaSet : public CompiledSchemaSet {
+public:
+    KeptSchemaSet(GrammarPoolOwner pool, std::vector<StampedFile> files)
+        : pool_(std::move(pool)), files_(std::move(files))
+    {
+    }
+    XMLGrammarPool* Pool() const override { return pool_.get(); }
+
+    bool Unchanged() const
+    {
+        for (const StampedFile& file : files_) {
+            const auto now = os::StampOf(file.path);
+            if (!now || *now != file.stamp) return false;
+        }
+        return true;
+    }
+
+private:
+    GrammarPoolOwner pool_;
+    std::vector<StampedFile> files_;
+};
+
+// A compiled set, or the files of a set that did not compile cleanly (so
+// that it is not compiled twice per run while they stay as they are).
+struct CacheEntry {
+    std::shared_ptr<const KeptSchemaSet> set;
+    std::vector<StampedFile> uncleanFiles;
+    std::uint64_t lastUse = 0;
+};
+
+// A compiled set holds some 30 MB; a host that validates against many qif
+// dirs keeps only the ones it used last.
+constexpr std::size_t kMaxKeptSchemaSets = 4;
+
+bool FilesUnchanged(const std::vector<StampedFile>& files)
+{
+    for (const StampedFile& file : files) {
+        const auto now = os::StampOf(file.path);
+        if (!now || *now != file.stamp) return false;
+    }
+    return !files.empty();
+}
+
+// ORVEL_QIF_SCHEMA_CACHE=0 compiles the schema set in every run, as a run
+// without the cache would.
+bool EnabledByEnvironment()
+{
+    const char* value = std::getenv("ORVEL_QIF_SCHEMA_CACHE");
+    return !(value && std::string(value) == "0");
+}
+
+struct Cache {
+    std::mutex mutex;
+    bool enabled = true;
+    std::uint64_t uses = 0;
+    std::map<std::string, CacheEntry> entries;
+
+    void ForgetTheOldest()
+    {
+        while (entries.size() > kMaxKeptSchemaSets) {
+            auto oldest = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+            }
+            entries.erase(oldest);
+        }
+    }
+};
+
+// Never destroyed: the sets belong to the XML library, which may already be
+// gone when static objects are destroyed at exit.
+Cache& TheCache()
+{
+    static Cache* cache = new Cache;
+    return *cache;
+}
+
+// Compiles the set under `qifDir` as the schema stage's own parse would,
+// through the same resolver. Null when anything was reported.
+std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, std::vector<StampedFile>& files)
+{
+    QIFErrorHandler diagnostics;
+    SchemaResolver resolver(qifDir, diagnostics);
+    GrammarPoolOwner pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
+    Grammar* grammar = nullptr;
+    {
+        const XercesOwner<SAX2XMLReaderImpl> loader(
+            new SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, pool.get()));
+        loader->setFeature(XMLUni::fgSAX2CoreValidation, true);
+        loader->setFeature(XMLUni::fgXercesDynamic, false);
+        loader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+        loader->setFeature(XMLUni::fgXercesSchema, true);
+        loader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        loader->setErrorHandler(&diagnostics);
+        loader->setXMLEntityResolver(&resolver);
+        const std::unique_ptr<InputSource> entry = resolver.EntrySource();
+        grammar = loader->loadGrammar(*entry, Grammar::SchemaGrammarType, true);
+    }
+    for (const std::string& path : resolver.ServedFiles()) {
+        if (const auto stamp = os::StampOf(path)) files.push_back(StampedFile{path, *stamp});
+    }
+    const bool clean = grammar && diagnostics.Warnings().empty() && diagnostics.Errors().empty() &&
+                       diagnostics.FatalErrors().empty();
+    if (!clean) return nullptr;
+    pool->lockPool();
+    return std::make_shared<KeptSchemaSet>(std::move(pool), files);
+}
+
+}  // namespace
+
+std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir)
+{
+    Cache& cache = TheCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (!cache.enabled || !EnabledByEnvironment()) return nullptr;
+    CacheEntry& entry = cache.entries[qifDir];
+    entry.lastUse = ++cache.uses;
+    cache.ForgetTheOldest();
+    if (entry.set && entry.set->Unchanged()) return entry.set;
+    if (!entry.set && FilesUnchanged(entry.uncleanFiles)) return nullptr;
+
+    // Compiled under the lock: other threads wait for this set rather than
+    // compile it again themselves.
+    std::vector<StampedFile> files;
+    entry.set = Compile(qifDir, files);
+    entry.uncleanFiles = entry.set ? std::vector<StampedFile>() : std::move(files);
+    return entry.set;
+}
+
+void UseSchemaCache(bool enabled)
+{
+    Cache& cache = TheCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.enabled = enabled;
+    cache.entries.clear();
+}
+
+}  // namespace QIFValidation
