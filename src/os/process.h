@@ -73,6 +73,12 @@ struct ChildLimits {
 // outlives a host that is killed (a host that ends normally returns from
 // this call first).
 //
+// Being in a group of its own, the child on POSIX is not in the terminal's
+// foreground group: Ctrl-C reaches the host only (a host that dies of it
+// takes the child along; one that handles it and returns from here ends
+// the child with the group), and a child that reads a terminal on its
+// standard input is stopped by SIGTTIN until the time limit kills it.
+//
 // A read error on the output pipe ends the collection like the end of the
 // output. An allocation failure while the output grows leaves as
 // std::bad_alloc, after the child's group has been killed and the child
