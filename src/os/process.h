@@ -74,10 +74,11 @@ struct ChildLimits {
 // this call first).
 //
 // Being in a group of its own, the child on POSIX is not in the terminal's
-// foreground group: Ctrl-C reaches the host only (a host that dies of it
-// takes the child along; one that handles it and returns from here ends
-// the child with the group), and a child that reads a terminal on its
-// standard input is stopped by SIGTTIN until the time limit kills it.
+// foreground group: Ctrl-C reaches the host only. A host that dies of it,
+// or exits from its handler, takes the child along; a host that handles it
+// and goes on waits here for the child's end or the time limit as before.
+// A child that reads a terminal on its standard input is stopped by
+// SIGTTIN until the time limit kills it.
 //
 // A read error on the output pipe ends the collection like the end of the
 // output. An allocation failure while the output grows leaves as
