@@ -82,6 +82,7 @@ TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         PidTool tool(c.body);
+        const std::vector<int> descriptors = rulechecktest::OpenDescriptors();
         const Clock::time_point start = Clock::now();
         const ChildResult result = tool.Run({kShortLimit, kRoomyCap});
         const Clock::duration took = Clock::now() - start;
@@ -94,6 +95,7 @@ TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
         EXPECT_FALSE(pids.empty());
         for (pid_t pid : pids) EXPECT_TRUE(ProcessEnds(pid, kGrace)) << "pid " << pid;
         EXPECT_TRUE(rulechecktest::HasNoChildren());
+        EXPECT_EQ(rulechecktest::OpenDescriptors(), descriptors);
     }
 }
 
@@ -152,7 +154,9 @@ TEST(RunCollectingStdout, AcceptsOutputUpToTheCapAndNotOneByteMore)
 TEST(RunCollectingStdout, StopsAnEndlessWriterAtTheCap)
 {
     PidTool tool("sleep 100 &\necho $! >> \"$1\"\nexec cat /dev/zero\n");
+    const std::vector<int> descriptors = rulechecktest::OpenDescriptors();
     const ChildResult result = tool.Run({60s, 4 * 1024 * 1024});
+    EXPECT_EQ(rulechecktest::OpenDescriptors(), descriptors);
     EXPECT_EQ(result.end, ChildEnd::OutputTooLarge);
     EXPECT_EQ(result.output, "");
     const std::vector<pid_t> pids = tool.Pids();
