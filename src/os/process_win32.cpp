@@ -186,7 +186,23 @@ bool MakeOutputPipe(UniqueHandle& readEnd, UniqueHandle& writeEnd)
     inheritable.bInheritHandle = TRUE;
     writeEnd.reset(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(writeEnd);
+    if (!writeEnd) return false;
+    // Our client end is connected already, which ConnectNamedPipe confirms
+    // with ERROR_PIPE_CONNECTED. Anything else (it would have to wait for
+    // a client) means the pipe is not the one we made.
+    UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) return false;
+    OVERLAPPED connect{};
+    connect.hEvent = event.get();
+    if (::ConnectNamedPipe(readEnd.get(), &connect)) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_PIPE_CONNECTED) return true;
+    if (error == ERROR_IO_PENDING) {
+        DWORD ignored = 0;
+        ::CancelIoEx(readEnd.get(), &connect);
+        ::GetOverlappedResult(readEnd.get(), &connect, &ignored, TRUE);
+    }
+    return false;
 }
 
 // A job that holds the tool and everything it starts. The job is killed
