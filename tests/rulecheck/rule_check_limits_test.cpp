@@ -110,17 +110,19 @@ TEST(RuleCheckLimits, TakesTheTimeLimitFromTheEnvironmentAndFallsBackToTheDefaul
     }
 }
 
-// The one run under the variable: the rule-check step's form of the runner
-// takes its limit from there.
+// The one run under the variable, with the limits the rule-check step
+// passes.
 TEST(RuleCheckLimits, TheVariableBoundsTheRuleCheckRun)
 {
     testsupport::TempDir dir;
     testsupport::WriteScript(dir / "tool", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 100\n");
     TimeoutVariable variable("1");
     testsupport::StdoutCapture capture;
-    const std::string output = QIFValidation::ExecuteCommand(dir / "tool", {dir / "pids"});
+    const QIFValidation::CommandResult result =
+        QIFValidation::ExecuteCommand(dir / "tool", {dir / "pids"}, RuleCheckLimits());
     EXPECT_EQ(capture.Finish(), "popen() failed!");
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(result.end, QIFValidation::CommandEnd::TimedOut);
+    EXPECT_EQ(result.output, "");
     const std::vector<pid_t> pids = rulechecktest::ReadPids(dir / "pids");
     ASSERT_EQ(pids.size(), 1u);
     EXPECT_TRUE(rulechecktest::ProcessEnds(pids[0], std::chrono::seconds(5)));
