@@ -1,4 +1,5 @@
-// Starting a child program and collecting its standard output.
+// Starting a child program under a time limit and an output cap, and
+// collecting its standard output.
 //
 // The program is started directly, with an argument vector, never through a
 // command shell: no argument is split, unquoted or expanded on the way, so
@@ -7,31 +8,88 @@
 #ifndef ORVEL_OS_PROCESS_H
 #define ORVEL_OS_PROCESS_H
 
-#include <optional>
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace QIFValidation::os {
 
+// How a run of the child ended.
+enum class ChildEnd {
+    Exited,          // it ended by itself; exitCode holds its status
+    Signalled,       // it was killed by a signal that it did not get from us
+    TimedOut,        // it was still running, or its output still open, at the limit
+    OutputTooLarge,  // it wrote more than the cap allows
+    NotStarted,      // it could not be started at all
+};
+
+struct ChildResult {
+    // Every byte the child wrote to its standard output, for Exited and
+    // Signalled. Empty for the other ends: what arrived before a limit was
+    // hit is incomplete by definition and is dropped.
+    std::string output;
+    ChildEnd end = ChildEnd::NotStarted;
+    // For Exited: 0 to 255 on POSIX, the process exit code on Windows; -1
+    // when the system reaped the child before we could (a host that ignores
+    // SIGCHLD or reaps every child itself), so that the status is unknown.
+    int exitCode = -1;
+    // For Signalled: the signal number on POSIX; on Windows the exception
+    // status (an NTSTATUS of the error class such as 0xC0000005) the child
+    // ended with, as an int.
+    int signal = 0;
+};
+
+struct ChildLimits {
+    // Wall-clock time from the start until the child has closed its output
+    // and ended. Not an idle time: output that keeps arriving does not
+    // extend it. Zero or less ends the child at once.
+    std::chrono::milliseconds timeout;
+    // The most output bytes accepted: exactly this many is fine, one more
+    // ends the child as OutputTooLarge.
+    std::size_t maxOutputBytes;
+};
+
 // Runs `program` (a path to the executable file itself; no search along
-// PATH) with `arguments` as its argv[1..], waits until it has closed its
-// standard output and has ended, and returns every byte it wrote there.
+// PATH) with `arguments` as its argv[1..] and collects its standard output
+// until the child has closed it and has ended.
 //
 // The child gets the caller's standard input and standard error, working
 // directory and environment; it inherits no other descriptor or handle of
-// the caller. Its exit status is not looked at: a program that fails still
-// yields whatever it printed.
+// the caller. On POSIX it starts with every signal at its default action and
+// none blocked (a host that ignores SIGPIPE or SIGINT does not pass that on).
 //
-// Returns no value when the program could not be started at all (missing or
-// not executable, or the system refused to create the pipe or the process).
-// A read error after a successful start ends the collection; what arrived
-// until then is returned.
+// The child and everything it starts are kept together (POSIX: a process
+// group of its own, led by the child; Windows: a job object) and nothing of
+// it outlives the call: when the output is complete and the child has ended,
+// whatever it left running is killed; at the time limit or past the output
+// cap the whole group is killed at once (SIGKILL; Windows: the job is
+// terminated), and the child is always reaped before the call returns.
+// When the host process dies, the child dies with it (Linux: the parent-death
+// signal SIGKILL; Windows: the job is killed when its last handle, the
+// host's, closes). On Linux, processes that the child itself started do not
+// die with the host unless the child takes care of it; Windows kills them
+// too. Other POSIX systems have no parent-death signal: there the child
+// outlives a host that is killed (a host that ends normally returns from
+// this call first).
 //
-// Blocks the calling thread; there is no time-out. An allocation failure
-// while the output grows leaves as std::bad_alloc after the pipe has been
-// closed and the child has been waited for.
-std::optional<std::string> RunCollectingStdout(const std::string& program,
-                                               const std::vector<std::string>& arguments);
+// Being in a group of its own, the child on POSIX is not in the terminal's
+// foreground group: Ctrl-C reaches the host only. A host that dies of it,
+// or exits from its handler, takes the child along; a host that handles it
+// and goes on waits here for the child's end or the time limit as before.
+// A child that reads a terminal on its standard input is stopped by
+// SIGTTIN until the time limit kills it.
+//
+// A read error on the output pipe ends the collection like the end of the
+// output. An allocation failure while the output grows leaves as
+// std::bad_alloc, after the child's group has been killed and the child
+// reaped.
+//
+// Blocks the calling thread until the child has ended, at most for about
+// the time limit (plus the moment a killed process needs to go).
+ChildResult RunCollectingStdout(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const ChildLimits& limits);
 
 }  // namespace QIFValidation::os
 

@@ -1,25 +1,43 @@
 #include "os/process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#if __has_include(<linux/close_range.h>)
+#include <linux/close_range.h>
+#endif
+#endif
 
 extern char** environ;
 
 namespace QIFValidation::os {
 namespace {
 
-// glibc 2.34 added the one file action that closes every descriptor above
-// the standard three in the child; without it, descriptors that the host
-// opened without close-on-exec would reach the tool.
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-#define ORVEL_HAVE_SPAWN_CLOSEFROM 1
-#endif
+using Clock = std::chrono::steady_clock;
+
+// Keeps the deadline arithmetic in range whatever limit the caller asks for;
+// far longer than any limit that makes sense for one run.
+constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
+
+// Exit status of a child that could not run the program; only seen when the
+// report through the exec pipe is lost (the host died meanwhile).
+constexpr int kExecFailedStatus = 127;
 
 class UniqueFd {
 public:
@@ -55,53 +73,9 @@ private:
     int fd_ = -1;
 };
 
-// A running child together with the read end of its output pipe. Going out
-// of scope closes the pipe first and only then waits: a child still writing
-// into a full pipe would otherwise never end, and the wait never return.
-class RunningChild {
-public:
-    RunningChild(pid_t pid, UniqueFd output) noexcept : pid_(pid), output_(std::move(output)) {}
-    ~RunningChild()
-    {
-        output_.reset();
-        int status = 0;
-        // ECHILD means someone else reaped it already (a host that sets
-        // SIGCHLD to SIG_IGN, or reaps every child in a handler).
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    RunningChild(const RunningChild&) = delete;
-    RunningChild& operator=(const RunningChild&) = delete;
-
-    int output() const noexcept { return output_.get(); }
-
-private:
-    pid_t pid_;
-    UniqueFd output_;
-};
-
-class SpawnFileActions {
-public:
-    SpawnFileActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnFileActions()
-    {
-        if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
-    }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-
-    bool ok() const noexcept { return ok_; }
-    posix_spawn_file_actions_t* get() noexcept { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-    bool ok_ = false;
-};
-
 // Keeps a pipe end clear of 0, 1 and 2. A host that closed its standard
-// output could otherwise be handed descriptor 1 for the write end; glibc
-// clears close-on-exec for the child's "dup2(1, 1)", but C libraries older
-// than that rule leave it set, and the tool would start without an output.
+// output could otherwise be handed descriptor 1 for a pipe end, which the
+// child's dup2 onto its standard output would then overwrite.
 bool LiftAboveStandardDescriptors(UniqueFd& fd)
 {
     if (fd.get() > STDERR_FILENO) return true;
@@ -111,7 +85,7 @@ bool LiftAboveStandardDescriptors(UniqueFd& fd)
     return true;
 }
 
-bool MakeOutputPipe(UniqueFd& readEnd, UniqueFd& writeEnd)
+bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd)
 {
     int fds[2];
     // Close-on-exec from the start, so that no child started meanwhile by
@@ -122,67 +96,361 @@ bool MakeOutputPipe(UniqueFd& readEnd, UniqueFd& writeEnd)
     return LiftAboveStandardDescriptors(readEnd) && LiftAboveStandardDescriptors(writeEnd);
 }
 
-// posix_spawn does not promise to report a failed exec (glibc does, other C
-// libraries let the child exit with 127), so a missing or non-executable
-// tool is caught here, where it can still be told apart from a tool that
-// ran and failed.
-bool IsExecutableFile(const std::string& path)
+// Only our end: the child's end stays blocking, as a tool expects its
+// standard output to be.
+bool MakeNonBlocking(const UniqueFd& fd)
 {
-    struct stat info;
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    return flags >= 0 && ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// The highest descriptor the child may have to mark close-on-exec where
+// the system cannot mark them all at once.
+int HighestDescriptor()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur <= static_cast<rlim_t>(INT_MAX))
+        return static_cast<int>(limit.rlim_cur) - 1;
+    return 65535;
+}
+
+// Blocks every signal in the calling thread while it lives. Around fork, so
+// that no handler of the host runs in the child before the child has reset
+// every signal to its default action.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() noexcept
+    {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Everything the child needs between fork and exec, prepared beforehand:
+// after fork only async-signal-safe calls are allowed (another thread of the
+// host may have held the allocator's lock at the fork), so the child
+// allocates nothing and reads nothing that is not ready.
+struct ChildPlan {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    int outputFd;  // becomes the child's standard output
+    int execFd;    // tells the parent why exec failed; closes at exec
+    pid_t parent;
+    int highestFd;
+};
+
+[[noreturn]] void ReportExecFailure(int execFd, int error) noexcept
+{
+    // A short write into an empty pipe is atomic; if it fails all the same,
+    // the parent sees the pipe close and the exit status 127.
+    [[maybe_unused]] const ssize_t written = ::write(execFd, &error, sizeof error);
+    ::_exit(kExecFailedStatus);
+}
+
+void MarkDescriptorsCloseOnExec(int highestFd) noexcept
+{
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+    // Linux 5.11 and later mark them all in one call.
+    if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    for (int fd = STDERR_FILENO + 1; fd <= highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Runs in the child, from fork to exec.
+[[noreturn]] void StartProgram(const ChildPlan& plan) noexcept
+{
+    // exec resets handled signals but keeps ignored ones ignored; a host (or
+    // the CLI) that ignores SIGPIPE or SIGINT must not hand that on. This
+    // fails harmlessly for SIGKILL, SIGSTOP and the C library's own signals.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+
+    // A process group of its own, so that the tool and everything it starts
+    // can be killed together. The parent does the same from its side, so
+    // the group exists whichever of the two runs first.
+    if (::setpgid(0, 0) != 0) ReportExecFailure(plan.execFd, errno);
+
+#if defined(__linux__)
+    // Dies with the host: the kernel sends SIGKILL when the thread that
+    // started us ends, and that thread waits in RunCollectingStdout until
+    // we have ended.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ReportExecFailure(plan.execFd, errno);
+    // The host may have died before the prctl: then no signal will come,
+    // and we have been handed to another parent already.
+    if (::getppid() != plan.parent) ::_exit(kExecFailedStatus);
+#endif
+
+    // dup2 clears close-on-exec on descriptor 1; every other descriptor
+    // above the standard three goes at exec, the exec pipe among them.
+    if (::dup2(plan.outputFd, STDOUT_FILENO) < 0) ReportExecFailure(plan.execFd, errno);
+    MarkDescriptorsCloseOnExec(plan.highestFd);
+
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    ::execve(plan.program, plan.argv, plan.envp);
+    ReportExecFailure(plan.execFd, errno);
+}
+
+int MillisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+}
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits until `fd` can be read (or has been closed by the other side).
+Wait WaitReadable(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        const int timeout = MillisecondsUntil(deadline);
+        if (timeout == 0) return Wait::TimedOut;
+        struct pollfd entry = {fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready > 0) return Wait::Ready;
+        if (ready < 0 && errno != EINTR) return Wait::Failed;
+        // EINTR or a wake-up a little early: wait again for what is left.
+    }
+}
+
+// The child as the leader of its process group. The leader is reaped only
+// after the group has been killed: until then its pid, which is the group's
+// id, cannot be handed to another process, so the kill cannot hit a
+// stranger's group.
+class ToolGroup {
+public:
+    explicit ToolGroup(pid_t leader) noexcept : leader_(leader) {}
+    // On every way out, an exception included: nothing of the tool is left
+    // running, and no zombie is left behind.
+    ~ToolGroup()
+    {
+        if (leader_ > 0) {
+            Kill();
+            Reap();
+        }
+    }
+    ToolGroup(const ToolGroup&) = delete;
+    ToolGroup& operator=(const ToolGroup&) = delete;
+
+    // The group always exists here: the child makes it before anything
+    // else, and fails before exec if it cannot. (Where the system reaps the
+    // leader by itself, its pid is free again once the last member of the
+    // group has gone; a kill in the moment after that is the one place
+    // where a reused id could be hit, and the host chose that setting.)
+    void Kill() noexcept { ::kill(-leader_, SIGKILL); }
+
+    // True once the leader has ended, without reaping it. Also true when the
+    // system reaped it already (ECHILD: a host that ignores SIGCHLD, or one
+    // that reaps every child in a handler).
+    bool HasEnded() noexcept
+    {
+        siginfo_t info = {};
+        if (::waitid(P_PID, static_cast<id_t>(leader_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno != EINTR;
+        return info.si_pid != 0;
+    }
+
+    // Polls for the leader's end: there is no portable wait with a time
+    // limit, and the host's SIGCHLD belongs to the host. The pauses grow to
+    // 20 ms, so a tool that ends at once costs nothing and a slow one little.
+    Wait WaitForEnd(Clock::time_point deadline) noexcept
+    {
+        long pause = 1'000'000;  // ns
+        while (!HasEnded()) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) return Wait::TimedOut;
+            const long nanoseconds = static_cast<long>(std::min<Clock::duration::rep>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), pause));
+            const struct timespec interval = {0, nanoseconds};
+            ::nanosleep(&interval, nullptr);
+            pause = std::min(pause * 2, 20'000'000L);
+        }
+        return Wait::Ready;
+    }
+
+    // Kills whatever the leader left running in its group, then reaps the
+    // leader. No value when the system reaped it already.
+    std::optional<int> KillAndReap() noexcept
+    {
+        Kill();
+        return Reap();
+    }
+
+private:
+    std::optional<int> Reap() noexcept
+    {
+        int status = 0;
+        pid_t reaped;
+        while ((reaped = ::waitpid(leader_, &status, 0)) < 0 && errno == EINTR) {
+        }
+        const bool ours = reaped == leader_;
+        leader_ = -1;
+        if (!ours) return std::nullopt;
+        return status;
+    }
+
+    pid_t leader_;
+};
+
+// Appends within the cap; false when `count` more bytes would pass it. The
+// string grows by doubling but never reserves beyond the cap, so that the
+// memory held stays about the cap at most.
+bool AppendWithinCap(std::string& output, const char* data, std::size_t count, std::size_t cap)
+{
+    if (count > cap - output.size()) return false;
+    const std::size_t needed = output.size() + count;
+    if (needed > output.capacity())
+        output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
+    output.append(data, count);
+    return true;
+}
+
+enum class Collected { Complete, TimedOut, TooLarge };
+
+Collected CollectOutput(int fd, Clock::time_point deadline, std::size_t cap, std::string& output)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            if (!AppendWithinCap(output, buffer, static_cast<std::size_t>(count), cap))
+                return Collected::TooLarge;
+        } else if (count == 0) {
+            return Collected::Complete;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            const Wait wait = WaitReadable(fd, deadline);
+            if (wait == Wait::TimedOut) return Collected::TimedOut;
+            if (wait == Wait::Failed) return Collected::Complete;  // as a read error
+        } else if (errno != EINTR) {
+            return Collected::Complete;  // a read error: what arrived is all there is
+        }
+    }
+}
+
+enum class Exec { Started, Failed, TimedOut };
+
+// The exec pipe stays silent and closes when exec succeeds; it carries the
+// error number when it fails.
+Exec AwaitExec(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        const Wait wait = WaitReadable(fd, deadline);
+        if (wait == Wait::TimedOut) return Exec::TimedOut;
+        if (wait == Wait::Failed) return Exec::Failed;
+        int error = 0;
+        const ssize_t count = ::read(fd, &error, sizeof error);
+        if (count == 0) return Exec::Started;
+        if (count > 0) return Exec::Failed;
+        if (errno != EINTR) return Exec::Failed;
+    }
+}
+
+ChildResult Ended(ChildEnd end)
+{
+    ChildResult result;
+    result.end = end;
+    return result;
+}
+
+ChildResult FromStatus(std::optional<int> status, std::string output)
+{
+    ChildResult result;
+    result.output = std::move(output);
+    if (status && WIFSIGNALED(*status)) {
+        result.end = ChildEnd::Signalled;
+        result.signal = WTERMSIG(*status);
+    } else {
+        result.end = ChildEnd::Exited;
+        result.exitCode = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    }
+    return result;
 }
 
 }  // namespace
 
-std::optional<std::string> RunCollectingStdout(const std::string& program,
-                                               const std::vector<std::string>& arguments)
+ChildResult RunCollectingStdout(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const ChildLimits& limits)
 {
-    if (!IsExecutableFile(program)) return std::nullopt;
+    const Clock::time_point deadline =
+        Clock::now() + std::clamp(limits.timeout, std::chrono::milliseconds::zero(), kLongestWait);
 
-    // posix_spawn takes char* const[], but reads the strings only.
+    // execve takes char* const[], but reads the strings only.
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    UniqueFd readEnd;
-    UniqueFd writeEnd;
-    if (!MakeOutputPipe(readEnd, writeEnd)) return std::nullopt;
+    UniqueFd outputRead;
+    UniqueFd outputWrite;
+    UniqueFd execRead;
+    UniqueFd execWrite;
+    if (!MakePipe(outputRead, outputWrite) || !MakePipe(execRead, execWrite) ||
+        !MakeNonBlocking(outputRead))
+        return Ended(ChildEnd::NotStarted);
 
-    SpawnFileActions actions;
-    if (!actions.ok()) return std::nullopt;
-    // dup2 clears close-on-exec on the child's descriptor 1; both original
-    // pipe ends stay close-on-exec and vanish at exec.
-    if (::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO) != 0)
-        return std::nullopt;
-#if defined(ORVEL_HAVE_SPAWN_CLOSEFROM)
-    if (::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) != 0)
-        return std::nullopt;
-#endif
+    const ChildPlan plan = {program.c_str(), argv.data(), environ, outputWrite.get(),
+                            execWrite.get(),  ::getpid(),  HighestDescriptor()};
+    pid_t pid;
+    {
+        AllSignalsBlocked blocked;
+        pid = ::fork();
+        if (pid == 0) StartProgram(plan);
+    }
+    if (pid < 0) return Ended(ChildEnd::NotStarted);
+    ToolGroup tool(pid);
+    // EACCES once the child has reached exec: it has made the group itself.
+    ::setpgid(pid, pid);
+    // Our copies of the write ends must go, or the reads below never see
+    // the end of the output or the success of exec.
+    outputWrite.reset();
+    execWrite.reset();
 
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0)
-        return std::nullopt;
-    RunningChild child(pid, std::move(readEnd));
-    // Our copy of the write end must go, or the read below never sees the
-    // end of the output.
-    writeEnd.reset();
+    switch (AwaitExec(execRead.get(), deadline)) {
+    case Exec::Started:
+        break;
+    case Exec::Failed:
+        tool.KillAndReap();
+        return Ended(ChildEnd::NotStarted);
+    case Exec::TimedOut:
+        tool.KillAndReap();
+        return Ended(ChildEnd::TimedOut);
+    }
+    execRead.reset();
 
     std::string output;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(child.output(), buffer, sizeof buffer);
-        if (count > 0) {
-            output.append(buffer, static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;  // end of the output, or a read error: keep what arrived
-        }
+    switch (CollectOutput(outputRead.get(), deadline, limits.maxOutputBytes, output)) {
+    case Collected::Complete:
+        break;
+    case Collected::TimedOut:
+        tool.KillAndReap();
+        return Ended(ChildEnd::TimedOut);
+    case Collected::TooLarge:
+        tool.KillAndReap();
+        return Ended(ChildEnd::OutputTooLarge);
     }
-    return output;
+    outputRead.reset();
+
+    // The output is closed, but the tool may still be running.
+    if (tool.WaitForEnd(deadline) == Wait::TimedOut) {
+        tool.KillAndReap();
+        return Ended(ChildEnd::TimedOut);
+    }
+    return FromStatus(tool.KillAndReap(), std::move(output));
 }
 
 }  // namespace QIFValidation::os

@@ -1,6 +1,9 @@
 #include "os/process.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <optional>
 #include <utility>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -47,30 +50,6 @@ public:
 
 private:
     HANDLE handle_ = nullptr;
-};
-
-// A running child together with the read end of its output pipe. Going out
-// of scope closes the pipe first and only then waits: a child still writing
-// into a full pipe would otherwise never end, and the wait never return.
-class RunningChild {
-public:
-    RunningChild(UniqueHandle process, UniqueHandle output) noexcept
-        : process_(std::move(process)), output_(std::move(output))
-    {
-    }
-    ~RunningChild()
-    {
-        output_.reset();
-        ::WaitForSingleObject(process_.get(), INFINITE);
-    }
-    RunningChild(const RunningChild&) = delete;
-    RunningChild& operator=(const RunningChild&) = delete;
-
-    HANDLE output() const noexcept { return output_.get(); }
-
-private:
-    UniqueHandle process_;
-    UniqueHandle output_;
 };
 
 class AttributeList {
@@ -162,31 +141,201 @@ UniqueHandle InheritableCopy(DWORD which)
     return UniqueHandle(copy);
 }
 
-}  // namespace
+using Clock = std::chrono::steady_clock;
 
-std::optional<std::string> RunCollectingStdout(const std::string& program,
-                                               const std::vector<std::string>& arguments)
+// Keeps the deadline arithmetic in range whatever limit the caller asks for;
+// far longer than any limit that makes sense for one run.
+constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
+
+// The exit code of a tool (and of whatever it started) that we end.
+constexpr UINT kKilledExitCode = 1;
+
+// Exit codes of the NTSTATUS error class (0xC0000000 and up: an access
+// violation, a stack overflow, a fast-fail abort) are how a Windows
+// program dies of a fault, the counterpart of a POSIX signal.
+constexpr DWORD kErrorStatusClass = 0xC0000000;
+
+// Milliseconds for a wait until `deadline`, rounded up; never INFINITE.
+DWORD MillisecondsUntil(Clock::time_point deadline)
 {
-    const std::optional<std::wstring> application = Widen(program);
-    // A quote cannot stand in a Windows file name, and argv[0] has no escape.
-    if (!application || application->empty() || application->find(L'"') != std::wstring::npos)
-        return std::nullopt;
-    std::wstring commandLine = L"\"" + *application + L"\"";
-    for (const std::string& argument : arguments) {
-        const std::optional<std::wstring> wide = Widen(argument);
-        if (!wide) return std::nullopt;
-        AppendArgument(commandLine, *wide);
-    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<DWORD>(
+        std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INFINITE - 1));
+}
 
+// The output pipe. A named pipe rather than CreatePipe, because only a
+// handle opened for overlapped I/O can be read with a time limit; the
+// child's end is an ordinary synchronous handle, as programs expect their
+// standard output to be. One instance, local clients only, the creator's
+// default security, and a name no other pipe has: a stranger cannot take
+// our end, and our CreateFileW fails if anyone else connected first.
+bool MakeOutputPipe(UniqueHandle& readEnd, UniqueHandle& writeEnd)
+{
+    static std::atomic<unsigned long> serial{0};
+    const std::wstring name = L"\\\\.\\pipe\\orvel-qif-rulecheck-" +
+                              std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++serial) + L"-" +
+                              std::to_wstring(::GetTickCount64());
+    readEnd.reset(::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0,
+        nullptr));
+    if (!readEnd) return false;
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof inheritable;
     inheritable.bInheritHandle = TRUE;
-    HANDLE readHandle = nullptr;
-    HANDLE writeHandle = nullptr;
-    if (!::CreatePipe(&readHandle, &writeHandle, &inheritable, 0)) return std::nullopt;
-    UniqueHandle readEnd(readHandle);
-    UniqueHandle writeEnd(writeHandle);
-    if (!::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0)) return std::nullopt;
+    writeEnd.reset(::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!writeEnd) return false;
+    // Our client end is connected already, which ConnectNamedPipe confirms
+    // with ERROR_PIPE_CONNECTED. Anything else (it would have to wait for
+    // a client) means the pipe is not the one we made.
+    UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) return false;
+    OVERLAPPED connect{};
+    connect.hEvent = event.get();
+    if (::ConnectNamedPipe(readEnd.get(), &connect)) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_PIPE_CONNECTED) return true;
+    if (error == ERROR_IO_PENDING) {
+        DWORD ignored = 0;
+        ::CancelIoEx(readEnd.get(), &connect);
+        ::GetOverlappedResult(readEnd.get(), &connect, &ignored, TRUE);
+    }
+    return false;
+}
+
+// A job that holds the tool and everything it starts. The job is killed
+// when its last handle closes: ours, which the tool does not inherit, so the
+// tool dies with the host however the host ends. A tool that crashes ends
+// at once instead of waiting in an error dialog that no one sees.
+UniqueHandle MakeJob()
+{
+    UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job) return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits))
+        job.reset();
+    return job;
+}
+
+// The tool in its job. Going out of scope on any way out, an exception
+// included, ends the job and waits until the tool has gone.
+class ToolJob {
+public:
+    ToolJob(UniqueHandle job, UniqueHandle process) noexcept
+        : job_(std::move(job)), process_(std::move(process))
+    {
+    }
+    ~ToolJob()
+    {
+        if (process_) KillAndWait();
+    }
+    ToolJob(const ToolJob&) = delete;
+    ToolJob& operator=(const ToolJob&) = delete;
+
+    // Waits for the tool's own end; false at the deadline.
+    bool WaitForEnd(Clock::time_point deadline) noexcept
+    {
+        return ::WaitForSingleObject(process_.get(), MillisecondsUntil(deadline)) == WAIT_OBJECT_0;
+    }
+
+    // Ends whatever is left in the job, waits for the tool, and returns its
+    // exit code.
+    std::optional<DWORD> KillAndWait() noexcept
+    {
+        ::TerminateJobObject(job_.get(), kKilledExitCode);
+        ::WaitForSingleObject(process_.get(), INFINITE);
+        DWORD code = 0;
+        const bool known = ::GetExitCodeProcess(process_.get(), &code) != 0;
+        process_.reset();
+        if (!known) return std::nullopt;
+        return code;
+    }
+
+private:
+    UniqueHandle job_;
+    UniqueHandle process_;
+};
+
+// Appends within the cap; false when `count` more bytes would pass it. The
+// string grows by doubling but never reserves beyond the cap.
+bool AppendWithinCap(std::string& output, const char* data, std::size_t count, std::size_t cap)
+{
+    if (count > cap - output.size()) return false;
+    const std::size_t needed = output.size() + count;
+    if (needed > output.capacity())
+        output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
+    output.append(data, count);
+    return true;
+}
+
+enum class Collected { Complete, TimedOut, TooLarge };
+
+// Overlapped reads, each awaited until the deadline. A read that is still
+// pending at the deadline is cancelled and its end awaited before the
+// buffer goes out of scope.
+Collected CollectOutput(HANDLE pipe, Clock::time_point deadline, std::size_t cap, std::string& output)
+{
+    UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) return Collected::Complete;  // as a read error: nothing can be read
+    char buffer[65536];
+    for (;;) {
+        OVERLAPPED request{};
+        request.hEvent = event.get();
+        DWORD count = 0;
+        if (!::ReadFile(pipe, buffer, static_cast<DWORD>(sizeof buffer), nullptr, &request)) {
+            const DWORD error = ::GetLastError();
+            // ERROR_BROKEN_PIPE: every write end has closed, the end of the
+            // output. Any other error ends it too.
+            if (error != ERROR_IO_PENDING) return Collected::Complete;
+            if (::WaitForSingleObject(event.get(), MillisecondsUntil(deadline)) != WAIT_OBJECT_0) {
+                ::CancelIoEx(pipe, &request);
+                ::GetOverlappedResult(pipe, &request, &count, TRUE);
+                return Collected::TimedOut;
+            }
+        }
+        if (!::GetOverlappedResult(pipe, &request, &count, FALSE)) return Collected::Complete;
+        // A zero-byte read is a zero-byte write of the child, not the end.
+        if (!AppendWithinCap(output, buffer, count, cap)) return Collected::TooLarge;
+    }
+}
+
+ChildResult Ended(ChildEnd end)
+{
+    ChildResult result;
+    result.end = end;
+    return result;
+}
+
+}  // namespace
+
+ChildResult RunCollectingStdout(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const ChildLimits& limits)
+{
+    const Clock::time_point deadline =
+        Clock::now() + std::clamp(limits.timeout, std::chrono::milliseconds::zero(), kLongestWait);
+
+    const std::optional<std::wstring> application = Widen(program);
+    // A quote cannot stand in a Windows file name, and argv[0] has no escape.
+    if (!application || application->empty() || application->find(L'"') != std::wstring::npos)
+        return Ended(ChildEnd::NotStarted);
+    std::wstring commandLine = L"\"" + *application + L"\"";
+    for (const std::string& argument : arguments) {
+        const std::optional<std::wstring> wide = Widen(argument);
+        if (!wide) return Ended(ChildEnd::NotStarted);
+        AppendArgument(commandLine, *wide);
+    }
+
+    UniqueHandle readEnd;
+    UniqueHandle writeEnd;
+    if (!MakeOutputPipe(readEnd, writeEnd)) return Ended(ChildEnd::NotStarted);
+    UniqueHandle job = MakeJob();
+    if (!job) return Ended(ChildEnd::NotStarted);
 
     UniqueHandle input = InheritableCopy(STD_INPUT_HANDLE);
     UniqueHandle error = InheritableCopy(STD_ERROR_HANDLE);
@@ -201,7 +350,7 @@ std::optional<std::string> RunCollectingStdout(const std::string& program,
         !::UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                      inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
                                      nullptr))
-        return std::nullopt;
+        return Ended(ChildEnd::NotStarted);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -213,31 +362,60 @@ std::optional<std::string> RunCollectingStdout(const std::string& program,
 
     PROCESS_INFORMATION started{};
     // The application name is given, so nothing is searched for and the
-    // command line is only the child's argv.
+    // command line is only the child's argv. Suspended until it is in the
+    // job, so that nothing it starts can escape the job; no console window
+    // of its own.
     if (!::CreateProcessW(application->c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                          EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                          &started))
-        return std::nullopt;
+                          CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                          nullptr, nullptr, &startup.StartupInfo, &started))
+        return Ended(ChildEnd::NotStarted);
     UniqueHandle thread(started.hThread);
-    RunningChild child(UniqueHandle(started.hProcess), std::move(readEnd));
+    UniqueHandle process(started.hProcess);
+    if (!::AssignProcessToJobObject(job.get(), process.get())) {
+        // Without the job nothing would bound it: it does not run.
+        ::TerminateProcess(process.get(), kKilledExitCode);
+        ::WaitForSingleObject(process.get(), INFINITE);
+        return Ended(ChildEnd::NotStarted);
+    }
+    ToolJob tool(std::move(job), std::move(process));
+    if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        tool.KillAndWait();
+        return Ended(ChildEnd::NotStarted);
+    }
     thread.reset();
-    // Our copy of the write end must go, or the read below never sees the
+    // Our copy of the write end must go, or the reads below never see the
     // end of the output.
     writeEnd.reset();
     input.reset();
     error.reset();
 
-    std::string output;
-    char buffer[16384];
-    for (;;) {
-        DWORD count = 0;
-        if (!::ReadFile(child.output(), buffer, static_cast<DWORD>(sizeof buffer), &count, nullptr)) {
-            break;  // ERROR_BROKEN_PIPE is the end of the output; any other error ends it too
-        }
-        // A zero-byte read is a zero-byte write of the child, not the end.
-        output.append(buffer, count);
+    ChildResult result;
+    switch (CollectOutput(readEnd.get(), deadline, limits.maxOutputBytes, result.output)) {
+    case Collected::Complete:
+        break;
+    case Collected::TimedOut:
+        tool.KillAndWait();
+        return Ended(ChildEnd::TimedOut);
+    case Collected::TooLarge:
+        tool.KillAndWait();
+        return Ended(ChildEnd::OutputTooLarge);
     }
-    return output;
+    readEnd.reset();
+
+    // The output is closed, but the tool may still be running.
+    if (!tool.WaitForEnd(deadline)) {
+        tool.KillAndWait();
+        return Ended(ChildEnd::TimedOut);
+    }
+    const std::optional<DWORD> code = tool.KillAndWait();
+    if (code && (*code & kErrorStatusClass) == kErrorStatusClass) {
+        result.end = ChildEnd::Signalled;
+        result.signal = static_cast<int>(*code);
+    } else {
+        result.end = ChildEnd::Exited;
+        result.exitCode = code ? static_cast<int>(*code) : -1;
+    }
+    return result;
 }
 
 }  // namespace QIFValidation::os

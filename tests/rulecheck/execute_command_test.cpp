@@ -1,43 +1,87 @@
-// The runner's face towards the rule-check step: its one message and its
-// result when the tool cannot be started.
+// The runner's face towards the rule-check step: its one message, when it is
+// printed, and what comes back for each way a run can end.
 #include "rulecheck/execute_command.h"
+
+#include <chrono>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
+#include "process_probe.h"
 #include "test_support.h"
 
+using QIFValidation::CommandEnd;
+using QIFValidation::CommandLimits;
+using QIFValidation::CommandResult;
 using QIFValidation::ExecuteCommand;
 using testsupport::StdoutCapture;
 using testsupport::TempDir;
+using namespace std::chrono_literals;
 
 TEST(ExecuteCommand, AToolThatCannotBeStartedGivesTheMessageWithoutLineEndAndNoOutput)
 {
     TempDir dir;
     StdoutCapture capture;
-    const std::string output = ExecuteCommand(dir / "bin/xsltproc", {"--nonet", "a", "b"});
+    const CommandResult result =
+        ExecuteCommand(dir / "bin/xsltproc", {"--nonet", "a", "b"}, {60s, 1024});
     std::cout << "next";
     EXPECT_EQ(capture.Finish(), "popen() failed!next");
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(result.end, CommandEnd::NotStarted);
+    EXPECT_EQ(result.output, "");
 }
 
-TEST(ExecuteCommand, PrintsNothingOfItsOwnWhenTheToolRuns)
+// The message stands for "the tool gave nothing": a tool that could not be
+// started and one stopped at the time limit. Output past the cap is broken
+// output for the caller, and a status or signal is the caller's to judge:
+// no message for those.
+TEST(ExecuteCommand, PrintsTheMessageOnlyWhenTheToolGaveNothing)
 {
     struct Case {
         const char* label;
         const char* body;
+        CommandEnd end;
         const char* output;
+        const char* printed;
     };
     const Case cases[] = {
-        {"silent tool", "", ""},
-        {"failing tool", "printf '<r/>'\nexit 2\n", "<r/>"},
+        {"silent tool", "", CommandEnd::Exited, "", ""},
+        {"failing tool", "printf '<r/>'\nexit 2\n", CommandEnd::Exited, "<r/>", ""},
+        {"killed tool", "printf '<r>'\nkill -9 $$\n", CommandEnd::Signalled, "<r>", ""},
+        {"tool past the cap", "printf '%65s' x\n", CommandEnd::OutputTooLarge, "", ""},
+        {"tool at the time limit", "printf '<r>'\nexec sleep 100\n", CommandEnd::TimedOut, "",
+         "popen() failed!"},
     };
+    const CommandLimits limits{1000ms, 64};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         testsupport::WriteScript(dir / "tool", std::string("#!/bin/sh\n") + c.body);
         StdoutCapture capture;
-        const std::string output = ExecuteCommand(dir / "tool", {});
+        const CommandResult result = ExecuteCommand(dir / "tool", {}, limits);
+        EXPECT_EQ(capture.Finish(), c.printed);
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.output, c.output);
+    }
+}
+
+// The form the rule-check step still calls: output only from a tool that
+// exited by itself.
+TEST(ExecuteCommand, TheFormerFormGivesOutputOnlyForAToolThatExited)
+{
+    struct Case {
+        const char* body;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"printf '<r/>'\nexit 3\n", "<r/>"},
+        {"printf '<r>'\nkill -9 $$\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TempDir dir;
+        testsupport::WriteScript(dir / "tool", std::string("#!/bin/sh\n") + c.body);
+        StdoutCapture capture;
+        EXPECT_EQ(ExecuteCommand(dir / "tool", {}), c.output);
         EXPECT_EQ(capture.Finish(), "");
-        EXPECT_EQ(output, c.output);
     }
 }

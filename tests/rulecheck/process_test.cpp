@@ -1,7 +1,9 @@
 // The OS layer that starts the rule-check tool: what reaches the child, what
-// comes back, and what is left behind.
+// comes back, how it ended, and what is left behind. (The limits have their
+// own file, process_limits_test.cpp.)
 #include "os/process.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,10 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include "process_probe.h"
 #include "rulecheck_test_support.h"
 #include "test_support.h"
 
-using QIFValidation::os::RunCollectingStdout;
+using QIFValidation::os::ChildEnd;
+using QIFValidation::os::ChildLimits;
+using QIFValidation::os::ChildResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using testsupport::WriteScript;
@@ -48,11 +53,24 @@ private:
     int saved_;
 };
 
-std::string RunScript(const TempDir& dir, const std::string& body,
-                      const std::vector<std::string>& arguments = {})
+// Limits that none of these tools comes near.
+constexpr ChildLimits kRoomy{std::chrono::seconds(60), 64 * 1024 * 1024};
+
+ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments = {})
+{
+    return QIFValidation::os::RunCollectingStdout(program, arguments, kRoomy);
+}
+
+ChildResult RunTool(const TempDir& dir, const std::string& body)
 {
     WriteScript(dir / "tool", "#!/bin/sh\n" + body);
-    return RunCollectingStdout(dir / "tool", arguments).value_or("<not started>");
+    return RunProgram(dir / "tool");
+}
+
+std::string RunScript(const TempDir& dir, const std::string& body)
+{
+    const ChildResult result = RunTool(dir, body);
+    return result.end == ChildEnd::NotStarted ? "<not started>" : result.output;
 }
 
 }  // namespace
@@ -91,16 +109,43 @@ TEST(RunCollectingStdout, ReturnsTheOutputByteForByte)
     }
 }
 
-TEST(RunCollectingStdout, ANonZeroExitStillYieldsTheOutput)
+// The output comes back whatever the status; the status comes with it, and
+// a signal is told apart from an exit.
+TEST(RunCollectingStdout, ReportsHowTheToolEnded)
 {
-    TempDir dir;
-    EXPECT_EQ(RunScript(dir, "printf 'partial'\nexit 3\n"), "partial");
-}
-
-TEST(RunCollectingStdout, AChildKilledBySignalYieldsWhatItPrinted)
-{
-    TempDir dir;
-    EXPECT_EQ(RunScript(dir, "printf 'before'\nkill -9 $$\n"), "before");
+    struct Case {
+        const char* label;
+        const char* body;
+        ChildEnd end;
+        int exitCode;
+        int signal;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"success", "printf '<r/>'\n", ChildEnd::Exited, 0, 0, "<r/>"},
+        {"a non-zero exit", "printf 'partial'\nexit 3\n", ChildEnd::Exited, 3, 0, "partial"},
+        {"the highest exit status", "exit 255\n", ChildEnd::Exited, 255, 0, ""},
+        {"killed after printing part of its output", "printf 'before'\nkill -9 $$\n",
+         ChildEnd::Signalled, 0, SIGKILL, "before"},
+        {"terminated", "printf '<r>'\nkill -TERM $$\n", ChildEnd::Signalled, 0, SIGTERM, "<r>"},
+        {"aborted", "exec kill -ABRT $$\n", ChildEnd::Signalled, 0, SIGABRT, ""},
+        // The status is the one the tool ends with, not what it had when
+        // its output closed.
+        {"closes its output, then exits", "printf 'x'\nexec >&-\nsleep 0.2\nexit 4\n",
+         ChildEnd::Exited, 4, 0, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const ChildResult result = RunTool(dir, c.body);
+        EXPECT_EQ(result.end, c.end);
+        if (c.end == ChildEnd::Exited) {
+            EXPECT_EQ(result.exitCode, c.exitCode);
+        } else {
+            EXPECT_EQ(result.signal, c.signal);
+        }
+        EXPECT_EQ(result.output, c.output);
+    }
 }
 
 // Run without a shell: each argument reaches the program as one argv entry,
@@ -129,11 +174,11 @@ TEST(RunCollectingStdout, ArgumentsReachTheProgramUnchangedAndNothingElseRuns)
         "-n",
         "\xC3\xBC\xE2\x82\xAC \xE4\xB8\xAD",  // "ü€ 中"
     };
-    const auto output = RunCollectingStdout("/usr/bin/printf", arguments);
-    ASSERT_TRUE(output.has_value());
+    const ChildResult result = RunProgram("/usr/bin/printf", arguments);
+    ASSERT_EQ(result.end, ChildEnd::Exited);
     std::string expected;
     for (std::size_t i = 1; i < arguments.size(); ++i) expected += "[" + arguments[i] + "]\n";
-    EXPECT_EQ(*output, expected);
+    EXPECT_EQ(result.output, expected);
     EXPECT_FALSE(testsupport::PathExists(marker));
 }
 
@@ -143,14 +188,24 @@ TEST(RunCollectingStdout, ReportsAProgramThatCannotBeStarted)
     WriteFile(dir / "not-executable", "#!/bin/sh\necho hi\n");
     ::chmod((dir / "not-executable").c_str(), 0644);
     ::mkdir((dir / "a-folder").c_str(), 0755);
-    // Found by a shell along PATH, but the runner searches nothing.
-    const char* cases[] = {"", "/nonexistent/bin/xsltproc", "sh"};
-    for (const char* program : cases) {
+    WriteScript(dir / "no-interpreter", "#!/nonexistent/sh\necho hi\n");
+    WriteScript(dir / "no-format", "just text, neither a script nor a program\n");
+    const std::string cases[] = {
+        "",
+        "/nonexistent/bin/xsltproc",
+        "sh",  // found by a shell along PATH, but the runner searches nothing
+        dir / "not-executable",
+        dir / "a-folder",
+        dir / "no-interpreter",
+        dir / "no-format",
+    };
+    for (const std::string& program : cases) {
         SCOPED_TRACE(program);
-        EXPECT_FALSE(RunCollectingStdout(program, {}).has_value());
+        const ChildResult result = RunProgram(program);
+        EXPECT_EQ(result.end, ChildEnd::NotStarted);
+        EXPECT_EQ(result.output, "");
     }
-    EXPECT_FALSE(RunCollectingStdout(dir / "not-executable", {}).has_value());
-    EXPECT_FALSE(RunCollectingStdout(dir / "a-folder", {}).has_value());
+    EXPECT_TRUE(rulechecktest::HasNoChildren());
 }
 
 TEST(RunCollectingStdout, TheChildGetsTheHostsWorkingDirectoryAndEnvironment)
@@ -205,7 +260,7 @@ TEST(RunCollectingStdout, LeavesNoChildAndNoDescriptorBehind)
     RunScript(dir, "cat '" + (dir / "big") + "'\n");
     // Closes its output early and goes on running for a moment.
     RunScript(dir, "exec >&-\nsleep 0.2\n");
-    RunCollectingStdout("/nonexistent/tool", {});
+    RunProgram("/nonexistent/tool");
     EXPECT_TRUE(rulechecktest::HasNoChildren());
     EXPECT_EQ(rulechecktest::OpenDescriptors(), before);
 }
@@ -220,12 +275,13 @@ TEST(RunCollectingStdout, WorksWhenTheHostHasClosedItsStandardDescriptors)
     const int savedIn = ::dup(STDIN_FILENO);
     ::close(STDIN_FILENO);
     ::close(STDOUT_FILENO);
-    const auto output = RunCollectingStdout(dir / "tool", {});
+    const ChildResult result = RunProgram(dir / "tool");
     ::dup2(savedOut, STDOUT_FILENO);
     ::dup2(savedIn, STDIN_FILENO);
     ::close(savedOut);
     ::close(savedIn);
-    EXPECT_EQ(output.value_or("<not started>"), "collected\n");
+    EXPECT_EQ(result.end, ChildEnd::Exited);
+    EXPECT_EQ(result.output, "collected\n");
 }
 
 // With SIGCHLD ignored the system reaps the child itself; the wait must not
@@ -237,7 +293,10 @@ TEST(RunCollectingStdout, WorksWhenTheHostIgnoresSigchld)
     struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &previous);
-    const std::string output = RunScript(dir, "echo fine\n");
+    const ChildResult result = RunTool(dir, "echo fine\n");
     ::sigaction(SIGCHLD, &previous, nullptr);
-    EXPECT_EQ(output, "fine\n");
+    // The system reaped the tool, so its status is unknown.
+    EXPECT_EQ(result.end, ChildEnd::Exited);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.output, "fine\n");
 }

@@ -1,0 +1,50 @@
+// The bounds the rule-check tool runs under, and how a host changes the
+// time limit.
+#ifndef ORVEL_RULECHECK_RULE_CHECK_LIMITS_H
+#define ORVEL_RULECHECK_RULE_CHECK_LIMITS_H
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "os/process.h"
+
+namespace QIFValidation {
+
+// The time limit of one run of the tool, start to end. xsltproc with
+// Check.xsl takes 0.3 s on the largest sample model (3 MB) and 11 s on a
+// generated 100 MB model (bench/rule_check_limits.sh), growing about
+// linearly; 600 s leaves room for models of several gigabytes or a machine
+// many times slower, and still ends a hung tool within minutes.
+inline constexpr std::chrono::seconds kRuleCheckTimeout{600};
+
+// The longest time limit a host can ask for: a week. Longer requests are
+// cut to it, so that a typo of many digits still leaves a limit.
+inline constexpr std::chrono::seconds kLongestRuleCheckTimeout{7 * 24 * 3600};
+
+// The most output accepted from the tool. The largest report of any sample
+// is 1.2 KB, and a generated 100 MB model whose every id clashes (so that
+// nearly every element is a finding) gives 2.4 MB; 256 MiB is a hundred
+// times that, and keeps an endless writer from taking the host's memory.
+inline constexpr std::size_t kMaxRuleCheckOutputBytes = std::size_t{256} * 1024 * 1024;
+
+// Hosts set the time limit in seconds here, for example "900" or "2.5".
+inline constexpr char kRuleCheckTimeoutVariable[] = "ORVEL_QIF_RULECHECK_TIMEOUT";
+
+// Reads a time limit written as a decimal number of seconds: digits, with
+// an optional point and fraction ("10", "2.5", ".5", "3."). No sign, no
+// exponent, no blanks, no unit. A fraction finer than a millisecond rounds
+// up to the next millisecond; a value above kLongestRuleCheckTimeout is cut
+// to it. No value for anything else, zero included: zero would mean either
+// "no limit" or "fail at once", and neither is what a host means by it.
+std::optional<std::chrono::milliseconds> ParseTimeoutSeconds(std::string_view text);
+
+// kRuleCheckTimeout, or the host's value from kRuleCheckTimeoutVariable
+// when that parses; an unset, empty or unreadable value (zero included)
+// leaves the default, never "no limit". The output cap is fixed.
+os::ChildLimits RuleCheckLimits();
+
+}  // namespace QIFValidation
+
+#endif

@@ -1,0 +1,129 @@
+// The rule-check tool's limits: the defaults, and the time limit a host sets
+// through the environment.
+#include "rulecheck/rule_check_limits.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "process_probe.h"
+#include "rulecheck/execute_command.h"
+#include "test_support.h"
+
+using QIFValidation::kLongestRuleCheckTimeout;
+using QIFValidation::kMaxRuleCheckOutputBytes;
+using QIFValidation::kRuleCheckTimeout;
+using QIFValidation::kRuleCheckTimeoutVariable;
+using QIFValidation::ParseTimeoutSeconds;
+using QIFValidation::RuleCheckLimits;
+using std::chrono::milliseconds;
+
+namespace {
+
+// Sets the variable (or removes it, for nullptr) while the object lives.
+class TimeoutVariable {
+public:
+    explicit TimeoutVariable(const char* value)
+    {
+        if (value) {
+            ::setenv(kRuleCheckTimeoutVariable, value, 1);
+        } else {
+            ::unsetenv(kRuleCheckTimeoutVariable);
+        }
+    }
+    ~TimeoutVariable() { ::unsetenv(kRuleCheckTimeoutVariable); }
+    TimeoutVariable(const TimeoutVariable&) = delete;
+    TimeoutVariable& operator=(const TimeoutVariable&) = delete;
+};
+
+}  // namespace
+
+TEST(ParseTimeoutSeconds, ReadsDecimalSecondsAndRefusesEverythingElse)
+{
+    const milliseconds longest = kLongestRuleCheckTimeout;
+    struct Case {
+        const char* text;
+        std::optional<milliseconds> timeout;
+    };
+    const Case cases[] = {
+        {"600", milliseconds(600000)},
+        {"1", milliseconds(1000)},
+        {"2.5", milliseconds(2500)},
+        {".5", milliseconds(500)},
+        {"3.", milliseconds(3000)},
+        {"0.001", milliseconds(1)},
+        {"007", milliseconds(7000)},
+        {"1.2500", milliseconds(1250)},
+        // Finer than a millisecond rounds up, never down to nothing.
+        {"0.0001", milliseconds(1)},
+        {"1.0005", milliseconds(1001)},
+        // Longer than the longest is cut to it, however many digits.
+        {"604800", longest},
+        {"604799.9995", longest},
+        {"604801", longest},
+        {"99999999999999999999999999999999", longest},
+        // Zero is neither "no limit" nor "fail at once".
+        {"0", std::nullopt},
+        {"0.0", std::nullopt},
+        {"0.0000", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1,5", std::nullopt},
+        {"10s", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        const std::optional<milliseconds> timeout = ParseTimeoutSeconds(c.text);
+        EXPECT_EQ(timeout.value_or(milliseconds(-1)).count(), c.timeout.value_or(milliseconds(-1)).count());
+    }
+}
+
+TEST(RuleCheckLimits, TakesTheTimeLimitFromTheEnvironmentAndFallsBackToTheDefault)
+{
+    struct Case {
+        const char* value;
+        milliseconds timeout;
+    };
+    const Case cases[] = {
+        {nullptr, kRuleCheckTimeout},  {"", kRuleCheckTimeout},
+        {"0", kRuleCheckTimeout},      {"-5", kRuleCheckTimeout},
+        {"ten", kRuleCheckTimeout},    {"2.5", milliseconds(2500)},
+        {"900", milliseconds(900000)}, {"1e9", kRuleCheckTimeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        TimeoutVariable variable(c.value);
+        const QIFValidation::CommandLimits limits = RuleCheckLimits();
+        EXPECT_EQ(limits.timeout.count(), c.timeout.count());
+        EXPECT_EQ(limits.maxOutputBytes, kMaxRuleCheckOutputBytes);
+    }
+}
+
+// The one run under the variable, with the limits the rule-check step
+// passes.
+TEST(RuleCheckLimits, TheVariableBoundsTheRuleCheckRun)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteScript(dir / "tool", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 100\n");
+    TimeoutVariable variable("1");
+    testsupport::StdoutCapture capture;
+    const QIFValidation::CommandResult result =
+        QIFValidation::ExecuteCommand(dir / "tool", {dir / "pids"}, RuleCheckLimits());
+    EXPECT_EQ(capture.Finish(), "popen() failed!");
+    EXPECT_EQ(result.end, QIFValidation::CommandEnd::TimedOut);
+    EXPECT_EQ(result.output, "");
+    const std::vector<pid_t> pids = rulechecktest::ReadPids(dir / "pids");
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_TRUE(rulechecktest::ProcessEnds(pids[0], std::chrono::seconds(5)));
+}
