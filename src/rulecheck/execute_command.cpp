@@ -1,7 +1,6 @@
 #include "rulecheck/execute_command.h"
 
 #include <iostream>
-#include <utility>
 
 namespace QIFValidation {
 
@@ -12,13 +11,6 @@ CommandResult ExecuteCommand(const std::string& program, const std::vector<std::
     if (result.end == CommandEnd::NotStarted || result.end == CommandEnd::TimedOut)
         std::cout << "popen() failed!";
     return result;
-}
-
-std::string ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments)
-{
-    CommandResult result = ExecuteCommand(program, arguments, RuleCheckLimits());
-    if (result.end != CommandEnd::Exited) return std::string();
-    return std::move(result.output);
 }
 
 }  // namespace QIFValidation

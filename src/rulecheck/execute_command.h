@@ -37,12 +37,6 @@ using CommandLimits = os::ChildLimits;
 CommandResult ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments,
                              const CommandLimits& limits);
 
-// The former form, kept only until the rule-check step reads a
-// CommandResult: runs under RuleCheckLimits() and returns the output of a
-// tool that exited by itself, whatever its status; empty for every other
-// end, so that a killed tool's partial output is never taken for a report.
-std::string ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments);
-
 }  // namespace QIFValidation
 
 #endif

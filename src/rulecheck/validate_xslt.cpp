@@ -1,5 +1,6 @@
 #include "validator/qif_validator_impl.h"
 
+#include <iostream>
 #include <string>
 
 #include "os/utf8.h"
@@ -20,6 +21,27 @@ std::string RefusedRuleChecks(const std::u16string& reason)
            "</Report><Node>/</Node></Error></CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>";
 }
 
+// Output is a whole result only from a tool that ended by itself with
+// status 0. xsltproc ends otherwise only when something went wrong (the
+// document or the stylesheet could not be read, a check stopped with an
+// error): whatever it printed then may lack findings, and must not pass for
+// a clean result. A tool killed by a signal, or stopped past the output
+// cap, printed part of its output at best. Not started and timed out: the
+// runner has said so, and the empty output fails as "No root node".
+// An exit code of -1 means the host reaped the tool itself (it ignores
+// SIGCHLD), so the status is unknown; the output is then judged alone.
+bool RanToCompletion(const CommandResult& result)
+{
+    switch (result.end) {
+    case CommandEnd::Exited: return result.exitCode == 0 || result.exitCode == -1;
+    case CommandEnd::NotStarted:
+    case CommandEnd::TimedOut: return true;
+    case CommandEnd::Signalled:
+    case CommandEnd::OutputTooLarge: return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
@@ -28,8 +50,13 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
         return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(ruleCheckRefusal));
 
     const RuleCheckCommand command = MakeRuleCheckCommand(toolsDir, qifDir, inputFile);
-    const std::string output = ExecuteCommand(command.program, command.arguments);
-    return BuildRuleCheckSection(reportDocument.get(), output);
+    const CommandResult result = ExecuteCommand(command.program, command.arguments, RuleCheckLimits());
+    // A tool that printed nothing fails as "No root node", whatever ended it.
+    if (!result.output.empty() && !RanToCompletion(result)) {
+        std::cout << "Broken output from xsltproc.exe";
+        return nullptr;
+    }
+    return BuildRuleCheckSection(reportDocument.get(), result.output);
 }
 
 }  // namespace QIFValidation

@@ -66,22 +66,3 @@ TEST(ExecuteCommand, PrintsTheMessageOnlyWhenTheToolGaveNothing)
 
 // The form the rule-check step still calls: output only from a tool that
 // exited by itself.
-TEST(ExecuteCommand, TheFormerFormGivesOutputOnlyForAToolThatExited)
-{
-    struct Case {
-        const char* body;
-        const char* output;
-    };
-    const Case cases[] = {
-        {"printf '<r/>'\nexit 3\n", "<r/>"},
-        {"printf '<r>'\nkill -9 $$\n", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        TempDir dir;
-        testsupport::WriteScript(dir / "tool", std::string("#!/bin/sh\n") + c.body);
-        StdoutCapture capture;
-        EXPECT_EQ(ExecuteCommand(dir / "tool", {}), c.output);
-        EXPECT_EQ(capture.Finish(), "");
-    }
-}

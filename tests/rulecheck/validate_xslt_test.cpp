@@ -256,12 +256,34 @@ TEST(ValidateXslt, LongLinesAndTrailingNulBytesArriveWhole)
     EXPECT_EQ(TextContent(format), std::string(300, 'w'));
 }
 
-TEST(ValidateXslt, TheToolsExitStatusDoesNotMatter)
+// xsltproc ends with a non-zero status only when something went wrong, and
+// then its output may lack findings: complete-looking output does not make
+// such a run a clean result.
+TEST(ValidateXslt, OutputOfAToolThatFailedIsBroken)
 {
     FakeTool tool;
-    const Outcome result = RunWithOutput(tool, kMinimal, 1);
-    ASSERT_NE(result.section, nullptr);
-    EXPECT_EQ(result.printed, "");
+    for (const int status : {1, 6, 10}) {
+        SCOPED_TRACE(status);
+        const Outcome result = RunWithOutput(tool, kMinimal, status);
+        EXPECT_EQ(result.section, nullptr);
+        EXPECT_EQ(result.printed, "Broken output from xsltproc.exe");
+    }
+    // A tool that printed nothing fails as one that printed nothing.
+    const Outcome silent = RunWithOutput(tool, "", 6);
+    EXPECT_EQ(silent.section, nullptr);
+    EXPECT_EQ(silent.printed, "No root node in xsltproc.exe");
+}
+
+// A tool killed by a signal printed part of its output at best, even when
+// that part happens to be a whole document.
+TEST(ValidateXslt, OutputOfAToolKilledBySignalIsBroken)
+{
+    FakeTool tool;
+    testsupport::WriteScript(tool.program(), std::string("#!/bin/sh\nprintf '%s' '") + kMinimal + "'\nkill -9 $$\n");
+    StepHarness harness("doc.qif", tool.toolsDir(), "/qif");
+    const StepResult result = harness.Run();
+    EXPECT_EQ(result.section, nullptr);
+    EXPECT_EQ(result.printed, "Broken output from xsltproc.exe");
 }
 
 // The step goes on with empty output, so the next message follows on the
