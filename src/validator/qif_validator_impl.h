@@ -3,11 +3,13 @@
 #define ORVEL_QIF_VALIDATOR_IMPL_H
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "os/file_identity.h"
 #include "schema/qif_error_handler.h"
 
 namespace QIFValidation {
@@ -53,6 +55,7 @@ public:
     // substitutes entities and has no switch against it), so it is not run
     // on such a document.
     bool documentNamesOtherFiles = false;
+    std::optional<os::FileIdentity> inputIdentity;  // the document the schema stage read
 };
 
 }  // namespace QIFValidation
