@@ -7,10 +7,10 @@
 // has been written, flushed and closed without error; on any failure the old
 // file stays as it was and the temporary file is removed. On Linux the
 // temporary file has no name until its bytes are complete (O_TMPFILE), so a
-// process killed while writing leaves nothing behind. A symbolic link is
-// followed once, when the file is opened: its target is replaced and the
-// link stays. Anything else at the path (a device such as /dev/stdout, a
-// FIFO) is written in place.
+// process killed while writing leaves nothing behind. A symbolic link (a
+// chain of up to 40) is followed once, when the file is opened: its target
+// is replaced and the link stays. Anything else at the path (a device such
+// as /dev/stdout, a FIFO) is written in place.
 #ifndef ORVEL_OS_REPORT_FILE_H
 #define ORVEL_OS_REPORT_FILE_H
 
@@ -35,10 +35,10 @@ struct ProtectedFile {
 class ReportFile {
 public:
     // The serializer hands over a few bytes at a time; collecting them into
-    // writes of this size makes a 1.7 MB report take about 30 write() calls
-    // instead of half a million. 64 KiB is a pipe's whole capacity on Linux
-    // and a common file system transfer size; larger buffers gain nothing
-    // measurable.
+    // writes of this size makes a 1.7 MB report take 27 write() calls
+    // instead of 520,125 (bench/report_write_calls.sh). 64 KiB is a pipe's
+    // whole capacity on Linux; a larger buffer would save only a few more
+    // calls per megabyte.
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     explicit ReportFile(const std::string& path, std::vector<ProtectedFile> protectedFiles = {});
