@@ -46,6 +46,12 @@ InputFile::~InputFile()
     }
 }
 
+std::optional<FileIdentity> InputFile::Identity() const
+{
+    if (fd_ < 0) return std::nullopt;
+    return IdentityOfDescriptor(fd_);
+}
+
 InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 long long InputFile::Read(void* buffer, std::size_t size)

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "os/file_identity.h"
+
 namespace QIFValidation::os {
 
 class InputFile {
@@ -22,6 +24,8 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The file opened, as the file system knows it.
+    std::optional<FileIdentity> Identity() const;
     // Bytes read, 0 at the end of the file, -1 on a read error.
     long long Read(void* buffer, std::size_t size);
 

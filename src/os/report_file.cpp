@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "os/paths.h"
 
@@ -22,8 +24,13 @@ namespace QIFValidation::os {
 
 namespace {
 
+// Attempts at finding a temporary name that nobody else uses.
+constexpr int kNameAttempts = 100;
+
 // A name no other writer uses: the process id, a counter and the clock.
-std::string UniqueSuffix()
+// Short whatever the report's own name is, so that a name near the file
+// system's limit still gets a temporary sibling.
+std::string TempName()
 {
     static unsigned counter = 0;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -32,15 +39,8 @@ std::string UniqueSuffix()
 #else
     const unsigned long pid = static_cast<unsigned long>(::getpid());
 #endif
-    return ".tmp-" + std::to_string(pid) + "-" + std::to_string(++counter) + "-" +
+    return ".qif-report.tmp-" + std::to_string(pid) + "-" + std::to_string(++counter) + "-" +
            std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ULL);
-}
-
-// Short whatever the report's own name is, so that a name near the file
-// system's limit still gets a temporary sibling.
-std::string TempPathFor(const std::string& finalPath)
-{
-    return DirectoryOf(finalPath) + ".qif-report" + UniqueSuffix();
 }
 
 #if !defined(_WIN32)
@@ -53,32 +53,86 @@ bool IsKernelName(const std::string& path)
     return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
 }
 
+// Symbolic links followed from the report path to the file that is
+// written: as many as the kernel itself follows in one path (Linux's ELOOP
+// limit), so that every path that opens also gets its report.
+constexpr int kMaxLinkHops = 40;
+
 // Follows symbolic links (also dangling ones, whose target is then created)
 // to the path that is actually written. Empty when a link leads into /dev
-// or /proc: such a report is written in place through its own name.
-std::string FollowLinks(std::string path)
+// or /proc: such a report is written in place through its own name. None
+// for a loop or a longer chain.
+std::optional<std::string> FollowLinks(std::string path)
 {
-    for (int hops = 0; hops < 40; ++hops) {
-        if (IsKernelName(path)) return {};
+    for (int hops = 0;; ++hops) {
+        if (IsKernelName(path)) return std::string();
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (hops == kMaxLinkHops) return std::nullopt;
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0) return path;
         target.resize(static_cast<std::size_t>(n));
         path = IsAbsolutePath(target) ? target : DirectoryOf(path) + target;
     }
-    return path;  // a loop: opening it fails with ELOOP, which is reported
 }
 
-int OpenNew(const std::string& path, mode_t mode)
+int OpenFolder(const std::string& dir)
+{
+#if defined(O_PATH)
+    // O_PATH: a folder the user may write to but not list still works.
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    int fd;
+    do {
+        fd = ::open(dir.empty() ? "." : dir.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int OpenNamed(int dirFd, const std::string& name, mode_t mode)
 {
     int fd;
     do {
         // The umask applies to a new report as to any other new file.
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+std::string DescriptorLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file in the folder that has no name: a process killed while writing it
+// leaves nothing behind. -1 where it cannot be made; `tryNamed` then tells
+// whether a named temporary file may still work: the kernel or the file
+// system has no O_TMPFILE, or /proc (through which the file gets its name
+// later) is missing.
+int OpenAnonymous(int dirFd, mode_t mode, bool& tryNamed)
+{
+    tryNamed = true;
+#if defined(O_TMPFILE)
+    int fd;
+    do {
+        fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        tryNamed = error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL;
+        return -1;
+    }
+    struct stat st;
+    if (::stat(DescriptorLink(fd).c_str(), &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)dirFd;
+    (void)mode;
+    return -1;
+#endif
 }
 #endif
 
@@ -91,18 +145,6 @@ long long WriteSome(int fd, const char* bytes, std::size_t size)
 }
 bool FlushToDisk(int fd) { return _commit(fd) == 0; }
 bool CloseFile(int fd) { return _close(fd) == 0; }
-bool ReplaceFile(const std::string& from, const std::string& to)
-{
-    const std::u16string source = Utf8ToUtf16(from);
-    const std::u16string target = Utf8ToUtf16(to);
-    return MoveFileExW(reinterpret_cast<LPCWSTR>(source.c_str()), reinterpret_cast<LPCWSTR>(target.c_str()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-void RemoveFile(const std::string& path)
-{
-    const std::u16string wide = Utf8ToUtf16(path);
-    _wunlink(reinterpret_cast<const wchar_t*>(wide.c_str()));
-}
 #else
 long long WriteSome(int fd, const char* bytes, std::size_t size)
 {
@@ -115,25 +157,32 @@ bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
 // Not retried on EINTR: on Linux the descriptor is gone whatever close()
 // returns, and EINTR does not mean the data was lost.
 bool CloseFile(int fd) { return ::close(fd) == 0 || errno == EINTR; }
-bool ReplaceFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
-void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 #endif
 
 }  // namespace
 
 #if !defined(_WIN32)
 
-ReportFile::ReportFile(const std::string& path)
+ReportFile::ReportFile(const std::string& path, std::vector<ProtectedFile> protectedFiles)
+    : protected_(std::move(protectedFiles))
 {
+    buffer_.reserve(kBufferSize);
     // stat() lets the kernel follow every link, /proc's included.
     struct stat st;
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    const std::string target = FollowLinks(path);
+    // The target is resolved here, once: a link that is changed while the
+    // report is written does not redirect it.
+    const std::optional<std::string> followed = FollowLinks(path);
+    if (!followed) {
+        failed_ = true;
+        return;
+    }
+    const std::string& target = *followed;
     if ((exists && !S_ISREG(st.st_mode)) || target.empty()) {
         // Devices, pipes and descriptors are written as they are; a folder
         // fails here.
         inPlace_ = true;
-        finalPath_ = path;
+        finalName_ = path;
         // A regular file behind a descriptor link (standard output sent to
         // a file) is continued, as the descriptor's own writes would be,
         // rather than overwritten from its start.
@@ -141,17 +190,38 @@ ReportFile::ReportFile(const std::string& path)
         do {
             fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | append);
         } while (fd_ < 0 && errno == EINTR);
+        // The open neither creates nor truncates, so nothing has changed yet
+        // when the file it reached turns out to be protected. Only a regular
+        // file can be harmed: a terminal or pipe that the document was also
+        // read from is a stream, not a file to overwrite.
+        struct stat opened;
+        if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            IsProtected(IdentityOfDescriptor(fd_))) {
+            CloseFile(fd_);
+            fd_ = -1;
+        }
         failed_ = fd_ < 0;
         return;
     }
-    finalPath_ = target;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        tempPath_ = TempPathFor(finalPath_);
-        fd_ = OpenNew(tempPath_, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
+    const std::string folder = DirectoryOf(target);
+    finalName_ = target.substr(folder.size());
+    if (finalName_.empty() || IsProtected(IdentityOfFile(target)) || (dirFd_ = OpenFolder(folder)) < 0) {
+        failed_ = true;
+        return;
+    }
+    bool tryNamed = false;
+    fd_ = OpenAnonymous(dirFd_, 0666, tryNamed);
+    if (fd_ >= 0) {
+        anonymous_ = true;
+    } else if (tryNamed) {
+        for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+            tempName_ = TempName();
+            fd_ = OpenNamed(dirFd_, tempName_, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        if (fd_ < 0) tempName_.clear();
     }
     if (fd_ < 0) {
-        tempPath_.clear();
         failed_ = true;
         return;
     }
@@ -159,30 +229,142 @@ ReportFile::ReportFile(const std::string& path)
     if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
 }
 
+bool ReportFile::TargetIsProtected() const
+{
+    // Both the entry that the rename replaces and what it leads to: a hard
+    // link to the document, or a symbolic link swapped in meanwhile.
+    return IsProtected(IdentityAt(dirFd_, finalName_, false)) || IsProtected(IdentityAt(dirFd_, finalName_, true));
+}
+
+// Gives the finished anonymous file a temporary name, which the rename then
+// moves over the report. Only now, with every byte written and flushed, does
+// a name exist that an interruption could leave behind.
+bool ReportFile::NameTemporaryFile()
+{
+#if defined(AT_SYMLINK_FOLLOW)
+    const std::string link = DescriptorLink(fd_);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        tempName_ = TempName();
+        if (::linkat(AT_FDCWD, link.c_str(), dirFd_, tempName_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            anonymous_ = false;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+#endif
+    tempName_.clear();
+    return false;
+}
+
+// rename() replaces the directory entry: it never writes through a link
+// that was put at the report's name after it was resolved.
+bool ReportFile::ReplaceTarget() { return ::renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) == 0; }
+
+void ReportFile::Discard() noexcept
+{
+    if (fd_ >= 0) {
+        CloseFile(fd_);
+        fd_ = -1;
+    }
+    if (!tempName_.empty()) {
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        tempName_.clear();
+    }
+    if (dirFd_ >= 0) {
+        ::close(dirFd_);
+        dirFd_ = -1;
+    }
+}
+
 #else  // _WIN32
 
-ReportFile::ReportFile(const std::string& path)
+ReportFile::ReportFile(const std::string& path, std::vector<ProtectedFile> protectedFiles)
+    : protected_(std::move(protectedFiles))
 {
-    finalPath_ = path;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        tempPath_ = TempPathFor(finalPath_);
-        const std::u16string wide = Utf8ToUtf16(tempPath_);
+    buffer_.reserve(kBufferSize);
+    finalName_ = path;
+    if (IsProtected(IdentityOfFile(finalName_))) {
+        failed_ = true;
+        return;
+    }
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        tempName_ = DirectoryOf(finalName_) + TempName();
+        const std::u16string wide = Utf8ToUtf16(tempName_);
         fd_ = _wopen(reinterpret_cast<const wchar_t*>(wide.c_str()),
                      _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
-        tempPath_.clear();
+        tempName_.clear();
         failed_ = true;
+    }
+}
+
+bool ReportFile::TargetIsProtected() const
+{
+    // Both the entry that the move replaces and what a reparse point there
+    // leads to.
+    return IsProtected(IdentityOfEntry(finalName_)) || IsProtected(IdentityOfFile(finalName_));
+}
+
+bool ReportFile::NameTemporaryFile() { return !tempName_.empty(); }
+
+bool ReportFile::ReplaceTarget()
+{
+    const std::u16string source = Utf8ToUtf16(tempName_);
+    const std::u16string target = Utf8ToUtf16(finalName_);
+    return MoveFileExW(reinterpret_cast<LPCWSTR>(source.c_str()), reinterpret_cast<LPCWSTR>(target.c_str()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void ReportFile::Discard() noexcept
+{
+    if (fd_ >= 0) {
+        CloseFile(fd_);
+        fd_ = -1;
+    }
+    if (!tempName_.empty()) {
+        const std::u16string wide = Utf8ToUtf16(tempName_);
+        _wunlink(reinterpret_cast<const wchar_t*>(wide.c_str()));
+        tempName_.clear();
     }
 }
 
 #endif
 
+bool ReportFile::IsProtected(const std::optional<FileIdentity>& identity) const
+{
+    if (!identity) return false;
+    for (const ProtectedFile& file : protected_) {
+        if (file.identity && *file.identity == *identity) return true;
+        // The name may lead elsewhere by now; what it leads to now counts too.
+        const std::optional<FileIdentity> current = IdentityOfFile(file.path);
+        if (current && *current == *identity) return true;
+    }
+    return false;
+}
+
 bool ReportFile::Write(const void* data, std::size_t size)
 {
     if (failed_ || fd_ < 0) return false;
     const char* bytes = static_cast<const char*>(data);
+    if (size > kBufferSize - buffer_.size()) {
+        if (!FlushBuffer()) return false;
+        if (size >= kBufferSize) return WriteOut(bytes, size);
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    return true;
+}
+
+bool ReportFile::FlushBuffer()
+{
+    const bool ok = WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
+bool ReportFile::WriteOut(const char* bytes, std::size_t size)
+{
     while (size > 0) {
         const long long n = WriteSome(fd_, bytes, size);
         if (n <= 0) {
@@ -198,31 +380,24 @@ bool ReportFile::Write(const void* data, std::size_t size)
 bool ReportFile::Commit()
 {
     if (failed_ || fd_ < 0) return false;
+    if (!FlushBuffer()) failed_ = true;
     // Some file systems report a full disk only when the data is flushed.
-    if (!inPlace_ && !FlushToDisk(fd_)) failed_ = true;
+    if (!failed_ && !inPlace_ && !FlushToDisk(fd_)) failed_ = true;
+    // An anonymous file must get its name while it is still open.
+    if (!failed_ && !inPlace_ && anonymous_ && !NameTemporaryFile()) failed_ = true;
     const int fd = fd_;
     fd_ = -1;
     if (!CloseFile(fd)) failed_ = true;
     if (!failed_ && !inPlace_) {
-        if (ReplaceFile(tempPath_, finalPath_))
-            tempPath_.clear();
+        // Checked as late as possible: the report path may have been made
+        // to lead to the document while the report was being written.
+        if (!TargetIsProtected() && ReplaceTarget())
+            tempName_.clear();
         else
             failed_ = true;
     }
-    if (failed_) Discard();
+    Discard();
     return !failed_;
-}
-
-void ReportFile::Discard() noexcept
-{
-    if (fd_ >= 0) {
-        CloseFile(fd_);
-        fd_ = -1;
-    }
-    if (!tempPath_.empty()) {
-        RemoveFile(tempPath_);
-        tempPath_.clear();
-    }
 }
 
 ReportFile::~ReportFile() { Discard(); }

@@ -44,6 +44,7 @@ BinInputStream* FileInputSource::makeStream() const
 {
     os::InputFile file(path_);
     if (!file.IsOpen()) return nullptr;
+    openedFile_ = file.Identity();
     // The parser takes ownership of the stream it asked for.
     std::unique_ptr<StartTagGuard> guard;
     if (guardAttributes_ > 0) guard = std::make_unique<StartTagGuard>(guardAttributes_);

@@ -4,6 +4,7 @@
 #define ORVEL_SCHEMA_FILE_INPUT_SOURCE_H
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <xercesc/sax/InputSource.hpp>
@@ -43,8 +44,12 @@ public:
     // source could not be opened, naming the system identifier.
     xercesc::BinInputStream* makeStream() const override;
 
+    // The file the last stream read, once one was made.
+    const std::optional<os::FileIdentity>& OpenedFile() const { return openedFile_; }
+
 private:
     std::string path_;
+    mutable std::optional<os::FileIdentity> openedFile_;
     std::size_t guardAttributes_;
 };
 

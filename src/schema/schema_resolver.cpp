@@ -123,7 +123,7 @@ SchemaResolver::SchemaResolver(std::string qifDir, QIFErrorHandler& diagnostics)
 {
 }
 
-std::unique_ptr<InputSource> SchemaResolver::DocumentSource(const std::string& path)
+std::unique_ptr<FileInputSource> SchemaResolver::DocumentSource(const std::string& path)
 {
     // The document keeps the name the host gave it, so that the parser's
     // messages about it ("unable to open ...") name the file as the user

@@ -22,6 +22,7 @@
 #include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
+#include "schema/file_input_source.h"
 #include "schema/qif_error_handler.h"
 
 namespace QIFValidation {
@@ -40,7 +41,7 @@ public:
     const std::string& ExternalSchemaLocation() const { return externalSchemaLocation_; }
 
     // The source of the document to validate, registered as untrusted.
-    std::unique_ptr<xercesc::InputSource> DocumentSource(const std::string& path);
+    std::unique_ptr<FileInputSource> DocumentSource(const std::string& path);
 
     // The source of QIFDocument.xsd itself, registered as trusted, for
     // compiling the schema set ahead of a parse.

@@ -79,13 +79,18 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
     errorHandler->resetErrors();
     // The document is opened through the OS layer, not by the library, so
     // that any UTF-8 path works whatever the process locale is.
-    const std::unique_ptr<InputSource> document = resolver.DocumentSource(inputFile);
+    const std::unique_ptr<FileInputSource> document = resolver.DocumentSource(inputFile);
+    inputIdentity.reset();
     try {
         reader->parse(*document);
     } catch (const DocumentLimitReached& limit) {
         errorHandler->fatalError(SAXParseException(limit.message.c_str(), document->getPublicId(),
                                                    document->getSystemId(), limit.line, limit.column));
     }
+
+    // The report must never replace the file read here, whatever name the
+    // report path gives it.
+    inputIdentity = document->OpenedFile();
 
     // Only a document read to its end as well-formed XML, naming no other
     // file, goes to the rule-check tool: what the schema stage could not

@@ -3,11 +3,13 @@
 #define ORVEL_QIF_VALIDATOR_IMPL_H
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "os/file_identity.h"
 #include "schema/qif_error_handler.h"
 
 namespace QIFValidation {
@@ -52,6 +54,7 @@ public:
     // document (it could not be read to its end, or it names other files
     // that the tool would read); empty when the tool may run.
     std::u16string ruleCheckRefusal;
+    std::optional<os::FileIdentity> inputIdentity;  // the document the schema stage read
 };
 
 }  // namespace QIFValidation

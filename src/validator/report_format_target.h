@@ -3,6 +3,8 @@
 #define ORVEL_VALIDATOR_REPORT_FORMAT_TARGET_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <xercesc/framework/XMLFormatter.hpp>
 
@@ -12,13 +14,18 @@ namespace QIFValidation {
 
 class ReportFormatTarget : public xercesc::XMLFormatTarget {
 public:
-    explicit ReportFormatTarget(const std::string& path) : file_(path) {}
+    ReportFormatTarget(const std::string& path, std::vector<os::ProtectedFile> protectedFiles)
+        : file_(path, std::move(protectedFiles))
+    {
+    }
 
     bool IsOpen() const { return file_.IsOpen(); }
     // Write errors are remembered rather than thrown through the serializer;
-    // Commit() tells whether the whole report reached its place.
+    // Commit() tells whether the whole report reached its place. The file
+    // buffers: the serializer hands over a few bytes per call.
     void writeChars(const XMLByte* const toWrite, const XMLSize_t count,
                     xercesc::XMLFormatter* const formatter) override;
+    // The serializer flushes when it is done; the bytes go out at Commit().
     void flush() override {}
     bool Commit() { return file_.Commit(); }
 

@@ -1,65 +1,36 @@
 #include <iostream>
-#include <memory>
+#include <vector>
 
-#include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMLSOutput.hpp>
-#include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "validator/qif_validator_impl.h"
-#include "validator/report_format_target.h"
+#include "validator/report_writer.h"
 
 using namespace xercesc;
 
 namespace QIFValidation {
 
-namespace {
-
-struct Releaser {
-    template <typename T>
-    void operator()(T* object) const noexcept
-    {
-        if (object) object->release();
-    }
-};
-using SerializerPtr = std::unique_ptr<DOMLSSerializer, Releaser>;
-using OutputPtr = std::unique_ptr<DOMLSOutput, Releaser>;
-
-}  // namespace
-
 bool QIFValidatorImpl::Validate()
 {
     if (!CreateReport()) return false;
 
-    DOMImplementation* ls = DOMImplementationRegistry::getDOMImplementation(u"LS");
-    if (!ls) return false;
-    const SerializerPtr serializer(ls->createLSSerializer(XMLPlatformUtils::fgMemoryManager));
-    const OutputPtr output(ls->createLSOutput(XMLPlatformUtils::fgMemoryManager));
-    if (!serializer || !output) return false;
-
-    bool written = false;
-    try {
-        DOMConfiguration* config = serializer->getDomConfig();
-        if (config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
-            config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-        ReportFormatTarget target(reportFile);
-        if (target.IsOpen()) {
-            output->setByteStream(&target);
-            // A write that reports failure, or bytes that did not reach the
-            // disk, is a failed run: the report is not there.
-            written = serializer->write(reportDocument.get(), output.get()) && target.Commit();
-        }
-    } catch (...) {
-        written = false;
-    }
-    if (!written) {
-        std::cout << "Failed to write to document " << reportFile << std::endl;
+    // The report never replaces the document it reports on, whatever name
+    // the report path gives it: the file the schema stage read, and
+    // whatever the document's path leads to when the report is put in place.
+    const std::vector<os::ProtectedFile> input{{inputFile, inputIdentity}};
+    switch (WriteReport(reportDocument.get(), reportFile, input)) {
+    case ReportWrite::Written:
+        return true;
+    case ReportWrite::NoSerializer:
         return false;
+    case ReportWrite::Failed:
+        break;
     }
-    return true;
+    std::cout << "Failed to write to document " << reportFile << std::endl;
+    return false;
 }
 
 bool QIFValidatorImpl::CreateReport()

@@ -93,6 +93,32 @@ TEST(ReportFile, FollowsSymbolicLinks)
     EXPECT_EQ(ReadFile(dir / "real/fresh.xml"), "fresh");
 }
 
+// As many links as the kernel follows in one path; one more, or a loop,
+// fails and leaves every link as it was.
+TEST(ReportFile, LinkChainUpToTheKernelsLimit)
+{
+    constexpr int kLimit = 40;
+    TempDir dir;
+    auto chain = [&](const std::string& prefix, int links) {
+        for (int i = 0; i < links; ++i) {
+            const std::string target = i + 1 < links ? prefix + std::to_string(i + 1) : prefix + "target.xml";
+            ::symlink(target.c_str(), (dir / (prefix + std::to_string(i))).c_str());
+        }
+        return dir / (prefix + "0");
+    };
+    ASSERT_TRUE(WriteWhole(chain("a", kLimit), "through 40 links"));
+    EXPECT_EQ(ReadFile(dir / "atarget.xml"), "through 40 links");
+    EXPECT_FALSE(WriteWhole(chain("b", kLimit + 1), "x"));
+    EXPECT_FALSE(testsupport::PathExists(dir / "btarget.xml"));
+    ::symlink("loop2", (dir / "loop1").c_str());
+    ::symlink("loop1", (dir / "loop2").c_str());
+    EXPECT_FALSE(WriteWhole(dir / "loop1", "x"));
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "loop1").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Entries(dir.path()).size(), kLimit + (kLimit + 1) + 1 + 2u);  // both chains, atarget.xml, the loop
+}
+
 TEST(ReportFile, DevicesAreWrittenInPlace)
 {
     EXPECT_TRUE(WriteWhole("/dev/null", "discarded"));

@@ -2,6 +2,8 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <thread>
 
 #include <csignal>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
 
 #include "QIFValidator.h"
 #include "validator_fixture.h"
@@ -247,5 +251,134 @@ TEST(ReportWriting, LongReportNameStillGetsATemporarySibling)
     EXPECT_TRUE(RunValidator(run, document, report));
     EXPECT_TRUE(ReadReport(report).parsed);
 }
+
+// One way of naming the document itself as the report path. `make` gets the
+// run folder, where the document is "doc.qif", and a descriptor open on it.
+struct SelfReportCase {
+    const char* name;
+    std::function<std::string(const RunFolder& run, int documentFd)> make;
+};
+void PrintTo(const SelfReportCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportIsTheDocument : public ::testing::TestWithParam<SelfReportCase> {};
+
+TEST_P(ReportIsTheDocument, IsAFailedWriteAndTheDocumentStays)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string original = testsupport::ReadFile(document);
+    ::mkdir(run.path("sub").c_str(), 0755);
+    const int fd = ::open(document.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string report = GetParam().make(run, fd);
+    std::string printed;
+    const bool ok = RunValidator(run, document, report, &printed);
+    ::close(fd);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(printed, "Failed to write to document " + report + "\n");
+    EXPECT_EQ(testsupport::ReadFile(document), original);
+    EXPECT_EQ(run.ToolRuns(), 1);  // both sections were built first
+}
+
+std::string SymbolicLink(const RunFolder& run, const std::string& target, const std::string& name)
+{
+    if (::symlink(target.c_str(), run.path(name).c_str()) != 0) throw std::runtime_error("symlink failed");
+    return run.path(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathForms, ReportIsTheDocument,
+    ::testing::Values(
+        SelfReportCase{"SamePath", [](const RunFolder& run, int) { return run.path("doc.qif"); }},
+        SelfReportCase{"DotComponent", [](const RunFolder& run, int) { return run.path("./doc.qif"); }},
+        SelfReportCase{"DotDotComponent", [](const RunFolder& run, int) { return run.path("sub/../doc.qif"); }},
+        SelfReportCase{"RelativeToWorkingFolder",
+                       [](const RunFolder& run, int) {
+                           return std::filesystem::relative(run.path("doc.qif")).string();
+                       }},
+        SelfReportCase{"SymbolicLink",
+                       [](const RunFolder& run, int) { return SymbolicLink(run, "doc.qif", "link.xml"); }},
+        SelfReportCase{"LinkToALink",
+                       [](const RunFolder& run, int) {
+                           SymbolicLink(run, "doc.qif", "first.xml");
+                           return SymbolicLink(run, "first.xml", "second.xml");
+                       }},
+        SelfReportCase{"HardLink",
+                       [](const RunFolder& run, int) {
+                           if (::link(run.path("doc.qif").c_str(), run.path("hard.xml").c_str()) != 0)
+                               throw std::runtime_error("link failed");
+                           return run.path("hard.xml");
+                       }},
+        SelfReportCase{"ProcSelfFd",
+                       [](const RunFolder&, int fd) { return "/proc/self/fd/" + std::to_string(fd); }},
+        SelfReportCase{"DevFd", [](const RunFolder&, int fd) { return "/dev/fd/" + std::to_string(fd); }}),
+    [](const ::testing::TestParamInfo<SelfReportCase>& info) { return std::string(info.param.name); });
+
+// Well-formed by the parser's own judgement: no error at all, not merely a
+// root element (a parser stopped by a fatal error may still have one).
+bool IsWellFormedFile(const std::string& path)
+{
+    testsupport::EnsureXercesInitialized();
+    xercesc::XercesDOMParser parser;
+    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+    parser.setLoadExternalDTD(false);
+    xercesc::HandlerBase errors;  // throws on fatal errors
+    parser.setErrorHandler(&errors);
+    try {
+        parser.parse(path.c_str());
+    } catch (...) {
+        return false;
+    }
+    return parser.getErrorCount() == 0 && parser.getDocument() && parser.getDocument()->getDocumentElement();
+}
+
+struct ToolOutputCase {
+    const char* name;
+    const char* output;
+};
+void PrintTo(const ToolOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class ToolOutputWithoutXml10Form : public ::testing::TestWithParam<ToolOutputCase> {};
+
+// Tool output whose content has no faithful XML 1.0 form never leaves a
+// broken report: either the report reads back well-formed, or the write
+// fails with its message and the previous report stays.
+TEST_P(ToolOutputWithoutXml10Form, NeverGivesABrokenReport)
+{
+    RunFolder run;
+    const std::string document = run.CopySample(kPlan, "doc.qif");
+    const std::string report = run.path("report.xml");
+    testsupport::WriteFile(report, "<previous/>");
+    run.SetToolOutput(GetParam().output);
+    std::string printed;
+    const bool ok = RunValidator(run, document, report, &printed);
+    if (ok) {
+        EXPECT_TRUE(IsWellFormedFile(report)) << testsupport::ReadFile(report);
+    } else {
+        EXPECT_EQ(printed, "Failed to write to document " + report + "\n");
+        EXPECT_EQ(testsupport::ReadFile(report), "<previous/>");
+    }
+    EXPECT_EQ(Entries(run.path("")), (std::vector<std::string>{"doc.qif", "qif run", "report.xml", "tools run"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolOutputWithoutXml10Form,
+    ::testing::Values(
+        // Written by the serializer as a bare "&x;", with no DOCTYPE to declare x.
+        ToolOutputCase{"EntityReference",
+                       "<?xml version=\"1.0\"?>\n<!DOCTYPE CheckReport [<!ENTITY x \"expanded\">]>\n"
+                       "<CheckReport><CheckFormat><Error><Report>&x;</Report></Error></CheckFormat>"
+                       "<CheckQuality/><CheckSemantic/></CheckReport>\n"},
+        ToolOutputCase{"EntityReferenceInQuality",
+                       "<?xml version=\"1.0\"?>\n<!DOCTYPE CheckReport [<!ENTITY x \"<Error>e</Error>\">]>\n"
+                       "<CheckReport><CheckFormat/><CheckQuality>&x;</CheckQuality><CheckSemantic/></CheckReport>\n"},
+        // XML 1.1 allows control characters as references; XML 1.0 not at all.
+        ToolOutputCase{"Xml11ControlCharacterInText",
+                       "<?xml version=\"1.1\"?>\n<CheckReport><CheckFormat><Error><Report>a&#x1;b</Report></Error>"
+                       "</CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>\n"},
+        ToolOutputCase{"Xml11ControlCharacterInAttribute",
+                       "<?xml version=\"1.1\"?>\n<CheckReport><CheckFormat a=\"&#x1F;\"/>"
+                       "<CheckQuality/><CheckSemantic/></CheckReport>\n"}),
+    [](const ::testing::TestParamInfo<ToolOutputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
