@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "timeout_option.h"
+
 namespace qifvalidate {
 
 namespace {
@@ -28,6 +30,21 @@ CommandLine Failure(std::string message)
 }
 
 bool TakesFolder(const std::string& name) { return name == "--qif-dir" || name == "--tools-dir"; }
+
+bool TakesValue(const std::string& name) { return TakesFolder(name) || name == "--timeout"; }
+
+std::string TimeoutRange()
+{
+    const auto seconds = [](long long ms) {
+        const std::string whole = std::to_string(ms / 1000);
+        const long long rest = ms % 1000;
+        if (rest == 0) return whole;
+        std::string fraction = std::to_string(1000 + rest).substr(1);
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        return whole + "." + fraction;
+    };
+    return seconds(kMinTimeoutMilliseconds) + " to " + seconds(kMaxTimeoutMilliseconds);
+}
 
 bool IsFlag(const std::string& name)
 {
@@ -60,7 +77,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 result.options.quiet = true;
                 continue;
             }
-            if (TakesFolder(option.name)) {
+            if (TakesValue(option.name)) {
                 std::string value;
                 if (option.value) {
                     value = *option.value;
@@ -70,6 +87,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     value = arguments[++i];
                 } else {
                     return Failure("option '" + option.name + "' requires an argument");
+                }
+                if (option.name == "--timeout") {
+                    const auto seconds = NormalizedTimeoutSeconds(value);
+                    if (!seconds)
+                        return Failure("option '--timeout' requires a number of seconds from " + TimeoutRange() +
+                                       " such as 30 or 2.5, not '" + value + "'");
+                    result.options.timeoutSeconds = seconds;
+                    continue;
                 }
                 // An empty folder would turn the resource paths below it into
                 // paths from the file system's root.
@@ -109,6 +134,10 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    QIFCheck/Check.xsl\n"
          << "                    (default: " << defaultQifDir << ")\n"
          << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << kDefaultToolsDir << ")\n"
+         << "  --timeout SECONDS time limit of the rule-check tool, " << TimeoutRange() << " seconds\n"
+         << "                    (a fraction such as 2.5 allowed; default: the library's,\n"
+         << "                    or $" << kRuleCheckTimeoutVariable << "); past it the tool is\n"
+         << "                    stopped and no report is written\n"
          << "  --quiet           print only schema errors and fatal errors\n"
          << "  --help            display this help and exit\n"
          << "  --version         output version information and exit\n"

@@ -24,6 +24,9 @@ struct RunOptions {
     std::optional<std::string> qifDir;
     std::string toolsDir = kDefaultToolsDir;
     bool quiet = false;
+    // --timeout, in its normalized form; not set: the library's own limit
+    // (or ORVEL_QIF_RULECHECK_TIMEOUT from the environment).
+    std::optional<std::string> timeoutSeconds;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

@@ -17,6 +17,8 @@
 #include "report_summary.h"
 #include "report_target.h"
 #include "summary_text.h"
+#include "termination_cleanup.h"
+#include "timeout_option.h"
 #include "xml_text.h"
 
 namespace {
@@ -53,6 +55,7 @@ bool RunValidator(const RunPaths& paths, const std::string& reportFile, std::str
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (commandLine.action) {
     case Action::ShowHelp: std::cout << HelpText(DefaultQifDir()); return kExitClean;
@@ -66,9 +69,13 @@ int main(int argc, char** argv)
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
+    // Read by the library when the run starts.
+    if (options.timeoutSeconds) SetRuleCheckTimeout(*options.timeoutSeconds);
 
+    // Before the first temporary file exists.
+    InstallTerminationCleanup();
     std::string targetError;
-    const auto target = ReportTarget::For(paths.reportFile, targetError);
+    const auto target = ReportTarget::For(paths.reportFile, paths.inputFile, targetError);
     if (!target) return Fail(targetError);
     std::string failure;
     const bool written = RunValidator(paths, target->WrittenPath(), failure);
@@ -78,11 +85,14 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (!written) return Fail("validation of '" + paths.inputFile + "' failed, no report written" + failure);
 
-    // Delivered before the summary is read, so that the path holds what the
-    // library wrote whatever the summary finds, as a regular file would.
-    if (const auto problem = target->Deliver()) return Fail(*problem);
-    const ReportReadResult read = ReadReportSummary(target->WrittenPath(), paths.reportFile);
+    // This run's own report, summarised before it is put in place: a report
+    // that cannot be read is not put in place either, so that status 2
+    // always means that the old report is still there.
+    std::string report;
+    if (const auto problem = target->ReadWritten(report)) return Fail(*problem);
+    const ReportReadResult read = ParseReportSummary(report, paths.reportFile);
     if (!read.summary) return Fail(read.error);
+    if (const auto problem = target->Deliver(report)) return Fail(*problem);
     std::cerr << SummaryText(*read.summary, paths.inputFile, paths.reportFile, options.quiet);
     return ExitStatusFor(*read.summary);
 }

@@ -1,159 +1,129 @@
 #include "report_target.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qifvalidate {
 
 namespace {
 
-std::string TempRoot()
-{
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-}
+constexpr const char* kPrivatePrefix = ".qif-validate-";
+constexpr const char* kPrivateSuffix = ".xml";
+constexpr const char* kTemporaryFileName = "report.xml";
 
-// A reader that goes away must give a message and a clean exit, not kill
-// the program through SIGPIPE with the temporary folder left behind. Only
-// for the copy: the rule-check tool started earlier inherits the default.
-class SigpipeIgnored {
-public:
-    SigpipeIgnored()
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        active_ = ::sigaction(SIGPIPE, &ignore, &saved_) == 0;
-    }
-    ~SigpipeIgnored()
-    {
-        if (active_) ::sigaction(SIGPIPE, &saved_, nullptr);
-    }
-    SigpipeIgnored(const SigpipeIgnored&) = delete;
-    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
-
-private:
-    struct sigaction saved_ {};
-    bool active_ = false;
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and tells whether the close succeeded: for some targets
-    // the last bytes fail only then. EINTR leaves the descriptor closed on
-    // Linux, and the bytes were handed over.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
-};
-
-int OpenRetrying(const std::string& path, int flags)
-{
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool WriteAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// 0 on success, else the errno of the first failure.
-int Copy(const std::string& from, const std::string& to)
-{
-    Descriptor in(OpenRetrying(from, O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return errno;
-    // No O_TRUNC and no O_CREAT: the path exists and is a device or a FIFO,
-    // written as it is, the way the library writes such a path itself.
-    Descriptor out(OpenRetrying(to, O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (out.get() < 0) return errno;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) break;
-        if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) return errno;
-    }
-    if (!out.Close()) return errno;
-    return 0;
-}
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
-ReportTarget::ReportTarget(std::string reportPath) : reportPath_(std::move(reportPath)) {}
-
-std::unique_ptr<ReportTarget> ReportTarget::For(const std::string& reportPath, std::string& error)
+ReportTarget::ReportTarget(std::string reportPath, std::string inputPath, FileIdentity input)
+    : reportPath_(std::move(reportPath)), inputPath_(std::move(inputPath)), input_(input)
 {
-    std::unique_ptr<ReportTarget> target(new ReportTarget(reportPath));
-    // stat(), not lstat(): the kernel follows every link to what is really
-    // written, /dev/stdout -> /proc/self/fd/1 -> a pipe included.
-    struct stat st;
-    if (::stat(reportPath.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return target;
+}
 
-    std::string pattern = TempRoot() + "/qif-validate.XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        error = "cannot create a temporary folder in '" + TempRoot() + "' for the report: " +
-                std::strerror(errno);
+std::unique_ptr<ReportTarget> ReportTarget::For(const std::string& reportPath, const std::string& inputPath,
+                                                std::string& error)
+{
+    const auto input = IdentityOf(inputPath);
+    if (!input) {
+        error = "cannot read " + Quoted(inputPath) + ": " + std::strerror(errno);
         return nullptr;
     }
-    target->tempDir_ = pattern;
-    target->tempFile_ = pattern + "/report.xml";
+    std::unique_ptr<ReportTarget> target(new ReportTarget(reportPath, inputPath, *input));
+    const FollowedPath followed = FollowLinks(reportPath);
+    if (followed.error) {
+        error = "cannot write " + Quoted(reportPath) + ": " + std::strerror(followed.error);
+        return nullptr;
+    }
+    const PathKind kind = KindOf(reportPath);
+    const auto problem = followed.kernelName || kind == PathKind::Other
+                             ? target->PrepareSpecial(kind == PathKind::RegularFile)
+                             : target->PrepareRegular(followed.path);
+    if (problem) {
+        error = *problem;
+        return nullptr;
+    }
     return target;
+}
+
+std::optional<std::string> ReportTarget::PrepareRegular(const std::string& resolved)
+{
+    const std::string folderPath = FolderOf(resolved);
+    targetName_ = LastComponent(resolved);
+    if (targetName_.empty() || targetName_ == "." || targetName_ == "..")
+        return "cannot write " + Quoted(reportPath_) + ": not a file name";
+    int error = 0;
+    folder_ = ReportFolder::Open(folderPath, error);
+    if (!folder_)
+        return "cannot write " + Quoted(reportPath_) + ": folder " + Quoted(folderPath.empty() ? "." : folderPath) +
+               ": " + std::strerror(error);
+    // A replaced report keeps its permissions; a new one gets the umask's.
+    mode_ = folder_->RegularFileMode(targetName_).value_or(NewFileMode());
+
+    const TerminationSignalsHeld held;
+    std::string name;
+    if (const int failed = folder_->CreateUnique(kPrivatePrefix, kPrivateSuffix, name))
+        return "cannot create a file for the report in " + Quoted(folderPath.empty() ? "." : folderPath) + ": " +
+               std::strerror(failed);
+    privateName_ = name;
+    cleanup_.push_back(std::make_unique<RemovedOnTermination>(folder_->Fd(), privateName_, false));
+    writtenPath_ = folderPath + privateName_;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReportTarget::PrepareSpecial(bool appendToRegularFile)
+{
+    // A regular file behind a descriptor link (standard output sent to a
+    // file) is continued, as the descriptor's own writes would be.
+    append_ = appendToRegularFile;
+    const TerminationSignalsHeld held;
+    std::string folder;
+    if (const int failed = MakeTemporaryFolder(folder))
+        return "cannot create a temporary folder in " + Quoted(TemporaryRoot()) + " for the report: " +
+               std::strerror(failed);
+    tempFolder_ = folder;
+    writtenPath_ = folder + "/" + kTemporaryFileName;
+    cleanup_.push_back(std::make_unique<RemovedOnTermination>(RemovedOnTermination::kOwnPath, tempFolder_, true));
+    cleanup_.push_back(std::make_unique<RemovedOnTermination>(RemovedOnTermination::kOwnPath, writtenPath_, false));
+    return std::nullopt;
 }
 
 ReportTarget::~ReportTarget()
 {
-    if (tempDir_.empty()) return;
+    const TerminationSignalsHeld held;
     // The library may have failed before creating the file.
-    ::unlink(tempFile_.c_str());
-    ::rmdir(tempDir_.c_str());
+    if (folder_ && !privateName_.empty()) folder_->Remove(privateName_);
+    if (!tempFolder_.empty()) RemoveFileAndFolder(writtenPath_, tempFolder_);
+    cleanup_.clear();
 }
 
-const std::string& ReportTarget::WrittenPath() const { return tempDir_.empty() ? reportPath_ : tempFile_; }
-
-std::optional<std::string> ReportTarget::Deliver() const
+std::optional<std::string> ReportTarget::ReadWritten(std::string& bytes) const
 {
-    if (tempDir_.empty()) return std::nullopt;
-    const SigpipeIgnored sigpipeIgnored;
-    if (const int error = Copy(tempFile_, reportPath_))
-        return "cannot write the report to '" + reportPath_ + "': " + std::strerror(error);
+    const int failed = folder_ ? folder_->ReadAll(privateName_, bytes) : ReadWholeFile(writtenPath_, bytes);
+    if (failed) return "cannot read the report written for " + Quoted(reportPath_) + ": " + std::strerror(failed);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReportTarget::Deliver(const std::string& bytes)
+{
+    if (!folder_) {
+        if (const int failed = WriteThroughName(reportPath_, bytes, append_))
+            return "cannot write the report to " + Quoted(reportPath_) + ": " + std::strerror(failed);
+        return std::nullopt;
+    }
+    const TerminationSignalsHeld held;
+    // The name may have been swapped for a link to the input, or a second
+    // name of it, since the run started. Renaming would still leave the
+    // input's bytes alone, but the user asked for a report, not for the
+    // input's name to be taken over.
+    if (folder_->Identity(targetName_) == std::optional<FileIdentity>(input_))
+        return "report " + Quoted(reportPath_) + " now leads to the input " + Quoted(inputPath_) +
+               "; the report was not written";
+    (void)folder_->SetMode(privateName_, mode_);
+    if (const int failed = folder_->Rename(privateName_, targetName_))
+        return "cannot write " + Quoted(reportPath_) + ": " + std::strerror(failed);
+    privateName_.clear();
+    cleanup_.clear();
     return std::nullopt;
 }
 

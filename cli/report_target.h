@@ -1,11 +1,19 @@
-// Where the library writes the report, so that the report can be read back
-// for the summary whatever the report path names.
+// Where the library writes the report, and how it then reaches the report
+// path.
 //
-// A regular file (or a path that does not exist yet) is written by the
-// library and read back from the same path. Anything else - a FIFO, a
-// device such as /dev/null, /dev/stdout on a pipe or a terminal - can be
-// written once but not read back: reopening a FIFO waits for a second
-// writer that never comes, and a device gives other bytes than were
+// A regular report path (or one that does not exist yet) is resolved once,
+// before the run: links are followed to the file they lead to, and that
+// file's folder is opened. The library writes a private file in that
+// folder (created exclusively, ".qif-validate-XXXXXXXXXX.xml"), the summary
+// is read from that file, and one rename puts it in place of the resolved
+// target's entry. Concurrent runs on one path thus each summarise their own
+// report, the last rename wins whole, and a path changed during the run (a
+// link swapped in) is replaced, never written through. A target that has
+// become the input file by the end is refused.
+//
+// Anything else - a FIFO, a device such as /dev/null, /dev/stdout - can be
+// written once but not read back or replaced: reopening a FIFO waits for a
+// second writer that never comes, and a device gives other bytes than were
 // written. Such a report is written into a private temporary folder first,
 // summarised from there, and then copied to the path in one pass.
 #ifndef QIF_VALIDATE_REPORT_TARGET_H
@@ -14,34 +22,59 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "report_folder.h"
+#include "termination_cleanup.h"
 
 namespace qifvalidate {
 
 class ReportTarget {
 public:
-    // Looks at `reportPath` and, when it is not a regular file, creates the
-    // temporary folder (under $TMPDIR, else /tmp). Nothing, with `error` set
-    // to one line, when that folder cannot be created.
-    static std::unique_ptr<ReportTarget> For(const std::string& reportPath, std::string& error);
+    // Resolves `reportPath` and creates the private file (or the temporary
+    // folder under $TMPDIR, else /tmp). The file `inputPath` leads to now is
+    // the one the report must never replace. Nothing, with `error` set to
+    // one line, when that fails.
+    static std::unique_ptr<ReportTarget> For(const std::string& reportPath, const std::string& inputPath,
+                                             std::string& error);
 
-    // Removes the temporary file and folder, if any.
+    // Removes the private file or the temporary folder, if still there.
     ~ReportTarget();
     ReportTarget(const ReportTarget&) = delete;
     ReportTarget& operator=(const ReportTarget&) = delete;
 
-    // The path to hand to the library and to read the report back from.
-    const std::string& WrittenPath() const;
-    // Copies a report written into the temporary folder to the report path;
-    // does nothing for a report the library wrote in place. One line when
-    // the copy fails.
-    std::optional<std::string> Deliver() const;
+    // The path to hand to the library.
+    const std::string& WrittenPath() const { return writtenPath_; }
+    // The bytes the library wrote, read back from this run's own file. One
+    // line when they cannot be read.
+    std::optional<std::string> ReadWritten(std::string& bytes) const;
+    // Puts the report in place: renames the private file over the resolved
+    // target, or copies `bytes` (what ReadWritten gave) to a special path.
+    // One line when that fails or is refused; the private file then goes.
+    std::optional<std::string> Deliver(const std::string& bytes);
 
 private:
-    explicit ReportTarget(std::string reportPath);
+    ReportTarget(std::string reportPath, std::string inputPath, FileIdentity input);
+    std::optional<std::string> PrepareRegular(const std::string& resolved);
+    std::optional<std::string> PrepareSpecial(bool appendToRegularFile);
 
     std::string reportPath_;
-    std::string tempDir_;   // empty: the library writes the report path itself
-    std::string tempFile_;
+    std::string inputPath_;
+    FileIdentity input_;
+    std::string writtenPath_;
+
+    // A regular report path.
+    std::unique_ptr<ReportFolder> folder_;
+    std::string targetName_;
+    std::string privateName_;  // empty once renamed or removed
+    unsigned mode_ = 0;        // of the report once in place
+
+    // A special report path.
+    std::string tempFolder_;
+    bool append_ = false;
+
+    // Registered for the signal handler; emptied before the folder closes.
+    std::vector<std::unique_ptr<RemovedOnTermination>> cleanup_;
 };
 
 }  // namespace qifvalidate

@@ -1,6 +1,9 @@
 #include "cli_test_support.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
+#include <csignal>
 #include <sstream>
 #include <stdexcept>
 
@@ -66,21 +69,41 @@ ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const st
     return RunQifValidate(arguments, setup);
 }
 
-ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const RunSetup& setup)
+namespace {
+
+std::vector<std::string> EnvironmentFor(const RunSetup& setup)
 {
-    const testsupport::TempDir capture;
-    const std::string outFile = setup.stdoutFile.empty() ? capture / "stdout" : setup.stdoutFile;
-    const std::string errFile = capture / "stderr";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& own : setup.environment) replaced = replaced || own.rfind(name, 0) == 0;
+        if (!replaced) environment.push_back(text);
+    }
+    environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
+    return environment;
+}
 
-    // Both ends close on exec; the child gets the write end as its stdout.
-    int pipeEnds[2] = {-1, -1};
-    if (setup.stdoutPipe && ::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+std::vector<char*> Pointers(const std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (const std::string& word : words) pointers.push_back(const_cast<char*>(word.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
+// Starts `command` with standard input /dev/null, standard output to
+// `outFile` (or the pipe's write end `pipeWrite` when >= 0, or `setup`'s
+// existing file) and standard error to `errFile`.
+pid_t Spawn(const std::vector<std::string>& command, const RunSetup& setup, const std::string& outFile,
+            const std::string& errFile, int pipeWrite)
+{
     posix_spawn_file_actions_t actions;
     Check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
     Check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), "addopen stdin");
-    if (setup.stdoutPipe)
-        Check(posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1), "adddup2 stdout");
+    if (pipeWrite >= 0)
+        Check(posix_spawn_file_actions_adddup2(&actions, pipeWrite, 1), "adddup2 stdout");
     else if (!setup.stdoutFile.empty())
         Check(posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY, 0), "addopen stdout");
     else
@@ -91,36 +114,49 @@ ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const Ru
     if (!setup.workingDirectory.empty())
         Check(posix_spawn_file_actions_addchdir_np(&actions, setup.workingDirectory.c_str()), "addchdir");
 
-    // coreutils' timeout passes the program's exit status through and dies
-    // of the same signal when the program does.
-    const std::vector<std::string> command = [&] {
-        std::vector<std::string> all{"/usr/bin/timeout", "--kill-after=10", "60", QIF_VALIDATE_EXE};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        return all;
-    }();
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& own : setup.environment) replaced = replaced || own.rfind(name, 0) == 0;
-        if (!replaced) environment.push_back(text);
-    }
-    environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
+    std::vector<char*> argv = Pointers(command);
+    const std::vector<std::string> environment = EnvironmentFor(setup);
+    std::vector<char*> envp = Pointers(environment);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeWrite >= 0) ::close(pipeWrite);
+    Check(spawned, "posix_spawn");
+    return pid;
+}
+
+int StatusOf(int waitStatus)
+{
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+std::vector<std::string> CommandFor(std::vector<std::string> prefix, const RunSetup& setup,
+                                    const std::vector<std::string>& arguments)
+{
+    prefix.insert(prefix.end(), setup.wrapper.begin(), setup.wrapper.end());
+    prefix.push_back(QIF_VALIDATE_EXE);
+    prefix.insert(prefix.end(), arguments.begin(), arguments.end());
+    return prefix;
+}
+
+}  // namespace
+
+ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const RunSetup& setup)
+{
+    const testsupport::TempDir capture;
+    const std::string outFile = setup.stdoutFile.empty() ? capture / "stdout" : setup.stdoutFile;
+    const std::string errFile = capture / "stderr";
+
+    // Both ends close on exec; the child gets the write end as its stdout.
+    int pipeEnds[2] = {-1, -1};
+    if (setup.stdoutPipe && ::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+
+    // coreutils' timeout passes the program's exit status through and dies
+    // of the same signal when the program does.
+    const pid_t pid = Spawn(CommandFor({"/usr/bin/timeout", "--kill-after=10", "60"}, setup, arguments), setup,
+                            outFile, errFile, pipeEnds[1]);
     ProcessResult result;
     if (setup.stdoutPipe) {
-        ::close(pipeEnds[1]);
         // Read while the program runs: a report larger than the pipe's
         // buffer must not block it.
         char buffer[4096];
@@ -132,16 +168,66 @@ ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const Ru
         }
         ::close(pipeEnds[0]);
     }
-    Check(spawned, "posix_spawn");
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) throw std::runtime_error("waitpid failed");
     }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = StatusOf(status);
     if (!setup.stdoutPipe) result.out = ReadFile(outFile);
     result.err = ReadFile(errFile);
     return result;
+}
+
+BackgroundRun::BackgroundRun(const std::vector<std::string>& arguments, const RunSetup& setup)
+{
+    const std::string outFile = setup.stdoutFile.empty() ? capture_ / "stdout" : setup.stdoutFile;
+    // Started directly, so that a signal sent to it reaches qif-validate.
+    pid_ = Spawn(CommandFor({}, setup, arguments), setup, outFile, capture_ / "stderr", -1);
+}
+
+BackgroundRun::~BackgroundRun()
+{
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void BackgroundRun::Signal(int signal) const
+{
+    if (pid_ >= 0) ::kill(pid_, signal);
+}
+
+ProcessResult BackgroundRun::Wait()
+{
+    ProcessResult result;
+    if (pid_ < 0) return result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) break;
+        if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (std::chrono::steady_clock::now() > deadline) ::kill(pid_, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    result.status = StatusOf(status);
+    if (testsupport::PathExists(capture_ / "stdout")) result.out = ReadFile(capture_ / "stdout");
+    result.err = ReadFile(capture_ / "stderr");
+    return result;
+}
+
+bool WaitForPath(const std::string& path, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!testsupport::PathExists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 std::vector<std::string> Lines(const std::string& text)

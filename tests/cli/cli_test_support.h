@@ -26,6 +26,8 @@ struct RunSetup {
     // opened for writing without truncation and read back afterwards.
     bool stdoutPipe = false;
     std::string stdoutFile;
+    // Words put before the program, e.g. {"/bin/sh", "-c", "ulimit -f 1; exec \"$@\"", "sh"}.
+    std::vector<std::string> wrapper;
 };
 
 // Runs the qif-validate under test with `arguments`, in `workingDirectory`
@@ -35,6 +37,29 @@ struct RunSetup {
 ProcessResult RunQifValidate(const std::vector<std::string>& arguments,
                              const std::string& workingDirectory = "");
 ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const RunSetup& setup);
+
+// A qif-validate started without waiting for it, for tests that act on it
+// while it runs. Standard output and error go to files. The destructor kills
+// and reaps a run that is still going.
+class BackgroundRun {
+public:
+    BackgroundRun(const std::vector<std::string>& arguments, const RunSetup& setup = {});
+    ~BackgroundRun();
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    void Signal(int signal) const;
+    // Waits for the end, at most a minute (then kills it); the status is
+    // 128 + N when the run ended by signal N.
+    ProcessResult Wait();
+
+private:
+    testsupport::TempDir capture_;
+    int pid_ = -1;
+};
+
+// Waits up to `seconds` for `path` to exist.
+bool WaitForPath(const std::string& path, double seconds = 30);
 
 // The lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);

@@ -145,11 +145,81 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"EmptyOperand", {"", "out.xml"}, Action::UsageError, "empty file name"}),
     [](const ::testing::TestParamInfo<RejectedCase>& info) { return std::string(info.param.name); });
 
+struct TimeoutCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> seconds;  // nothing: a usage error naming the value
+};
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
+
+class TimeoutOption : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(TimeoutOption, GivesTheNormalizedSecondsOrAUsageError)
+{
+    const TimeoutCase& c = GetParam();
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("in.qif");
+    arguments.push_back("out.xml");
+    const CommandLine parsed = ParseCommandLine(arguments);
+    if (c.seconds) {
+        ASSERT_EQ(parsed.action, Action::Run) << parsed.error;
+        EXPECT_EQ(parsed.options.timeoutSeconds, c.seconds);
+        return;
+    }
+    EXPECT_EQ(parsed.action, Action::UsageError);
+    const std::string& value = c.arguments.back().rfind("--timeout=", 0) == 0
+                                   ? c.arguments.back().substr(10)
+                                   : c.arguments.back();
+    EXPECT_EQ(parsed.error, "option '--timeout' requires a number of seconds from 0.001 to 604800 such as 30 or "
+                            "2.5, not '" + value + "'");
+}
+
+const std::optional<std::string> kRefused;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeoutOption,
+    ::testing::Values(
+        TimeoutCase{"Whole", {"--timeout", "30"}, "30"}, TimeoutCase{"Attached", {"--timeout=30"}, "30"},
+        TimeoutCase{"Fraction", {"--timeout", "2.5"}, "2.5"},
+        TimeoutCase{"LeadingZerosGo", {"--timeout", "007"}, "7"},
+        TimeoutCase{"TrailingZerosGo", {"--timeout", "2.500"}, "2.5"},
+        TimeoutCase{"ZeroFractionGoes", {"--timeout", "5.0"}, "5"},
+        TimeoutCase{"Smallest", {"--timeout", "0.001"}, "0.001"},
+        TimeoutCase{"JustAboveSmallest", {"--timeout", "0.0011"}, "0.0011"},
+        TimeoutCase{"Largest", {"--timeout", "604800"}, "604800"},
+        TimeoutCase{"LargestWithZeros", {"--timeout", "604800.000"}, "604800"},
+        TimeoutCase{"LastRepetitionWins", {"--timeout", "1", "--timeout", "2"}, "2"},
+        TimeoutCase{"Zero", {"--timeout", "0"}, kRefused}, TimeoutCase{"ZeroFraction", {"--timeout", "0.000"}, kRefused},
+        TimeoutCase{"BelowSmallest", {"--timeout", "0.0009"}, kRefused},
+        TimeoutCase{"JustAboveLargest", {"--timeout", "604800.0001"}, kRefused},
+        TimeoutCase{"FarAboveLargest", {"--timeout", "99999999999999999999999999"}, kRefused},
+        TimeoutCase{"Negative", {"--timeout", "-1"}, kRefused}, TimeoutCase{"Plus", {"--timeout", "+1"}, kRefused},
+        TimeoutCase{"Exponent", {"--timeout", "1e3"}, kRefused}, TimeoutCase{"Infinity", {"--timeout", "inf"}, kRefused},
+        TimeoutCase{"NotANumber", {"--timeout", "nan"}, kRefused}, TimeoutCase{"Hex", {"--timeout", "0x10"}, kRefused},
+        TimeoutCase{"Comma", {"--timeout", "2,5"}, kRefused}, TimeoutCase{"Blank", {"--timeout", " 5"}, kRefused},
+        TimeoutCase{"Unit", {"--timeout", "5s"}, kRefused}, TimeoutCase{"NoWholePart", {"--timeout", ".5"}, kRefused},
+        TimeoutCase{"NoFractionDigits", {"--timeout", "5."}, kRefused},
+        TimeoutCase{"TwoPoints", {"--timeout", "1.2.3"}, kRefused}, TimeoutCase{"Empty", {"--timeout="}, kRefused}),
+    [](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
+
+TEST(TimeoutOption, MissingValueIsAUsageError)
+{
+    const CommandLine parsed = ParseCommandLine({"in.qif", "out.xml", "--timeout"});
+    EXPECT_EQ(parsed.action, Action::UsageError);
+    EXPECT_EQ(parsed.error, "option '--timeout' requires an argument");
+}
+
+TEST(TimeoutOption, NotGivenLeavesTheLibrarysOwnLimit)
+{
+    EXPECT_EQ(ParseCommandLine({"in.qif", "out.xml"}).options.timeoutSeconds, std::nullopt);
+}
+
 TEST(HelpText, NamesEveryOptionAndTheDefaults)
 {
     const std::string help = qifvalidate::HelpText("/some/resources");
     for (const char* expected : {"Usage: qif-validate [OPTION]... INPUT.qif REPORT.xml", "--qif-dir DIR",
-                                 "--tools-dir DIR", "--quiet", "--help", "--version",
+                                 "--tools-dir DIR", "--timeout SECONDS", "0.001 to 604800 seconds",
+                                 "ORVEL_QIF_RULECHECK_TIMEOUT", "--quiet", "--help", "--version",
                                  "(default: /some/resources)", "(default: /usr)"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_EQ(help.back(), '\n');

@@ -1,0 +1,97 @@
+// The file-system calls that putting a report in place needs. The report's
+// folder is opened once, and every later step names files relative to that
+// open folder, so that a folder or link swapped during the run is never
+// written through. POSIX here; a Windows form would hold the folder's path
+// instead of a descriptor.
+#ifndef QIF_VALIDATE_REPORT_FOLDER_H
+#define QIF_VALIDATE_REPORT_FOLDER_H
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qifvalidate {
+
+// What makes two names the same file.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The file `path` leads to, links followed. Nothing when it does not exist.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+enum class PathKind { Missing, RegularFile, Other };
+// What `path` leads to, links followed (the kernel's own, /proc's included).
+PathKind KindOf(const std::string& path);
+
+// The most links followed from a report path, as the kernel's own limit.
+inline constexpr int kMaxLinkHops = 40;
+
+struct FollowedPath {
+    std::string path;         // the last name reached: not a link (or missing)
+    bool kernelName = false;  // a step lay under /dev/ or /proc/
+    int error = 0;            // ELOOP past kMaxLinkHops links
+};
+
+// Follows symbolic links from `path` the way the library does: a relative
+// link target is taken from the link's own folder, and a dangling link
+// leads to the name it points at.
+FollowedPath FollowLinks(const std::string& path);
+
+// The folder part of `path` with its trailing '/', "" for a bare name; and
+// the last component.
+std::string FolderOf(const std::string& path);
+std::string LastComponent(const std::string& path);
+
+class ReportFolder {
+public:
+    // Opens `path` ("" for the working directory) as a folder; nothing, with
+    // `error` set to the errno, when that fails.
+    static std::unique_ptr<ReportFolder> Open(const std::string& path, int& error);
+    ~ReportFolder();
+    ReportFolder(const ReportFolder&) = delete;
+    ReportFolder& operator=(const ReportFolder&) = delete;
+
+    // For the signal cleanup, which must remove names without allocating.
+    int Fd() const { return fd_; }
+
+    // Creates an empty file `prefix` + random part + `suffix`, readable and
+    // writable by the owner only, that did not exist before. 0 and its name,
+    // or the errno.
+    int CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const;
+    // The whole content of the regular file `name` (never through a link).
+    int ReadAll(const std::string& name, std::string& bytes) const;
+    // The file `name` leads to, links followed.
+    std::optional<FileIdentity> Identity(const std::string& name) const;
+    // The permission bits of `name` when it is a regular file itself.
+    std::optional<unsigned> RegularFileMode(const std::string& name) const;
+    int SetMode(const std::string& name, unsigned mode) const;  // never through a link
+    // Replaces the entry `to` (whatever it is, a link included) with `from`.
+    int Rename(const std::string& from, const std::string& to) const;
+    void Remove(const std::string& name) const;
+
+private:
+    explicit ReportFolder(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// The permission bits a new file gets: 0666 less the process's umask.
+unsigned NewFileMode();
+
+// A private folder under $TMPDIR (else /tmp); 0 and its path, or the errno.
+int MakeTemporaryFolder(std::string& path);
+std::string TemporaryRoot();
+
+// Writes `bytes` to the existing `path` (a device, a FIFO, a descriptor's
+// file) through its own name, appending when `append`. 0 or the errno. A
+// reader that goes away gives EPIPE, not SIGPIPE.
+int WriteThroughName(const std::string& path, const std::string& bytes, bool append);
+// Reads a whole file by path; 0 or the errno.
+int ReadWholeFile(const std::string& path, std::string& bytes);
+void RemoveFileAndFolder(const std::string& file, const std::string& folder);
+
+}  // namespace qifvalidate
+
+#endif

@@ -1,0 +1,316 @@
+#include "report_folder.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qifvalidate {
+
+namespace {
+
+// How often a random name is tried before giving up: only someone who fills
+// the folder on purpose ever makes a second try necessary.
+constexpr int kNameAttempts = 100;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and tells whether the close succeeded: for some targets
+    // the last bytes fail only then. EINTR leaves the descriptor closed on
+    // Linux, and the bytes were handed over.
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+private:
+    int fd_;
+};
+
+// A reader that goes away must give a message and a clean exit, not kill
+// the program through SIGPIPE with temporary files left behind. Only for
+// the copy: the rule-check tool started earlier inherits the default.
+class SigpipeIgnored {
+public:
+    SigpipeIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        active_ = ::sigaction(SIGPIPE, &ignore, &saved_) == 0;
+    }
+    ~SigpipeIgnored()
+    {
+        if (active_) ::sigaction(SIGPIPE, &saved_, nullptr);
+    }
+    SigpipeIgnored(const SigpipeIgnored&) = delete;
+    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+private:
+    struct sigaction saved_ {};
+    bool active_ = false;
+};
+
+int OpenRetrying(const std::string& path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int OpenAtRetrying(int folder, const std::string& name, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::openat(folder, name.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int ReadDescriptor(int fd, std::string& bytes)
+{
+    bytes.clear();
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
+// Names that another run cannot guess ahead of time are not needed (the
+// file is created exclusively and never followed through a link); distinct
+// ones are. splitmix64 over the process id, the clock and a counter.
+std::string RandomPart()
+{
+    static std::uint64_t counter = 0;
+    std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (++counter << 48);
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string part;
+    for (int i = 0; i < 10; ++i) {
+        part += kAlphabet[x % 36];
+        x /= 36;
+    }
+    return part;
+}
+
+bool IsKernelName(const std::string& path)
+{
+    return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
+}
+
+FileIdentity IdentityFrom(const struct stat& st)
+{
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityFrom(st);
+}
+
+PathKind KindOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string LastComponent(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FollowedPath FollowLinks(const std::string& path)
+{
+    FollowedPath followed;
+    followed.path = path;
+    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+        if (IsKernelName(followed.path)) {
+            followed.kernelName = true;
+            return followed;
+        }
+        struct stat st;
+        if (::lstat(followed.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return followed;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(followed.path.c_str(), target.data(), target.size());
+        if (n < 0) return followed;
+        target.resize(static_cast<std::size_t>(n));
+        followed.path = !target.empty() && target[0] == '/' ? target : FolderOf(followed.path) + target;
+    }
+    followed.error = ELOOP;
+    return followed;
+}
+
+std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& error)
+{
+#ifdef O_PATH
+    // Search permission is all that the names inside need.
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    const int fd = OpenRetrying(path.empty() ? "." : path, kFlags);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    return std::unique_ptr<ReportFolder>(new ReportFolder(fd));
+}
+
+ReportFolder::~ReportFolder() { ::close(fd_); }
+
+int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = prefix + RandomPart() + suffix;
+        const int fd = OpenAtRetrying(fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
+{
+    Descriptor in(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (in.get() < 0) return errno;
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    return ReadDescriptor(in.get(), bytes);
+}
+
+std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const
+{
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return std::nullopt;
+    return IdentityFrom(st);
+}
+
+std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
+{
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+int ReportFolder::SetMode(const std::string& name, unsigned mode) const
+{
+    Descriptor file(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) return errno;
+    return ::fchmod(file.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int ReportFolder::Rename(const std::string& from, const std::string& to) const
+{
+    return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 ? 0 : errno;
+}
+
+void ReportFolder::Remove(const std::string& name) const { ::unlinkat(fd_, name.c_str(), 0); }
+
+unsigned NewFileMode()
+{
+    // umask() can only be read by setting it; nothing else runs yet.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
+}
+
+std::string TemporaryRoot()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+int MakeTemporaryFolder(std::string& path)
+{
+    std::string pattern = TemporaryRoot() + "/qif-validate.XXXXXX";
+    if (!::mkdtemp(pattern.data())) return errno;
+    path = pattern;
+    return 0;
+}
+
+int WriteThroughName(const std::string& path, const std::string& bytes, bool append)
+{
+    const SigpipeIgnored sigpipeIgnored;
+    // No O_TRUNC and no O_CREAT: the path exists and is a device, a FIFO or
+    // the file behind a descriptor, written as it is, the way the library
+    // writes such a path itself.
+    Descriptor out(OpenRetrying(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0)));
+    if (out.get() < 0) return errno;
+    if (!WriteAll(out.get(), bytes.data(), bytes.size())) return errno;
+    if (!out.Close()) return errno;
+    return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    Descriptor in(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (in.get() < 0) return errno;
+    return ReadDescriptor(in.get(), bytes);
+}
+
+void RemoveFileAndFolder(const std::string& file, const std::string& folder)
+{
+    ::unlink(file.c_str());
+    ::rmdir(folder.c_str());
+}
+
+}  // namespace qifvalidate

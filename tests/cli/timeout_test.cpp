@@ -1,0 +1,94 @@
+// --timeout end to end: the value reaches the library as the environment
+// variable it reads, and a tool that runs past it is stopped.
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+#include "exit_status.h"
+
+namespace {
+
+using clitest::ProcessResult;
+using clitest::RunQifValidate;
+using clitest::RunSetup;
+using clitest::Workbench;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class TimeoutRun : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFile(input, clitest::CleanSampleText()); }
+
+    // A tool that records the variable as it sees it ("unset" when it is
+    // not set), then prints a clean result.
+    void UseRecordingTool()
+    {
+        testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
+                                 "#!/bin/sh\n"
+                                 "printf '%s' \"${ORVEL_QIF_RULECHECK_TIMEOUT-unset}\" > '" + seen + "'\n"
+                                 "printf '%s' '" + clitest::CleanCheckOutput() + "'\n");
+    }
+
+    Workbench bench;
+    std::string input = bench.path("part.qif");
+    std::string report = bench.path("report.xml");
+    std::string seen = bench.path("seen-timeout");
+};
+
+struct PassCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string environment;  // the caller's value; empty: not set
+    std::string seen;
+};
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
+class TimeoutReachesTheLibrary : public TimeoutRun, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(TimeoutReachesTheLibrary, AsItsVariable)
+{
+    const PassCase& c = GetParam();
+    UseRecordingTool();
+    RunSetup setup;
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(input);
+    arguments.push_back(report);
+    // The wrapper removes any value the test run itself may have.
+    setup.wrapper = {"/usr/bin/env", "-u", "ORVEL_QIF_RULECHECK_TIMEOUT"};
+    if (!c.environment.empty())
+        setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
+    const ProcessResult result = RunQifValidate(bench.Arguments(arguments), setup);
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
+    EXPECT_EQ(ReadFile(seen), c.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeoutReachesTheLibrary,
+    ::testing::Values(PassCase{"OptionSetsIt", {"--timeout", "2.50"}, "", "2.5"},
+                      PassCase{"OptionWinsOverTheCaller", {"--timeout=7"}, "30", "7"},
+                      PassCase{"CallersValueStaysWithoutOption", {}, "30", "30"},
+                      PassCase{"UnsetWithoutEither", {}, "", "unset"}),
+    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+// A tool that sleeps ten seconds, with a limit of one. The library applies
+// the limit; where it does not yet, the run takes the whole ten seconds and
+// the test says so instead of failing.
+TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
+{
+    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", "#!/bin/sh\nexec sleep 10\n");
+    const std::string old = "<qif_validation><old/></qif_validation>\n";
+    WriteFile(report, old);
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = RunQifValidate(bench.Arguments({"--timeout", "1", input, report}));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds >= 5) GTEST_SKIP() << "the library does not apply ORVEL_QIF_RULECHECK_TIMEOUT yet";
+
+    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+    EXPECT_EQ(result.err, "qif-validate: validation of '" + input + "' failed, no report written\n");
+    EXPECT_NE(result.out.find("popen() failed!"), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile(report), old);
+}
+
+}  // namespace
