@@ -220,18 +220,17 @@ TEST_F(DefaultResources, SchemaErrorGivesOne)
     EXPECT_TRUE(HasLine(result.err, temp / "bad.qif:24:", ": error: ")) << result.err;
 }
 
-// The schema stage reports the cut-off document as a fatal error, but
-// xsltproc prints nothing for it, so the run fails as a whole: the library
-// says why on standard output and writes no report.
-TEST_F(DefaultResources, DocumentCutOffGivesTwoAndNoReport)
+// The schema stage reports the cut-off document as a fatal error and keeps
+// it from xsltproc; the report holds the fatal error and a format finding
+// saying that the rule checks were not run.
+TEST_F(DefaultResources, DocumentCutOffGivesOneAndAReportWithItsFatalError)
 {
     WriteFile(temp / "cut.qif", clitest::NotWellFormedText());
     const ProcessResult result = RunQifValidate({temp / "cut.qif", temp / "report.xml"});
-    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
-    EXPECT_EQ(result.out, "No root node in xsltproc.exe");
-    EXPECT_FALSE(PathExists(temp / "report.xml"));
-    EXPECT_EQ(Lines(result.err).back(),
-              "qif-validate: validation of '" + temp / "cut.qif" + "' failed, no report written");
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(HasLine(result.err, temp / "cut.qif:", ": fatal error: ")) << result.err;
+    EXPECT_NE(testsupport::ReadFile(temp / "report.xml").find("The rule checks were not run"), std::string::npos);
 }
 
 // A NIST model with one coedge taken out: the edge it used becomes a free
