@@ -1,6 +1,6 @@
 // Arbitrary bytes as the QIF document, validated against the QIF 3 schema
-// set. Slow per input (the schema set is loaded every run, as in the
-// library), so it is meant for long runs on hostile-document seeds.
+// set. The library keeps the compiled schema set per process, so only the
+// first input pays for compiling it.
 #include <cstdio>
 #include <string>
 

@@ -14,7 +14,7 @@ for target in rule_check_output qif_document; do
   corpus="$root/build-fuzz/corpus/$target"
   mkdir -p "$corpus"
   if [ "$seconds" = "--smoke" ]; then
-    runs=500; [ "$target" = qif_document ] && runs=20
+    runs=500
     limit=(-runs=$runs)
   else
     limit=(-max_total_time="$seconds")
