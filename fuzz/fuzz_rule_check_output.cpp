@@ -1,10 +1,12 @@
 // Arbitrary bytes as the rule-check tool's standard output. Beyond not
 // crashing, every report the library writes must be well-formed XML that
 // reads back to the same content: the section is built, the whole report
-// serialized as a run writes it, then parsed again and compared.
+// serialized as a run writes it, then parsed again and compared (up to the
+// whitespace that pretty printing adds at the ends of text).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,15 +34,43 @@ public:
     bool broken = false;
 };
 
+bool IsBlank(XMLCh c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Text without the whitespace at its ends: the pretty printer indents, and
+// in mixed content its indentation joins the text next to it.
+std::u16string Trimmed(const XMLCh* text)
+{
+    std::u16string value = text ? text : u"";
+    std::size_t begin = 0;
+    std::size_t end = value.size();
+    while (begin < end && IsBlank(value[begin])) ++begin;
+    while (end > begin && IsBlank(value[end - 1])) --end;
+    return value.substr(begin, end - begin);
+}
+
+// A node's children as the comparison sees them: whitespace-only text left
+// out, and neighbouring text joined.
+std::vector<const DOMNode*> Children(const DOMNode* node)
+{
+    std::vector<const DOMNode*> children;
+    for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() == DOMNode::TEXT_NODE && Trimmed(child->getNodeValue()).empty()) continue;
+        children.push_back(child);
+    }
+    return children;
+}
+
 // The nodes of two trees match one for one: names, values, attributes.
 bool SameTree(const DOMNode* a, const DOMNode* b)
 {
     if (!a || !b) return a == b;
     if (a->getNodeType() != b->getNodeType()) return false;
     if (!XMLString::equals(a->getNodeName(), b->getNodeName())) return false;
-    // Text is compared after the serializer's own indentation: it only adds
-    // whitespace-only text nodes, which the comparison skips.
-    if (!XMLString::equals(a->getNodeValue(), b->getNodeValue())) return false;
+    if (a->getNodeType() == DOMNode::TEXT_NODE) {
+        if (Trimmed(a->getNodeValue()) != Trimmed(b->getNodeValue())) return false;
+    } else if (!XMLString::equals(a->getNodeValue(), b->getNodeValue())) {
+        return false;
+    }
     const DOMNamedNodeMap* attrsA = a->getAttributes();
     const DOMNamedNodeMap* attrsB = b->getAttributes();
     if ((attrsA ? attrsA->getLength() : 0) != (attrsB ? attrsB->getLength() : 0)) return false;
@@ -48,24 +78,11 @@ bool SameTree(const DOMNode* a, const DOMNode* b)
         const DOMNode* other = attrsB->getNamedItem(attrsA->item(i)->getNodeName());
         if (!other || !XMLString::equals(attrsA->item(i)->getNodeValue(), other->getNodeValue())) return false;
     }
-    auto skipIndent = [](const DOMNode* n) {
-        while (n && n->getNodeType() == DOMNode::TEXT_NODE) {
-            const XMLCh* text = n->getNodeValue();
-            bool blank = true;
-            for (; text && *text; ++text)
-                if (*text != ' ' && *text != '\n' && *text != '\r' && *text != '\t') blank = false;
-            if (!blank) break;
-            n = n->getNextSibling();
-        }
-        return n;
-    };
-    const DOMNode* childA = skipIndent(a->getFirstChild());
-    const DOMNode* childB = skipIndent(b->getFirstChild());
-    while (childA || childB) {
-        if (!SameTree(childA, childB)) return false;
-        childA = skipIndent(childA->getNextSibling());
-        childB = skipIndent(childB->getNextSibling());
-    }
+    const std::vector<const DOMNode*> childrenA = Children(a);
+    const std::vector<const DOMNode*> childrenB = Children(b);
+    if (childrenA.size() != childrenB.size()) return false;
+    for (std::size_t i = 0; i < childrenA.size(); ++i)
+        if (!SameTree(childrenA[i], childrenB[i])) return false;
     return true;
 }
 
