@@ -68,7 +68,7 @@ TEST_F(EndToEnd, CleanSampleGivesZero)
               (std::vector<std::string>{
                   input + ": schema: 0 warnings, 0 errors, 0 fatal errors",
                   input + ": rule checks: 0 format findings, 0 quality findings, 0 semantic findings",
-                  input + " validates; report written to " + report}));
+                  input + " is valid against the QIF schema and passes the rule checks; report written to " + report}));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReportCount(report, "Errors"), "0");
     EXPECT_TRUE(bench.ToolRan());
@@ -85,7 +85,10 @@ TEST_F(EndToEnd, SchemaErrorGivesOneWithItsPlace)
     // The changed value sits on line 24 of the sample.
     EXPECT_TRUE(HasLine(result.err, input + ":24:", ": error: ")) << result.err;
     EXPECT_TRUE(HasLine(result.err, input + ":24:", "MAYBE")) << result.err;
-    EXPECT_NE(result.err.find(input + " fails to validate; report written to " + report), std::string::npos);
+    EXPECT_NE(result.err.find(input + " fails to validate against the QIF schema: 1 schema error; report written to " +
+                              report),
+              std::string::npos)
+        << result.err;
 }
 
 TEST_F(EndToEnd, DocumentCutOffGivesOneWithAFatalError)
@@ -150,7 +153,12 @@ TEST_F(EndToEnd, FailedRunGivesTwoAndKeepsTheOldReport)
     WriteFile(report, old);
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport);
-    EXPECT_EQ(result.err, "qif-validate: validation of '" + input + "' failed, no report written\n");
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
+                              bench.toolsDir() +
+                              "/bin/xsltproc' failed or printed no complete rule-check result (its own messages, "
+                              "if any, are above); '" +
+                              report + "' is from an earlier run\n");
+    EXPECT_EQ(result.out, "Broken output from xsltproc.exe");
     EXPECT_EQ(ReadFile(report), old);
 }
 
@@ -159,6 +167,9 @@ TEST_F(EndToEnd, ToolPrintingNothingGivesTwo)
     bench.SetToolOutput("");
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
+                              bench.toolsDir() + "/bin/xsltproc' printed nothing (its own messages, if any, are above)\n");
+    EXPECT_EQ(result.out, "No root node in xsltproc.exe");
     EXPECT_FALSE(PathExists(report));
 }
 
@@ -178,7 +189,8 @@ TEST_F(EndToEnd, PathsPassThroughUnchanged)
     ASSERT_GE(arguments.size(), 2u);
     EXPECT_EQ(arguments[arguments.size() - 2], bench.qifDir() + "/QIFCheck/Check.xsl");
     EXPECT_EQ(arguments.back(), input);
-    EXPECT_EQ(Lines(result.err).back(), input + " validates; report written to " + report);
+    EXPECT_EQ(Lines(result.err).back(),
+              input + " is valid against the QIF schema and passes the rule checks; report written to " + report);
 }
 
 TEST_F(EndToEnd, RelativePathsAreTakenFromTheWorkingDirectory)
@@ -209,7 +221,8 @@ TEST_F(DefaultResources, CleanSampleGivesZero)
     const std::string input = testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
     const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
-    EXPECT_EQ(Lines(result.err).back(), input + " validates; report written to " + temp / "report.xml");
+    EXPECT_EQ(Lines(result.err).back(), input + " is valid against the QIF schema and passes the rule checks; "
+                                                "report written to " + temp / "report.xml");
 }
 
 TEST_F(DefaultResources, SchemaErrorGivesOne)
