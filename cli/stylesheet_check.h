@@ -33,7 +33,9 @@ inline constexpr int kXsltprocStylesheetError = 5;
 // tool's status) when the stylesheet does not compile, the tool could not
 // run or it did not finish within kStylesheetCheckTimeout; nothing when it
 // compiled. Other statuses belong to the document and are left to the run.
-std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir);
+// `limit` is the time limit; tests shorten it.
+std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
+                                             std::chrono::milliseconds limit = kStylesheetCheckTimeout);
 
 // The first compile error in xsltproc's standard error, on one line:
 // "file X line N element include: xsl:include : unable to load Y"; else

@@ -1,5 +1,7 @@
 #include "stylesheet_check.h"
 
+#include "effective_timeout.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -66,7 +68,7 @@ struct ToolRun {
     std::string messages;
 };
 
-ToolRun Run(const std::vector<std::string>& words)
+ToolRun Run(const std::vector<std::string>& words, std::chrono::milliseconds limit)
 {
     ToolRun run;
     int pipeFds[2];
@@ -95,7 +97,7 @@ ToolRun Run(const std::vector<std::string>& words)
     }
     run.started = true;
 
-    const auto deadline = std::chrono::steady_clock::now() + kStylesheetCheckTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
@@ -144,15 +146,16 @@ std::string FirstCompileError(const std::string& messages)
     return {};
 }
 
-std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir)
+std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
+                                             std::chrono::milliseconds limit)
 {
     const std::string stylesheet = NotAnOption(qifDir + kStylesheet);
     const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheet + "'";
-    const ToolRun run = Run({tool, "--nonet", stylesheet, stylesheet});
+    const ToolRun run = Run({tool, "--nonet", stylesheet, stylesheet}, limit);
     if (!run.started)
         return "cannot run the rule-check tool '" + tool + "': " + std::strerror(run.startError);
     if (run.timedOut)
-        return named + " did not compile within " + std::to_string(kStylesheetCheckTimeout.count()) + " s";
+        return named + " did not compile within " + SecondsText(limit);
     if (run.status != kXsltprocBadStylesheet && run.status != kXsltprocStylesheetError) return std::nullopt;
     const std::string error = FirstCompileError(run.messages);
     return named + " does not compile" +
