@@ -133,7 +133,9 @@ std::string HelpText(const std::string& defaultQifDir)
          << "\n"
          << "  --qif-dir DIR     folder with QIFApplications/QIFDocument.xsd and\n"
          << "                    QIFCheck/Check.xsl\n"
-         << "                    (default: " << defaultQifDir << ")\n"
+         << "                    (default: "
+         << (defaultQifDir.empty() ? std::string("none, this program's location is unknown") : defaultQifDir)
+         << ")\n"
          << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << kDefaultToolsDir << ")\n"
          << "  --timeout SECONDS time limit of the rule-check tool, " << TimeoutRange() << " seconds\n"
          << "                    (a fraction such as 2.5 allowed; default: the library's,\n"

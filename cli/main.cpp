@@ -73,6 +73,9 @@ int main(int argc, char** argv)
     }
 
     const RunOptions& options = commandLine.options;
+    if (!options.qifDir && DefaultQifDir().empty())
+        return Fail("cannot tell where this program lies, so not where its QIF resources are; name them with "
+                    "--qif-dir");
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
