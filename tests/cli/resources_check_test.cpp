@@ -259,6 +259,19 @@ TEST(StylesheetCheck, OtherStatusesAreLeftToTheRun)
               "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile (xsltproc exit status 4)");
 }
 
+// A tool that writes far more than is kept is still read to its end (it
+// would block on a full pipe otherwise), and its first error is named.
+TEST(StylesheetCheck, MessagesPastTheCapAreReadAndDropped)
+{
+    TempDir temp;
+    const std::size_t junk = qifvalidate::kMaxStylesheetCheckMessages * 4;
+    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nprintf 'compilation error: first\\ndetail\\n' >&2\n"
+                                            "head -c " + std::to_string(junk) + " /dev/zero | tr '\\0' x >&2\n"
+                                            "exit 5\n");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
+              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile: first: detail");
+}
+
 // A tool that hangs while compiling is stopped at the limit; one that
 // ends just inside it is judged by its status.
 TEST(StylesheetCheck, HungToolIsStoppedAtTheLimit)
