@@ -173,12 +173,13 @@ public:
     // The problem of a file that could not be served, named from where it
     // was asked for.
     const std::string& Problem() const { return problem_; }
+
+private:
     void SetProblem(const std::string& problem)
     {
         if (problem_.empty()) problem_ = problem;
     }
 
-private:
     static bool IsReadable(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
 
     static std::string Read(const std::string& path, std::string& bytes)
