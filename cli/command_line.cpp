@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "summary_text.h"
 #include "timeout_option.h"
 
 namespace qifvalidate {
@@ -132,22 +133,36 @@ std::string HelpText(const std::string& defaultQifDir)
          << "\n"
          << "  --qif-dir DIR     folder with QIFApplications/QIFDocument.xsd and\n"
          << "                    QIFCheck/Check.xsl\n"
-         << "                    (default: " << defaultQifDir << ")\n"
+         << "                    (default: "
+         << (defaultQifDir.empty() ? std::string("none, this program's location is unknown") : defaultQifDir)
+         << ")\n"
          << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << kDefaultToolsDir << ")\n"
          << "  --timeout SECONDS time limit of the rule-check tool, " << TimeoutRange() << " seconds\n"
          << "                    (a fraction such as 2.5 allowed; default: the library's,\n"
          << "                    or $" << kRuleCheckTimeoutVariable << "); past it the tool is\n"
          << "                    stopped and no report is written\n"
-         << "  --quiet           print only schema errors and fatal errors\n"
+         << "  --quiet           print only what makes the exit status 1: schema errors,\n"
+         << "                    fatal errors and rule-check findings, one line each\n"
          << "  --help            display this help and exit\n"
          << "  --version         output version information and exit\n"
          << "\n"
          << "Use -- before file names that begin with '-'.\n"
          << "\n"
+         << "Each schema diagnostic and rule-check finding is printed as\n"
+         << "  INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE\n"
+         << "  INPUT:LINE: format|quality|semantic: TEXT [NODE PATH]\n"
+         << "(INPUT: without a line where the rule check gives none); at most "
+         << kMaxLinesPerList << " lines\n"
+         << "of each kind are shown, the report holds them all.\n"
+         << "\n"
          << "Exit status:\n"
-         << "  0  the report was written and shows no error and no rule-check finding\n"
-         << "  1  the report was written and shows schema errors or rule-check findings\n"
-         << "  2  no report was written (bad usage, unreadable file, failed run)\n";
+         << "  0  the report was written; INPUT is valid against the QIF schema and has\n"
+         << "     no rule-check finding (schema warnings alone still give 0)\n"
+         << "  1  the report was written and shows schema errors, fatal errors or\n"
+         << "     rule-check findings\n"
+         << "  2  no report was written: bad usage, an unreadable file, a broken QIF\n"
+         << "     resources folder, or a failed run (the last line on standard error\n"
+         << "     says why)\n";
     return text.str();
 }
 

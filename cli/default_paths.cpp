@@ -9,10 +9,12 @@ namespace qifvalidate {
 
 namespace {
 
-bool IsDirectory(const std::string& path)
+bool SameFolder(const std::string& a, const std::string& b)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    struct stat first;
+    struct stat second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -34,19 +36,19 @@ std::string ExecutableDirectory()
     }
 }
 
-std::string ChooseQifDir(const std::string& executableDirectory, const std::string& relative,
-                         const std::string& fallback)
+std::string ChooseQifDir(const std::string& executableDirectory, const std::string& buildExecutableDirectory,
+                         const std::string& relative, const std::string& buildResources)
 {
-    if (!executableDirectory.empty()) {
-        const std::string installed = executableDirectory + "/" + relative;
-        if (IsDirectory(installed)) return installed;
-    }
-    return fallback;
+    // Without its own location the tool must not look relative to the
+    // working directory instead.
+    if (executableDirectory.empty()) return {};
+    if (SameFolder(executableDirectory, buildExecutableDirectory)) return buildResources;
+    return executableDirectory + "/" + relative;
 }
 
 std::string DefaultQifDir()
 {
-    return ChooseQifDir(ExecutableDirectory(), QIF_VALIDATE_INSTALLED_RESOURCES,
+    return ChooseQifDir(ExecutableDirectory(), QIF_VALIDATE_BUILD_EXECUTABLE_DIR, QIF_VALIDATE_INSTALLED_RESOURCES,
                         QIF_VALIDATE_BUILD_RESOURCES_DIR);
 }
 

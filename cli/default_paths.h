@@ -1,12 +1,14 @@
 // Where qif-validate looks for the QIF resources when --qif-dir is not
 // given.
 //
-// An installed copy finds them beside itself, at a path relative to its own
-// executable (<prefix>/bin -> <prefix>/share/orvel_qif_validator/resources);
-// a copy run from the build tree finds the folder that the build assembled,
-// whose path is baked in at compile time. The installed location wins
-// whenever it exists, so that an installed tool never reads a build tree
-// that happens to still be around.
+// The copy of the tool that the build made, run from where the build put
+// it, uses the resources folder that the build assembled (its path is baked
+// in at compile time). Every other copy, an installed one above all, uses
+// the folder at a fixed path relative to its own executable
+// (<prefix>/bin -> <prefix>/share/orvel_qif_validator/resources), whether
+// that folder exists or not: a missing installed folder is then reported by
+// its name, never silently replaced by a build tree that happens to be
+// around.
 #ifndef QIF_VALIDATE_DEFAULT_PATHS_H
 #define QIF_VALIDATE_DEFAULT_PATHS_H
 
@@ -18,10 +20,12 @@ namespace qifvalidate {
 // not tell.
 std::string ExecutableDirectory();
 
-// `relative` is taken from `executableDirectory`; when that folder exists it
-// is the answer, otherwise `fallback`.
-std::string ChooseQifDir(const std::string& executableDirectory, const std::string& relative,
-                         const std::string& fallback);
+// `buildResources` when `executableDirectory` is the folder
+// `buildExecutableDirectory` (the same folder, by identity, whatever the
+// spelling); otherwise `relative` taken from `executableDirectory`; "" when
+// the executable's folder is unknown.
+std::string ChooseQifDir(const std::string& executableDirectory, const std::string& buildExecutableDirectory,
+                         const std::string& relative, const std::string& buildResources);
 
 // ChooseQifDir for this executable with the paths fixed at build time.
 std::string DefaultQifDir();

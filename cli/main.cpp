@@ -1,10 +1,13 @@
 // qif-validate: validates one QIF document with the orvel QIF validator and
 // prints a summary of the report it wrote.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -12,10 +15,14 @@
 #include "QIFValidator.h"
 #include "command_line.h"
 #include "default_paths.h"
+#include "effective_timeout.h"
 #include "exit_status.h"
+#include "failure_cause.h"
+#include "library_output.h"
 #include "preflight.h"
 #include "report_summary.h"
 #include "report_target.h"
+#include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
 #include "timeout_option.h"
@@ -40,13 +47,13 @@ bool RunValidator(const RunPaths& paths, const std::string& reportFile, std::str
                                               paths.toolsDir.c_str(), paths.qifDir.c_str());
         return validator.Validate();
     } catch (const xercesc::XMLException& e) {
-        failure = ": " + ToUtf8(e.getMessage());
+        failure = ToUtf8(e.getMessage());
     } catch (const xercesc::DOMException& e) {
-        failure = ": " + ToUtf8(e.getMessage());
+        failure = ToUtf8(e.getMessage());
     } catch (const std::exception& e) {
-        failure = std::string(": ") + e.what();
+        failure = e.what();
     } catch (...) {
-        failure = ": unknown exception";
+        failure = "unknown exception";
     }
     return false;
 }
@@ -66,9 +73,13 @@ int main(int argc, char** argv)
     }
 
     const RunOptions& options = commandLine.options;
+    if (!options.qifDir && DefaultQifDir().empty())
+        return Fail("cannot tell where this program lies, so not where its QIF resources are; name them with "
+                    "--qif-dir");
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
+    if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir)) return Fail(*problem);
     // Read by the library when the run starts.
     if (options.timeoutSeconds) SetRuleCheckTimeout(*options.timeoutSeconds);
 
@@ -78,12 +89,28 @@ int main(int argc, char** argv)
     const auto target = ReportTarget::For(paths.reportFile, paths.inputFile, targetError);
     if (!target) return Fail(targetError);
     std::string failure;
-    const bool written = RunValidator(paths, target->WrittenPath(), failure);
+    RunOutcome outcome;
+    outcome.toolTimeLimit = EffectiveTimeoutFromEnvironment();
+    const auto started = std::chrono::steady_clock::now();
+    bool written = false;
+    {
+        const LibraryOutputCopy libraryOutput;
+        written = RunValidator(paths, target->WrittenPath(), failure);
+        outcome.libraryOutput = libraryOutput.Text();
+    }
+    outcome.elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     // The library's own messages go to standard output; let them out before
-    // ours, so that a terminal shows them in the order they happened.
+    // ours, so that a terminal shows them in the order they happened. Some
+    // end without a line break: ours starts on a line of its own.
     std::cout.flush();
     std::fflush(stdout);
-    if (!written) return Fail("validation of '" + paths.inputFile + "' failed, no report written" + failure);
+    if (!written) {
+        if (EndsMidLine(outcome.libraryOutput) && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO))
+            std::cerr << '\n';
+        return Fail(FailureLine(outcome, {paths.inputFile, paths.reportFile, paths.toolsDir + "/bin/xsltproc",
+                                          FolderOf(target->WrittenPath()), failure}));
+    }
 
     // This run's own report, summarised before it is put in place: a report
     // that cannot be read is not put in place either, so that status 2
@@ -92,6 +119,7 @@ int main(int argc, char** argv)
     if (const auto problem = target->ReadWritten(report)) return Fail(*problem);
     const ReportReadResult read = ParseReportSummary(report, paths.reportFile);
     if (!read.summary) return Fail(read.error);
+    if (const auto problem = CheckSchemaSetBehind(*read.summary, paths.qifDir)) return Fail(*problem);
     if (const auto problem = target->Deliver(report)) return Fail(*problem);
     std::cerr << SummaryText(*read.summary, paths.inputFile, paths.reportFile, options.quiet);
     return ExitStatusFor(*read.summary);

@@ -12,6 +12,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "xerces_session.h"
 #include "xml_text.h"
 
 using namespace xercesc;
@@ -19,16 +20,6 @@ using namespace xercesc;
 namespace qifvalidate {
 
 namespace {
-
-// Initialisation is counted by the XML library, so this pairs with the
-// validator's own use instead of ending it.
-class XercesSession {
-public:
-    XercesSession() { XMLPlatformUtils::Initialize(); }
-    ~XercesSession() { XMLPlatformUtils::Terminate(); }
-    XercesSession(const XercesSession&) = delete;
-    XercesSession& operator=(const XercesSession&) = delete;
-};
 
 // Keeps the first fatal error, so that a broken report is named with the
 // place where it breaks.
@@ -98,6 +89,35 @@ void CollectDiagnostics(const DOMElement* list, DiagnosticKind kind, std::vector
     }
 }
 
+bool IsLineNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 20 || text[0] == '0') return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+void CollectFindings(const DOMElement* section, FindingSection kind, std::vector<RuleFinding>& out)
+{
+    for (const DOMNode* child = section->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+        const auto* element = static_cast<const DOMElement*>(child);
+        RuleFinding finding{kind, {}, {}, {}, {}, {}};
+        const std::string line = ToUtf8(element->getAttribute(u"line"));
+        if (IsLineNumber(line)) finding.line = line;
+        finding.code = OnOneLine(ToUtf8(element->getAttribute(u"code")));
+        finding.check = OnOneLine(ToUtf8(element->getAttribute(u"check")));
+        const DOMElement* report = ChildElement(element, u"Report");
+        const DOMElement* node = ChildElement(element, u"Node");
+        finding.text = OnOneLine(ToUtf8((report ? report : element)->getTextContent()));
+        if (node) finding.node = OnOneLine(ToUtf8(node->getTextContent()));
+        // An element of another kind is still a finding; its name says what
+        // it is when it holds no text.
+        if (finding.text.empty()) finding.text = "<" + ToUtf8(element->getNodeName()) + ">";
+        out.push_back(std::move(finding));
+    }
+}
+
 ReportReadResult Failure(const std::string& message) { return {std::nullopt, message}; }
 
 // The six elements that every report has; any one missing means the file
@@ -138,6 +158,9 @@ ReportReadResult Summarize(const DOMElement* root, const std::string& name)
     CollectDiagnostics(warnings, DiagnosticKind::Warning, summary.diagnostics);
     CollectDiagnostics(errors, DiagnosticKind::Error, summary.diagnostics);
     CollectDiagnostics(fatalErrors, DiagnosticKind::FatalError, summary.diagnostics);
+    CollectFindings(format, FindingSection::Format, summary.findings);
+    CollectFindings(quality, FindingSection::Quality, summary.findings);
+    CollectFindings(semantic, FindingSection::Semantic, summary.findings);
     return {summary, {}};
 }
 

@@ -21,6 +21,22 @@ struct SchemaDiagnostic {
     std::string message;  // on one line: line breaks and tabs became blanks
 };
 
+enum class FindingSection { Format, Quality, Semantic };
+
+// One element below a rule-check section. The project's stylesheet writes
+// <Error line="N" code="G-SH-NM" check="Q2"><Report>text</Report><Node>path</Node></Error>;
+// other stylesheets may give no attributes, or other elements.
+struct RuleFinding {
+    FindingSection section;
+    // The document line of the element, as positive decimal digits; empty
+    // when the stylesheet gives none (or something that is not a line).
+    std::string line;
+    std::string code;   // the industry code, e.g. G-SH-NM; may be empty
+    std::string check;  // the stylesheet's own check name; may be empty
+    std::string text;   // the Report child's text, else the element's; on one line
+    std::string node;   // the Node child's text on one line; empty without one
+};
+
 struct ReportSummary {
     std::size_t warnings = 0;
     std::size_t errors = 0;
@@ -30,6 +46,8 @@ struct ReportSummary {
     std::size_t semanticFindings = 0;
     // Warnings, then errors, then fatal errors, each in report order.
     std::vector<SchemaDiagnostic> diagnostics;
+    // Format, then quality, then semantic findings, each in report order.
+    std::vector<RuleFinding> findings;
 
     bool Clean() const
     {
@@ -44,7 +62,7 @@ struct ReportReadResult {
 };
 
 // Counts the SaxParserException elements of the three schema lists and the
-// element children of the three rule-check sections. A file that is not
+// element children of the three rule-check sections, and keeps each of them. A file that is not
 // well-formed or lacks one of those six elements gives an error instead.
 ReportReadResult ReadReportSummary(const std::string& reportPath);
 // The same, with messages naming the report as `reportName`: the path the

@@ -3,20 +3,41 @@
 #ifndef QIF_VALIDATE_SUMMARY_TEXT_H
 #define QIF_VALIDATE_SUMMARY_TEXT_H
 
+#include <cstddef>
 #include <string>
 
 #include "report_summary.h"
 
 namespace qifvalidate {
 
-// xmllint-like lines, each ending with a line break:
-//   INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE    (one per diagnostic)
+// The most lines printed for each of the six lists (schema warnings, errors,
+// fatal errors; format, quality, semantic findings), and for the notes that
+// go with a broken key reference. A document with a broken schema set
+// reference can give hundreds of errors, and a model whose every edge is
+// over-used thousands of findings: past a screenful the terminal shows
+// only how many more there are; the report keeps them all.
+inline constexpr std::size_t kMaxLinesPerList = 50;
+
+// Lines in the form that compilers print, so that editors and CI logs can
+// jump to the place; each ends with a line break:
+//   INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE      a schema diagnostic
+//   INPUT:LINE: note: TEXT [NODE]                              after a key-not-found error
+//   INPUT:LINE: format|quality|semantic: TEXT (CODE) [NODE]    a rule-check finding
+//   INPUT: format|quality|semantic: TEXT [NODE]                one without a line
+//   INPUT: N more schema errors not shown (all are in REPORT)  past the cap
 //   INPUT: schema: N warnings, N errors, N fatal errors
 //   INPUT: rule checks: N format findings, N quality findings, N semantic findings
-//   INPUT validates|fails to validate; report written to REPORT
-// `quiet` keeps only the error and fatal error lines.
+//   INPUT is valid against the QIF schema ... | INPUT fails to validate ...; report written to REPORT
+// A rule-check finding has no column: the stylesheet knows only the line
+// of its element, and a column of 0 is not one that compilers print.
+// `quiet` keeps exactly what makes the exit status 1: errors, fatal errors,
+// findings (with their notes and their "more" lines).
 std::string SummaryText(const ReportSummary& summary, const std::string& inputName,
                         const std::string& reportPath, bool quiet);
+
+// The closing line alone, without its line break.
+std::string VerdictLine(const ReportSummary& summary, const std::string& inputName,
+                        const std::string& reportPath);
 
 int ExitStatusFor(const ReportSummary& summary);
 

@@ -1,19 +1,78 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite twice: a normal build, then
 # one under AddressSanitizer, LeakSanitizer and UBSan; then a short fuzzing
-# run where clang can build the fuzzers.
-set -euo pipefail
+# run where clang can build the fuzzers. Every stage runs even when an
+# earlier one failed (a stage that needs a failed build is reported as not
+# run), and the last line is the verdict over all of them:
+#
+#   test.sh: 1280 passed, 0 failed (tests: 640 passed, 0 failed; sanitizer tests: 640 passed, 0 failed; fuzz smoke run: passed)
+#
+# Each CTest run keeps its JUnit file: build/ctest-junit.xml and
+# build-asan/ctest-junit.xml.
+#   ORVEL_SKIP_SANITIZERS=1  leaves out the sanitizer build and its tests
+#   ORVEL_SKIP_FUZZ=1        leaves out the fuzz smoke run
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" || { echo "test.sh: 0 passed, 1 failed (setup failed)"; exit 1; }
 
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
+passed=0
+failed=0
+stages=()
+
+# Runs ctest in build dir $1 (extra environment in the rest), adds its
+# counts, and names the stage $label in the verdict.
+run_ctest() {
+  local label="$1" dir="$2"
+  shift 2
+  local log="$dir/ctest.log"
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --output-junit "$dir/ctest-junit.xml" \
+    2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  # "95% tests passed, 3 tests failed out of 640"
+  local summary total bad
+  summary="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+  if [ -n "$summary" ]; then
+    bad="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<< "$summary")"
+    total="$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<< "$summary")"
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    stages+=("$label: $((total - bad)) passed, $bad failed")
+  else
+    failed=$((failed + 1))
+    stages+=("$label: ctest ended with status $status before its summary")
+  fi
+}
+
+# A stage without test counts: a build or the fuzz run, one failure when
+# it fails.
+run_step() {
+  local label="$1"
+  shift
+  if "$@"; then
+    return 0
+  fi
+  failed=$((failed + 1))
+  stages+=("$label: failed")
+  return 1
+}
+
+if run_step "build" "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  run_ctest "tests" "$root/build"
+else
+  stages+=("tests: not run")
+fi
 
 if [ "${ORVEL_SKIP_SANITIZERS:-0}" != "1" ]; then
-  "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCHMARKS=OFF
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
+  if run_step "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug \
+       -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCHMARKS=OFF; then
+    run_ctest "sanitizer tests" "$root/build-asan" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      "LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  else
+    stages+=("sanitizer tests: not run")
+  fi
+else
+  stages+=("sanitizer tests: skipped (ORVEL_SKIP_SANITIZERS=1)")
 fi
 
 # A short run of each fuzzer, where clang with libFuzzer is there to build them.
@@ -27,10 +86,14 @@ can_fuzz() {
   rm -rf "$probe"
   return $ok
 }
-if [ "${ORVEL_SKIP_FUZZ:-0}" != "1" ]; then
-  if can_fuzz; then
-    "$root/scripts/fuzz.sh" --smoke
-  else
-    echo "test.sh: no clang with libFuzzer here; the fuzzers are not run"
-  fi
+if [ "${ORVEL_SKIP_FUZZ:-0}" = "1" ]; then
+  stages+=("fuzz smoke run: skipped (ORVEL_SKIP_FUZZ=1)")
+elif can_fuzz; then
+  run_step "fuzz smoke run" "$root/scripts/fuzz.sh" --smoke && stages+=("fuzz smoke run: passed")
+else
+  stages+=("fuzz smoke run: not run (no clang with libFuzzer here)")
 fi
+
+details="$(printf '%s; ' "${stages[@]}")"
+echo "test.sh: $passed passed, $failed failed (${details%; })"
+[ "$failed" -eq 0 ]

@@ -246,6 +246,12 @@ std::string CheckOutput(const std::string& format, const std::string& quality, c
 
 std::string CleanCheckOutput() { return CheckOutput("", "", ""); }
 
+std::string FakeToolStart()
+{
+    return "#!/bin/sh\n"
+           "if [ \"$#\" -eq 3 ] && [ \"$2\" = \"$3\" ]; then exit 0; fi\n";
+}
+
 Workbench::Workbench(const std::string& toolOutput)
     : qifDir_(temp_ / "qif dir"), toolsDir_(temp_ / "tools")
 {
@@ -264,7 +270,7 @@ Workbench::Workbench(const std::string& toolOutput)
 void Workbench::SetToolOutput(const std::string& output)
 {
     WriteScript(toolsDir_ + "/bin/xsltproc",
-                "#!/bin/sh\n"
+                FakeToolStart() +
                 "printf '%s\\n' \"$@\" > " + ShellQuoted(temp_ / "tool-arguments") + "\n"
                 "printf '%s' " + ShellQuoted(output) + "\n");
 }

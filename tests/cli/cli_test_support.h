@@ -64,6 +64,12 @@ bool WaitForPath(const std::string& path, double seconds = 30);
 // The lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
 
+// The start of every fake rule-check tool script: the shebang, and an exit
+// with status 0 when qif-validate runs the tool before the validation to
+// see that the stylesheet compiles ("--nonet STYLESHEET STYLESHEET"), so
+// that the script acts only in the run itself.
+std::string FakeToolStart();
+
 // What the fake rule-check tool prints.
 std::string CleanCheckOutput();
 std::string CheckOutput(const std::string& format, const std::string& quality, const std::string& semantic);

@@ -225,6 +225,23 @@ TEST(HelpText, NamesEveryOptionAndTheDefaults)
     EXPECT_EQ(help.back(), '\n');
 }
 
+// What each status means, with warnings named as giving 0, and what the
+// lines look like.
+TEST(HelpText, ExplainsTheExitStatusesAndTheLineForms)
+{
+    const std::string help = qifvalidate::HelpText("/r");
+    for (const char* expected :
+         {"  0  the report was written; INPUT is valid against the QIF schema and has\n"
+          "     no rule-check finding (schema warnings alone still give 0)\n",
+          "  1  the report was written and shows schema errors, fatal errors or\n     rule-check findings\n",
+          "  2  no report was written: bad usage, an unreadable file, a broken QIF\n",
+          "  INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE\n",
+          "  INPUT:LINE: format|quality|semantic: TEXT [NODE PATH]\n", "at most 50 lines"})
+        EXPECT_NE(help.find(expected), std::string::npos) << expected;
+    EXPECT_NE(qifvalidate::HelpText("").find("(default: none, this program's location is unknown)"),
+              std::string::npos);
+}
+
 TEST(VersionText, IsOneLineWithTheProgramAndPackage)
 {
     const std::string version = qifvalidate::VersionText();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_test_support.h"
+#include "exit_status.h"
 #include "test_support.h"
 
 namespace {
@@ -11,36 +13,45 @@ namespace {
 using qifvalidate::ChooseQifDir;
 using testsupport::TempDir;
 
-TEST(ChooseQifDir, PrefersTheFolderBesideTheExecutable)
+// The build's own copy, run from where the build put it, uses the
+// assembled folder, whatever spelling names its folder.
+TEST(ChooseQifDir, TheBuildsCopyUsesTheAssembledFolder)
+{
+    const TempDir build;
+    ::mkdir((build / "cli").c_str(), 0755);
+    EXPECT_EQ(ChooseQifDir(build / "cli", build / "cli", "../share/resources", "/assembled"), "/assembled");
+    EXPECT_EQ(ChooseQifDir(build / "cli", build / "./cli/", "../share/resources", "/assembled"), "/assembled");
+    ASSERT_EQ(::symlink((build / "cli").c_str(), (build / "link").c_str()), 0);
+    EXPECT_EQ(ChooseQifDir(build / "cli", build / "link", "../share/resources", "/assembled"), "/assembled");
+}
+
+TEST(ChooseQifDir, AnInstalledCopyUsesTheFolderBesideIt)
 {
     const TempDir prefix;
     ::mkdir((prefix / "bin").c_str(), 0755);
     ::mkdir((prefix / "share").c_str(), 0755);
     ::mkdir((prefix / "share/resources").c_str(), 0755);
-    EXPECT_EQ(ChooseQifDir(prefix / "bin", "../share/resources", "/fallback"),
+    EXPECT_EQ(ChooseQifDir(prefix / "bin", "/no/build/cli", "../share/resources", "/assembled"),
               prefix / "bin/../share/resources");
 }
 
-TEST(ChooseQifDir, FallsBackWhenTheInstalledFolderIsMissing)
+// An installed copy whose resources are missing names its own folder (the
+// run then stops on it) instead of falling back on a build tree, even one
+// that is still there.
+TEST(ChooseQifDir, AnInstalledCopyNeverFallsBackOnTheBuildTree)
 {
     const TempDir prefix;
+    const TempDir build;
     ::mkdir((prefix / "bin").c_str(), 0755);
-    EXPECT_EQ(ChooseQifDir(prefix / "bin", "../share/resources", "/fallback"), "/fallback");
-}
-
-TEST(ChooseQifDir, FallsBackWhenTheInstalledPathIsAFile)
-{
-    const TempDir prefix;
-    ::mkdir((prefix / "bin").c_str(), 0755);
-    testsupport::WriteFile(prefix / "resources", "");
-    EXPECT_EQ(ChooseQifDir(prefix / "bin", "../resources", "/fallback"), "/fallback");
+    EXPECT_EQ(ChooseQifDir(prefix / "bin", build.path(), "../share/resources", build.path()),
+              prefix / "bin/../share/resources");
 }
 
 // Without its own location the tool must not look relative to the working
 // directory instead.
-TEST(ChooseQifDir, FallsBackWithoutAnExecutableDirectory)
+TEST(ChooseQifDir, NothingWithoutAnExecutableDirectory)
 {
-    EXPECT_EQ(ChooseQifDir("", ".", "/fallback"), "/fallback");
+    EXPECT_EQ(ChooseQifDir("", "/build/cli", ".", "/assembled"), "");
 }
 
 TEST(ExecutableDirectory, IsTheFolderOfThisTestProgram)
@@ -50,11 +61,28 @@ TEST(ExecutableDirectory, IsTheFolderOfThisTestProgram)
     EXPECT_TRUE(testsupport::PathExists(dir + "/cli_tests")) << dir;
 }
 
-// The test program sits in the build tree, where nothing is installed, so
-// the default is the folder that the build assembled.
-TEST(DefaultQifDir, IsTheAssembledResourcesFolderInTheBuildTree)
+// The built qif-validate, where the build put it, defaults to the folder
+// that the build assembled; a copy of it elsewhere (an install without its
+// resources) to the folder beside it, which then stops the run by name.
+TEST(DefaultQifDir, TheBuiltToolUsesTheAssembledFolderAndACopyItsOwn)
 {
-    EXPECT_EQ(qifvalidate::DefaultQifDir(), testsupport::ResourcesDir());
+    const clitest::ProcessResult built = clitest::RunQifValidate({"--help"});
+    EXPECT_NE(built.out.find("(default: " + testsupport::ResourcesDir() + ")"), std::string::npos) << built.out;
+
+    const TempDir prefix;
+    ASSERT_EQ(::mkdir((prefix / "bin").c_str(), 0755), 0);
+    testsupport::WriteFile(prefix / "bin/qif-validate", testsupport::ReadFile(QIF_VALIDATE_EXE));
+    ASSERT_EQ(::chmod((prefix / "bin/qif-validate").c_str(), 0755), 0);
+    testsupport::WriteFile(prefix / "part.qif", clitest::CleanSampleText());
+    const std::string installed = prefix / "bin/../share/orvel_qif_validator/resources";
+    // The copy runs in place of the built program.
+    clitest::RunSetup copy;
+    copy.wrapper = {"/bin/sh", "-c", "shift; exec '" + prefix / "bin/qif-validate" + "' \"$@\"", "sh"};
+    const clitest::ProcessResult help = clitest::RunQifValidate({"--help"}, copy);
+    EXPECT_NE(help.out.find("(default: " + installed + ")"), std::string::npos) << help.out;
+    const clitest::ProcessResult run = clitest::RunQifValidate({prefix / "part.qif", prefix / "report.xml"}, copy);
+    EXPECT_EQ(run.status, qifvalidate::kExitNoReport);
+    EXPECT_EQ(run.err, "qif-validate: qif dir '" + installed + "' holds no readable QIFApplications/QIFDocument.xsd\n");
 }
 
 }  // namespace

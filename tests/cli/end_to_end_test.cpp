@@ -68,7 +68,7 @@ TEST_F(EndToEnd, CleanSampleGivesZero)
               (std::vector<std::string>{
                   input + ": schema: 0 warnings, 0 errors, 0 fatal errors",
                   input + ": rule checks: 0 format findings, 0 quality findings, 0 semantic findings",
-                  input + " validates; report written to " + report}));
+                  input + " is valid against the QIF schema and passes the rule checks; report written to " + report}));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReportCount(report, "Errors"), "0");
     EXPECT_TRUE(bench.ToolRan());
@@ -85,7 +85,10 @@ TEST_F(EndToEnd, SchemaErrorGivesOneWithItsPlace)
     // The changed value sits on line 24 of the sample.
     EXPECT_TRUE(HasLine(result.err, input + ":24:", ": error: ")) << result.err;
     EXPECT_TRUE(HasLine(result.err, input + ":24:", "MAYBE")) << result.err;
-    EXPECT_NE(result.err.find(input + " fails to validate; report written to " + report), std::string::npos);
+    EXPECT_NE(result.err.find(input + " fails to validate against the QIF schema: 1 schema error; report written to " +
+                              report),
+              std::string::npos)
+        << result.err;
 }
 
 TEST_F(EndToEnd, DocumentCutOffGivesOneWithAFatalError)
@@ -141,6 +144,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "0 format findings, 0 quality findings, 2 semantic findings"}),
     [](const ::testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
 
+// A document that breaks only a rule check: under --quiet the finding is
+// all that is printed, with the line its stylesheet gave; without a line,
+// the file and the node path.
+TEST_F(EndToEnd, QuietPrintsARuleOnlyFailureWithFileAndLine)
+{
+    bench.SetToolOutput(CheckOutput(
+        "<Error line=\"31\" code=\"F1\"><Report>Set: n(2) != 1</Report><Node>/QIFDocument/Set</Node></Error>", "",
+        Finding("Id 99 refers to no element")));
+    const ProcessResult result = Run(clitest::CleanSampleText(), {"--quiet"});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    EXPECT_EQ(result.err, input + ":31: format: Set: n(2) != 1 (F1) [/QIFDocument/Set]\n" + input +
+                              ": semantic: Id 99 refers to no element [/QIFDocument/Product{1}]\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(EndToEnd, FindingsArePrintedBeforeTheCounts)
+{
+    bench.SetToolOutput(CheckOutput("", Finding("Over-used edge (G-SH-NM): id=4"), ""));
+    const ProcessResult result = Run(clitest::CleanSampleText());
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    EXPECT_EQ(Lines(result.err),
+              (std::vector<std::string>{
+                  input + ": quality: Over-used edge (G-SH-NM): id=4 [/QIFDocument/Product{1}]",
+                  input + ": schema: 0 warnings, 0 errors, 0 fatal errors",
+                  input + ": rule checks: 0 format findings, 1 quality finding, 0 semantic findings",
+                  input + " is valid against the QIF schema; 1 rule-check finding; report written to " + report}));
+}
+
 // A run that ends without a report leaves an older report alone, and the
 // old file must not be summarised as if it were the new one.
 TEST_F(EndToEnd, FailedRunGivesTwoAndKeepsTheOldReport)
@@ -150,7 +181,12 @@ TEST_F(EndToEnd, FailedRunGivesTwoAndKeepsTheOldReport)
     WriteFile(report, old);
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport);
-    EXPECT_EQ(result.err, "qif-validate: validation of '" + input + "' failed, no report written\n");
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
+                              bench.toolsDir() +
+                              "/bin/xsltproc' failed or printed no complete rule-check result (its own messages, "
+                              "if any, are above); '" +
+                              report + "' is from an earlier run\n");
+    EXPECT_EQ(result.out, "Broken output from xsltproc.exe");
     EXPECT_EQ(ReadFile(report), old);
 }
 
@@ -159,6 +195,9 @@ TEST_F(EndToEnd, ToolPrintingNothingGivesTwo)
     bench.SetToolOutput("");
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
+                              bench.toolsDir() + "/bin/xsltproc' printed nothing (its own messages, if any, are above)\n");
+    EXPECT_EQ(result.out, "No root node in xsltproc.exe");
     EXPECT_FALSE(PathExists(report));
 }
 
@@ -178,7 +217,8 @@ TEST_F(EndToEnd, PathsPassThroughUnchanged)
     ASSERT_GE(arguments.size(), 2u);
     EXPECT_EQ(arguments[arguments.size() - 2], bench.qifDir() + "/QIFCheck/Check.xsl");
     EXPECT_EQ(arguments.back(), input);
-    EXPECT_EQ(Lines(result.err).back(), input + " validates; report written to " + report);
+    EXPECT_EQ(Lines(result.err).back(),
+              input + " is valid against the QIF schema and passes the rule checks; report written to " + report);
 }
 
 TEST_F(EndToEnd, RelativePathsAreTakenFromTheWorkingDirectory)
@@ -209,7 +249,33 @@ TEST_F(DefaultResources, CleanSampleGivesZero)
     const std::string input = testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
     const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
-    EXPECT_EQ(Lines(result.err).back(), input + " validates; report written to " + temp / "report.xml");
+    EXPECT_EQ(Lines(result.err).back(), input + " is valid against the QIF schema and passes the rule checks; "
+                                                "report written to " + temp / "report.xml");
+}
+
+// A broken key reference: Xerces' error at the document's end, and beside
+// it the rule checks' finding that names the element and the id.
+TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
+{
+    // The sample's one reference, to its actual component 3.
+    const std::string reference = "<Id>3</Id>";
+    std::string text = clitest::CleanSampleText();
+    const auto at = text.find(reference);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, reference.size(), "<Id>99999</Id>");
+    WriteFile(temp / "ref.qif", text);
+    const ProcessResult result = RunQifValidate({"--quiet", temp / "ref.qif", temp / "report.xml"});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_GE(lines.size(), 2u) << result.err;
+    EXPECT_NE(lines[0].find(": error: identity constraint key for element 'Results' not found"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(lines[1].rfind(temp / "ref.qif", 0), 0u) << result.err;
+    EXPECT_NE(lines[1].find(": note: the rule checks find: Invalid reference: no element with id(99999)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(lines[1].find("/ActualComponentIds/Id]"), std::string::npos) << result.err;
 }
 
 TEST_F(DefaultResources, SchemaErrorGivesOne)

@@ -100,8 +100,7 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
     ASSERT_EQ(::mkdir(barrier.c_str(), 0755), 0);
     WriteFile(bench.path("clean.xml"), clitest::CleanCheckOutput());
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
-                             "#!/bin/sh\n"
-                             ": > \"$ORVEL_TEST_BARRIER/$$\"\n"
+                             clitest::FakeToolStart() + ": > \"$ORVEL_TEST_BARRIER/$$\"\n"
                              "i=0\n"
                              "while [ \"$(ls \"$ORVEL_TEST_BARRIER\" | wc -l)\" -lt " + std::to_string(kRuns) +
                                  " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
@@ -141,8 +140,7 @@ protected:
         if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
         ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((tools + "/bin").c_str(), 0755), 0);
-        testsupport::WriteScript(tools + "/bin/xsltproc", "#!/bin/sh\n"
-                                                          ": > '" + started + "'\n"
+        testsupport::WriteScript(tools + "/bin/xsltproc", clitest::FakeToolStart() + ": > '" + started + "'\n"
                                                           "sleep 1\n"
                                                           "exec /usr/bin/xsltproc \"$@\"\n");
         WriteFile(input, clitest::CleanSampleText());

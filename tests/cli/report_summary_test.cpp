@@ -9,6 +9,7 @@
 namespace {
 
 using qifvalidate::DiagnosticKind;
+using qifvalidate::FindingSection;
 using qifvalidate::ParseReportSummary;
 using qifvalidate::ReadReportSummary;
 using qifvalidate::ReportReadResult;
@@ -48,6 +49,50 @@ ReportSummary Parsed(const std::string& text)
     const ReportReadResult read = ParseReportSummary(text, "report.xml");
     if (!read.summary) ADD_FAILURE() << read.error;
     return read.summary.value_or(ReportSummary{});
+}
+
+// Each finding with what its stylesheet gives: the line and code attributes
+// of the project's stylesheet where present, its Report and Node texts.
+TEST(ReportSummary, KeepsEachFindingWithItsLineCodeTextAndNode)
+{
+    const ReportSummary summary = Parsed(Report(
+        "", "", "",
+        "<Error line=\"12\" check=\"F1\"><Report>Set: n(3)\n  != 2</Report><Node>/QIFDocument/Set</Node></Error>",
+        "<Error line=\"40\" code=\"G-SH-NM\"><Report>Over-used edge (G-SH-NM)</Report><Node>/Q/Edge{7}</Node></Error>"
+        "<Odd>text only</Odd><Empty/>",
+        "<Error><Report>Invalid reference</Report></Error>"));
+    ASSERT_EQ(summary.findings.size(), 5u);
+    const auto& f = summary.findings;
+    EXPECT_EQ(f[0].section, FindingSection::Format);
+    EXPECT_EQ(f[0].line, "12");
+    EXPECT_EQ(f[0].check, "F1");
+    EXPECT_EQ(f[0].text, "Set: n(3) != 2");
+    EXPECT_EQ(f[0].node, "/QIFDocument/Set");
+    EXPECT_EQ(f[1].section, FindingSection::Quality);
+    EXPECT_EQ(f[1].code, "G-SH-NM");
+    EXPECT_EQ(f[1].line, "40");
+    // Elements of other kinds are findings all the same.
+    EXPECT_EQ(f[2].text, "text only");
+    EXPECT_EQ(f[2].node, "");
+    EXPECT_EQ(f[3].text, "<Empty>");
+    EXPECT_EQ(f[4].section, FindingSection::Semantic);
+    EXPECT_EQ(f[4].line, "");
+    EXPECT_EQ(f[4].code, "");
+}
+
+// Only a line number is a line: anything else would break the FILE:LINE:
+// form that editors parse, and is dropped rather than printed.
+TEST(ReportSummary, AFindingLineMustBeAPositiveNumber)
+{
+    for (const char* bad : {"", "0", "012", "-3", "3a", " 3", "123456789012345678901"}) {
+        const ReportSummary summary =
+            Parsed(Report("", "", "", std::string("<Error line=\"") + bad + "\"><Report>x</Report></Error>", "", ""));
+        ASSERT_EQ(summary.findings.size(), 1u);
+        EXPECT_EQ(summary.findings[0].line, "") << "'" << bad << "'";
+    }
+    const ReportSummary good =
+        Parsed(Report("", "", "", "<Error line=\"12345678901234567890\"><Report>x</Report></Error>", "", ""));
+    EXPECT_EQ(good.findings[0].line, "12345678901234567890");
 }
 
 TEST(ReportSummary, CleanReportHasNothing)

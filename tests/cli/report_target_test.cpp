@@ -140,7 +140,8 @@ TEST_F(PlacedReport, LinkedReportReplacesItsTargetAndKeepsTheLink)
     ASSERT_EQ(::lstat(report.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(ReadFile(elsewhere + "/real.xml").find("<qif_validation>"), std::string::npos);
-    EXPECT_EQ(clitest::Lines(result.err).back(), input + " validates; report written to " + report);
+    EXPECT_EQ(clitest::Lines(result.err).back(),
+              input + " is valid against the QIF schema and passes the rule checks; report written to " + report);
 }
 
 }  // namespace

@@ -228,7 +228,9 @@ TEST_F(SpecialReportPath, FailedRunToAFifoLeavesNothingBehind)
     FifoReader reader(fifo);
     const ProcessResult result = Run(fifo);
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
-    EXPECT_EQ(result.err, "qif-validate: validation of '" + input + "' failed, no report written\n");
+    // Nothing of an earlier run is at a FIFO to speak of.
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
+                              bench.toolsDir() + "/bin/xsltproc' printed nothing (its own messages, if any, are above)\n");
     EXPECT_EQ(reader.Finish(), "");
     EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
 }

@@ -65,8 +65,7 @@ protected:
     // A tool that says it started and then sleeps far longer than a test.
     void UseSlowTool()
     {
-        testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", "#!/bin/sh\n"
-                                                                     "echo $$ > '" + toolPid + "'\n"
+        testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "echo $$ > '" + toolPid + "'\n"
                                                                      ": > '" + started + "'\n"
                                                                      "exec sleep 60\n");
     }
@@ -137,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Termination, IgnoredHangupStaysIgnored)
 {
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
-                             "#!/bin/sh\n"
-                             ": > '" + started + "'\n"
+                             clitest::FakeToolStart() + ": > '" + started + "'\n"
                              "sleep 1\n"
                              "printf '%s' '" + clitest::CleanCheckOutput() + "'\n");
     RunSetup setup = Setup();
@@ -164,7 +162,9 @@ TEST_F(Termination, FileSizeLimitFailsTheWriteWithAMessage)
     const ProcessResult result = RunQifValidate(bench.Arguments({input, report}), setup);
 
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
-    EXPECT_EQ(result.err, "qif-validate: validation of '" + input + "' failed, no report written\n");
+    // The cause is named, and the old report for what it is.
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the report could not be written in '" +
+                              bench.temp().path() + "': File too large; '" + report + "' is from an earlier run\n");
     EXPECT_EQ(result.out.rfind("Failed to write to document ", 0), 0u) << result.out;
     EXPECT_EQ(ReadFile(report), kOldReport);
     EXPECT_EQ(ReportFolderLeftovers(), std::vector<std::string>{});

@@ -26,8 +26,7 @@ protected:
     void UseRecordingTool()
     {
         testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
-                                 "#!/bin/sh\n"
-                                 "printf '%s' \"${ORVEL_QIF_RULECHECK_TIMEOUT-unset}\" > '" + seen + "'\n"
+                                 clitest::FakeToolStart() + "printf '%s' \"${ORVEL_QIF_RULECHECK_TIMEOUT-unset}\" > '" + seen + "'\n"
                                  "printf '%s' '" + clitest::CleanCheckOutput() + "'\n");
     }
 
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the test says so instead of failing.
 TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
 {
-    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", "#!/bin/sh\nexec sleep 10\n");
+    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "exec sleep 10\n");
     const std::string old = "<qif_validation><old/></qif_validation>\n";
     WriteFile(report, old);
     const auto start = std::chrono::steady_clock::now();
@@ -86,7 +85,11 @@ TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
     if (seconds >= 5) GTEST_SKIP() << "the library does not apply ORVEL_QIF_RULECHECK_TIMEOUT yet";
 
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
-    EXPECT_EQ(result.err, "qif-validate: validation of '" + input + "' failed, no report written\n");
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
+                              bench.toolsDir() +
+                              "/bin/xsltproc' did not finish within its time limit of 1 s and was stopped (see "
+                              "--timeout); '" +
+                              report + "' is from an earlier run\n");
     EXPECT_NE(result.out.find("popen() failed!"), std::string::npos) << result.out;
     EXPECT_EQ(ReadFile(report), old);
 }

@@ -65,6 +65,10 @@ run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE_DIR}" -B "${WORK_DIR}/build" -G "${GE
     "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}"
     "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_CXX_FLAGS}"
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+string(FIND "${run_output}" "orvel_qif_validator_RESOURCES_DIR=${resources}\n" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the package does not name its installed resources ${resources}:\n${run_output}")
+endif()
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
 run("${WORK_DIR}/build/consumer")
 
@@ -77,7 +81,8 @@ if(at LESS 0)
 endif()
 
 if(EXISTS "${resources}/QIFCheck/Check.xsl")
-  run("${WORK_DIR}/build/consumer" "${SAMPLE}" "${WORK_DIR}/consumer-report.xml" /usr "${resources}")
+  # The consumer takes its resources folder from the package variable.
+  run("${WORK_DIR}/build/consumer" "${SAMPLE}" "${WORK_DIR}/consumer-report.xml" /usr)
   expect_file("${WORK_DIR}/consumer-report.xml")
   execute_process(COMMAND "${root}/bin/qif-validate" "${SAMPLE}" "${WORK_DIR}/tool-report.xml"
                   RESULT_VARIABLE rc ERROR_VARIABLE err)

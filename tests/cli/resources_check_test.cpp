@@ -1,0 +1,289 @@
+// A broken QIF resources folder is named as such, in one line with exit
+// status 2, instead of showing as errors in the user's document or as a
+// failed run: the real schema set with one part removed or spoilt, and the
+// real xsltproc with the project's stylesheet missing a part.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+#include "exit_status.h"
+#include "schema_set_check.h"
+#include "stylesheet_check.h"
+
+namespace {
+
+using clitest::Lines;
+using clitest::ProcessResult;
+using clitest::RunQifValidate;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A qif dir of links to the real files, one folder level deep, so that a
+// single file can be taken away or replaced without copying the set.
+void LinkFolder(const std::string& from, const std::string& to)
+{
+    ASSERT_EQ(::mkdir(to.c_str(), 0755), 0);
+    for (const std::string& name : FilesIn(from))
+        ASSERT_EQ(::symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()), 0) << name;
+}
+
+class BrokenResources : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(::mkdir(qifDir.c_str(), 0755), 0);
+        LinkFolder(testsupport::SchemaDir() + "/QIFApplications", qifDir + "/QIFApplications");
+        LinkFolder(testsupport::SchemaDir() + "/QIFLibrary", qifDir + "/QIFLibrary");
+        LinkFolder(testsupport::ResourcesDir() + "/QIFCheck", qifDir + "/QIFCheck");
+        WriteFile(input, clitest::CleanSampleText());
+        WriteFile(report, kOldReport);
+    }
+
+    void Replace(const std::string& relative, const std::string& content) const
+    {
+        ::unlink((qifDir + "/" + relative).c_str());
+        WriteFile(qifDir + "/" + relative, content);
+    }
+    void Remove(const std::string& relative) const { ASSERT_EQ(::unlink((qifDir + "/" + relative).c_str()), 0); }
+
+    ProcessResult Run() const { return RunQifValidate({"--qif-dir", qifDir, "--tools-dir", "/usr", input, report}); }
+
+    // One line, status 2, the old report untouched, nothing on stdout.
+    void ExpectRefused(const ProcessResult& result, const std::string& start, const std::string& part) const
+    {
+        EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+        ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("qif-validate: " + start, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadFile(report), kOldReport);
+    }
+
+    const std::string kOldReport = "<qif_validation><old/></qif_validation>\n";
+    TempDir temp;
+    std::string qifDir = temp / "qif";
+    std::string input = temp / "part.qif";
+    std::string report = temp / "report.xml";
+};
+
+struct SchemaCase {
+    const char* name;
+    std::function<void(const BrokenResources&)> spoil;
+    const char* where;  // the part of the line that names the file and the problem
+};
+void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenSchemaSet : public BrokenResources, public ::testing::WithParamInterface<SchemaCase> {};
+
+TEST_P(BrokenSchemaSet, IsRefusedWithOneLineNamingTheFile)
+{
+    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    GetParam().spoil(*this);
+    ExpectRefused(Run(), "the QIF schema set in '" + qifDir + "' is broken: ", GetParam().where);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenSchemaSet,
+    ::testing::Values(
+        // The first file the set asks for from QIFLibrary/ is the local
+        // copy of the remote XML Signature schema.
+        SchemaCase{"NoLibraryFolder",
+                   [](const BrokenResources& b) {
+                       const std::string folder = b.qifDir + "/QIFLibrary";
+                       for (const std::string& name : FilesIn(folder)) ::unlink((folder + "/" + name).c_str());
+                       ::rmdir(folder.c_str());
+                   },
+                   "QIFApplications/QIFDocument.xsd:18:99: the remote schema "
+                   "'http://www.w3.org/TR/2002/REC-xmldsig-core-20020212/xmldsig-core-schema.xsd' has no local "
+                   "copy QIFLibrary/xmldsig-core-schema.xsd"},
+        SchemaCase{"MissingLibraryFile", [](const BrokenResources& b) { b.Remove("QIFLibrary/Units.xsd"); },
+                   ": cannot read QIFLibrary/Units.xsd: No such file or directory"},
+        SchemaCase{"FileNotWellFormed",
+                   [](const BrokenResources& b) {
+                       b.Replace("QIFLibrary/Units.xsd", "<?xml version=\"1.0\"?>\n<xs:schema\n");
+                   },
+                   "QIFLibrary/Units.xsd:3:1: "},
+        SchemaCase{"UndefinedType",
+                   [](const BrokenResources& b) {
+                       b.Replace("QIFLibrary/Units.xsd",
+                                 "<?xml version=\"1.0\"?>\n"
+                                 "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"\n"
+                                 "  targetNamespace=\"http://qifstandards.org/xsd/qif3\"\n"
+                                 "  xmlns=\"http://qifstandards.org/xsd/qif3\" elementFormDefault=\"qualified\">\n"
+                                 "  <xs:element name=\"Odd\" type=\"NoSuchType\"/>\n"
+                                 "</xs:schema>\n");
+                   },
+                   "QIFLibrary/Units.xsd:5:"}),
+    [](const ::testing::TestParamInfo<SchemaCase>& info) { return std::string(info.param.name); });
+
+// A stylesheet whose included file is missing: before, xsltproc's compile
+// errors and then a failed run.
+TEST_F(BrokenResources, StylesheetMissingAnIncludedFileIsRefusedBeforeTheRun)
+{
+    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    Remove("QIFCheck/CheckQuality.xsl");
+    ExpectRefused(Run(), "the rule-check stylesheet '" + qifDir + "/QIFCheck/Check.xsl' does not compile: ",
+                  "xsl:include : unable to load " + qifDir + "/QIFCheck/CheckQuality.xsl");
+}
+
+TEST_F(BrokenResources, StylesheetNotWellFormedIsRefused)
+{
+    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    Replace("QIFCheck/CheckLib.xsl", "<xsl:stylesheet");
+    ExpectRefused(Run(), "the rule-check stylesheet '" + qifDir + "/QIFCheck/Check.xsl' does not compile: ",
+                  "CheckLib.xsl");
+}
+
+// The sound folder as it was linked: the checks pass it, and the document's
+// own schema error is reported as usual.
+TEST_F(BrokenResources, SoundFolderPassesAndTheDocumentIsJudged)
+{
+    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    WriteFile(input, clitest::SchemaErrorText());
+    const ProcessResult result = Run();
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    EXPECT_EQ(qifvalidate::SchemaSetProblem(qifDir), std::nullopt);
+}
+
+using qifvalidate::FirstCompileError;
+using qifvalidate::SchemaSetProblem;
+
+TEST(SchemaSetCheck, TheShippedSetCompiles) { EXPECT_EQ(SchemaSetProblem(testsupport::SchemaDir()), std::nullopt); }
+
+// Never the network: a remote import without a local copy is a problem of
+// the folder, not something to fetch.
+TEST(SchemaSetCheck, RemoteImportIsNeverFetched)
+{
+    testsupport::LoopbackListener listener;
+    TempDir temp;
+    ASSERT_EQ(::mkdir((temp / "QIFApplications").c_str(), 0755), 0);
+    WriteFile(temp / "QIFApplications/QIFDocument.xsd",
+              "<?xml version=\"1.0\"?>\n"
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:x\">\n"
+              "  <xs:import namespace=\"urn:y\" schemaLocation=\"" + listener.Url("y.xsd") + "\"/>\n"
+              "</xs:schema>\n");
+    const auto problem = SchemaSetProblem(temp.path());
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->rfind("QIFApplications/QIFDocument.xsd:3:", 0), 0u) << *problem;
+    EXPECT_NE(problem->find("has no local copy QIFLibrary/y.xsd"), std::string::npos) << *problem;
+    EXPECT_FALSE(listener.WasContacted());
+}
+
+TEST(SchemaSetCheck, OversizedFileIsNotRead)
+{
+    TempDir temp;
+    ASSERT_EQ(::mkdir((temp / "QIFApplications").c_str(), 0755), 0);
+    const std::string entry = temp / "QIFApplications/QIFDocument.xsd";
+    // One byte past the limit, as a sparse file.
+    WriteFile(entry, "");
+    ASSERT_EQ(::truncate(entry.c_str(), static_cast<off_t>(qifvalidate::kMaxSchemaFileBytes + 1)), 0);
+    const auto problem = SchemaSetProblem(temp.path());
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find("is larger than 16 MiB"), std::string::npos) << *problem;
+    // At the limit it is read (and then fails as the zero bytes it holds).
+    ASSERT_EQ(::truncate(entry.c_str(), static_cast<off_t>(qifvalidate::kMaxSchemaFileBytes)), 0);
+    const auto atLimit = SchemaSetProblem(temp.path());
+    ASSERT_TRUE(atLimit.has_value());
+    EXPECT_EQ(atLimit->find("is larger than"), std::string::npos) << *atLimit;
+}
+
+struct CompileErrorCase {
+    const char* name;
+    const char* messages;
+    const char* line;
+};
+void PrintTo(const CompileErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class CompileError : public ::testing::TestWithParam<CompileErrorCase> {};
+
+TEST_P(CompileError, IsTakenFromTheToolsMessages)
+{
+    EXPECT_EQ(FirstCompileError(GetParam().messages), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompileError,
+    ::testing::Values(
+        CompileErrorCase{"WithItsDetail",
+                         "warning: failed to load external entity \"q/CheckQuality.xsl\"\n"
+                         "compilation error: file q/Check.xsl line 27 element include\n"
+                         "xsl:include : unable to load q/CheckQuality.xsl\n",
+                         "file q/Check.xsl line 27 element include: xsl:include : unable to load q/CheckQuality.xsl"},
+        CompileErrorCase{"Alone", "compilation error: file a.xsl line 1\n", "file a.xsl line 1"},
+        CompileErrorCase{"FirstOfTwo", "compilation error: one\ncompilation error: two\n", "one"},
+        CompileErrorCase{"NoneGivesTheFirstLine", "\n  a.xsl:1: parser error : Start tag expected\n",
+                         "a.xsl:1: parser error : Start tag expected"},
+        CompileErrorCase{"Nothing", "", ""}),
+    [](const ::testing::TestParamInfo<CompileErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(StylesheetCheck, ToolThatCannotRunIsNamed)
+{
+    TempDir temp;
+    const auto problem = qifvalidate::StylesheetProblem(temp / "no-such-tool", temp.path());
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(*problem, "cannot run the rule-check tool '" + (temp / "no-such-tool") + "': No such file or directory");
+}
+
+TEST(StylesheetCheck, OtherStatusesAreLeftToTheRun)
+{
+    TempDir temp;
+    testsupport::WriteScript(temp / "tool", "#!/bin/sh\necho 'some message' >&2\nexit 6\n");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()), std::nullopt);
+    testsupport::WriteScript(temp / "tool", "#!/bin/sh\necho 'compilation error: x' >&2\nexit 5\n");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
+              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile: x");
+    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nexit 4\n");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
+              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile (xsltproc exit status 4)");
+}
+
+// A tool that writes far more than is kept is still read to its end (it
+// would block on a full pipe otherwise), and its first error is named.
+TEST(StylesheetCheck, MessagesPastTheCapAreReadAndDropped)
+{
+    TempDir temp;
+    const std::size_t junk = qifvalidate::kMaxStylesheetCheckMessages * 4;
+    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nprintf 'compilation error: first\\ndetail\\n' >&2\n"
+                                            "head -c " + std::to_string(junk) + " /dev/zero | tr '\\0' x >&2\n"
+                                            "exit 5\n");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
+              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile: first: detail");
+}
+
+// A tool that hangs while compiling is stopped at the limit; one that
+// ends just inside it is judged by its status.
+TEST(StylesheetCheck, HungToolIsStoppedAtTheLimit)
+{
+    TempDir temp;
+    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nexec sleep 30\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path(), std::chrono::milliseconds(300)),
+              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' did not compile within 0.3 s");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nsleep 0.1\nexit 0\n");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path(), std::chrono::seconds(20)), std::nullopt);
+}
+
+}  // namespace
