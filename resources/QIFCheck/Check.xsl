@@ -20,7 +20,8 @@
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:q="http://qifstandards.org/xsd/qif3"
     xmlns:o="urn:orvel:qifcheck"
-    exclude-result-prefixes="q o">
+    xmlns:exsl="http://exslt.org/common"
+    exclude-result-prefixes="q o exsl">
 
   <xsl:include href="CheckLib.xsl"/>
   <xsl:include href="CheckFormat.xsl"/>
@@ -32,16 +33,57 @@
   <xsl:output method="xml" encoding="UTF-8" indent="no"/>
   <xsl:strip-space elements="*"/>
 
+  <!-- Every finding of the three sections, in the order the checks make
+       them; printed below with their paths (see CheckLib.xsl). -->
+  <xsl:variable name="o:found">
+    <o:section>
+      <xsl:call-template name="o:check-format"/>
+    </o:section>
+    <o:section>
+      <xsl:call-template name="o:check-quality"/>
+    </o:section>
+    <o:section>
+      <xsl:call-template name="o:check-semantic"/>
+    </o:section>
+  </xsl:variable>
+
   <xsl:template match="/">
+    <xsl:variable name="found" select="exsl:node-set($o:found)/o:section"/>
+    <xsl:variable name="rows">
+      <xsl:for-each select="exsl:node-set($o:found)">
+        <xsl:call-template name="o:position-rows">
+          <xsl:with-param name="level" select="o:section/o:f"/>
+        </xsl:call-template>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="table" select="exsl:node-set($rows)"/>
+    <xsl:variable name="path-rows">
+      <xsl:call-template name="o:parent-paths">
+        <xsl:with-param name="table" select="$table"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="paths" select="exsl:node-set($path-rows)"/>
     <CheckReport>
       <CheckFormat>
-        <xsl:call-template name="o:check-format"/>
+        <xsl:call-template name="o:print-findings">
+          <xsl:with-param name="findings" select="$found[1]/o:f"/>
+          <xsl:with-param name="table" select="$table"/>
+          <xsl:with-param name="paths" select="$paths"/>
+        </xsl:call-template>
       </CheckFormat>
       <CheckQuality>
-        <xsl:call-template name="o:check-quality"/>
+        <xsl:call-template name="o:print-findings">
+          <xsl:with-param name="findings" select="$found[2]/o:f"/>
+          <xsl:with-param name="table" select="$table"/>
+          <xsl:with-param name="paths" select="$paths"/>
+        </xsl:call-template>
       </CheckQuality>
       <CheckSemantic>
-        <xsl:call-template name="o:check-semantic"/>
+        <xsl:call-template name="o:print-findings">
+          <xsl:with-param name="findings" select="$found[3]/o:f"/>
+          <xsl:with-param name="table" select="$table"/>
+          <xsl:with-param name="paths" select="$paths"/>
+        </xsl:call-template>
       </CheckSemantic>
     </CheckReport>
   </xsl:template>

@@ -1,50 +1,192 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
-  Helpers shared by the rule checks: the node path printed with each
-  finding, number parsing and counting of whitespace-separated values.
-  Included by Check.xsl; not meant to be run on its own.
+  Helpers shared by the rule checks: how a finding is recorded and printed,
+  number parsing and counting of whitespace-separated values. Included by
+  Check.xsl; not meant to be run on its own.
+
+  A check does not print its findings itself. It calls o:error, which
+  records the finding as an o:f element in the result tree fragment
+  $o:found (see Check.xsl); Check.xsl prints them afterwards with the node
+  path of each. The path needs the position of every element on it among
+  its same-named siblings; counting preceding siblings per finding made a
+  document with 300,000 findings in one list run for hours. The positions
+  are instead computed once per parent that some path goes through (see
+  o:position-rows), so the cost is linear in the findings and in the
+  children of those parents.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:q="http://qifstandards.org/xsd/qif3"
     xmlns:o="urn:orvel:qifcheck"
     xmlns:func="http://exslt.org/functions"
+    xmlns:exsl="http://exslt.org/common"
+    xmlns:saxon="http://icl.com/saxon"
     extension-element-prefixes="func"
-    exclude-result-prefixes="q o func">
+    exclude-result-prefixes="q o func exsl saxon">
 
   <!-- Every lookup by id goes through these keys; a search over the whole
        document per reference would make big models quadratic. -->
   <xsl:key name="o:by-id" match="q:*[@id]" use="string(@id)"/>
 
-  <!-- One finding. The path is built here so that every check prints it
-       the same way. -->
+  <!-- Back from a recorded finding to its parent element. Built on first
+       use, that is only for documents that have findings, and over parents
+       only: a finding records what the path needs of its own element. -->
+  <xsl:key name="o:node" match="*[*]" use="generate-id()"/>
+
+  <!-- Keys over the result tree fragments of the finding machinery; their
+       names are in the o namespace, so they never match QIF elements. -->
+  <xsl:key name="o:row" match="o:c" use="@g"/>
+  <xsl:key name="o:path" match="o:path" use="@g"/>
+  <!-- The first row of each run. A key that returned the whole run would
+       copy it on every look-up, which is quadratic in the run's length. -->
+  <xsl:key name="o:run-start" match="o:s[not(@r = preceding-sibling::o:s[1]/@r)]" use="@r"/>
+
+  <xsl:variable name="o:root" select="/"/>
+
+  <!-- libxml2 keeps line numbers in 16 bits: 65535 stands for "65535 or
+       later", which is no position, so such a finding gets no line. -->
+  <xsl:variable name="o:line-unknown" select="65535"/>
+
+  <!-- One finding of the check whose code is given, about $node. -->
   <xsl:template name="o:error">
     <xsl:param name="text"/>
+    <xsl:param name="code"/>
     <xsl:param name="node" select="."/>
-    <Error>
-      <Report><xsl:value-of select="$text"/></Report>
-      <Node><xsl:value-of select="o:path($node)"/></Node>
-    </Error>
+    <xsl:for-each select="$node[1]">
+      <o:f g="{generate-id()}" p="{generate-id(..)}" c="{$code}" n="{local-name()}">
+        <xsl:if test="@id"><xsl:attribute name="i"><xsl:value-of select="@id"/></xsl:attribute></xsl:if>
+        <xsl:variable name="line" select="saxon:line-number()"/>
+        <xsl:if test="$line &gt; 0 and $line &lt; $o:line-unknown">
+          <xsl:attribute name="l"><xsl:value-of select="$line"/></xsl:attribute>
+        </xsl:if>
+        <xsl:value-of select="$text"/>
+      </o:f>
+    </xsl:for-each>
   </xsl:template>
 
-  <!-- /QIFDocument/Product/TopologySet/EdgeSet/Edge[3]{204}: local names,
-       a position among same-named siblings when it is not the first, and
-       the id of each element that has one. -->
-  <func:function name="o:path">
-    <xsl:param name="node"/>
-    <xsl:variable name="text">
-      <xsl:for-each select="$node/ancestor-or-self::*">
-        <xsl:variable name="name" select="local-name()"/>
-        <xsl:variable name="pos"
-            select="count(preceding-sibling::*[local-name() = $name]) + 1"/>
-        <xsl:text>/</xsl:text>
-        <xsl:value-of select="$name"/>
-        <xsl:if test="$pos &gt; 1">[<xsl:value-of select="$pos"/>]</xsl:if>
-        <xsl:if test="@id">{<xsl:value-of select="@id"/>}</xsl:if>
+  <!-- Rows for the children of every element that is the parent of a
+       recorded element ($level: o:f or o:n entries of one fragment), then
+       the same for their parents, up to the root: one pass per level of
+       depth, each parent once per level. Output:
+         <o:n g="parent" p="its parent"/>  per parent and level;
+         <o:c g="child" k="k"/>            per child that is the k-th
+                                           (k > 1) of its name.
+       The children are sorted by name, which keeps document order within
+       a name, so k is the child's place in the sorted list minus the place
+       of the first of its name, plus one. -->
+  <xsl:template name="o:position-rows">
+    <xsl:param name="level"/>
+    <!-- Each parent once: sorted, the entries of a parent stand together.
+         (Grouping by a key copies the whole group on every look-up.) -->
+    <xsl:variable name="sorted">
+      <xsl:for-each select="$level">
+        <xsl:sort select="@p"/>
+        <o:e p="{@p}"/>
       </xsl:for-each>
     </xsl:variable>
-    <func:result select="string($text)"/>
-  </func:function>
+    <xsl:variable name="parents"
+        select="exsl:node-set($sorted)/o:e[not(@p = preceding-sibling::o:e[1]/@p)]"/>
+    <xsl:variable name="next">
+      <xsl:for-each select="$parents">
+        <xsl:variable name="pg" select="string(@p)"/>
+        <xsl:for-each select="$o:root">
+          <xsl:for-each select="key('o:node', $pg)">
+            <o:n g="{$pg}" p="{generate-id(..)}"/>
+            <xsl:variable name="first" select="local-name(*[1])"/>
+            <xsl:choose>
+              <!-- Children of one name, the usual case of a big list: the
+                   position is the place among them, no sorting needed. -->
+              <xsl:when test="not(*[local-name() != $first])">
+                <xsl:for-each select="*[position() &gt; 1]">
+                  <o:c g="{generate-id()}" k="{position() + 1}"/>
+                </xsl:for-each>
+              </xsl:when>
+              <xsl:otherwise>
+                <xsl:for-each select="*">
+                  <xsl:sort select="local-name()"/>
+                  <o:s g="{generate-id()}" r="{$pg}|{local-name()}" i="{position()}"/>
+                </xsl:for-each>
+              </xsl:otherwise>
+            </xsl:choose>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:copy-of select="exsl:node-set($next)/*[not(self::o:s)]"/>
+    <xsl:for-each select="exsl:node-set($next)/o:s">
+      <xsl:variable name="k" select="@i - key('o:run-start', @r)/@i + 1"/>
+      <xsl:if test="$k &gt; 1"><o:c g="{@g}" k="{$k}"/></xsl:if>
+    </xsl:for-each>
+    <xsl:variable name="up" select="exsl:node-set($next)/o:n"/>
+    <xsl:if test="$up">
+      <xsl:call-template name="o:position-rows">
+        <xsl:with-param name="level" select="$up"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- <o:path g="parent" s="/QIFDocument/...{id}"/> for every parent that
+       o:position-rows went through; $table is the root of its output. -->
+  <xsl:template name="o:parent-paths">
+    <xsl:param name="table"/>
+    <xsl:for-each select="$table/o:n">
+      <xsl:variable name="g" select="string(@g)"/>
+      <o:path g="{$g}">
+        <xsl:attribute name="s">
+          <xsl:for-each select="$o:root">
+            <xsl:for-each select="key('o:node', $g)/ancestor-or-self::*">
+              <xsl:call-template name="o:step">
+                <xsl:with-param name="table" select="$table"/>
+              </xsl:call-template>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:attribute>
+      </o:path>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- "/Name[k]{id}" of the context element. -->
+  <xsl:template name="o:step">
+    <xsl:param name="table"/>
+    <xsl:param name="g" select="generate-id()"/>
+    <xsl:param name="name" select="local-name()"/>
+    <xsl:param name="id" select="@id"/>
+    <xsl:text>/</xsl:text>
+    <xsl:value-of select="$name"/>
+    <xsl:for-each select="$table">
+      <xsl:variable name="k" select="key('o:row', $g)[1]/@k"/>
+      <xsl:if test="$k">[<xsl:value-of select="$k"/>]</xsl:if>
+    </xsl:for-each>
+    <xsl:if test="$id">{<xsl:value-of select="$id"/>}</xsl:if>
+  </xsl:template>
+
+  <!-- The findings of one section as the report shows them, with the
+       fragments that o:position-rows and o:parent-paths filled. -->
+  <xsl:template name="o:print-findings">
+    <xsl:param name="findings"/>
+    <xsl:param name="table"/>
+    <xsl:param name="paths"/>
+    <xsl:for-each select="$findings">
+      <Error code="{@c}">
+        <xsl:if test="@l">
+          <xsl:attribute name="line"><xsl:value-of select="@l"/></xsl:attribute>
+        </xsl:if>
+        <Report><xsl:value-of select="."/></Report>
+        <Node>
+          <xsl:variable name="p" select="string(@p)"/>
+          <xsl:for-each select="$paths">
+            <xsl:value-of select="key('o:path', $p)[1]/@s"/>
+          </xsl:for-each>
+          <xsl:call-template name="o:step">
+            <xsl:with-param name="table" select="$table"/>
+            <xsl:with-param name="g" select="@g"/>
+            <xsl:with-param name="name" select="@n"/>
+            <xsl:with-param name="id" select="@i"/>
+          </xsl:call-template>
+        </Node>
+      </Error>
+    </xsl:for-each>
+  </xsl:template>
 
   <!-- Number of whitespace-separated values in a text, without building a
        node per value: big point lists hold hundreds of thousands. -->

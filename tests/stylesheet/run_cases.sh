@@ -52,7 +52,7 @@ for doc in "${documents[@]}"; do
     fi
     path=$edited
   fi
-  if ! "$xsltproc" --nonet "$check" "$path" >"$work/report.xml" 2>"$work/stderr"; then
+  if ! "$xsltproc" --nonet --huge "$check" "$path" >"$work/report.xml" 2>"$work/stderr"; then
     echo "FAIL $doc: xsltproc failed:"; cat "$work/stderr"; failures=$((failures + 1)); continue
   fi
   if [ -s "$work/stderr" ]; then
