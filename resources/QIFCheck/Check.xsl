@@ -24,6 +24,7 @@
     exclude-result-prefixes="q o exsl">
 
   <xsl:include href="CheckLib.xsl"/>
+  <xsl:include href="CheckParams.xsl"/>
   <xsl:include href="CheckFormat.xsl"/>
   <xsl:include href="CheckQuality.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
@@ -37,13 +38,20 @@
        them; printed below with their paths (see CheckLib.xsl). -->
   <xsl:variable name="o:found">
     <o:section>
-      <xsl:call-template name="o:check-format"/>
+      <xsl:call-template name="o:check-parameters"/>
+      <xsl:if test="o:section-on('CheckFormat')">
+        <xsl:call-template name="o:check-format"/>
+      </xsl:if>
     </o:section>
     <o:section>
-      <xsl:call-template name="o:check-quality"/>
+      <xsl:if test="o:section-on('CheckQuality')">
+        <xsl:call-template name="o:check-quality"/>
+      </xsl:if>
     </o:section>
     <o:section>
-      <xsl:call-template name="o:check-semantic"/>
+      <xsl:if test="o:section-on('CheckSemantic')">
+        <xsl:call-template name="o:check-semantic"/>
+      </xsl:if>
     </o:section>
   </xsl:variable>
 
@@ -52,37 +60,28 @@
     <xsl:variable name="rows">
       <xsl:for-each select="exsl:node-set($o:found)">
         <xsl:call-template name="o:position-rows">
-          <xsl:with-param name="level" select="o:section/o:f"/>
+          <xsl:with-param name="level" select="o:section/o:f[@p]"/>
         </xsl:call-template>
       </xsl:for-each>
     </xsl:variable>
     <xsl:variable name="table" select="exsl:node-set($rows)"/>
-    <xsl:variable name="path-rows">
-      <xsl:call-template name="o:parent-paths">
-        <xsl:with-param name="table" select="$table"/>
-      </xsl:call-template>
-    </xsl:variable>
-    <xsl:variable name="paths" select="exsl:node-set($path-rows)"/>
     <CheckReport>
       <CheckFormat>
         <xsl:call-template name="o:print-findings">
           <xsl:with-param name="findings" select="$found[1]/o:f"/>
           <xsl:with-param name="table" select="$table"/>
-          <xsl:with-param name="paths" select="$paths"/>
         </xsl:call-template>
       </CheckFormat>
       <CheckQuality>
         <xsl:call-template name="o:print-findings">
           <xsl:with-param name="findings" select="$found[2]/o:f"/>
           <xsl:with-param name="table" select="$table"/>
-          <xsl:with-param name="paths" select="$paths"/>
         </xsl:call-template>
       </CheckQuality>
       <CheckSemantic>
         <xsl:call-template name="o:print-findings">
           <xsl:with-param name="findings" select="$found[3]/o:f"/>
           <xsl:with-param name="table" select="$table"/>
-          <xsl:with-param name="paths" select="$paths"/>
         </xsl:call-template>
       </CheckSemantic>
     </CheckReport>

@@ -35,8 +35,9 @@
 
   <!-- Keys over the result tree fragments of the finding machinery; their
        names are in the o namespace, so they never match QIF elements. -->
-  <xsl:key name="o:row" match="o:c" use="@g"/>
-  <xsl:key name="o:path" match="o:path" use="@g"/>
+  <!-- o:c rows of the position table and o:path entries, in their two
+       fragments, by the element they are about. -->
+  <xsl:key name="o:by-g" match="o:*[@g]" use="@g"/>
   <!-- The first row of each run. A key that returned the whole run would
        copy it on every look-up, which is quadratic in the run's length. -->
   <xsl:key name="o:run-start" match="o:s[not(@r = preceding-sibling::o:s[1]/@r)]" use="@r"/>
@@ -47,13 +48,16 @@
        later", which is no position, so such a finding gets no line. -->
   <xsl:variable name="o:line-unknown" select="65535"/>
 
-  <!-- One finding of the check whose code is given, about $node. -->
+  <!-- One finding of check $check (F1, Q3, X-LO-IT, ...) about $node.
+       $code is the industry code where the check has one (G-SH-NM), else
+       the check id. -->
   <xsl:template name="o:error">
     <xsl:param name="text"/>
-    <xsl:param name="code"/>
+    <xsl:param name="check"/>
+    <xsl:param name="code" select="$check"/>
     <xsl:param name="node" select="."/>
     <xsl:for-each select="$node[1]">
-      <o:f g="{generate-id()}" p="{generate-id(..)}" c="{$code}" n="{local-name()}">
+      <o:f g="{generate-id()}" p="{generate-id(..)}" k="{$check}" c="{$code}" n="{local-name()}">
         <xsl:if test="@id"><xsl:attribute name="i"><xsl:value-of select="@id"/></xsl:attribute></xsl:if>
         <xsl:variable name="line" select="saxon:line-number()"/>
         <xsl:if test="$line &gt; 0 and $line &lt; $o:line-unknown">
@@ -64,16 +68,17 @@
     </xsl:for-each>
   </xsl:template>
 
-  <!-- Rows for the children of every element that is the parent of a
-       recorded element ($level: o:f or o:n entries of one fragment), then
-       the same for their parents, up to the root: one pass per level of
-       depth, each parent once per level. Output:
-         <o:n g="parent" p="its parent"/>  per parent and level;
-         <o:c g="child" k="k"/>            per child that is the k-th
-                                           (k > 1) of its name.
+  <!-- The position table, for the parents of the recorded elements
+       ($level: o:f or o:n entries of one fragment), then for their parents,
+       up to the root: one pass per level of depth, each parent once per
+       level. Output, in one fragment:
+         <o:c g="child" k="k"/>       per child of such a parent that is
+                                      the k-th (k > 1) of its name;
+         <o:path g="parent" s="/QIFDocument/...{id}"/>  per such parent.
        The children are sorted by name, which keeps document order within
        a name, so k is the child's place in the sorted list minus the place
-       of the first of its name, plus one. -->
+       of the first of its name, plus one. A parent's path is its own
+       parent's path, from the level above, plus its own step. -->
   <xsl:template name="o:position-rows">
     <xsl:param name="level"/>
     <!-- Each parent once: sorted, the entries of a parent stand together.
@@ -91,7 +96,7 @@
         <xsl:variable name="pg" select="string(@p)"/>
         <xsl:for-each select="$o:root">
           <xsl:for-each select="key('o:node', $pg)">
-            <o:n g="{$pg}" p="{generate-id(..)}"/>
+            <o:n e="{$pg}" p="{generate-id(..)}" n="{local-name()}" i="{@id}"/>
             <xsl:variable name="first" select="local-name(*[1])"/>
             <xsl:choose>
               <!-- Children of one name, the usual case of a big list: the
@@ -112,77 +117,67 @@
         </xsl:for-each>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:copy-of select="exsl:node-set($next)/*[not(self::o:s)]"/>
-    <xsl:for-each select="exsl:node-set($next)/o:s">
+    <xsl:variable name="here" select="exsl:node-set($next)"/>
+    <xsl:copy-of select="$here/o:c"/>
+    <xsl:for-each select="$here/o:s">
       <xsl:variable name="k" select="@i - key('o:run-start', @r)/@i + 1"/>
       <xsl:if test="$k &gt; 1"><o:c g="{@g}" k="{$k}"/></xsl:if>
     </xsl:for-each>
-    <xsl:variable name="up" select="exsl:node-set($next)/o:n"/>
-    <xsl:if test="$up">
-      <xsl:call-template name="o:position-rows">
-        <xsl:with-param name="level" select="$up"/>
-      </xsl:call-template>
-    </xsl:if>
-  </xsl:template>
-
-  <!-- <o:path g="parent" s="/QIFDocument/...{id}"/> for every parent that
-       o:position-rows went through; $table is the root of its output. -->
-  <xsl:template name="o:parent-paths">
-    <xsl:param name="table"/>
-    <xsl:for-each select="$table/o:n">
-      <xsl:variable name="g" select="string(@g)"/>
-      <o:path g="{$g}">
-        <xsl:attribute name="s">
-          <xsl:for-each select="$o:root">
-            <xsl:for-each select="key('o:node', $g)/ancestor-or-self::*">
-              <xsl:call-template name="o:step">
-                <xsl:with-param name="table" select="$table"/>
-              </xsl:call-template>
-            </xsl:for-each>
-          </xsl:for-each>
-        </xsl:attribute>
-      </o:path>
+    <xsl:variable name="above">
+      <xsl:if test="$here/o:n">
+        <xsl:call-template name="o:position-rows">
+          <xsl:with-param name="level" select="$here/o:n"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="upper" select="exsl:node-set($above)"/>
+    <xsl:copy-of select="$upper/*"/>
+    <xsl:for-each select="$here/o:n">
+      <xsl:variable name="me" select="string(@e)"/>
+      <xsl:variable name="up" select="string(@p)"/>
+      <xsl:variable name="n" select="string(@n)"/>
+      <xsl:variable name="i" select="string(@i)"/>
+      <xsl:for-each select="$upper">
+        <o:path g="{$me}">
+          <xsl:attribute name="s">
+            <xsl:value-of select="key('o:by-g', $up)[self::o:path][1]/@s"/>
+            <xsl:value-of select="concat('/', $n)"/>
+            <xsl:variable name="k" select="key('o:by-g', $me)[self::o:c][1]/@k"/>
+            <xsl:if test="$k">[<xsl:value-of select="$k"/>]</xsl:if>
+            <xsl:if test="$i != ''">{<xsl:value-of select="$i"/>}</xsl:if>
+          </xsl:attribute>
+        </o:path>
+      </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
 
-  <!-- "/Name[k]{id}" of the context element. -->
-  <xsl:template name="o:step">
-    <xsl:param name="table"/>
-    <xsl:param name="g" select="generate-id()"/>
-    <xsl:param name="name" select="local-name()"/>
-    <xsl:param name="id" select="@id"/>
-    <xsl:text>/</xsl:text>
-    <xsl:value-of select="$name"/>
-    <xsl:for-each select="$table">
-      <xsl:variable name="k" select="key('o:row', $g)[1]/@k"/>
-      <xsl:if test="$k">[<xsl:value-of select="$k"/>]</xsl:if>
-    </xsl:for-each>
-    <xsl:if test="$id">{<xsl:value-of select="$id"/>}</xsl:if>
-  </xsl:template>
-
-  <!-- The findings of one section as the report shows them, with the
-       fragments that o:position-rows and o:parent-paths filled. -->
+  <!-- The findings of one section as the report shows them. $table is the
+       root of the fragment that o:position-rows filled. -->
   <xsl:template name="o:print-findings">
     <xsl:param name="findings"/>
     <xsl:param name="table"/>
-    <xsl:param name="paths"/>
     <xsl:for-each select="$findings">
-      <Error code="{@c}">
+      <Error check="{@k}" code="{@c}">
         <xsl:if test="@l">
           <xsl:attribute name="line"><xsl:value-of select="@l"/></xsl:attribute>
         </xsl:if>
         <Report><xsl:value-of select="."/></Report>
         <Node>
-          <xsl:variable name="p" select="string(@p)"/>
-          <xsl:for-each select="$paths">
-            <xsl:value-of select="key('o:path', $p)[1]/@s"/>
-          </xsl:for-each>
-          <xsl:call-template name="o:step">
-            <xsl:with-param name="table" select="$table"/>
-            <xsl:with-param name="g" select="@g"/>
-            <xsl:with-param name="name" select="@n"/>
-            <xsl:with-param name="id" select="@i"/>
-          </xsl:call-template>
+          <xsl:value-of select="@x"/>
+          <xsl:if test="@g">
+            <xsl:variable name="g" select="string(@g)"/>
+            <xsl:variable name="p" select="string(@p)"/>
+            <xsl:variable name="i" select="@i"/>
+            <xsl:for-each select="$table">
+              <xsl:value-of select="key('o:by-g', $p)[self::o:path][1]/@s"/>
+            </xsl:for-each>
+            <xsl:value-of select="concat('/', @n)"/>
+            <xsl:for-each select="$table">
+              <xsl:variable name="k" select="key('o:by-g', $g)[self::o:c][1]/@k"/>
+              <xsl:if test="$k">[<xsl:value-of select="$k"/>]</xsl:if>
+            </xsl:for-each>
+            <xsl:if test="$i">{<xsl:value-of select="$i"/>}</xsl:if>
+          </xsl:if>
         </Node>
       </Error>
     </xsl:for-each>
@@ -202,11 +197,23 @@
     </xsl:choose>
   </func:function>
 
+  <!-- xs:boolean: true or 1 (check_pmi writes hidden="1"); a missing
+       attribute is false, the schema's default for every flag read here. -->
+  <func:function name="o:true">
+    <xsl:param name="s"/>
+    <xsl:variable name="t" select="normalize-space($s)"/>
+    <func:result select="$t = 'true' or $t = '1'"/>
+  </func:function>
+
   <!-- xs:double as QIF writes it. libxml2's number() reads exponents but
      not the leading plus sign that xs:double allows. -->
   <func:function name="o:num">
     <xsl:param name="s"/>
-    <func:result select="number(translate(normalize-space($s), '+', ''))"/>
+    <xsl:variable name="t" select="normalize-space($s)"/>
+    <xsl:choose>
+      <xsl:when test="starts-with($t, '+')"><func:result select="number(substring($t, 2))"/></xsl:when>
+      <xsl:otherwise><func:result select="number($t)"/></xsl:otherwise>
+    </xsl:choose>
   </func:function>
 
   <!-- The n-th (1, 2 or 3) value of a short list such as a vector. -->

@@ -30,7 +30,7 @@ case $kind in
       seq 1 "$n" | awk '{ print "<Id>" $1 + 1 "</Id>" }'
       printf '</BodyIds></Part></PartSet></Product>\n</QIFDocument>\n'
     } >"$doc"
-    section=CheckSemantic
+    section="CheckSemantic X-REF"
     last="/QIFDocument/Product/PartSet/Part{1}/BodyIds/Id[$n]"
     expected=$n
     ;;
@@ -43,7 +43,7 @@ case $kind in
       seq 1 "$n" | awk '{ print "<Loop id=\"" 2 * $1 + 1 "\"><CoEdges n=\"2\"><CoEdge><EdgeOriented><Id>" 2 * $1 "</Id></EdgeOriented></CoEdge></CoEdges></Loop>" }'
       printf '</LoopSet></TopologySet></Product>\n</QIFDocument>\n'
     } >"$doc"
-    section=CheckQuality
+    section="CheckQuality Q2"
     last="/QIFDocument/Product/TopologySet/EdgeSet/Edge[$n]{$((2 * n))}"
     expected=$n
     ;;
@@ -51,13 +51,13 @@ case $kind in
 esac
 
 "$xsltproc" --nonet --huge "$check" "$doc" >"$work/out.xml"
-# One finding per line: section, line attribute, node path.
+# One finding per line: section, check, line ("-" if none), node path.
 cat >"$work/list.xsl" <<'XSL'
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="text"/>
   <xsl:template match="/">
     <xsl:for-each select="//Error">
-      <xsl:value-of select="concat(name(..), ' ', @line, ' ', Node, '&#10;')"/>
+      <xsl:value-of select="concat(name(..), ' ', @check, ' ', @line, substring('-', 1, not(@line)), ' ', Node, '&#10;')"/>
     </xsl:for-each>
   </xsl:template>
 </xsl:stylesheet>
@@ -70,17 +70,17 @@ fi
 # The list starts on line 4. libxml2 keeps line numbers below 65535 only:
 # past that a finding has no line rather than a wrong one.
 line=$((n + 3))
-[ "$line" -lt 65535 ] || line=
+[ "$line" -lt 65535 ] || line=-
 if ! grep -qxF "$section $line $last" "$work/list"; then
   echo "FAIL: no finding '$section $line $last'"; grep "^$section " "$work/list" | tail -3; exit 1
 fi
 if ! grep -q "^$section 4 " "$work/list"; then
   echo "FAIL: the first finding is not on line 4"; head -3 "$work/list"; exit 1
 fi
-if [ "$kind" = free-edges ] && [ "$(grep -c '^CheckFormat ' "$work/list")" -ne "$n" ]; then
+if [ "$kind" = free-edges ] && [ "$(grep -c '^CheckFormat F2 ' "$work/list")" -ne "$n" ]; then
   echo "FAIL: expected $n findings in CheckFormat"; exit 1
 fi
-if [ "$(grep "^$section " "$work/list" | awk '{ print $3 }' | sort | uniq -d | head -1)" != "" ]; then
+if [ "$(grep "^$section " "$work/list" | awk '{ print $4 }' | sort | uniq -d | head -1)" != "" ]; then
   echo "FAIL: two findings of $section share a path"; exit 1
 fi
 echo "ok: $got findings in $section, last at $last"
