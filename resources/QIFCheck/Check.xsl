@@ -2,19 +2,29 @@
 <!--
   Rule checks of a QIF 3 document, run as
 
-      xsltproc Check.xsl document.qif
+      xsltproc [nonet, huge] Check.xsl document.qif
 
   Prints one CheckReport with three sections; each finding is
 
-      <Error><Report>what is wrong</Report><Node>/path/to/Element[2]{id}</Node></Error>
+      <Error check="Q3" code="G-SH-NM" line="542">
+        <Report>what is wrong</Report><Node>/path/to/Element[2]{id}</Node>
+      </Error>
 
-  The validator copies CheckFormat and CheckSemantic into its report and
-  filters CheckQuality, dropping free-edge findings by their text
+  check is the id of the check (see the README's list of checks), code its
+  industry code where it has one (else the id again), line the document
+  line where the element's start tag ends, as libxml2 records it (absent
+  past line 65534, where libxml2 stores no real number). The validator
+  copies CheckFormat and CheckSemantic into its report and filters
+  CheckQuality, dropping free-edge findings by their text
   "Free edge (G-SH-FR):", so that phrase must not change.
 
-  XSLT 1.0 with the EXSLT modules that libxslt implements (func, math, str).
-  All lookups by id go through xsl:key so that the run time stays about
-  linear in the size of the document.
+  Which checks run and their thresholds come from CheckParameters.xml
+  beside this file (CheckParams.xsl). No other file is read: linked QIF
+  documents are not opened.
+
+  XSLT 1.0 with the EXSLT modules that libxslt implements (common, func,
+  math, str) and its saxon:line-number(). All look-ups by id go through
+  xsl:key so that the run time stays about linear in the document.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"

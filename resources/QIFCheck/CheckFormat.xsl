@@ -502,7 +502,7 @@
           <xsl:call-template name="o:error">
             <xsl:with-param name="check" select="'X-ME-IX'"/>
             <xsl:with-param name="text"
-                select="concat('Mesh index out of range: id=', ../../@id, ', ', local-name(), ' ',
+                select="concat('Mesh index out of range: id=', ancestor::*[@id][1]/@id, ', ', local-name(), ' ',
                                $what, ' index(', $bad, ') not in ', $low, ' ... ', $high)"/>
           </xsl:call-template>
         </xsl:for-each>
@@ -706,12 +706,13 @@
     <xsl:variable name="a" select="o:num(o:value(., 1))"/>
     <xsl:variable name="b" select="o:num(o:value(., 2))"/>
     <xsl:if test="$a = $b">
+      <xsl:variable name="text"
+          select="concat('Degenerate parameter range: id=', ../../@id, ', ', local-name(),
+                         '(', normalize-space(.), ') has equal bounds')"/>
       <xsl:for-each select="..">
         <xsl:call-template name="o:error">
           <xsl:with-param name="check" select="'X-DOM'"/>
-          <xsl:with-param name="text"
-              select="concat('Degenerate parameter range: id=', ../@id, ', ', local-name(current()),
-                             '(', normalize-space(current()), ') has equal bounds')"/>
+          <xsl:with-param name="text" select="$text"/>
         </xsl:call-template>
       </xsl:for-each>
     </xsl:if>

@@ -163,7 +163,7 @@
   <xsl:template name="o:parameter-error">
     <xsl:param name="text"/>
     <xsl:param name="path"/>
-    <o:f c="P" x="{$path}"><xsl:value-of select="$text"/></o:f>
+    <o:f k="P" c="P" x="{$path}"><xsl:value-of select="$text"/></o:f>
   </xsl:template>
 
 </xsl:stylesheet>

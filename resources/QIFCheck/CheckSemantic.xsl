@@ -32,7 +32,9 @@
       <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell" mode="o:sewn"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-FA-LR ')">
-      <xsl:apply-templates select="$o:topology/q:FaceSet/*" mode="o:loop-roles"/>
+      <!-- Parametric faces only: a mesh face is bounded by its triangles
+           and needs no loops. -->
+      <xsl:apply-templates select="$o:topology/q:FaceSet/q:Face" mode="o:loop-roles"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-REF ')">
       <!-- References: an Id element or an element whose name ends in Id,

@@ -13,8 +13,9 @@
 # this folder, which is how defects are put into the sample models without
 # copying them. DOCUMENT may end in "checks ID,ID,...": the stylesheet then
 # runs with a parameters file that switches on those checks only, so that a
-# small fixture shows the one check it is made for. Lines starting with #
-# and blank lines are ignored.
+# small fixture shows the one check it is made for. Or it may end in
+# "with FILE": the parameters file is replaced by FILE from fixtures/
+# ("with none": removed). Lines starting with # and blank lines are ignored.
 set -u
 if [ $# -ne 4 ]; then
   echo "usage: $0 XSLTPROC CHECK_XSL SAMPLES_DIR TABLE" >&2
@@ -57,7 +58,20 @@ for doc in "${documents[@]}"; do
       stylesheet=$folder/$(basename "$check")
       ;;
   esac
+  case $doc in
+    *" with "*)
+      params=${doc##* with }
+      folder=$work/with-$params
+      if [ ! -d "$folder" ]; then
+        cp -r "$(dirname "$check")" "$folder"
+        rm "$folder/CheckParameters.xml"
+        [ "$params" = none ] || cp "$here/fixtures/$params" "$folder/CheckParameters.xml"
+      fi
+      stylesheet=$folder/$(basename "$check")
+      ;;
+  esac
   source=${doc%% checks *}
+  source=${source%% with *}
   source=${source%% via *}
   case $source in
     fixtures/*) path=$here/$source ;;
@@ -81,6 +95,11 @@ for doc in "${documents[@]}"; do
   if ! "$xsltproc" --nonet --huge "$stylesheet" "$path" >"$work/report.xml" 2>"$work/stderr"; then
     echo "FAIL $doc: xsltproc failed:"; cat "$work/stderr"; failures=$((failures + 1)); continue
   fi
+  # Without a parameters file libxml2 warns that it cannot load it; the
+  # report says so itself (a CheckFormat finding).
+  case $doc in
+    *" with none") sed -i '/failed to load external entity ".*\/CheckParameters.xml"/d' "$work/stderr" ;;
+  esac
   if [ -s "$work/stderr" ]; then
     echo "FAIL $doc: xsltproc wrote to standard error:"; cat "$work/stderr"; failures=$((failures + 1)); continue
   fi
