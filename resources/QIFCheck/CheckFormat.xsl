@@ -26,9 +26,12 @@
       <xsl:apply-templates select="/q:QIFDocument/@idMax" mode="o:id-max"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' F2 ')">
-      <xsl:apply-templates select="//q:*[@n]" mode="o:n"/>
+      <xsl:apply-templates select="$o:elements[@n]" mode="o:n"/>
     </xsl:if>
-    <xsl:apply-templates select="//q:*[@count]" mode="o:count"/>
+    <xsl:if test="contains($o:active, ' F13 ') or contains($o:active, ' F14 ')
+                  or contains($o:active, ' F15 ') or contains($o:active, ' F16 ')">
+      <xsl:apply-templates select="$o:elements[@count]" mode="o:count"/>
+    </xsl:if>
     <xsl:if test="contains($o:active, ' F6 ') or contains($o:active, ' F8 ')">
       <xsl:apply-templates mode="o:nurbs" select="$o:nurbs-curves"/>
     </xsl:if>
@@ -48,7 +51,7 @@
     <xsl:if test="contains($o:active, ' F9 ') or contains($o:active, ' F10 ')">
       <!-- The name test is written out here: a function call per leaf
            element costs more than the whole test. -->
-      <xsl:apply-templates mode="o:unit" select="//q:*[not(*)]
+      <xsl:apply-templates mode="o:unit" select="$o:leaves
           [contains($o:unit-vector-names, concat(' ', local-name(), ' '))]"/>
       <xsl:apply-templates mode="o:unit-array" select="$o:geometry/q:SurfaceMeshSet/*/q:MeshTriangleCore/q:Normals
           | //q:PointCloud/q:Normals | //q:ValidationPoints/q:Directions"/>
@@ -65,7 +68,7 @@
   <xsl:template match="@idMax" mode="o:id-max">
     <xsl:variable name="max" select="number(.)"/>
     <xsl:if test="$max = $max">
-      <xsl:for-each select="//q:*[@id][number(@id) &gt; $max]">
+      <xsl:for-each select="$o:elements[@id][number(@id) &gt; $max]">
         <xsl:call-template name="o:error">
           <xsl:with-param name="check" select="'F1'"/>
           <xsl:with-param name="text"
@@ -226,14 +229,36 @@
     </xsl:choose>
   </func:function>
 
+  <!-- Written out rather than through o:values-per-item and
+       o:count-values: a function call per counted array costs more than
+       the test itself. -->
   <xsl:template match="*" mode="o:count">
-    <xsl:variable name="per" select="o:values-per-item(.)"/>
-    <xsl:variable name="check" select="o:count-check(., $per)"/>
+    <xsl:variable name="name" select="local-name()"/>
+    <xsl:variable name="parent" select="local-name(..)"/>
+    <!-- Expressions, not variables with content: each of those builds a
+         tree fragment. -->
+    <xsl:variable name="point"
+        select="contains(' CPs Coefficients Points Vertices ', concat(' ', $name, ' '))"/>
+    <xsl:variable name="flat"
+        select="contains(' Nurbs12Core Spline12Core Polyline12Core Loop Polyline Triangulation FrameIrregularForm ',
+                         concat(' ', $parent, ' '))"/>
+    <xsl:variable name="triple"
+        select="contains(' CurvePoints PolyLine Directions Normals Neighbours PointIndices ', concat(' ', $name, ' '))
+                or ($name = 'Triangles' and $parent != 'FaceMesh')"/>
+    <xsl:variable name="per"
+        select="1 + ($point and $flat) + 2 * ($point and not($flat)) + 2 * $triple + ($name = 'Edges')"/>
+    <xsl:variable name="check"
+        select="concat(substring('F16', 1, 3 * ($name = 'Edges')),
+                       substring('F14', 1, 3 * ($name = 'CPs' and $per = 2)),
+                       substring('F15', 1, 3 * ($name = 'CPs' and $per = 3)),
+                       substring('F13', 1, 3 * ($name != 'Edges' and $name != 'CPs')))"/>
     <xsl:if test="contains($o:active, concat(' ', $check, ' '))">
+      <xsl:variable name="t" select="normalize-space(.)"/>
       <xsl:call-template name="o:compare-count">
-        <xsl:with-param name="per" select="$per"/>
-        <xsl:with-param name="values" select="o:count-values(.)"/>
-        <xsl:with-param name="check" select="$check"/>
+        <xsl:with-param name="per" select="number($per)"/>
+        <xsl:with-param name="values"
+            select="string-length($t) - string-length(translate($t, ' ', '')) + 1 - ($t = '')"/>
+        <xsl:with-param name="check" select="string($check)"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
@@ -397,18 +422,52 @@
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$order = $order and $order &gt;= 1">
-          <xsl:variable name="end" select="$t[number(.) = number(following-sibling::*[$order])][1]"/>
-          <xsl:variable name="inner"
-              select="$t[number(.) != $first and number(.) != $last]
-                        [number(.) = number(following-sibling::*[$order - 1])][1]"/>
-          <xsl:if test="$end">
+          <!-- The positions are written out for the usual orders: libxml2
+               stops at a constant position but walks the whole axis for one
+               held in a variable. -->
+          <xsl:variable name="end-text">
+            <xsl:choose>
+              <xsl:when test="$order = 1"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[1])][1])"/></xsl:when>
+              <xsl:when test="$order = 2"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[2])][1])"/></xsl:when>
+              <xsl:when test="$order = 3"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[3])][1])"/></xsl:when>
+              <xsl:when test="$order = 4"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[4])][1])"/></xsl:when>
+              <xsl:when test="$order = 5"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[5])][1])"/></xsl:when>
+              <xsl:when test="$order = 6"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[6])][1])"/></xsl:when>
+              <xsl:when test="$order = 7"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[7])][1])"/></xsl:when>
+              <xsl:when test="$order = 8"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[8])][1])"/></xsl:when>
+              <xsl:when test="$order = 9"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[9])][1])"/></xsl:when>
+              <xsl:when test="$order = 10"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[10])][1])"/></xsl:when>
+              <xsl:otherwise><xsl:value-of select="$t[number(.) = number(following-sibling::*[$order])][1]"/></xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <xsl:variable name="inner-text">
+            <xsl:choose>
+              <xsl:when test="$order = 1"/>
+              <xsl:when test="$order = 2"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[1])][1])"/></xsl:when>
+              <xsl:when test="$order = 3"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[2])][1])"/></xsl:when>
+              <xsl:when test="$order = 4"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[3])][1])"/></xsl:when>
+              <xsl:when test="$order = 5"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[4])][1])"/></xsl:when>
+              <xsl:when test="$order = 6"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[5])][1])"/></xsl:when>
+              <xsl:when test="$order = 7"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[6])][1])"/></xsl:when>
+              <xsl:when test="$order = 8"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[7])][1])"/></xsl:when>
+              <xsl:when test="$order = 9"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[8])][1])"/></xsl:when>
+              <xsl:when test="$order = 10"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[9])][1])"/></xsl:when>
+              <xsl:otherwise>
+                <xsl:value-of select="$t[number(.) != $first and number(.) != $last]
+                                        [number(.) = number(following-sibling::*[$order - 1])][1]"/>
+              </xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <xsl:variable name="end" select="string($end-text)"/>
+          <xsl:variable name="inner" select="string($inner-text)"/>
+          <xsl:if test="$end != ''">
             <xsl:call-template name="o:knot-error">
               <xsl:with-param name="knots" select="$knots"/>
               <xsl:with-param name="what"
                   select="concat('knot(', $end, ') repeated more than order (', $order, ') times')"/>
             </xsl:call-template>
           </xsl:if>
-          <xsl:if test="$inner and not($end)">
+          <xsl:if test="$inner != '' and $end = ''">
             <xsl:call-template name="o:knot-error">
               <xsl:with-param name="knots" select="$knots"/>
               <xsl:with-param name="what"
@@ -629,12 +688,16 @@
     <xsl:param name="text"/>
     <xsl:param name="size"/>
     <xsl:param name="label" select="''"/>
-    <xsl:variable name="n" select="o:count-values($text)"/>
-    <xsl:variable name="x" select="o:num(o:value($text, 1))"/>
-    <xsl:variable name="y" select="o:num(o:value($text, 2))"/>
+    <!-- Inline: a function call per vector costs more than the test. -->
+    <xsl:variable name="n" select="string-length($text) - string-length(translate($text, ' ', '')) + 1 - ($text = '')"/>
+    <xsl:variable name="rest" select="substring-after($text, ' ')"/>
+    <xsl:variable name="x" select="number(translate(substring-before(concat($text, ' '), ' '), '+', ''))"/>
+    <xsl:variable name="y" select="number(translate(substring-before(concat($rest, ' '), ' '), '+', ''))"/>
     <xsl:variable name="z">
       <xsl:choose>
-        <xsl:when test="$size = 3"><xsl:value-of select="o:num(o:value($text, 3))"/></xsl:when>
+        <xsl:when test="$size = 3">
+          <xsl:value-of select="number(translate(substring-before(concat(substring-after($rest, ' '), ' '), ' '), '+', ''))"/>
+        </xsl:when>
         <xsl:otherwise>0</xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
@@ -703,8 +766,9 @@
   <!-- A parameter range whose two bounds are equal (the schema requires
        them to differ). -->
   <xsl:template match="@*" mode="o:domain">
-    <xsl:variable name="a" select="o:num(o:value(., 1))"/>
-    <xsl:variable name="b" select="o:num(o:value(., 2))"/>
+    <xsl:variable name="t" select="concat(normalize-space(.), ' ')"/>
+    <xsl:variable name="a" select="number(translate(substring-before($t, ' '), '+', ''))"/>
+    <xsl:variable name="b" select="number(translate(substring-before(substring-after($t, ' '), ' '), '+', ''))"/>
     <xsl:if test="$a = $b">
       <xsl:variable name="text"
           select="concat('Degenerate parameter range: id=', ../../@id, ', ', local-name(),

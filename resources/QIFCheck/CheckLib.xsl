@@ -44,6 +44,12 @@
 
   <xsl:variable name="o:root" select="/"/>
 
+  <!-- Every QIF element, and those without element children: collected
+       once, since each walk of the whole tree costs about as much as
+       filtering these lists several times. -->
+  <xsl:variable name="o:elements" select="//q:*"/>
+  <xsl:variable name="o:leaves" select="$o:elements[not(*)]"/>
+
   <!-- libxml2 keeps line numbers in 16 bits: 65535 stands for "65535 or
        later", which is no position, so such a finding gets no line. -->
   <xsl:variable name="o:line-unknown" select="65535"/>

@@ -41,7 +41,7 @@
            holding text only. Names ending in QPId hold UUIDs, EmployeeId and
            EntityId free tokens; the First/Second... elements are references
            by their schema type although their names do not say so. -->
-      <xsl:apply-templates mode="o:reference" select="//q:*[not(*)][
+      <xsl:apply-templates mode="o:reference" select="$o:leaves[
           (substring(local-name(), string-length(local-name()) - 1) = 'Id'
            and substring(local-name(), string-length(local-name()) - 3) != 'QPId'
            and local-name() != 'EmployeeId' and local-name() != 'EntityId')
@@ -49,7 +49,7 @@
           or self::q:SecondFeatureZone or self::q:FirstFeatureLocation]"/>
       <!-- A text list of local ids; the XIds beside an Id are in the
            external document, and a binary Ids array is not readable here. -->
-      <xsl:apply-templates mode="o:reference-list" select="//q:Ids[not(*)][not(@sizeElement)]"/>
+      <xsl:apply-templates mode="o:reference-list" select="$o:leaves[self::q:Ids][not(@sizeElement)]"/>
       <!-- Without asmPathXId the assembly path is one of this document. -->
       <xsl:apply-templates mode="o:reference" select="//@asmPathId[not(../@asmPathXId)]"/>
     </xsl:if>
