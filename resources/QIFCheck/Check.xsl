@@ -2,27 +2,39 @@
 <!--
   Rule checks of a QIF 3 document, run as
 
-      xsltproc Check.xsl document.qif
+      xsltproc [nonet, huge] Check.xsl document.qif
 
   Prints one CheckReport with three sections; each finding is
 
-      <Error><Report>what is wrong</Report><Node>/path/to/Element[2]{id}</Node></Error>
+      <Error check="Q3" code="G-SH-NM" line="542">
+        <Report>what is wrong</Report><Node>/path/to/Element[2]{id}</Node>
+      </Error>
 
-  The validator copies CheckFormat and CheckSemantic into its report and
-  filters CheckQuality, dropping free-edge findings by their text
+  check is the id of the check (see the README's list of checks), code its
+  industry code where it has one (else the id again), line the document
+  line where the element's start tag ends, as libxml2 records it (absent
+  past line 65534, where libxml2 stores no real number). The validator
+  copies CheckFormat and CheckSemantic into its report and filters
+  CheckQuality, dropping free-edge findings by their text
   "Free edge (G-SH-FR):", so that phrase must not change.
 
-  XSLT 1.0 with the EXSLT modules that libxslt implements (func, math, str).
-  All lookups by id go through xsl:key so that the run time stays about
-  linear in the size of the document.
+  Which checks run and their thresholds come from CheckParameters.xml
+  beside this file (CheckParams.xsl). No other file is read: linked QIF
+  documents are not opened.
+
+  XSLT 1.0 with the EXSLT modules that libxslt implements (common, func,
+  math, str) and its saxon:line-number(). All look-ups by id go through
+  xsl:key so that the run time stays about linear in the document.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:q="http://qifstandards.org/xsd/qif3"
     xmlns:o="urn:orvel:qifcheck"
-    exclude-result-prefixes="q o">
+    xmlns:exsl="http://exslt.org/common"
+    exclude-result-prefixes="q o exsl">
 
   <xsl:include href="CheckLib.xsl"/>
+  <xsl:include href="CheckParams.xsl"/>
   <xsl:include href="CheckFormat.xsl"/>
   <xsl:include href="CheckQuality.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
@@ -32,16 +44,55 @@
   <xsl:output method="xml" encoding="UTF-8" indent="no"/>
   <xsl:strip-space elements="*"/>
 
+  <!-- Every finding of the three sections, in the order the checks make
+       them; printed below with their paths (see CheckLib.xsl). -->
+  <xsl:variable name="o:found">
+    <o:section>
+      <xsl:call-template name="o:check-parameters"/>
+      <xsl:if test="o:section-on('CheckFormat')">
+        <xsl:call-template name="o:check-format"/>
+      </xsl:if>
+    </o:section>
+    <o:section>
+      <xsl:if test="o:section-on('CheckQuality')">
+        <xsl:call-template name="o:check-quality"/>
+      </xsl:if>
+    </o:section>
+    <o:section>
+      <xsl:if test="o:section-on('CheckSemantic')">
+        <xsl:call-template name="o:check-semantic"/>
+      </xsl:if>
+    </o:section>
+  </xsl:variable>
+
   <xsl:template match="/">
+    <xsl:variable name="found" select="exsl:node-set($o:found)/o:section"/>
+    <xsl:variable name="rows">
+      <xsl:for-each select="exsl:node-set($o:found)">
+        <xsl:call-template name="o:position-rows">
+          <xsl:with-param name="level" select="o:section/o:f[@p]"/>
+        </xsl:call-template>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="table" select="exsl:node-set($rows)"/>
     <CheckReport>
       <CheckFormat>
-        <xsl:call-template name="o:check-format"/>
+        <xsl:call-template name="o:print-findings">
+          <xsl:with-param name="findings" select="$found[1]/o:f"/>
+          <xsl:with-param name="table" select="$table"/>
+        </xsl:call-template>
       </CheckFormat>
       <CheckQuality>
-        <xsl:call-template name="o:check-quality"/>
+        <xsl:call-template name="o:print-findings">
+          <xsl:with-param name="findings" select="$found[2]/o:f"/>
+          <xsl:with-param name="table" select="$table"/>
+        </xsl:call-template>
       </CheckQuality>
       <CheckSemantic>
-        <xsl:call-template name="o:check-semantic"/>
+        <xsl:call-template name="o:print-findings">
+          <xsl:with-param name="findings" select="$found[3]/o:f"/>
+          <xsl:with-param name="table" select="$table"/>
+        </xsl:call-template>
       </CheckSemantic>
     </CheckReport>
   </xsl:template>

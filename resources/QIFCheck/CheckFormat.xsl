@@ -1,8 +1,9 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   Format checks: counts that a document states about itself (n, count,
-  idMax, NURBS sizes) and unit vectors that are not of unit length.
-  Included by Check.xsl.
+  idMax, NURBS and mesh sizes), unit vectors that are not of unit length,
+  and values that the schema's types cannot rule out (equal domain bounds,
+  knots that decrease, mesh indices out of range). Included by Check.xsl.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -10,19 +11,56 @@
     xmlns:o="urn:orvel:qifcheck"
     xmlns:func="http://exslt.org/functions"
     xmlns:math="http://exslt.org/math"
+    xmlns:str="http://exslt.org/strings"
+    xmlns:exsl="http://exslt.org/common"
     extension-element-prefixes="func"
-    exclude-result-prefixes="q o func math">
+    exclude-result-prefixes="q o func math str exsl">
+
+  <xsl:variable name="o:geometry" select="/q:QIFDocument/q:Product/q:GeometrySet"/>
+  <xsl:variable name="o:nurbs-curves"
+      select="$o:geometry//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core]"/>
+  <xsl:variable name="o:nurbs-surfaces" select="$o:geometry//q:Nurbs23Core"/>
 
   <xsl:template name="o:check-format">
-    <xsl:apply-templates select="/q:QIFDocument/@idMax" mode="o:id-max"/>
-    <xsl:apply-templates select="//q:*[@n]" mode="o:n"/>
-    <xsl:apply-templates select="//q:*[@count]" mode="o:count"/>
-    <xsl:apply-templates mode="o:nurbs"
-        select="//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core or self::q:Nurbs23Core]"/>
-    <!-- The name test is written out here: a function call per leaf
-         element costs more than the whole test. -->
-    <xsl:apply-templates mode="o:unit" select="//q:*[not(*)]
-        [contains($o:unit-vector-names, concat(' ', local-name(), ' '))]"/>
+    <xsl:if test="contains($o:active, ' F1 ')">
+      <xsl:apply-templates select="/q:QIFDocument/@idMax" mode="o:id-max"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' F2 ')">
+      <xsl:apply-templates select="$o:elements[@n]" mode="o:n"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' F13 ') or contains($o:active, ' F14 ')
+                  or contains($o:active, ' F15 ') or contains($o:active, ' F16 ')">
+      <xsl:apply-templates select="$o:elements[@count]" mode="o:count"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' F6 ') or contains($o:active, ' F8 ')">
+      <xsl:apply-templates mode="o:nurbs" select="$o:nurbs-curves"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' F7 ') or contains($o:active, ' F8 ')">
+      <xsl:apply-templates mode="o:nurbs" select="$o:nurbs-surfaces"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-NU-ER ')">
+      <xsl:apply-templates mode="o:bspline-data" select="$o:nurbs-curves | $o:nurbs-surfaces"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' F11 ') or contains($o:active, ' F12 ') or contains($o:active, ' X-ME-IX ')">
+      <xsl:apply-templates mode="o:mesh" select="$o:geometry/q:SurfaceMeshSet/*/q:MeshTriangleCore"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' F17 ') or contains($o:active, ' F18 ') or contains($o:active, ' F19 ') or contains($o:active, ' X-ME-IX ')">
+      <xsl:apply-templates mode="o:face-mesh"
+          select="/q:QIFDocument/q:Product/q:TopologySet/q:FaceSet/q:FaceMesh"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' F9 ') or contains($o:active, ' F10 ')">
+      <!-- The name test is written out here: a function call per leaf
+           element costs more than the whole test. -->
+      <xsl:apply-templates mode="o:unit" select="$o:leaves
+          [contains($o:unit-vector-names, concat(' ', local-name(), ' '))]"/>
+      <xsl:apply-templates mode="o:unit-array" select="$o:geometry/q:SurfaceMeshSet/*/q:MeshTriangleCore/q:Normals
+          | //q:PointCloud/q:Normals | //q:ValidationPoints/q:Directions"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-DOM ')">
+      <xsl:apply-templates mode="o:domain"
+          select="$o:geometry//@*[local-name() = 'domain' or local-name() = 'domainU'
+                                  or local-name() = 'domainV']"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- ============================== idMax ============================== -->
@@ -30,8 +68,9 @@
   <xsl:template match="@idMax" mode="o:id-max">
     <xsl:variable name="max" select="number(.)"/>
     <xsl:if test="$max = $max">
-      <xsl:for-each select="//q:*[@id][number(@id) &gt; $max]">
+      <xsl:for-each select="$o:elements[@id][number(@id) &gt; $max]">
         <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'F1'"/>
           <xsl:with-param name="text"
               select="concat('The id of element is greater than idMax. id(', @id,
                              ') greater than idMax(', $max, ').')"/>
@@ -73,6 +112,7 @@
     </xsl:variable>
     <xsl:if test="number(@n) = number(@n) and number(@n) != number($items)">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'F2'"/>
         <xsl:with-param name="text"
             select="concat('The number of array elements doesn', &quot;'&quot;,
                            't correspond to the specified &quot;n&quot; attribute: n(',
@@ -81,6 +121,7 @@
     </xsl:if>
     <xsl:if test="q:RangeValues and number(@n) != o:count-values(q:RangeValues)">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'F2'"/>
         <xsl:with-param name="text"
             select="concat('The number of range values doesn', &quot;'&quot;,
                            't correspond to the specified &quot;n&quot; attribute: n(',
@@ -127,13 +168,28 @@
     </xsl:choose>
   </func:function>
 
+  <!-- Which check a counted array belongs to: the catalogue names the
+       NURBS arrays (F13-F16); every other counted array is held to the
+       same rule under F13, by its tuple size. -->
+  <func:function name="o:count-check">
+    <xsl:param name="node"/>
+    <xsl:param name="per"/>
+    <xsl:choose>
+      <xsl:when test="$node/self::q:Edges"><func:result select="'F16'"/></xsl:when>
+      <xsl:when test="$node/self::q:CPs and $per = 2"><func:result select="'F14'"/></xsl:when>
+      <xsl:when test="$node/self::q:CPs"><func:result select="'F15'"/></xsl:when>
+      <xsl:otherwise><func:result select="'F13'"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
   <!-- A measured point set counts the points of its Points list; the
      other lists in it are not counted by that attribute. -->
   <xsl:template match="*[*]" mode="o:count">
-    <xsl:if test="q:Points">
+    <xsl:if test="q:Points and contains($o:active, ' F13 ')">
       <xsl:call-template name="o:compare-count">
         <xsl:with-param name="per" select="3"/>
         <xsl:with-param name="values" select="o:count-values(q:Points)"/>
+        <xsl:with-param name="check" select="'F13'"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
@@ -141,19 +197,16 @@
   <!-- Base64 arrays: count items of sizeElement bytes each; the decoded
        length follows from the text length and the padding. -->
   <xsl:template match="*[@sizeElement] | q:UserDataBinary" mode="o:count">
-    <xsl:variable name="b64" select="translate(., ' &#9;&#10;&#13;', '')"/>
-    <xsl:variable name="len" select="string-length($b64)"/>
-    <xsl:variable name="pad"
-        select="(substring($b64, $len) = '=') + (substring($b64, $len - 1, 1) = '=')"/>
-    <xsl:variable name="bytes" select="$len * 3 div 4 - $pad"/>
+    <xsl:variable name="bytes" select="o:base64-bytes(.)"/>
     <xsl:variable name="size">
       <xsl:choose>
         <xsl:when test="@sizeElement"><xsl:value-of select="@sizeElement"/></xsl:when>
         <xsl:otherwise>1</xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
-    <xsl:if test="$len mod 4 = 0 and number(@count) * $size != $bytes">
+    <xsl:if test="contains($o:active, ' F13 ') and $bytes = $bytes and number(@count) * $size != $bytes">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'F13'"/>
         <xsl:with-param name="text"
             select="concat('The size of the binary array doesn', &quot;'&quot;,
                            't correspond to the specified &quot;count&quot; attribute: count(',
@@ -162,18 +215,61 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- Decoded length of a base64 text; NaN when its length is not a
+       multiple of four (then no length can be trusted). -->
+  <func:function name="o:base64-bytes">
+    <xsl:param name="node"/>
+    <xsl:variable name="b64" select="translate($node, ' &#9;&#10;&#13;', '')"/>
+    <xsl:variable name="len" select="string-length($b64)"/>
+    <xsl:variable name="pad"
+        select="(substring($b64, $len) = '=') + (substring($b64, $len - 1, 1) = '=')"/>
+    <xsl:choose>
+      <xsl:when test="$len mod 4 = 0"><func:result select="$len * 3 div 4 - $pad"/></xsl:when>
+      <xsl:otherwise><func:result select="number('NaN')"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
+  <!-- Written out rather than through o:values-per-item and
+       o:count-values: a function call per counted array costs more than
+       the test itself. -->
   <xsl:template match="*" mode="o:count">
-    <xsl:call-template name="o:compare-count">
-      <xsl:with-param name="per" select="o:values-per-item(.)"/>
-      <xsl:with-param name="values" select="o:count-values(.)"/>
-    </xsl:call-template>
+    <xsl:variable name="name" select="local-name()"/>
+    <xsl:variable name="parent" select="local-name(..)"/>
+    <!-- Expressions, not variables with content: each of those builds a
+         tree fragment. -->
+    <xsl:variable name="point"
+        select="contains(' CPs Coefficients Points Vertices ', concat(' ', $name, ' '))"/>
+    <xsl:variable name="flat"
+        select="contains(' Nurbs12Core Spline12Core Polyline12Core Loop Polyline Triangulation FrameIrregularForm ',
+                         concat(' ', $parent, ' '))"/>
+    <xsl:variable name="triple"
+        select="contains(' CurvePoints PolyLine Directions Normals Neighbours PointIndices ', concat(' ', $name, ' '))
+                or ($name = 'Triangles' and $parent != 'FaceMesh')"/>
+    <xsl:variable name="per"
+        select="1 + ($point and $flat) + 2 * ($point and not($flat)) + 2 * $triple + ($name = 'Edges')"/>
+    <xsl:variable name="check"
+        select="concat(substring('F16', 1, 3 * ($name = 'Edges')),
+                       substring('F14', 1, 3 * ($name = 'CPs' and $per = 2)),
+                       substring('F15', 1, 3 * ($name = 'CPs' and $per = 3)),
+                       substring('F13', 1, 3 * ($name != 'Edges' and $name != 'CPs')))"/>
+    <xsl:if test="contains($o:active, concat(' ', $check, ' '))">
+      <xsl:variable name="t" select="normalize-space(.)"/>
+      <xsl:call-template name="o:compare-count">
+        <xsl:with-param name="per" select="number($per)"/>
+        <xsl:with-param name="values"
+            select="string-length($t) - string-length(translate($t, ' ', '')) + 1 - ($t = '')"/>
+        <xsl:with-param name="check" select="string($check)"/>
+      </xsl:call-template>
+    </xsl:if>
   </xsl:template>
 
   <xsl:template name="o:compare-count">
     <xsl:param name="per"/>
     <xsl:param name="values"/>
+    <xsl:param name="check"/>
     <xsl:if test="number(@count) * $per != $values">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="$check"/>
         <xsl:with-param name="text">
           <xsl:value-of select="concat('The number of values doesn', &quot;'&quot;,
                                        't correspond to the specified &quot;count&quot; attribute: count(',
@@ -199,17 +295,46 @@
     </xsl:choose>
   </func:function>
 
+  <!-- Number of weights, from the text list or a binary one. -->
+  <func:function name="o:weights">
+    <xsl:param name="core"/>
+    <xsl:choose>
+      <xsl:when test="$core/q:Weights">
+        <func:result select="o:count-values($core/q:Weights)"/>
+      </xsl:when>
+      <xsl:otherwise><func:result select="number($core/q:WeightsBinary/@count)"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
+  <xsl:template name="o:nurbs-weights">
+    <xsl:param name="cp"/>
+    <xsl:if test="(q:Weights or q:WeightsBinary) and contains($o:active, ' F8 ')">
+      <xsl:variable name="w" select="o:weights(.)"/>
+      <xsl:if test="$w != $cp">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'F8'"/>
+          <xsl:with-param name="text"
+              select="concat('NURBS weights: id=', ../@id, ', nCP(', $cp, ') != nWeights(', $w, ')')"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
   <xsl:template match="q:Nurbs12Core | q:Nurbs13Core" mode="o:nurbs">
     <xsl:variable name="cp" select="o:control-points(.)"/>
     <xsl:variable name="kt" select="o:count-values(q:Knots)"/>
     <xsl:variable name="order" select="number(q:Order)"/>
-    <xsl:if test="$cp != $kt - $order">
+    <xsl:if test="contains($o:active, ' F6 ') and not($cp = $kt - $order)">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'F6'"/>
         <xsl:with-param name="text"
             select="concat('Nurbs12Core/Nurbs13Core: id=', ../@id, ', nCP(', $cp,
                            ') != nKt(', $kt, ') - order(', $order, ')')"/>
       </xsl:call-template>
     </xsl:if>
+    <xsl:call-template name="o:nurbs-weights">
+      <xsl:with-param name="cp" select="$cp"/>
+    </xsl:call-template>
   </xsl:template>
 
   <xsl:template match="q:Nurbs23Core" mode="o:nurbs">
@@ -218,21 +343,311 @@
     <xsl:variable name="ktV" select="o:count-values(q:KnotsV)"/>
     <xsl:variable name="ordU" select="number(q:OrderU)"/>
     <xsl:variable name="ordV" select="number(q:OrderV)"/>
-    <xsl:if test="$cp != ($ktU - $ordU) * ($ktV - $ordV)">
+    <xsl:if test="contains($o:active, ' F7 ') and not($cp = ($ktU - $ordU) * ($ktV - $ordV))">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'F7'"/>
         <xsl:with-param name="text"
             select="concat('Nurbs23Core: id=', ../@id, ', nCP(', $cp,
                            ') != (nKtU(', $ktU, ') - ordU(', $ordU,
                            ')) * (nKtV(', $ktV, ') - ordV(', $ordV, '))')"/>
       </xsl:call-template>
     </xsl:if>
+    <xsl:call-template name="o:nurbs-weights">
+      <xsl:with-param name="cp" select="$cp"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- Knot vectors a B-spline cannot have: decreasing values, an inner
+       knot repeated more than order - 1 times or an end knot more than
+       order times; and weights that are not positive. -->
+  <xsl:template match="*" mode="o:bspline-data">
+    <xsl:choose>
+      <xsl:when test="self::q:Nurbs23Core">
+        <xsl:call-template name="o:knot-vector">
+          <xsl:with-param name="knots" select="q:KnotsU"/>
+          <xsl:with-param name="order" select="number(q:OrderU)"/>
+        </xsl:call-template>
+        <xsl:call-template name="o:knot-vector">
+          <xsl:with-param name="knots" select="q:KnotsV"/>
+          <xsl:with-param name="order" select="number(q:OrderV)"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="o:knot-vector">
+          <xsl:with-param name="knots" select="q:Knots"/>
+          <xsl:with-param name="order" select="number(q:Order)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+    <xsl:if test="q:Weights">
+      <xsl:variable name="bad"
+          select="str:tokenize(normalize-space(q:Weights), ' ')[not(o:num(.) &gt; 0)][1]"/>
+      <xsl:if test="$bad">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'X-NU-ER'"/>
+          <xsl:with-param name="node" select="q:Weights"/>
+          <xsl:with-param name="text"
+              select="concat('Erroneous B-spline data: id=', ../@id, ', weight(', $bad,
+                             ') is not greater than 0')"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Runs of equal knots are found without building them: a knot equal
+       to the one order places further on starts a run longer than order,
+       and one equal to the knot order - 1 places on, away from both ends,
+       an inner run longer than order - 1. -->
+  <xsl:template name="o:knot-vector">
+    <xsl:param name="knots"/>
+    <xsl:param name="order"/>
+    <xsl:if test="$knots">
+      <xsl:variable name="t" select="str:tokenize(translate(normalize-space($knots), '+', ''), ' ')"/>
+      <xsl:variable name="first" select="number($t[1])"/>
+      <xsl:variable name="last" select="number($t[last()])"/>
+      <xsl:variable name="nan" select="$t[not(number(.) = number(.))][1]"/>
+      <xsl:variable name="down" select="$t[number(.) &lt; number(preceding-sibling::*[1])][1]"/>
+      <xsl:choose>
+        <xsl:when test="$nan">
+          <xsl:call-template name="o:knot-error">
+            <xsl:with-param name="knots" select="$knots"/>
+            <xsl:with-param name="what" select="concat('knot(', $nan, ') is not a number')"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:when test="$down">
+          <xsl:call-template name="o:knot-error">
+            <xsl:with-param name="knots" select="$knots"/>
+            <xsl:with-param name="what"
+                select="concat('knot(', $down, ') after knot(', $down/preceding-sibling::*[1], ') decreases')"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:when test="$order = $order and $order &gt;= 1">
+          <!-- The positions are written out for the usual orders: libxml2
+               stops at a constant position but walks the whole axis for one
+               held in a variable. -->
+          <xsl:variable name="end-text">
+            <xsl:choose>
+              <xsl:when test="$order = 1"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[1])][1])"/></xsl:when>
+              <xsl:when test="$order = 2"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[2])][1])"/></xsl:when>
+              <xsl:when test="$order = 3"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[3])][1])"/></xsl:when>
+              <xsl:when test="$order = 4"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[4])][1])"/></xsl:when>
+              <xsl:when test="$order = 5"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[5])][1])"/></xsl:when>
+              <xsl:when test="$order = 6"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[6])][1])"/></xsl:when>
+              <xsl:when test="$order = 7"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[7])][1])"/></xsl:when>
+              <xsl:when test="$order = 8"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[8])][1])"/></xsl:when>
+              <xsl:when test="$order = 9"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[9])][1])"/></xsl:when>
+              <xsl:when test="$order = 10"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[10])][1])"/></xsl:when>
+              <xsl:otherwise><xsl:value-of select="$t[number(.) = number(following-sibling::*[$order])][1]"/></xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <xsl:variable name="inner-text">
+            <xsl:choose>
+              <xsl:when test="$order = 1"/>
+              <xsl:when test="$order = 2"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[1])][1])"/></xsl:when>
+              <xsl:when test="$order = 3"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[2])][1])"/></xsl:when>
+              <xsl:when test="$order = 4"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[3])][1])"/></xsl:when>
+              <xsl:when test="$order = 5"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[4])][1])"/></xsl:when>
+              <xsl:when test="$order = 6"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[5])][1])"/></xsl:when>
+              <xsl:when test="$order = 7"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[6])][1])"/></xsl:when>
+              <xsl:when test="$order = 8"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[7])][1])"/></xsl:when>
+              <xsl:when test="$order = 9"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[8])][1])"/></xsl:when>
+              <xsl:when test="$order = 10"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[9])][1])"/></xsl:when>
+              <xsl:otherwise>
+                <xsl:value-of select="$t[number(.) != $first and number(.) != $last]
+                                        [number(.) = number(following-sibling::*[$order - 1])][1]"/>
+              </xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <xsl:variable name="end" select="string($end-text)"/>
+          <xsl:variable name="inner" select="string($inner-text)"/>
+          <xsl:if test="$end != ''">
+            <xsl:call-template name="o:knot-error">
+              <xsl:with-param name="knots" select="$knots"/>
+              <xsl:with-param name="what"
+                  select="concat('knot(', $end, ') repeated more than order (', $order, ') times')"/>
+            </xsl:call-template>
+          </xsl:if>
+          <xsl:if test="$inner != '' and $end = ''">
+            <xsl:call-template name="o:knot-error">
+              <xsl:with-param name="knots" select="$knots"/>
+              <xsl:with-param name="what"
+                  select="concat('inner knot(', $inner, ') repeated more than order - 1 (', $order - 1, ') times')"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:when>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="o:knot-error">
+    <xsl:param name="knots"/>
+    <xsl:param name="what"/>
+    <xsl:variable name="text"
+        select="concat('Erroneous B-spline data: id=', $knots/../../@id, ', ', local-name($knots), ': ', $what)"/>
+    <xsl:for-each select="$knots">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-NU-ER'"/>
+        <xsl:with-param name="text" select="$text"/>
+      </xsl:call-template>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- ================================ meshes ============================ -->
+
+  <!-- Items in a mesh array: the count of the text or the binary form. -->
+  <func:function name="o:items">
+    <xsl:param name="text"/>
+    <xsl:param name="binary"/>
+    <xsl:choose>
+      <xsl:when test="$text"><func:result select="number($text/@count)"/></xsl:when>
+      <xsl:when test="$binary"><func:result select="number($binary/@count)"/></xsl:when>
+      <xsl:otherwise><func:result select="number('NaN')"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
+  <xsl:template match="q:MeshTriangleCore" mode="o:mesh">
+    <xsl:variable name="triangles" select="o:items(q:Triangles, q:TrianglesBinary)"/>
+    <xsl:variable name="vertices" select="o:items(q:Vertices, q:VerticesBinary)"/>
+    <xsl:if test="(q:Neighbours or q:NeighboursBinary) and contains($o:active, ' F11 ')">
+      <xsl:variable name="neighbours" select="o:items(q:Neighbours, q:NeighboursBinary)"/>
+      <xsl:if test="not($neighbours = $triangles)">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'F11'"/>
+          <xsl:with-param name="text"
+              select="concat('MeshTriangleCore neighbours: id=', ../@id, ', nNeighbours(',
+                             $neighbours, ') != nTriangles(', $triangles, ')')"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+    <xsl:if test="(q:Normals or q:NormalsBinary) and contains($o:active, ' F12 ')">
+      <xsl:variable name="normals" select="o:items(q:Normals, q:NormalsBinary)"/>
+      <xsl:if test="not($normals = $vertices)">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'F12'"/>
+          <xsl:with-param name="text"
+              select="concat('MeshTriangleCore normals: id=', ../@id, ', nNormals(',
+                             $normals, ') != nVertices(', $vertices, ')')"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-ME-IX ')">
+      <xsl:call-template name="o:index-range">
+        <xsl:with-param name="list" select="q:Triangles"/>
+        <xsl:with-param name="low" select="0"/>
+        <xsl:with-param name="high" select="$vertices - 1"/>
+        <xsl:with-param name="what" select="'vertex'"/>
+      </xsl:call-template>
+      <xsl:call-template name="o:index-range">
+        <xsl:with-param name="list" select="q:Neighbours"/>
+        <xsl:with-param name="low" select="-1"/>
+        <xsl:with-param name="high" select="$triangles - 1"/>
+        <xsl:with-param name="what" select="'triangle'"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Every index of a text list within low ... high. -->
+  <xsl:template name="o:index-range">
+    <xsl:param name="list"/>
+    <xsl:param name="low"/>
+    <xsl:param name="high"/>
+    <xsl:param name="what"/>
+    <xsl:if test="$list and $high = $high">
+      <xsl:variable name="t" select="str:tokenize(normalize-space($list), ' ')"/>
+      <xsl:variable name="bad" select="$t[not(number(.) &gt;= $low and number(.) &lt;= $high
+                                              and number(.) = floor(number(.)))][1]"/>
+      <xsl:if test="$bad">
+        <xsl:for-each select="$list">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'X-ME-IX'"/>
+            <xsl:with-param name="text"
+                select="concat('Mesh index out of range: id=', ancestor::*[@id][1]/@id, ', ', local-name(), ' ',
+                               $what, ' index(', $bad, ') not in ', $low, ' ... ', $high)"/>
+          </xsl:call-template>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The visible and hidden triangles and the colours of a mesh face are
+       about the face's own triangle list, not the whole mesh. -->
+  <xsl:template match="q:FaceMesh" mode="o:face-mesh">
+    <xsl:variable name="own" select="o:items(q:Triangles, q:TrianglesBinary)"/>
+    <xsl:call-template name="o:face-subset">
+      <xsl:with-param name="check" select="'F17'"/>
+      <xsl:with-param name="name" select="'visible'"/>
+      <xsl:with-param name="list" select="q:TrianglesVisible | q:TrianglesVisibleBinary"/>
+      <xsl:with-param name="own" select="$own"/>
+    </xsl:call-template>
+    <xsl:call-template name="o:face-subset">
+      <xsl:with-param name="check" select="'F18'"/>
+      <xsl:with-param name="name" select="'hidden'"/>
+      <xsl:with-param name="list" select="q:TrianglesHidden | q:TrianglesHiddenBinary"/>
+      <xsl:with-param name="own" select="$own"/>
+    </xsl:call-template>
+    <xsl:if test="contains($o:active, ' F19 ') and (q:TrianglesColor or q:TrianglesColorBinary)">
+      <xsl:variable name="bytes">
+        <xsl:choose>
+          <xsl:when test="q:TrianglesColor"><xsl:value-of select="number(q:TrianglesColor/@count)"/></xsl:when>
+          <xsl:otherwise><xsl:value-of select="o:base64-bytes(q:TrianglesColorBinary)"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:if test="not(number($bytes) = 3 * $own)">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'F19'"/>
+          <xsl:with-param name="text"
+              select="concat('FaceMesh triangle colours: id=', @id, ', nColorBytes(', $bytes,
+                             ') != 3 * nTriangles(', $own, ')')"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-ME-IX ')">
+      <xsl:variable name="mesh" select="key('o:by-id', normalize-space(q:Mesh/q:Id))/q:MeshTriangleCore"/>
+      <xsl:call-template name="o:index-range">
+        <xsl:with-param name="list" select="q:Triangles"/>
+        <xsl:with-param name="low" select="0"/>
+        <xsl:with-param name="high" select="o:items($mesh/q:Triangles, $mesh/q:TrianglesBinary) - 1"/>
+        <xsl:with-param name="what" select="'mesh triangle'"/>
+      </xsl:call-template>
+      <xsl:call-template name="o:index-range">
+        <xsl:with-param name="list" select="q:TrianglesVisible"/>
+        <xsl:with-param name="low" select="0"/>
+        <xsl:with-param name="high" select="$own - 1"/>
+        <xsl:with-param name="what" select="'face triangle'"/>
+      </xsl:call-template>
+      <xsl:call-template name="o:index-range">
+        <xsl:with-param name="list" select="q:TrianglesHidden"/>
+        <xsl:with-param name="low" select="0"/>
+        <xsl:with-param name="high" select="$own - 1"/>
+        <xsl:with-param name="what" select="'face triangle'"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="o:face-subset">
+    <xsl:param name="check"/>
+    <xsl:param name="name"/>
+    <xsl:param name="list"/>
+    <xsl:param name="own"/>
+    <xsl:if test="$list and contains($o:active, concat(' ', $check, ' '))">
+      <xsl:variable name="count" select="number($list[1]/@count)"/>
+      <xsl:if test="not($count &lt;= $own)">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="$check"/>
+          <xsl:with-param name="text"
+              select="concat('FaceMesh ', $name, ' triangles: id=', @id, ', n(', $count,
+                             ') greater than nTriangles(', $own, ') of the face')"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
   </xsl:template>
 
   <!-- ============================ unit vectors ========================== -->
 
   <!-- Elements whose schema type is a unit vector. Some of these names
-       also stand for other things (an enumerated Direction, an Axis with
-       children); those fail the test for two or three numbers below. -->
+       also stand for other things: an Axis with children (excluded by the
+       leaf test), an enumerated Direction of a coordinate characteristic,
+       a FeatureDirection that references a feature. -->
   <xsl:variable name="o:unit-vector-names" select="concat(' ', normalize-space('
       AdjacentNormal AnalysisVector Axis AxisDirection AxisVector
       DatumTargetTranslationDirection DepthVector DirBeg DirMeridianPrime
@@ -245,33 +660,125 @@
       ZoneOrientationVector'), ' ')"/>
 
   <xsl:template match="*" mode="o:unit">
-    <xsl:variable name="n" select="o:count-values(.)"/>
-    <xsl:if test="$n = 2 or $n = 3">
-      <xsl:variable name="x" select="o:num(o:value(., 1))"/>
-      <xsl:variable name="y" select="o:num(o:value(., 2))"/>
-      <xsl:variable name="z">
-        <xsl:choose>
-          <xsl:when test="$n = 3"><xsl:value-of select="o:num(o:value(., 3))"/></xsl:when>
-          <xsl:otherwise>0</xsl:otherwise>
-        </xsl:choose>
-      </xsl:variable>
-      <xsl:variable name="length" select="math:sqrt($x * $x + $y * $y + $z * $z)"/>
+    <xsl:choose>
+      <xsl:when test="self::q:Direction and (parent::q:LinearCoordinateCharacteristicNominal
+                      or parent::q:AngularCoordinateCharacteristicNominal
+                      or parent::q:LinearCoordinateCharacteristicDefinition
+                      or parent::q:AngularCoordinateCharacteristicDefinition)"/>
+      <xsl:when test="self::q:FeatureDirection and parent::q:DirectionalOffset"/>
+      <xsl:otherwise>
+        <!-- DirBeg of a 2D arc is a 2D vector; every other one is 3D. -->
+        <xsl:variable name="size">
+          <xsl:choose>
+            <xsl:when test="self::q:DirBeg and (parent::q:ArcCircular12Core or parent::q:ArcConic12Core)">2</xsl:when>
+            <xsl:otherwise>3</xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:call-template name="o:unit-vector">
+          <xsl:with-param name="text" select="normalize-space(.)"/>
+          <xsl:with-param name="size" select="number($size)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- One vector: F9 too long, F10 too short; a vector whose numbers
+       cannot be read is an F9 finding, never a pass. -->
+  <xsl:template name="o:unit-vector">
+    <xsl:param name="text"/>
+    <xsl:param name="size"/>
+    <xsl:param name="label" select="''"/>
+    <!-- Inline: a function call per vector costs more than the test. -->
+    <xsl:variable name="n" select="string-length($text) - string-length(translate($text, ' ', '')) + 1 - ($text = '')"/>
+    <xsl:variable name="rest" select="substring-after($text, ' ')"/>
+    <xsl:variable name="x" select="number(translate(substring-before(concat($text, ' '), ' '), '+', ''))"/>
+    <xsl:variable name="y" select="number(translate(substring-before(concat($rest, ' '), ' '), '+', ''))"/>
+    <xsl:variable name="z">
       <xsl:choose>
-        <xsl:when test="$length &gt; 1.00000001">
-          <xsl:call-template name="o:error">
-            <xsl:with-param name="text"
-                select="concat('Unit vector too long: length of (', normalize-space(.),
-                               ') greater than 1.00000001')"/>
-          </xsl:call-template>
+        <xsl:when test="$size = 3">
+          <xsl:value-of select="number(translate(substring-before(concat(substring-after($rest, ' '), ' '), ' '), '+', ''))"/>
         </xsl:when>
-        <xsl:when test="$length &lt; 0.99999999">
-          <xsl:call-template name="o:error">
-            <xsl:with-param name="text"
-                select="concat('Unit vector too short: length of (', normalize-space(.),
-                               ') less than 0.99999999')"/>
-          </xsl:call-template>
-        </xsl:when>
+        <xsl:otherwise>0</xsl:otherwise>
       </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="square" select="$x * $x + $y * $y + $z * $z"/>
+    <xsl:choose>
+      <xsl:when test="$n != $size or not($square = $square)">
+        <xsl:if test="contains($o:active, ' F9 ')">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'F9'"/>
+            <xsl:with-param name="text"
+                select="concat('Unit vector unreadable: (', $text, ')', $label, ' is not ', $size, ' numbers')"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:when test="$square &gt; $o:max-length * $o:max-length">
+        <xsl:if test="contains($o:active, ' F9 ')">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'F9'"/>
+            <xsl:with-param name="text"
+                select="concat('Unit vector too long: length of (', $text, ')', $label,
+                               ' greater than ', $o:max-length)"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:when test="$square &lt; $o:min-length * $o:min-length">
+        <xsl:if test="contains($o:active, ' F10 ')">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'F10'"/>
+            <xsl:with-param name="text"
+                select="concat('Unit vector too short: length of (', $text, ')', $label,
+                               ' less than ', $o:min-length)"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Arrays of unit vectors: each triple on its own. A finding per vector
+       that is off, named by its place in the list. -->
+  <xsl:template match="*" mode="o:unit-array">
+    <xsl:variable name="list" select="."/>
+    <xsl:variable name="t" select="str:tokenize(normalize-space(.), ' ')"/>
+    <xsl:if test="count($t) mod 3 != 0 and contains($o:active, ' F9 ')">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'F9'"/>
+        <xsl:with-param name="text"
+            select="concat('Unit vector unreadable: ', count($t), ' numbers are not a list of 3D vectors')"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:for-each select="$t[position() mod 3 = 1]">
+      <xsl:variable name="text"
+          select="concat(., ' ', following-sibling::*[1], ' ', following-sibling::*[2])"/>
+      <xsl:variable name="label" select="concat(' (vector ', (position() - 1) + 1, ')')"/>
+      <xsl:for-each select="$list">
+        <xsl:call-template name="o:unit-vector">
+          <xsl:with-param name="text" select="normalize-space($text)"/>
+          <xsl:with-param name="size" select="3"/>
+          <xsl:with-param name="label" select="$label"/>
+        </xsl:call-template>
+      </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- ============================ domains =============================== -->
+
+  <!-- A parameter range whose two bounds are equal (the schema requires
+       them to differ). -->
+  <xsl:template match="@*" mode="o:domain">
+    <xsl:variable name="t" select="concat(normalize-space(.), ' ')"/>
+    <xsl:variable name="a" select="number(translate(substring-before($t, ' '), '+', ''))"/>
+    <xsl:variable name="b" select="number(translate(substring-before(substring-after($t, ' '), ' '), '+', ''))"/>
+    <xsl:if test="$a = $b">
+      <xsl:variable name="text"
+          select="concat('Degenerate parameter range: id=', ../../@id, ', ', local-name(),
+                         '(', normalize-space(.), ') has equal bounds')"/>
+      <xsl:for-each select="..">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'X-DOM'"/>
+          <xsl:with-param name="text" select="$text"/>
+        </xsl:call-template>
+      </xsl:for-each>
     </xsl:if>
   </xsl:template>
 

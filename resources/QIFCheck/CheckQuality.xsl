@@ -1,51 +1,165 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   Quality checks of the model geometry and topology (product data quality
-  codes G-..). Included by Check.xsl.
+  codes G-.., annotation codes A-..). Included by Check.xsl.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:q="http://qifstandards.org/xsd/qif3"
     xmlns:o="urn:orvel:qifcheck"
     xmlns:func="http://exslt.org/functions"
+    xmlns:str="http://exslt.org/strings"
+    xmlns:exsl="http://exslt.org/common"
     extension-element-prefixes="func"
-    exclude-result-prefixes="q o func">
+    exclude-result-prefixes="q o func str exsl">
 
-  <xsl:variable name="o:max-segments" select="200"/>
-  <xsl:variable name="o:max-degree" select="8"/>
+  <!-- Every id reference held in an Id element, by "Grand/Parent|id":
+       "CoEdge/EdgeOriented|12" is a use of edge 12 by a coedge,
+       "Body/FaceIds|7" lists face 7 in a body. One key for all of them:
+       libxslt builds every key of a document on the first look-up, one
+       scan of the document per key, so separate keys cost a scan each. -->
+  <xsl:key name="o:idref" match="q:Id"
+      use="concat(local-name(../..), '/', local-name(..), '|', normalize-space(.))"/>
 
-  <!-- Every use of an edge by a loop: a coedge of a parametric loop or of a
-       mesh loop, each naming its edge in EdgeOriented/Id. -->
-  <xsl:key name="o:edge-use"
-      match="q:CoEdge/q:EdgeOriented/q:Id | q:CoEdgeMesh/q:EdgeOriented/q:Id"
-      use="normalize-space(.)"/>
+  <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
+  <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
 
   <xsl:template name="o:check-quality">
-    <xsl:apply-templates select="//q:EdgeSet/q:Edge" mode="o:edge-use"/>
-    <xsl:apply-templates mode="o:fragmented"
-        select="//q:*[self::q:Polyline12Core or self::q:Polyline13Core]"/>
-    <xsl:apply-templates select="//q:Nurbs23Core" mode="o:degree"/>
+    <xsl:if test="contains($o:active, ' Q2 ') or contains($o:active, ' Q3 ') or contains($o:active, ' X-SH-FR ')">
+      <xsl:apply-templates select="$o:topology/q:EdgeSet/q:Edge" mode="o:edge-use"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q4 ')">
+      <xsl:apply-templates mode="o:fragmented"
+          select="$o:product/q:GeometrySet//q:*[self::q:Polyline12Core or self::q:Polyline13Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-FG ')">
+      <xsl:apply-templates mode="o:fragmented-other"
+          select="$o:product/q:GeometrySet//q:*[self::q:Aggregate12Core or self::q:Aggregate13Core
+                  or self::q:Nurbs12Core or self::q:Nurbs13Core
+                  or self::q:Spline12Core or self::q:Spline13Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q1 ')">
+      <xsl:apply-templates mode="o:degree"
+          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs23Core or self::q:Spline23Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-HD ')">
+      <xsl:apply-templates mode="o:curve-degree"
+          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core
+                  or self::q:Spline12Core or self::q:Spline13Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q5 ') or contains($o:active, ' Q8 ')">
+      <xsl:apply-templates select="$o:product/q:GeometrySet/q:SurfaceSet/*" mode="o:surface-use"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q6 ') or contains($o:active, ' Q9 ')">
+      <xsl:apply-templates select="$o:product/q:GeometrySet/q:SurfaceMeshSet/*" mode="o:mesh-use"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q10 ') or contains($o:active, ' X-TP-UN ')">
+      <xsl:apply-templates select="$o:topology/q:VertexSet/q:Vertex" mode="o:vertex-use"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-TP-UN ')">
+      <xsl:apply-templates select="$o:topology/q:EdgeSet/q:Edge" mode="o:edge-unused"/>
+      <xsl:apply-templates select="$o:topology/q:LoopSet/*" mode="o:loop-unused"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q11 ') or contains($o:active, ' Q15 ')">
+      <xsl:apply-templates select="$o:topology/q:BodySet/q:Body" mode="o:body-shells"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q12 ')">
+      <xsl:apply-templates select="$o:topology/q:FaceSet/*" mode="o:face-shells"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q13 ') and $o:product/q:ViewSet/q:SavedViewSet">
+      <xsl:apply-templates select="$o:annotations" mode="o:unviewed"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q14 ') and $o:product/q:VisualizationSet/q:PMIDisplaySet">
+      <xsl:apply-templates select="$o:annotations" mode="o:non-graphical"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' Q16 ')">
+      <xsl:apply-templates select="$o:topology/q:FaceSet/*" mode="o:face-orientation"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-LO-IT ')">
+      <xsl:apply-templates select="$o:topology/q:LoopSet/*" mode="o:loop-chain"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-SH-OP ')">
+      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:shell-open"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-PA-MS ')">
+      <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:part-solids"/>
+    </xsl:if>
   </xsl:template>
 
-  <!-- In a closed shell every edge bounds two faces. An edge that no loop
-       uses is a wire edge and not a shell defect. -->
+  <!-- The annotations that Q13 and Q14 look for in views and displays.
+       Part notes are left out: they are document metadata, not scene
+       annotations, in the samples. -->
+  <xsl:variable name="o:annotations"
+      select="/q:QIFDocument/q:Characteristics/q:CharacteristicNominals/*[@id]
+              | $o:product/q:NoteSet/*[@id] | $o:product/q:NoteFlagSet/*[@id]
+              | /q:QIFDocument/q:DatumDefinitions/*[@id]
+              | /q:QIFDocument/q:DatumTargetDefinitions/*[@id]"/>
+
+  <!-- ============================== edges =============================== -->
+
+  <!-- Free and over-used edges are reported in every body, hidden ones
+       included: other QIF tools print them so, and the validator drops the
+       free-edge findings from its report anyway. An edge that no loop uses
+       is a wire edge and not a shell defect. -->
   <xsl:template match="q:Edge" mode="o:edge-use">
-    <xsl:variable name="uses" select="count(key('o:edge-use', string(@id)))"/>
+    <xsl:variable name="uses" select="(key('o:idref', concat('CoEdge/EdgeOriented|', string(@id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', string(@id))))"/>
+    <xsl:variable name="n" select="count($uses)"/>
     <xsl:choose>
-      <xsl:when test="$uses = 1">
-        <xsl:call-template name="o:error">
-          <xsl:with-param name="text"
-              select="concat('Free edge (G-SH-FR): id=', @id, ', nEdgeRef(1)')"/>
-        </xsl:call-template>
+      <xsl:when test="$n = 1">
+        <xsl:if test="contains($o:active, ' Q2 ')">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'Q2'"/>
+            <xsl:with-param name="code" select="'G-SH-FR'"/>
+            <xsl:with-param name="text" select="concat('Free edge (G-SH-FR): id=', @id, ', nEdgeRef(1)')"/>
+          </xsl:call-template>
+        </xsl:if>
+        <xsl:if test="contains($o:active, ' X-SH-FR ')">
+          <xsl:call-template name="o:free-edge-scoped">
+            <xsl:with-param name="loop" select="$uses/../../../.."/>
+          </xsl:call-template>
+        </xsl:if>
       </xsl:when>
-      <xsl:when test="$uses &gt; 2">
+      <xsl:when test="$n &gt; 2 and contains($o:active, ' Q3 ')">
         <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'Q3'"/>
+          <xsl:with-param name="code" select="'G-SH-NM'"/>
           <xsl:with-param name="text"
-              select="concat('Over-used edge (G-SH-NM): id=', @id, ', nEdgeRef(', $uses, ')')"/>
+              select="concat('Over-used edge (G-SH-NM): id=', @id, ', nEdgeRef(', $n, ')')"/>
         </xsl:call-template>
       </xsl:when>
     </xsl:choose>
   </xsl:template>
+
+  <!-- A free edge where the faces should close: its face is in a shell
+       marked closed or in a SOLID body; hidden bodies are auxiliary and
+       skipped. The text must not contain the free-edge phrase, so that
+       this finding reaches the report. -->
+  <xsl:template name="o:free-edge-scoped">
+    <xsl:param name="loop"/>
+    <xsl:variable name="edge" select="."/>
+    <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string($loop/@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string($loop/@id))))/../..">
+      <xsl:variable name="face" select="."/>
+      <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
+        <xsl:variable name="shell" select="."/>
+        <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
+        <xsl:if test="not($bodies[o:true(@hidden)])
+                      and (o:true(@closed) or $bodies[normalize-space(@form) = 'SOLID'])">
+          <xsl:for-each select="$edge">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'X-SH-FR'"/>
+              <xsl:with-param name="code" select="'G-SH-FR'"/>
+              <xsl:with-param name="text"
+                  select="concat('Open edge in a closed shell or solid (G-SH-FR, scoped): id=', @id,
+                                 ', face=', $face/@id, ', shell=', $shell/@id,
+                                 ', body=', $bodies[1]/@id)"/>
+            </xsl:call-template>
+          </xsl:for-each>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- ========================== curves, surfaces ======================== -->
 
   <!-- A polyline of n points has n - 1 segments. -->
   <xsl:template match="*" mode="o:fragmented">
@@ -59,6 +173,8 @@
     </xsl:variable>
     <xsl:if test="$points - 1 &gt; $o:max-segments">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q4'"/>
+        <xsl:with-param name="code" select="'G-CU-FG'"/>
         <xsl:with-param name="text"
             select="concat('Fragmented curve (G-CU-FG): id=', ../@id, ' nSeg(', $points - 1,
                            ') greater than MaxNumSegments(', $o:max-segments, ')')"/>
@@ -66,16 +182,362 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- The same limit for the other piecewise curves: sub-curves of an
+       aggregate, knot spans of a NURBS curve (distinct knots - 1), pieces
+       of a spline (its Orders values). -->
+  <xsl:template match="*" mode="o:fragmented-other">
+    <xsl:variable name="pieces">
+      <xsl:choose>
+        <xsl:when test="q:SubCurves">
+          <xsl:value-of select="count(q:SubCurves/q:SubCurve)"/>
+        </xsl:when>
+        <xsl:when test="q:Knots">
+          <!-- Spans are at most values - 1: only long vectors are split. -->
+          <xsl:choose>
+            <xsl:when test="o:count-values(q:Knots) - 1 &lt;= $o:max-segments">0</xsl:when>
+            <xsl:otherwise>
+              <xsl:variable name="t" select="str:tokenize(translate(normalize-space(q:Knots), '+', ''), ' ')"/>
+              <xsl:value-of select="count($t[not(number(.) = number(preceding-sibling::*[1]))]) - 1"/>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:when>
+        <xsl:otherwise><xsl:value-of select="o:count-values(q:Orders)"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="$pieces &gt; $o:max-segments">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'G-CU-FG'"/>
+        <xsl:with-param name="code" select="'G-CU-FG'"/>
+        <xsl:with-param name="text"
+            select="concat('Fragmented curve (G-CU-FG): id=', ../@id, ' nSeg(', $pieces,
+                           ') greater than MaxNumSegments(', $o:max-segments, ') in ', local-name())"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Largest value of a list of orders. -->
+  <func:function name="o:max-order">
+    <xsl:param name="list"/>
+    <xsl:variable name="t" select="str:tokenize(normalize-space($list), ' ')"/>
+    <xsl:for-each select="$t">
+      <xsl:sort select="number(.)" data-type="number" order="descending"/>
+      <xsl:if test="position() = 1"><func:result select="number(.)"/></xsl:if>
+    </xsl:for-each>
+  </func:function>
+
   <!-- Degree is order minus one. -->
-  <xsl:template match="q:Nurbs23Core" mode="o:degree">
-    <xsl:variable name="degU" select="number(q:OrderU) - 1"/>
-    <xsl:variable name="degV" select="number(q:OrderV) - 1"/>
+  <xsl:template match="*" mode="o:degree">
+    <xsl:variable name="degU">
+      <xsl:choose>
+        <xsl:when test="q:OrderU"><xsl:value-of select="number(q:OrderU) - 1"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="o:max-order(q:OrdersU) - 1"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="degV">
+      <xsl:choose>
+        <xsl:when test="q:OrderV"><xsl:value-of select="number(q:OrderV) - 1"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="o:max-order(q:OrdersV) - 1"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
     <xsl:if test="$degU &gt; $o:max-degree or $degV &gt; $o:max-degree">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q1'"/>
+        <xsl:with-param name="code" select="'G-SU-HD'"/>
         <xsl:with-param name="text"
             select="concat('Excessively high-degree surface (G-SU-HD): id=', ../@id,
                            ', degU(', $degU, ') degV(', $degV,
                            ') greater than MaxDegree(', $o:max-degree, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="*" mode="o:curve-degree">
+    <xsl:variable name="deg">
+      <xsl:choose>
+        <xsl:when test="q:Order"><xsl:value-of select="number(q:Order) - 1"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="o:max-order(q:Orders) - 1"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="$deg &gt; $o:max-degree">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'G-CU-HD'"/>
+        <xsl:with-param name="code" select="'G-CU-HD'"/>
+        <xsl:with-param name="text"
+            select="concat('Excessively high-degree curve (G-CU-HD): id=', ../@id,
+                           ', deg(', $deg, ') greater than MaxDegree(', $o:max-degree, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Q5/Q8: a surface patch that no face uses, or that several use. -->
+  <xsl:template match="*" mode="o:surface-use">
+    <xsl:variable name="n" select="count(key('o:idref', concat('Face/Surface|', string(@id))))"/>
+    <xsl:if test="$n = 0 and contains($o:active, ' Q5 ')">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q5'"/>
+        <xsl:with-param name="code" select="'G-SU-UN'"/>
+        <xsl:with-param name="text" select="concat('Unused parametric patch (G-SU-UN): id=', @id)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$n &gt; 1 and contains($o:active, ' Q8 ')">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q8'"/>
+        <xsl:with-param name="code" select="'G-FA-MU'"/>
+        <xsl:with-param name="text"
+            select="concat('Multi-region parametric surface (G-FA-MU): id=', @id, ', nFaces(', $n, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Q6/Q9: the same for mesh patches and mesh faces. -->
+  <xsl:template match="*" mode="o:mesh-use">
+    <xsl:variable name="n" select="count(key('o:idref', concat('FaceMesh/Mesh|', string(@id))))"/>
+    <xsl:if test="$n = 0 and contains($o:active, ' Q6 ')">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q6'"/>
+        <xsl:with-param name="code" select="'G-SU-UN'"/>
+        <xsl:with-param name="text" select="concat('Unused mesh patch (G-SU-UN): id=', @id)"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$n &gt; 1 and contains($o:active, ' Q9 ')">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q9'"/>
+        <xsl:with-param name="code" select="'G-FA-MU'"/>
+        <xsl:with-param name="text"
+            select="concat('Multi-region mesh surface (G-FA-MU): id=', @id, ', nFaceMeshes(', $n, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ============================= topology ============================= -->
+
+  <!-- Q10: edges per vertex, a closed edge counting twice. -->
+  <xsl:template match="q:Vertex" mode="o:vertex-use">
+    <xsl:variable name="n" select="count((key('o:idref', concat('Edge/VertexBeg|', string(@id))) | key('o:idref', concat('Edge/VertexEnd|', string(@id)))))"/>
+    <xsl:if test="$n &gt; $o:max-links and contains($o:active, ' Q10 ')">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q10'"/>
+        <xsl:with-param name="code" select="'G-SH-OU'"/>
+        <xsl:with-param name="text"
+            select="concat('Over-used vertex (G-SH-OU): id=', @id, ', nEdges(', $n,
+                           ') greater than MaxLinks(', $o:max-links, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$n = 0 and contains($o:active, ' X-TP-UN ') and not(key('o:idref', concat('Body/VertexIds|', string(@id))))">
+      <xsl:call-template name="o:unused">
+        <xsl:with-param name="what" select="'vertex on no edge and in no body'"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="q:Edge" mode="o:edge-unused">
+    <xsl:if test="not((key('o:idref', concat('CoEdge/EdgeOriented|', string(@id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', string(@id))))) and not(key('o:idref', concat('Body/EdgeIds|', string(@id))))">
+      <xsl:call-template name="o:unused">
+        <xsl:with-param name="what" select="'edge in no loop and in no body'"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="*" mode="o:loop-unused">
+    <xsl:if test="not((key('o:idref', concat('Face/LoopIds|', string(@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(@id)))))">
+      <xsl:call-template name="o:unused">
+        <xsl:with-param name="what" select="'loop of no face'"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="o:unused">
+    <xsl:param name="what"/>
+    <xsl:call-template name="o:error">
+      <xsl:with-param name="check" select="'X-TP-UN'"/>
+      <xsl:with-param name="text" select="concat('Unused topology: id=', @id, ', ', $what)"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- Q11 (a body with a void, informational) and Q15 (a solid of several
+       volumes). Ids are counted, not the n attribute. -->
+  <xsl:template match="q:Body" mode="o:body-shells">
+    <xsl:variable name="body" select="."/>
+    <xsl:variable name="shells" select="key('o:by-id', q:ShellIds/q:Id)"/>
+    <xsl:if test="contains($o:active, ' Q11 ')">
+      <xsl:for-each select="$shells[normalize-space(@form) = 'INNER']">
+        <xsl:variable name="shell" select="@id"/>
+        <xsl:for-each select="$body/q:ShellIds">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'Q11'"/>
+            <xsl:with-param name="code" select="'G-SO-VO'"/>
+            <xsl:with-param name="text"
+                select="concat('Solid void (G-SO-VO): body=', $body/@id, ', inner shell=', $shell)"/>
+          </xsl:call-template>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:if>
+    <xsl:variable name="volumes" select="count($shells[normalize-space(@form) != 'INNER' or not(@form)])"/>
+    <xsl:if test="contains($o:active, ' Q15 ') and normalize-space(@form) = 'SOLID' and $volumes &gt; 1">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q15'"/>
+        <xsl:with-param name="code" select="'G-SO-MU'"/>
+        <xsl:with-param name="text"
+            select="concat('Multi-volume solid (G-SO-MU): id=', @id, ', nShells(', $volumes, ') not INNER')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Q12: a face in more than one shell (distinct shells). -->
+  <xsl:template match="*" mode="o:face-shells">
+    <xsl:variable name="n" select="count(key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..)"/>
+    <xsl:if test="$n &gt; 1">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q12'"/>
+        <xsl:with-param name="code" select="'G-FA-OU'"/>
+        <xsl:with-param name="text" select="concat('Over-used face (G-FA-OU): id=', @id, ', nShells(', $n, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ============================ annotations =========================== -->
+
+  <xsl:template match="*" mode="o:unviewed">
+    <xsl:if test="not((key('o:idref', concat('SavedView/AnnotationVisibleIds|', string(@id))) | key('o:idref', concat('SavedView/AnnotationHiddenIds|', string(@id)))))">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q13'"/>
+        <xsl:with-param name="code" select="'A-AN-UV'"/>
+        <xsl:with-param name="text" select="concat('Unviewed annotation (A-AN-UV): id=', @id)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="*" mode="o:non-graphical">
+    <xsl:if test="not(key('o:idref', concat('PMIDisplay/Reference|', string(@id))))">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q14'"/>
+        <xsl:with-param name="code" select="'A-AN-NG'"/>
+        <xsl:with-param name="text" select="concat('Non-graphical annotation (A-AN-NG): id=', @id)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ========================= face orientation ========================= -->
+
+  <!-- Q16: two coedges on one edge must agree with their faces: running
+       opposite ways with equal face @turned, or the same way with
+       different @turned. Within one face a second coedge in the same
+       direction conflicts with the face itself. One finding per face,
+       naming every face it conflicts with (a pair thus shows on both). -->
+  <xsl:template match="*" mode="o:face-orientation">
+    <xsl:variable name="face" select="."/>
+    <xsl:variable name="turned" select="o:true(@turned)"/>
+    <xsl:variable name="conflicts">
+      <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)">
+        <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
+          <xsl:variable name="me" select="."/>
+          <xsl:variable name="dir" select="o:true(q:EdgeOriented/@turned)"/>
+          <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))/../..">
+            <xsl:if test="count(. | $me) = 2">
+              <xsl:variable name="other" select="o:true(q:EdgeOriented/@turned)"/>
+              <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(../../@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(../../@id))))/../..">
+                <xsl:choose>
+                  <xsl:when test="count(. | $face) = 1">
+                    <xsl:if test="$other = $dir"><o:x><xsl:value-of select="@id"/></o:x></xsl:if>
+                  </xsl:when>
+                  <xsl:when test="($dir != $other and $turned = o:true(@turned))
+                                  or ($dir = $other and $turned != o:true(@turned))"/>
+                  <xsl:otherwise><o:x><xsl:value-of select="@id"/></o:x></xsl:otherwise>
+                </xsl:choose>
+              </xsl:for-each>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="ids" select="exsl:node-set($conflicts)/o:x"/>
+    <xsl:if test="$ids">
+      <xsl:variable name="list">
+        <xsl:for-each select="$ids[not(. = preceding-sibling::o:x)]">
+          <xsl:if test="position() &gt; 1"><xsl:text> </xsl:text></xsl:if>
+          <xsl:value-of select="."/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'Q16'"/>
+        <xsl:with-param name="code" select="'G-SH-IT'"/>
+        <xsl:with-param name="text"
+            select="concat('Inconsistent face in shell (G-SH-IT): id=', @id, ', conflicting faces(', $list, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ============================ loops, shells ========================= -->
+
+  <!-- Start and end vertex of a coedge, as "begin end" ids. -->
+  <func:function name="o:coedge-ends">
+    <xsl:param name="coedge"/>
+    <xsl:variable name="edge" select="key('o:by-id', normalize-space($coedge/q:EdgeOriented/q:Id))"/>
+    <xsl:variable name="b" select="normalize-space($edge/q:VertexBeg/q:Id)"/>
+    <xsl:variable name="e" select="normalize-space($edge/q:VertexEnd/q:Id)"/>
+    <xsl:choose>
+      <xsl:when test="o:true($coedge/q:EdgeOriented/@turned)"><func:result select="concat($e, ' ', $b)"/></xsl:when>
+      <xsl:otherwise><func:result select="concat($b, ' ', $e)"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
+  <!-- X-LO-IT, order-free: the coedges of a loop close up when every
+       vertex starts as many of them as it ends. The schema fixes no order
+       of the coedges, and valid files list them in reverse. -->
+  <xsl:template match="*" mode="o:loop-chain">
+    <xsl:variable name="ends">
+      <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
+        <xsl:variable name="be" select="o:coedge-ends(.)"/>
+        <o:b><xsl:value-of select="substring-before($be, ' ')"/></o:b>
+        <o:e><xsl:value-of select="substring-after($be, ' ')"/></o:e>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="v" select="exsl:node-set($ends)"/>
+    <xsl:variable name="unbalanced">
+      <xsl:for-each select="$v/o:b[. != '']">
+        <xsl:variable name="x" select="string(.)"/>
+        <xsl:if test="count($v/o:b[. = $x]) != count($v/o:e[. = $x])"><o:x><xsl:value-of select="$x"/></o:x></xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="bad" select="string(exsl:node-set($unbalanced)/o:x[1])"/>
+    <xsl:if test="$bad != ''">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-LO-IT'"/>
+        <xsl:with-param name="text"
+            select="concat('Inconsistent edge in loop (X-LO-IT): id=', @id, ', vertex(', $bad,
+                           ') starts ', count($v/o:b[. = $bad]), ' coedges and ends ',
+                           count($v/o:e[. = $bad]))"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A shell marked closed with an edge that only one coedge uses. -->
+  <xsl:template match="q:Shell" mode="o:shell-open">
+    <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
+    <xsl:variable name="open"
+        select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
+                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))) = 1][1]"/>
+    <xsl:if test="$open">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-SH-OP'"/>
+        <xsl:with-param name="text"
+            select="concat('Closed shell that is open (X-SH-OP): id=', @id, ', edge(',
+                           normalize-space($open/q:EdgeOriented/q:Id), ') used once')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A part made of more than one visible solid body (bodies listed
+       directly and in its folders, each once). -->
+  <xsl:template match="q:Part" mode="o:part-solids">
+    <xsl:variable name="solids"
+        select="key('o:by-id', q:BodyIds/q:Id | q:FoldersPart//q:BodyIds/q:Id)
+                [self::q:Body][normalize-space(@form) = 'SOLID'][not(o:true(@hidden))]"/>
+    <xsl:if test="count($solids) &gt; 1">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-PA-MS'"/>
+        <xsl:with-param name="text"
+            select="concat('Multi-solid part (X-PA-MS): id=', @id, ', nSolids(', count($solids), ')')"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>

@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
-  Semantic checks: references that lead nowhere, and tolerances that say
-  something impossible. Included by Check.xsl.
+  Semantic checks: references that lead nowhere, tolerances that say
+  something impossible, and bodies whose topology lists contradict each
+  other or their form. Included by Check.xsl.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -9,39 +10,307 @@
     xmlns:o="urn:orvel:qifcheck"
     xmlns:func="http://exslt.org/functions"
     xmlns:str="http://exslt.org/strings"
+    xmlns:exsl="http://exslt.org/common"
     extension-element-prefixes="func"
-    exclude-result-prefixes="q o func str">
+    exclude-result-prefixes="q o func str exsl">
 
   <xsl:template name="o:check-semantic">
-    <xsl:apply-templates mode="o:zero-position"
-        select="//q:PositionCharacteristicDefinition[q:ToleranceValue]"/>
-    <!-- References: an Id element or an element whose name ends in Id,
-         holding text only. Names ending in QPId hold UUIDs, EmployeeId and
-         EntityId free tokens; the First/Second... elements are references
-         by their schema type although their names do not say so. -->
-    <xsl:apply-templates mode="o:reference" select="//q:*[not(*)][
-        (substring(local-name(), string-length(local-name()) - 1) = 'Id'
-         and substring(local-name(), string-length(local-name()) - 3) != 'QPId'
-         and local-name() != 'EmployeeId' and local-name() != 'EntityId')
-        or self::q:FirstFeature or self::q:SecondFeature or self::q:FirstFeatureZone
-        or self::q:SecondFeatureZone or self::q:FirstFeatureLocation]"/>
-    <!-- A text list of local ids; the XIds beside an Id are in the
-         external document, and a binary Ids array is not readable here. -->
-    <xsl:apply-templates mode="o:reference-list" select="//q:Ids[not(*)][not(@sizeElement)]"/>
-    <!-- Without asmPathXId the assembly path is one of this document. -->
-    <xsl:apply-templates mode="o:reference" select="//@asmPathId[not(../@asmPathXId)]"/>
+    <xsl:if test="contains($o:active, ' S1 ') and $o:topology">
+      <xsl:apply-templates mode="o:topology-link"
+          select="/q:QIFDocument/q:Features/q:FeatureNominals/*"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' S2 ')">
+      <xsl:apply-templates mode="o:zero-position"
+          select="/q:QIFDocument/q:Characteristics/q:CharacteristicDefinitions/q:PositionCharacteristicDefinition
+                  | /q:QIFDocument/q:Characteristics/q:CharacteristicDefinitions/q:PositionCharacteristicDefinition
+                    /*[self::q:SecondCompositeSegmentPositionDefinition
+                       or self::q:ThirdCompositeSegmentPositionDefinition
+                       or self::q:FourthCompositeSegmentPositionDefinition]"/>
+    </xsl:if>
+    <xsl:apply-templates select="$o:topology/q:BodySet/q:Body" mode="o:body"/>
+    <xsl:if test="contains($o:active, ' S7 ')">
+      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell" mode="o:sewn"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-FA-LR ')">
+      <!-- Parametric faces only: a mesh face is bounded by its triangles
+           and needs no loops. -->
+      <xsl:apply-templates select="$o:topology/q:FaceSet/q:Face" mode="o:loop-roles"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-REF ')">
+      <!-- References: an Id element or an element whose name ends in Id,
+           holding text only. Names ending in QPId hold UUIDs, EmployeeId and
+           EntityId free tokens; the First/Second... elements are references
+           by their schema type although their names do not say so. -->
+      <xsl:apply-templates mode="o:reference" select="$o:leaves[
+          (substring(local-name(), string-length(local-name()) - 1) = 'Id'
+           and substring(local-name(), string-length(local-name()) - 3) != 'QPId'
+           and local-name() != 'EmployeeId' and local-name() != 'EntityId')
+          or self::q:FirstFeature or self::q:SecondFeature or self::q:FirstFeatureZone
+          or self::q:SecondFeatureZone or self::q:FirstFeatureLocation]"/>
+      <!-- A text list of local ids; the XIds beside an Id are in the
+           external document, and a binary Ids array is not readable here. -->
+      <xsl:apply-templates mode="o:reference-list" select="$o:leaves[self::q:Ids][not(@sizeElement)]"/>
+      <!-- Without asmPathXId the assembly path is one of this document. -->
+      <xsl:apply-templates mode="o:reference" select="//@asmPathId[not(../@asmPathXId)]"/>
+    </xsl:if>
   </xsl:template>
 
-  <!-- A zero positional tolerance only makes sense at maximum material
-       condition, where the bonus tolerance supplies the whole zone. -->
-  <xsl:template match="q:PositionCharacteristicDefinition" mode="o:zero-position">
-    <xsl:variable name="condition" select="normalize-space(q:MaterialCondition)"/>
-    <xsl:if test="o:num(q:ToleranceValue) = 0 and $condition != 'MAXIMUM'">
+  <!-- S1: a feature nominal tied to no model entity. Only in documents
+       with a model (TopologySet): plans and results without one cannot
+       link anything. -->
+  <xsl:template match="*" mode="o:topology-link">
+    <xsl:variable name="n" select="count(q:EntityInternalIds/q:Id | q:EntityExternalIds/q:Id)"/>
+    <xsl:if test="$n = 0">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'S1'"/>
         <xsl:with-param name="text"
-            select="concat('PositionCharacteristicDefinition: id=', @id,
+            select="concat('FeatureNominal topology link: id=', @id, ', nEntityIds(0)')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- S2: a zero positional tolerance only makes sense at maximum material
+       condition (MAXIMUM, or MAXIMUM_RPR), where the bonus tolerance
+       supplies the whole zone. Composite segments carry their own value
+       and condition. -->
+  <xsl:template match="*" mode="o:zero-position">
+    <xsl:variable name="condition" select="normalize-space(q:MaterialCondition)"/>
+    <xsl:if test="o:num(q:ToleranceValue) = 0 and $condition != 'MAXIMUM' and $condition != 'MAXIMUM_RPR'">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'S2'"/>
+        <xsl:with-param name="text"
+            select="concat(local-name(), ': id=', ancestor-or-self::*[@id][1]/@id,
                            ', ToleranceValue=0 and MaterialCondition(', $condition,
                            &quot;) != 'MAXIMUM'&quot;)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ============================== bodies ============================== -->
+
+  <!-- S3-S6: a body's entities must come from the body's own lists (each
+       list is optional: only a present list is checked). S8-S10: what a
+       body's form requires. S11-S15: each entity in one body only. -->
+  <xsl:template match="q:Body" mode="o:body">
+    <xsl:variable name="body" select="."/>
+    <xsl:variable name="id" select="string(@id)"/>
+    <xsl:if test="q:FaceIds and contains($o:active, ' S3 ')">
+      <xsl:for-each select="key('o:by-id', q:ShellIds/q:Id)">
+        <xsl:variable name="shell" select="@id"/>
+        <xsl:for-each select="q:FaceIds/q:Id">
+          <xsl:if test="not(key('o:idref', concat('Body/FaceIds|', normalize-space(.)))[../../@id = $id])">
+            <xsl:call-template name="o:foreign">
+              <xsl:with-param name="check" select="'S3'"/>
+              <xsl:with-param name="text"
+                  select="concat('Shell refers to face of another body: body=', $id,
+                                 ', shell=', $shell, ', face=', normalize-space(.))"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:if>
+    <xsl:if test="q:LoopIds and contains($o:active, ' S4 ')">
+      <xsl:for-each select="key('o:by-id', q:FaceIds/q:Id)">
+        <xsl:variable name="face" select="@id"/>
+        <xsl:for-each select="q:LoopIds/q:Id">
+          <xsl:if test="not(key('o:idref', concat('Body/LoopIds|', normalize-space(.)))[../../@id = $id])">
+            <xsl:call-template name="o:foreign">
+              <xsl:with-param name="check" select="'S4'"/>
+              <xsl:with-param name="text"
+                  select="concat('Face refers to loop of another body: body=', $id,
+                                 ', face=', $face, ', loop=', normalize-space(.))"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:if>
+    <xsl:if test="q:EdgeIds and contains($o:active, ' S5 ')">
+      <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)">
+        <xsl:variable name="loop" select="@id"/>
+        <xsl:for-each select="q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id | q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
+          <xsl:if test="not(key('o:idref', concat('Body/EdgeIds|', normalize-space(.)))[../../@id = $id])">
+            <xsl:call-template name="o:foreign">
+              <xsl:with-param name="check" select="'S5'"/>
+              <xsl:with-param name="text"
+                  select="concat('Loop refers to edge of another body: body=', $id,
+                                 ', loop=', $loop, ', edge=', normalize-space(.))"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:if>
+    <xsl:if test="q:VertexIds and contains($o:active, ' S6 ')">
+      <xsl:for-each select="key('o:by-id', q:EdgeIds/q:Id)">
+        <xsl:variable name="edge" select="@id"/>
+        <xsl:for-each select="q:VertexBeg/q:Id | q:VertexEnd/q:Id">
+          <xsl:if test="not(key('o:idref', concat('Body/VertexIds|', normalize-space(.)))[../../@id = $id])">
+            <xsl:call-template name="o:foreign">
+              <xsl:with-param name="check" select="'S6'"/>
+              <xsl:with-param name="text"
+                  select="concat('Edge refers to vertex of another body: body=', $id,
+                                 ', edge=', $edge, ', vertex=', normalize-space(.))"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:if>
+    <xsl:variable name="form" select="normalize-space(@form)"/>
+    <xsl:variable name="shells" select="count(q:ShellIds/q:Id)"/>
+    <xsl:variable name="faces" select="count(q:FaceIds/q:Id)"/>
+    <xsl:if test="($form = 'WIRE' and ($shells &gt; 0 or $faces &gt; 0) and contains($o:active, ' S8 '))
+                  or ($form = 'SOLID' and ($shells = 0 or $faces = 0) and contains($o:active, ' S9 '))
+                  or ($form = 'TRIMMED_SURFACE' and $faces = 0 and contains($o:active, ' S10 '))">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check">
+          <xsl:choose>
+            <xsl:when test="$form = 'WIRE'">S8</xsl:when>
+            <xsl:when test="$form = 'SOLID'">S9</xsl:when>
+            <xsl:otherwise>S10</xsl:otherwise>
+          </xsl:choose>
+        </xsl:with-param>
+        <xsl:with-param name="text"
+            select="concat('Body form ', $form, ': id=', $id, ', form(', $form, ') nShells(', $shells,
+                           ') nFaces(', $faces, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:call-template name="o:shared">
+      <xsl:with-param name="check" select="'S11'"/>
+      <xsl:with-param name="what" select="'vertex'"/>
+      <xsl:with-param name="entries" select="q:VertexIds/q:Id"/>
+      <xsl:with-param name="key" select="'Body/VertexIds|'"/>
+    </xsl:call-template>
+    <xsl:call-template name="o:shared">
+      <xsl:with-param name="check" select="'S12'"/>
+      <xsl:with-param name="what" select="'edge'"/>
+      <xsl:with-param name="entries" select="q:EdgeIds/q:Id"/>
+      <xsl:with-param name="key" select="'Body/EdgeIds|'"/>
+    </xsl:call-template>
+    <xsl:call-template name="o:shared">
+      <xsl:with-param name="check" select="'S13'"/>
+      <xsl:with-param name="what" select="'loop'"/>
+      <xsl:with-param name="entries" select="q:LoopIds/q:Id"/>
+      <xsl:with-param name="key" select="'Body/LoopIds|'"/>
+    </xsl:call-template>
+    <xsl:call-template name="o:shared">
+      <xsl:with-param name="check" select="'S14'"/>
+      <xsl:with-param name="what" select="'face'"/>
+      <xsl:with-param name="entries" select="q:FaceIds/q:Id"/>
+      <xsl:with-param name="key" select="'Body/FaceIds|'"/>
+    </xsl:call-template>
+    <xsl:call-template name="o:shared">
+      <xsl:with-param name="check" select="'S15'"/>
+      <xsl:with-param name="what" select="'shell'"/>
+      <xsl:with-param name="entries" select="q:ShellIds/q:Id"/>
+      <xsl:with-param name="key" select="'Body/ShellIds|'"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <xsl:template name="o:foreign">
+    <xsl:param name="check"/>
+    <xsl:param name="text"/>
+    <xsl:call-template name="o:error">
+      <xsl:with-param name="check" select="$check"/>
+      <xsl:with-param name="text" select="$text"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- An entity listed by several bodies: one finding, on the entry of the
+       first body that lists it; a repeat within one list is a finding on
+       the repeated entry. Bodies are counted, not entries. -->
+  <xsl:template name="o:shared">
+    <xsl:param name="check"/>
+    <xsl:param name="what"/>
+    <xsl:param name="entries"/>
+    <xsl:param name="key"/>
+    <xsl:if test="$entries and contains($o:active, concat(' ', $check, ' '))">
+      <xsl:for-each select="$entries">
+        <xsl:variable name="v" select="normalize-space(.)"/>
+        <xsl:variable name="all" select="key('o:idref', concat($key, $v))"/>
+        <xsl:if test="count($all) &gt; 1">
+          <xsl:variable name="bodies" select="$all/../.."/>
+          <xsl:choose>
+            <xsl:when test="preceding-sibling::q:Id[normalize-space(.) = $v]">
+              <xsl:call-template name="o:error">
+                <xsl:with-param name="check" select="$check"/>
+                <xsl:with-param name="text"
+                    select="concat('Topology listed twice: body=', ../../@id, ', ', $what, '=', $v)"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="count($bodies) &gt; 1 and count($all[1] | .) = 1">
+              <xsl:variable name="ids">
+                <xsl:for-each select="$bodies">
+                  <xsl:if test="position() &gt; 1"><xsl:text> </xsl:text></xsl:if>
+                  <xsl:value-of select="@id"/>
+                </xsl:for-each>
+              </xsl:variable>
+              <xsl:call-template name="o:error">
+                <xsl:with-param name="check" select="$check"/>
+                <xsl:with-param name="text"
+                    select="concat('Topology shared between bodies: ', $what, '=', $v,
+                                   ', bodies(', $ids, ')')"/>
+              </xsl:call-template>
+            </xsl:when>
+          </xsl:choose>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- S7: a face of one shell sewn by an edge to a face of another shell;
+       one finding per shell and face. -->
+  <xsl:template match="q:Shell" mode="o:sewn">
+    <xsl:variable name="shell" select="."/>
+    <xsl:for-each select="key('o:by-id', q:FaceIds/q:Id)">
+      <xsl:variable name="face" select="."/>
+      <xsl:variable name="others">
+        <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                              | key('o:by-id', q:LoopIds/q:Id)/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
+          <xsl:variable name="edge" select="normalize-space(.)"/>
+          <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                                 | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge)))/../../../..">
+            <xsl:variable name="loop" select="string(@id)"/>
+            <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', $loop))
+                                   | key('o:idref', concat('FaceMesh/LoopIds|', $loop)))/../..">
+              <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', @id))/parent::*/parent::*[count(. | $shell) = 2]">
+                <o:x><xsl:value-of select="@id"/></o:x>
+              </xsl:for-each>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="other" select="exsl:node-set($others)/o:x[1]"/>
+      <xsl:if test="$other">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'S7'"/>
+          <xsl:with-param name="text"
+              select="concat('Face of a shell sewn to another shell: shell=', $shell/@id,
+                             ', face=', @id, ', other shell=', $other)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- X-FA-LR: with hasOuter (default true) the first loop is the outer
+       one: not INNER, and no later loop OUTER; without it no loop is
+       OUTER. -->
+  <xsl:template match="*" mode="o:loop-roles">
+    <xsl:variable name="has-outer" select="not(@hasOuter) or o:true(@hasOuter)"/>
+    <xsl:variable name="first" select="key('o:by-id', normalize-space(q:LoopIds/q:Id[1]))"/>
+    <xsl:variable name="later-outer"
+        select="key('o:by-id', q:LoopIds/q:Id[position() &gt; 1])[normalize-space(@form) = 'OUTER']"/>
+    <xsl:variable name="problem">
+      <xsl:choose>
+        <xsl:when test="$has-outer and not(q:LoopIds/q:Id)">hasOuter but no loops</xsl:when>
+        <xsl:when test="$has-outer and normalize-space($first/@form) = 'INNER'">hasOuter but the first loop is INNER</xsl:when>
+        <xsl:when test="$has-outer and $later-outer">hasOuter and a later loop is OUTER</xsl:when>
+        <xsl:when test="not($has-outer) and ($first | $later-outer)[normalize-space(@form) = 'OUTER']">hasOuter false but a loop is OUTER</xsl:when>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="string($problem) != ''">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-FA-LR'"/>
+        <xsl:with-param name="text"
+            select="concat('Loop roles vs hasOuter (X-FA-LR): id=', @id, ', ', $problem)"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
@@ -52,6 +321,7 @@
     <xsl:variable name="ref" select="normalize-space(.)"/>
     <xsl:if test="$ref != '' and not(key('o:by-id', $ref))">
       <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-REF'"/>
         <xsl:with-param name="node" select="ancestor-or-self::*[1]"/>
         <xsl:with-param name="text">
           <xsl:text>Invalid reference: no element with id(</xsl:text>
@@ -75,6 +345,7 @@
       <xsl:for-each select="$list">
         <xsl:if test="not(key('o:by-id', $ref))">
           <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'X-REF'"/>
             <xsl:with-param name="text"
                 select="concat('Invalid reference: no element with id(', $ref,
                                ') in the document for Ids')"/>

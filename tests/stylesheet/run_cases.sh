@@ -4,13 +4,18 @@
 #
 #   run_cases.sh XSLTPROC CHECK_XSL SAMPLES_DIR TABLE
 #
-# A table row is "DOCUMENT | Section | Report | Node", one row per expected
+# A table row is "DOCUMENT | Section | check code @line | Report | Node", one
+# row per expected
 # finding, in the order the stylesheet prints them; "DOCUMENT | -" says the
 # document has no finding at all. DOCUMENT is fixtures/NAME (beside this
 # script) or samples/PATH (below SAMPLES_DIR), optionally followed by
 # "via EDIT.xsl": the document is first rewritten by that stylesheet from
 # this folder, which is how defects are put into the sample models without
-# copying them. Lines starting with # and blank lines are ignored.
+# copying them. DOCUMENT may end in "checks ID,ID,...": the stylesheet then
+# runs with a parameters file that switches on those checks only, so that a
+# small fixture shows the one check it is made for. Or it may end in
+# "with FILE": the parameters file is replaced by FILE from fixtures/
+# ("with none": removed). Lines starting with # and blank lines are ignored.
 set -u
 if [ $# -ne 4 ]; then
   echo "usage: $0 XSLTPROC CHECK_XSL SAMPLES_DIR TABLE" >&2
@@ -36,7 +41,38 @@ done <"$table"
 
 failures=0
 for doc in "${documents[@]}"; do
-  source=${doc%% via *}
+  stylesheet=$check
+  case $doc in
+    *" checks "*)
+      only=${doc##* checks }
+      folder=$work/only-${only//,/_}
+      if [ ! -d "$folder" ]; then
+        cp -r "$(dirname "$check")" "$folder"
+        sed -i 's|<Check id="\([^"]*\)">true</Check>|<Check id="\1">false</Check>|' "$folder/CheckParameters.xml"
+        for id in ${only//,/ }; do
+          sed -i "s|<Check id=\"$id\">false</Check>|<Check id=\"$id\">true</Check>|" "$folder/CheckParameters.xml"
+          grep -q "<Check id=\"$id\">true</Check>" "$folder/CheckParameters.xml" ||
+            echo "FAIL $doc: no check $id in the parameters file"
+        done
+      fi
+      stylesheet=$folder/$(basename "$check")
+      ;;
+  esac
+  case $doc in
+    *" with "*)
+      params=${doc##* with }
+      folder=$work/with-$params
+      if [ ! -d "$folder" ]; then
+        cp -r "$(dirname "$check")" "$folder"
+        rm "$folder/CheckParameters.xml"
+        [ "$params" = none ] || cp "$here/fixtures/$params" "$folder/CheckParameters.xml"
+      fi
+      stylesheet=$folder/$(basename "$check")
+      ;;
+  esac
+  source=${doc%% checks *}
+  source=${source%% with *}
+  source=${source%% via *}
   case $source in
     fixtures/*) path=$here/$source ;;
     samples/*) path=$samples/${source#samples/} ;;
@@ -45,16 +81,25 @@ for doc in "${documents[@]}"; do
   if [ ! -r "$path" ]; then
     echo "FAIL $doc: cannot read $path"; failures=$((failures + 1)); continue
   fi
-  if [ "$source" != "$doc" ]; then
+  case $doc in
+    *" via "*)
     edited=$work/edited.qif
-    if ! "$xsltproc" --nonet "$here/${doc#* via }" "$path" >"$edited"; then
+    edit=${doc#* via }
+    edit=${edit%% checks *}
+    if ! "$xsltproc" --nonet "$here/$edit" "$path" >"$edited"; then
       echo "FAIL $doc: the edit stylesheet failed"; failures=$((failures + 1)); continue
     fi
     path=$edited
-  fi
-  if ! "$xsltproc" --nonet "$check" "$path" >"$work/report.xml" 2>"$work/stderr"; then
+    ;;
+  esac
+  if ! "$xsltproc" --nonet --huge "$stylesheet" "$path" >"$work/report.xml" 2>"$work/stderr"; then
     echo "FAIL $doc: xsltproc failed:"; cat "$work/stderr"; failures=$((failures + 1)); continue
   fi
+  # Without a parameters file libxml2 warns that it cannot load it; the
+  # report says so itself (a CheckFormat finding).
+  case $doc in
+    *" with none") sed -i '/failed to load external entity ".*\/CheckParameters.xml"/d' "$work/stderr" ;;
+  esac
   if [ -s "$work/stderr" ]; then
     echo "FAIL $doc: xsltproc wrote to standard error:"; cat "$work/stderr"; failures=$((failures + 1)); continue
   fi

@@ -1,0 +1,169 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!--
+  The settings of the checks, from CheckParameters.xml beside this file.
+  Every value has a built-in default, the same as the file's: a missing
+  file, entry or value means the default, and an unreadable value means
+  the default plus a CheckFormat finding that names it, never "report
+  everything" or "report nothing". Included by Check.xsl.
+-->
+<xsl:stylesheet version="1.0"
+    xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:o="urn:orvel:qifcheck"
+    xmlns:func="http://exslt.org/functions"
+    xmlns:str="http://exslt.org/strings"
+    extension-element-prefixes="func"
+    exclude-result-prefixes="o func str">
+
+  <xsl:variable name="o:parameters-file" select="'CheckParameters.xml'"/>
+  <!-- Relative to this stylesheet, not to the checked document. -->
+  <xsl:variable name="o:parameters"
+      select="document($o:parameters-file)/CheckParameters"/>
+
+  <!-- Checks that are off unless the file switches them on. -->
+  <xsl:variable name="o:off-by-default" select="' S1 '"/>
+
+  <func:function name="o:boolean-text">
+    <xsl:param name="s"/>
+    <xsl:variable name="t" select="normalize-space($s)"/>
+    <func:result select="$t = 'true' or $t = '1' or $t = 'false' or $t = '0'"/>
+  </func:function>
+
+  <!-- The value of a switch: the entry's text when it reads as a boolean,
+       else the default. -->
+  <func:function name="o:switch">
+    <xsl:param name="entry"/>
+    <xsl:param name="default"/>
+    <xsl:variable name="t" select="normalize-space($entry)"/>
+    <xsl:choose>
+      <xsl:when test="$entry and o:boolean-text($t)">
+        <func:result select="$t = 'true' or $t = '1'"/>
+      </xsl:when>
+      <xsl:otherwise><func:result select="$default"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
+  <!-- Is the check with this id to run? -->
+  <func:function name="o:on">
+    <xsl:param name="id"/>
+    <func:result select="o:switch($o:parameters/Check[@id = $id][1],
+                                  not(contains($o:off-by-default, concat(' ', $id, ' '))))"/>
+  </func:function>
+
+  <!-- Every check id, and " id id ... " of those that run: tested with
+       contains(), which costs far less per element than a function call. -->
+  <xsl:variable name="o:all-checks" select="'F1 F2 F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 X-DOM X-NU-ER X-ME-IX Q1 Q2 Q3 Q4 Q5 Q6 Q8 Q9 Q10 Q11 Q12 Q13 Q14 Q15 Q16 G-CU-HD G-CU-FG X-LO-IT X-SH-FR X-SH-OP X-PA-MS X-TP-UN S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S14 S15 X-REF X-FA-LR'"/>
+  <xsl:variable name="o:active">
+    <xsl:text> </xsl:text>
+    <xsl:for-each select="str:tokenize($o:all-checks, ' ')">
+      <xsl:if test="o:on(string(.))"><xsl:value-of select="concat(., ' ')"/></xsl:if>
+    </xsl:for-each>
+  </xsl:variable>
+
+  <func:function name="o:section-on">
+    <xsl:param name="name"/>
+    <func:result select="o:switch($o:parameters/Parameter[@name = $name][1], true())"/>
+  </func:function>
+
+  <!-- A number parameter: whole (when $whole), at least $min; otherwise
+       the default. -->
+  <func:function name="o:number-ok">
+    <xsl:param name="s"/>
+    <xsl:param name="min"/>
+    <xsl:param name="whole"/>
+    <xsl:variable name="v" select="number(normalize-space($s))"/>
+    <func:result select="$v = $v and $v &gt;= $min and (not($whole) or $v = floor($v))"/>
+  </func:function>
+
+  <func:function name="o:number-parameter">
+    <xsl:param name="name"/>
+    <xsl:param name="default"/>
+    <xsl:param name="min"/>
+    <xsl:param name="whole"/>
+    <xsl:variable name="entry" select="$o:parameters/Parameter[@name = $name][1]"/>
+    <xsl:choose>
+      <xsl:when test="$entry and o:number-ok($entry, $min, $whole)">
+        <func:result select="number(normalize-space($entry))"/>
+      </xsl:when>
+      <xsl:otherwise><func:result select="$default"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
+  <xsl:variable name="o:min-length" select="o:number-parameter('MinLength', 0.99999999, 0, false())"/>
+  <xsl:variable name="o:max-length" select="o:number-parameter('MaxLength', 1.00000001, 0, false())"/>
+  <xsl:variable name="o:max-links" select="o:number-parameter('MaxLinks', 4, 1, true())"/>
+  <xsl:variable name="o:max-degree" select="o:number-parameter('MaxDegree', 8, 1, true())"/>
+  <xsl:variable name="o:max-segments" select="o:number-parameter('MaxNumSegments', 200, 1, true())"/>
+  <xsl:variable name="o:linked-documents"
+      select="o:switch($o:parameters/Parameter[@name = 'CheckLinkedDocuments'][1], false())"/>
+
+  <!-- Findings about the settings themselves, in CheckFormat. -->
+  <xsl:template name="o:check-parameters">
+    <xsl:if test="not($o:parameters)">
+      <xsl:call-template name="o:parameter-error">
+        <xsl:with-param name="text"
+            select="concat('Check parameters: ', $o:parameters-file,
+                           ' is missing or has no CheckParameters root; the built-in defaults are used')"/>
+        <xsl:with-param name="path" select="$o:parameters-file"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:for-each select="$o:parameters/*">
+      <xsl:variable name="name" select="string(@name)"/>
+      <xsl:variable name="id" select="string(@id)"/>
+      <xsl:variable name="problem">
+        <xsl:choose>
+          <xsl:when test="self::Check">
+            <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
+          </xsl:when>
+          <xsl:when test="self::Parameter and ($name = 'CheckFormat' or $name = 'CheckQuality'
+                          or $name = 'CheckSemantic' or $name = 'CheckLinkedDocuments')">
+            <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
+          </xsl:when>
+          <xsl:when test="self::Parameter and ($name = 'MinLength' or $name = 'MaxLength')">
+            <xsl:if test="not(o:number-ok(., 0, false()))">is not a number of at least 0</xsl:if>
+          </xsl:when>
+          <xsl:when test="self::Parameter and ($name = 'MaxLinks' or $name = 'MaxDegree'
+                          or $name = 'MaxNumSegments')">
+            <xsl:if test="not(o:number-ok(., 1, true()))">is not a whole number of at least 1</xsl:if>
+          </xsl:when>
+          <xsl:when test="self::Parameter and $name = 'MaxRecursionLevel'">
+            <xsl:if test="not(o:number-ok(., 0, true()))">is not a whole number of at least 0</xsl:if>
+          </xsl:when>
+          <xsl:otherwise>is not a known setting and is ignored</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:if test="string($problem) != ''">
+        <xsl:variable name="which">
+          <xsl:choose>
+            <xsl:when test="self::Check">Check[@id='<xsl:value-of select="$id"/>']</xsl:when>
+            <xsl:when test="self::Parameter">Parameter[@name='<xsl:value-of select="$name"/>']</xsl:when>
+            <xsl:otherwise><xsl:value-of select="local-name()"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:call-template name="o:parameter-error">
+          <xsl:with-param name="text">
+            <xsl:value-of select="concat('Check parameters: ', $which, ' value (', normalize-space(.), ') ', $problem)"/>
+            <xsl:if test="not(contains($problem, 'ignored'))">; the default is used</xsl:if>
+          </xsl:with-param>
+          <xsl:with-param name="path" select="concat($o:parameters-file, ':/CheckParameters/', $which)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
+    <xsl:if test="$o:linked-documents">
+      <xsl:call-template name="o:parameter-error">
+        <xsl:with-param name="text"
+            select="'Check parameters: CheckLinkedDocuments is true, but this stylesheet does not open linked documents; none was read'"/>
+        <xsl:with-param name="path"
+            select="concat($o:parameters-file, &quot;:/CheckParameters/Parameter[@name='CheckLinkedDocuments']&quot;)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A finding about the settings: it names a place in the parameters
+       file, not in the document, so it carries no line. -->
+  <xsl:template name="o:parameter-error">
+    <xsl:param name="text"/>
+    <xsl:param name="path"/>
+    <o:f k="P" c="P" x="{$path}"><xsl:value-of select="$text"/></o:f>
+  </xsl:template>
+
+</xsl:stylesheet>
