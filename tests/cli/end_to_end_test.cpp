@@ -325,17 +325,25 @@ TEST_F(DefaultResources, DeletedCoedgeGivesOne)
     EXPECT_EQ(report.find("Free edge (G-SH-FR)"), std::string::npos) << report;
 }
 
-TEST_F(DefaultResources, FreeEdgeAloneIsLeftOutOfTheReport)
+// The free-edge finding itself never reaches the report; the checks that
+// see the same defect from another side (an open edge in a closed shell, a
+// loop that does not close, a shell that is not closed) do.
+TEST_F(DefaultResources, FreeEdgeIsLeftOutOfTheReportButItsOtherFindingsStay)
 {
     const std::string input = ModelWithoutACoedge(temp, false);
     ASSERT_FALSE(input.empty());
     const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
-    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     testsupport::XmlFile report(temp / "report.xml");
     ASSERT_TRUE(report.ok());
     auto* quality = testsupport::Child(testsupport::Child(report.root(), "XSLTValidation"), "CheckQuality");
     ASSERT_NE(quality, nullptr);
-    EXPECT_TRUE(testsupport::ChildElements(quality).empty());
+    std::vector<std::string> codes;
+    for (const auto* finding : testsupport::ChildElements(quality)) {
+        EXPECT_EQ(testsupport::TextContent(finding).find("Free edge (G-SH-FR):"), std::string::npos);
+        codes.push_back(testsupport::Attribute(finding, "check"));
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"X-SH-FR", "X-LO-IT", "X-SH-OP"}));
 }
 
 }  // namespace
