@@ -10,6 +10,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "QIFValidator.h"
+#include "batch_run.h"
 #include "command_line.h"
 #include "default_paths.h"
 #include "exit_status.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     }
 
     const RunOptions& options = commandLine.options;
+    if (IsBatchRun(options)) return RunBatch(options);
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);

@@ -98,6 +98,19 @@ void CollectDiagnostics(const DOMElement* list, DiagnosticKind kind, std::vector
     }
 }
 
+void CollectFindings(const DOMElement* section, FindingSection kind, std::vector<RuleFinding>& out)
+{
+    for (const DOMNode* child = section->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+        const auto* element = static_cast<const DOMElement*>(child);
+        const DOMElement* report = ChildElement(element, u"Report");
+        const DOMElement* node = ChildElement(element, u"Node");
+        out.push_back({kind, ToUtf8(element->getAttribute(u"line")), ToUtf8(element->getAttribute(u"code")),
+                       OnOneLine(ToUtf8((report ? report : element)->getTextContent())),
+                       node ? OnOneLine(ToUtf8(node->getTextContent())) : std::string()});
+    }
+}
+
 ReportReadResult Failure(const std::string& message) { return {std::nullopt, message}; }
 
 // The six elements that every report has; any one missing means the file
@@ -138,6 +151,9 @@ ReportReadResult Summarize(const DOMElement* root, const std::string& name)
     CollectDiagnostics(warnings, DiagnosticKind::Warning, summary.diagnostics);
     CollectDiagnostics(errors, DiagnosticKind::Error, summary.diagnostics);
     CollectDiagnostics(fatalErrors, DiagnosticKind::FatalError, summary.diagnostics);
+    CollectFindings(format, FindingSection::Format, summary.findings);
+    CollectFindings(quality, FindingSection::Quality, summary.findings);
+    CollectFindings(semantic, FindingSection::Semantic, summary.findings);
     return {summary, {}};
 }
 

@@ -21,6 +21,21 @@ struct SchemaDiagnostic {
     std::string message;  // on one line: line breaks and tabs became blanks
 };
 
+enum class FindingSection { Format, Quality, Semantic };
+
+// One element below CheckFormat, CheckQuality or CheckSemantic.
+struct RuleFinding {
+    FindingSection section;
+    // The stylesheet's line and code attributes (the element's document
+    // line; the check's code such as G-SH-NM); empty where it gave none.
+    std::string line;
+    std::string code;
+    // The Report child's text, or the whole text of a finding without one,
+    // and the Node child's text; each on one line.
+    std::string text;
+    std::string node;
+};
+
 struct ReportSummary {
     std::size_t warnings = 0;
     std::size_t errors = 0;
@@ -30,6 +45,8 @@ struct ReportSummary {
     std::size_t semanticFindings = 0;
     // Warnings, then errors, then fatal errors, each in report order.
     std::vector<SchemaDiagnostic> diagnostics;
+    // Format, then quality, then semantic findings, each in report order.
+    std::vector<RuleFinding> findings;
 
     bool Clean() const
     {
