@@ -50,7 +50,8 @@ bool RunValidator(const Job& job, const JobSettings& settings, const std::string
 
 }  // namespace
 
-JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<ReportTarget>& target)
+JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<ReportTarget>& target,
+                   const std::function<void(const std::string&)>& prepared)
 {
     JobRun run;
     const auto start = std::chrono::steady_clock::now();
@@ -60,6 +61,7 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
         run.failure = targetError;
         return run;
     }
+    if (prepared) prepared(target->WrittenPath());
     std::string exception;
     bool written = false;
     {

@@ -4,6 +4,7 @@
 #ifndef QIF_VALIDATE_BATCH_JOB_H
 #define QIF_VALIDATE_BATCH_JOB_H
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,10 @@ struct JobRun {
 // Prepares the report path, runs the library on the job with its output
 // captured, and reads the report back. The target then holds the private
 // report file until `target->Deliver(bytes)` or until it goes.
-JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<ReportTarget>& target);
+// `prepared`, when given, learns the private file's path before the
+// library starts writing it.
+JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<ReportTarget>& target,
+                   const std::function<void(const std::string&)>& prepared = nullptr);
 
 }  // namespace qifvalidate
 

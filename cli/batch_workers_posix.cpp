@@ -29,6 +29,7 @@ namespace {
 enum : char {
     kJob = 'J',        // parent: validate job number N
     kDecision = 'D',   // parent: put the report in place (1) or not (0)
+    kPrepared = 'T',   // worker: the private report file it is about to write
     kRan = 'R',        // worker: the JobRun
     kDelivered = 'P',  // worker: nothing, or why the report could not be put in place
 };
@@ -194,8 +195,10 @@ std::string Number(std::uint64_t value)
                 break;
             }
             std::unique_ptr<ReportTarget> target;
-            const JobRun run = ValidateJob(jobs[static_cast<std::size_t>(index)], settings, target);
-            if (!Send(fd, kRan, Encoded(run))) break;
+            bool told = true;
+            const JobRun run = ValidateJob(jobs[static_cast<std::size_t>(index)], settings, target,
+                                           [&](const std::string& path) { told = Send(fd, kPrepared, path); });
+            if (!told || !Send(fd, kRan, Encoded(run))) break;
             if (!run.written) continue;
             Message decision;
             if (!Receive(fd, decision) || decision.type != kDecision || decision.payload.size() != 1) break;
@@ -275,6 +278,9 @@ private:
         State state = State::Idle;
         std::size_t job = 0;
         bool deliver = false;  // what the parent told it, while Delivering
+        // The private report file of its job: a worker that dies cannot
+        // remove it (SIGKILL, a crash), so the parent does.
+        std::string privateFile;
     };
 
     bool Start(Worker& worker)
@@ -301,7 +307,7 @@ private:
             WorkerMain(ends[1], parent, jobs_, settings_);
         }
         ::close(ends[1]);
-        worker = Worker{pid, ends[0], State::Idle, 0, false};
+        worker = Worker{pid, ends[0], State::Idle, 0, false, {}};
         return true;
     }
 
@@ -351,6 +357,8 @@ private:
         }
         worker.pid = -1;
         worker.state = State::Idle;
+        if (!worker.privateFile.empty()) ::unlink(worker.privateFile.c_str());
+        worker.privateFile.clear();
         if (events_.lost) events_.lost(job, done > 0 ? HowItEnded(status) : "the worker process was lost");
     }
 
@@ -384,11 +392,16 @@ private:
             Assign(worker);
             return;
         }
+        if (worker.state == State::Validating && message.type == kPrepared) {
+            worker.privateFile = message.payload;
+            return;
+        }
         if (worker.state == State::Validating && message.type == kRan) {
             JobRun run;
             if (!Decoded(message.payload, run)) return Broken(worker, job);
             const bool deliver = events_.ran ? events_.ran(job, run) : false;
             if (!run.written) {
+                worker.privateFile.clear();
                 worker.state = State::Idle;
                 Assign(worker);
                 return;
@@ -403,6 +416,7 @@ private:
             unsigned char failed = 0;
             std::string problem;
             if (!in.Byte(failed) || !in.Text(problem)) return Broken(worker, job);
+            worker.privateFile.clear();
             if (worker.deliver && events_.delivered)
                 events_.delivered(job, failed ? std::optional<std::string>(problem) : std::nullopt);
             worker.state = State::Idle;

@@ -52,7 +52,9 @@ std::string TestCase(const FileResult& file)
     std::string xml = "    <testcase" + Attribute("name", file.input) + Attribute("classname", kSuiteName) +
                       Attribute("file", file.input) + Attribute("time", Seconds(file.seconds)) + ">\n";
     std::string out;
-    std::string err = file.libraryOutput + file.toolOutput;
+    std::string err = file.libraryOutput;
+    if (!err.empty() && err.back() != '\n') err += '\n';
+    err += file.toolOutput;
     switch (OutcomeOf(file)) {
     case FileOutcome::FailedToRun:
         xml += "      <error" + Attribute("type", "run") + Attribute("message", file.failure) + ">" +
