@@ -210,7 +210,8 @@ private:
         }
         for (const InputFailure& failure : found.failures) Add(failure.path, "", 0, failure.reason);
         results_.notes = std::move(found.notes);
-        for (const std::string& note : results_.notes) std::cerr << kProgramName << ": " << note << '\n';
+        if (!options_.quiet)
+            for (const std::string& note : results_.notes) std::cerr << kProgramName << ": " << note << '\n';
 
         // The QIF resources and the tool are the same for every document:
         // checked once, with a document and a report known to be fine, so

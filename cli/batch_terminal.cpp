@@ -76,7 +76,7 @@ std::string FileBlock(const FileResult& file, bool quiet)
 std::string ProgressLine(const Progress& progress, std::size_t width)
 {
     std::string line = "[" + std::to_string(progress.done) + "/" + std::to_string(progress.total) + "] " +
-                       std::to_string(progress.problems) + " not valid, " + Seconds(progress.seconds);
+                       std::to_string(progress.problems) + " with problems, " + Seconds(progress.seconds);
     if (!progress.current.empty()) {
         line += ": " + progress.current;
         if (progress.othersRunning != 0) line += " (+" + std::to_string(progress.othersRunning) + " more)";

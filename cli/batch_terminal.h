@@ -25,13 +25,13 @@ std::string FileBlock(const FileResult& file, bool quiet);
 struct Progress {
     std::size_t done = 0;
     std::size_t total = 0;
-    std::size_t problems = 0;  // documents done that are not valid
+    std::size_t problems = 0;  // documents done that are not valid, or failed
     double seconds = 0;
     std::string current;       // a document being validated; "" for none
     std::size_t othersRunning = 0;
 };
 
-// "[12/58] 3 not valid, 4.2 s: Results/part.QIF (+5 more)", cut to
+// "[12/58] 3 with problems, 4.2 s: Results/part.QIF (+5 more)", cut to
 // `width` columns (counting bytes that start a UTF-8 character).
 std::string ProgressLine(const Progress& progress, std::size_t width);
 

@@ -57,10 +57,10 @@ TEST(BatchTerminal, ProgressLineIsCutToTheTerminal)
     progress.seconds = 4.25;
     progress.current = "Results/caf\xC3\xA9.QIF";
     progress.othersRunning = 5;
-    EXPECT_EQ(ProgressLine(progress, 200), "[12/58] 3 not valid, 4.2 s: Results/caf\xC3\xA9.QIF (+5 more)");
+    EXPECT_EQ(ProgressLine(progress, 200), "[12/58] 3 with problems, 4.2 s: Results/caf\xC3\xA9.QIF (+5 more)");
     // Columns, not bytes: the two-byte character counts once.
-    EXPECT_EQ(ProgressLine(progress, 40), "[12/58] 3 not valid, 4.2 s: Results/caf\xC3\xA9");
-    EXPECT_EQ(ProgressLine(progress, 39), "[12/58] 3 not valid, 4.2 s: Results/caf");
+    EXPECT_EQ(ProgressLine(progress, 44), "[12/58] 3 with problems, 4.2 s: Results/caf\xC3\xA9");
+    EXPECT_EQ(ProgressLine(progress, 43), "[12/58] 3 with problems, 4.2 s: Results/caf");
 }
 
 }  // namespace
