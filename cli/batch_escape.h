@@ -24,6 +24,12 @@ std::string XmlAttribute(const std::string& text);
 // character escaped.
 std::string JsonString(const std::string& text);
 
+// Text for a terminal line: control characters (C0, DEL and C1, which a
+// terminal takes as commands; a file name may hold them, and an XML 1.1
+// document can put them into a parser message) become '?'; line breaks
+// stay. Not UTF-8 bytes stay as they are, as file names are shown.
+std::string TerminalText(const std::string& text);
+
 // A path as a URI reference (RFC 3986): each byte other than the
 // unreserved characters and '/' percent-encoded, so that a ':' or '?' or
 // '#' in a name cannot turn into URI syntax. An absolute path becomes a

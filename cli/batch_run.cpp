@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch_escape.h"
 #include "batch_inputs.h"
 #include "batch_output_file.h"
 #include "batch_report_names.h"
@@ -211,7 +212,8 @@ private:
         for (const InputFailure& failure : found.failures) Add(failure.path, "", 0, failure.reason);
         results_.notes = std::move(found.notes);
         if (!options_.quiet)
-            for (const std::string& note : results_.notes) std::cerr << kProgramName << ": " << note << '\n';
+            for (const std::string& note : results_.notes)
+                std::cerr << kProgramName << ": " << TerminalText(note) << '\n';
 
         // The QIF resources and the tool are the same for every document:
         // checked once, with a document and a report known to be fine, so

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "batch_escape.h"
 #include "summary_text.h"
 
 namespace qifvalidate {
@@ -70,7 +71,7 @@ std::string FileBlock(const FileResult& file, bool quiet)
     std::istringstream tool(file.toolOutput);
     for (std::string line; std::getline(tool, line);)
         if (!line.empty()) block += file.input + ": " + line + '\n';
-    return block + ClosingLine(file) + '\n';
+    return TerminalText(block + ClosingLine(file) + '\n');
 }
 
 std::string ProgressLine(const Progress& progress, std::size_t width)
@@ -81,7 +82,7 @@ std::string ProgressLine(const Progress& progress, std::size_t width)
         line += ": " + progress.current;
         if (progress.othersRunning != 0) line += " (+" + std::to_string(progress.othersRunning) + " more)";
     }
-    return CutToColumns(line, width);
+    return CutToColumns(TerminalText(line), width);
 }
 
 std::string ClosingTable(const RunResults& results, const std::string& reportDir)
@@ -101,7 +102,7 @@ std::string ClosingTable(const RunResults& results, const std::string& reportDir
         row += gap + std::string(width - count.size(), ' ') + count;
     }
     std::string text = head + '\n' + row + '\n';
-    if (!reportDir.empty()) text += "reports in " + reportDir + "; ";
+    if (!reportDir.empty()) text += "reports in " + TerminalText(reportDir) + "; ";
     return text + Counted(tally.files, "file", "files") + " in " + Seconds(results.seconds) + '\n';
 }
 

@@ -18,7 +18,8 @@ namespace qifvalidate {
 //   INPUT: valid against the QIF schema; N rule-check findings; report REPORT
 //   INPUT: fails to validate: N schema errors, N fatal errors[; N rule-check findings]; report REPORT
 //   INPUT: failed to run: REASON
-// `quiet` prints nothing for a valid document.
+// `quiet` prints nothing for a valid document. Control characters (from a
+// file name, or a message) arrive as '?'.
 std::string FileBlock(const FileResult& file, bool quiet);
 
 // Also read by the tests.

@@ -44,6 +44,13 @@ TEST(BatchEscape, JsonStrings)
     EXPECT_EQ(JsonString("\xFE"), "\xEF\xBF\xBD");
 }
 
+TEST(BatchEscape, TerminalTextDisarmsControlCharacters)
+{
+    EXPECT_EQ(TerminalText("name\x1b[2J\a\r.qif: fine\n"), "name?[2J??.qif: fine\n");
+    EXPECT_EQ(TerminalText("c1\xC2\x9B" "31m del\x7F"), "c1?31m del?");
+    EXPECT_EQ(TerminalText("caf\xC3\xA9 \xC2\xA0 \xFF"), "caf\xC3\xA9 \xC2\xA0 \xFF");
+}
+
 TEST(BatchEscape, PathUris)
 {
     EXPECT_EQ(PathUri("models/part.qif"), "models/part.qif");

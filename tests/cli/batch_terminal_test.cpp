@@ -18,9 +18,11 @@ TEST(BatchTerminal, ClosingLinePerOutcome)
     EXPECT_EQ(clitest::Lines(FileBlock(results.files[1], true)).back(),
               "models/edges.qif: valid against the QIF schema; 2 rule-check findings; report "
               "out/models/edges.qif.xml");
+    // The name's control character arrives as '?'.
+    const std::string shown = "we<ird>&\"'?\xFF]]>.qif";
     EXPECT_EQ(clitest::Lines(FileBlock(results.files[2], false)).back(),
-              batchtest::kHostileName + ": fails to validate: 1 schema error, 1 fatal error; 1 rule-check finding; "
-                                        "report out/" + batchtest::kHostileName + ".xml");
+              shown + ": fails to validate: 1 schema error, 1 fatal error; 1 rule-check finding; report out/" + shown +
+                  ".xml");
     const std::vector<std::string> failed = clitest::Lines(FileBlock(results.files[3], true));
     ASSERT_EQ(failed.size(), 3u);
     EXPECT_EQ(failed[0].rfind("/abs/broken model.qif: parser error : ", 0), 0u);
@@ -30,8 +32,10 @@ TEST(BatchTerminal, ClosingLinePerOutcome)
 TEST(BatchTerminal, SchemaErrorsAreShownWithTheirPlace)
 {
     const std::string block = FileBlock(batchtest::EveryOutcome().files[2], false);
-    EXPECT_NE(block.find(batchtest::kHostileName + ":24:54: error: value 'MAYBE' not in enumeration\n"),
+    EXPECT_NE(block.find("we<ird>&\"'?\xFF]]>.qif:24:54: error: value 'MAYBE' not in enumeration\n"),
               std::string::npos);
+    EXPECT_EQ(block.find('\x01'), std::string::npos);
+    EXPECT_EQ(block.find('\x02'), std::string::npos);
 }
 
 TEST(BatchTerminal, ClosingTableCountsEveryOutcome)
