@@ -14,6 +14,18 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
+std::optional<std::string> CheckOutputFile(const std::string& path)
+{
+    const std::string cannot = "cannot write " + Quoted(path) + ": ";
+    const FollowedPath followed = FollowLinks(path);
+    if (followed.error) return cannot + std::strerror(followed.error);
+    if (followed.kernelName || KindOf(path) == PathKind::Other) return std::nullopt;
+    if (KindOf(path) == PathKind::Missing && LastComponent(followed.path).empty()) return cannot + "not a file name";
+    int error = 0;
+    if (!ReportFolder::Open(FolderOf(followed.path), error)) return cannot + std::strerror(error);
+    return std::nullopt;
+}
+
 std::optional<std::string> WriteOutputFile(const std::string& path, const std::string& bytes,
                                            const std::vector<FileIdentity>& protectedFiles)
 {

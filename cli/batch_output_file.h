@@ -15,6 +15,10 @@ namespace qifvalidate {
 // file; links are followed. A FIFO or device (/dev/stdout) is written
 // through. A path that leads to one of `protectedFiles` (the inputs and
 // reports) is refused. Nothing, or one line saying why it was not written.
+// Whether WriteOutputFile could work, asked before a long batch starts: a
+// folder that is not there is better reported now than after the batch.
+std::optional<std::string> CheckOutputFile(const std::string& path);
+
 std::optional<std::string> WriteOutputFile(const std::string& path, const std::string& bytes,
                                            const std::vector<FileIdentity>& protectedFiles);
 

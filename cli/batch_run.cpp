@@ -125,6 +125,9 @@ public:
     {
         start_ = Clock::now();
         settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir};
+        for (const auto& path : {options_.junitFile, options_.sarifFile})
+            if (path)
+                if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
         if (batch_) {
             if (const auto status = PlanBatch()) return *status;
         } else {

@@ -199,6 +199,19 @@ TEST_F(BatchRun, JUnitOrSarifOverAnInputIsRefused)
     }
 }
 
+// Found before the batch, not after it.
+TEST_F(BatchRun, JUnitOrSarifInAMissingFolderStopsBeforeValidating)
+{
+    WriteFile(in + "/a.qif", clitest::CleanSampleText());
+    for (const char* option : {"--junit", "--sarif"}) {
+        const ProcessResult result = Batch({option, bench.path("missing/out.xml"), in});
+        EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << option;
+        EXPECT_EQ(result.err, "qif-validate: cannot write '" + bench.path("missing/out.xml") +
+                                  "': No such file or directory\n");
+        EXPECT_FALSE(PathExists(out + "/a.qif.xml"));
+    }
+}
+
 // With --junit or --sarif but no --report-dir, a run looks like a plain one.
 TEST_F(BatchRun, SingleRunWithFormatsPrintsWhatAPlainRunPrints)
 {
