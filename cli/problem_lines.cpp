@@ -24,6 +24,9 @@ std::string FindingLine(const std::string& input, const RuleFinding& finding)
 {
     std::string line = input + (finding.line.empty() ? "" : ":" + finding.line) + ": " +
                        SectionName(finding.section) + ": " + finding.text;
+    // The code once: the stylesheet's texts often name it already.
+    if (!finding.code.empty() && finding.text.find(finding.code) == std::string::npos)
+        line += " (" + finding.code + ")";
     if (!finding.node.empty()) line += " [" + finding.node + "]";
     return line;
 }

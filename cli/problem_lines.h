@@ -14,7 +14,8 @@ const char* SectionName(FindingSection section);
 
 // INPUT:LINE:COLUMN: error: MESSAGE
 std::string DiagnosticLine(const std::string& input, const SchemaDiagnostic& diagnostic);
-// INPUT:LINE: format: TEXT [NODE], or INPUT: format: TEXT [NODE] without a line
+// INPUT:LINE: format: TEXT (CODE) [NODE], or INPUT: format: TEXT (CODE) [NODE]
+// without a line; the code only when the text does not hold it already
 std::string FindingLine(const std::string& input, const RuleFinding& finding);
 
 // The errors and fatal errors, then the findings: what makes the status 1.

@@ -98,16 +98,32 @@ void CollectDiagnostics(const DOMElement* list, DiagnosticKind kind, std::vector
     }
 }
 
+bool IsLineNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 20 || text[0] == '0') return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 void CollectFindings(const DOMElement* section, FindingSection kind, std::vector<RuleFinding>& out)
 {
     for (const DOMNode* child = section->getFirstChild(); child; child = child->getNextSibling()) {
         if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
         const auto* element = static_cast<const DOMElement*>(child);
+        RuleFinding finding{kind, {}, {}, {}, {}, {}};
+        const std::string line = ToUtf8(element->getAttribute(u"line"));
+        if (IsLineNumber(line)) finding.line = line;
+        finding.code = OnOneLine(ToUtf8(element->getAttribute(u"code")));
+        finding.check = OnOneLine(ToUtf8(element->getAttribute(u"check")));
         const DOMElement* report = ChildElement(element, u"Report");
         const DOMElement* node = ChildElement(element, u"Node");
-        out.push_back({kind, ToUtf8(element->getAttribute(u"line")), ToUtf8(element->getAttribute(u"code")),
-                       OnOneLine(ToUtf8((report ? report : element)->getTextContent())),
-                       node ? OnOneLine(ToUtf8(node->getTextContent())) : std::string()});
+        finding.text = OnOneLine(ToUtf8((report ? report : element)->getTextContent()));
+        if (node) finding.node = OnOneLine(ToUtf8(node->getTextContent()));
+        // An element of another kind is still a finding; its name says what
+        // it is when it holds no text.
+        if (finding.text.empty()) finding.text = "<" + ToUtf8(element->getNodeName()) + ">";
+        out.push_back(std::move(finding));
     }
 }
 

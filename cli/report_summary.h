@@ -23,17 +23,18 @@ struct SchemaDiagnostic {
 
 enum class FindingSection { Format, Quality, Semantic };
 
-// One element below CheckFormat, CheckQuality or CheckSemantic.
+// One element below a rule-check section. The project's stylesheet writes
+// <Error line="N" code="G-SH-NM" check="Q2"><Report>text</Report><Node>path</Node></Error>;
+// other stylesheets may give no attributes, or other elements.
 struct RuleFinding {
     FindingSection section;
-    // The stylesheet's line and code attributes (the element's document
-    // line; the check's code such as G-SH-NM); empty where it gave none.
+    // The document line of the element, as positive decimal digits; empty
+    // when the stylesheet gives none (or something that is not a line).
     std::string line;
-    std::string code;
-    // The Report child's text, or the whole text of a finding without one,
-    // and the Node child's text; each on one line.
-    std::string text;
-    std::string node;
+    std::string code;   // the industry code, e.g. G-SH-NM; may be empty
+    std::string check;  // the stylesheet's own check name; may be empty
+    std::string text;   // the Report child's text, else the element's; on one line
+    std::string node;   // the Node child's text on one line; empty without one
 };
 
 struct ReportSummary {
@@ -61,7 +62,7 @@ struct ReportReadResult {
 };
 
 // Counts the SaxParserException elements of the three schema lists and the
-// element children of the three rule-check sections. A file that is not
+// element children of the three rule-check sections, and keeps each of them. A file that is not
 // well-formed or lacks one of those six elements gives an error instead.
 ReportReadResult ReadReportSummary(const std::string& reportPath);
 // The same, with messages naming the report as `reportName`: the path the

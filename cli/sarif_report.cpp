@@ -110,6 +110,7 @@ std::string Result(const std::string& ruleId, std::size_t ruleIndex, const char*
 std::string FindingRuleId(const RuleFinding& finding)
 {
     if (!finding.code.empty()) return finding.code;
+    if (!finding.check.empty()) return finding.check;
     return std::string("qif-check/") + SectionName(finding.section);
 }
 

@@ -3,8 +3,8 @@
 // One run of the tool "qif-validate". Every schema diagnostic and every
 // rule-check finding is one result, located in its document (URI, line,
 // and column where the report has them). Rule ids: the check's code from
-// the stylesheet (such as G-SH-NM), "qif-check/format|quality|semantic"
-// for a finding without a code, and "xsd/warning", "xsd/error",
+// the stylesheet (such as G-SH-NM), else its check name, else
+// "qif-check/format|quality|semantic", and "xsd/warning", "xsd/error",
 // "xsd/fatal-error" for the schema stage. A relative document path is
 // given relative to %SRCROOT%, the working directory. A document that
 // could not be validated is a tool execution notification of level error,

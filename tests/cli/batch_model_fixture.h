@@ -16,6 +16,22 @@ inline const std::string kHostileText = "bad \"value\" <&> \x02\xFE ]]> \\ end\n
 
 inline qifvalidate::ReportSummary CleanSummary() { return {}; }
 
+// Field by field, so that the tests do not depend on the order of the
+// model's members.
+inline qifvalidate::RuleFinding Finding(qifvalidate::FindingSection section, const std::string& line,
+                                        const std::string& code, const std::string& text, const std::string& node,
+                                        const std::string& check = "")
+{
+    qifvalidate::RuleFinding finding{};
+    finding.section = section;
+    finding.line = line;
+    finding.code = code;
+    finding.check = check;
+    finding.text = text;
+    finding.node = node;
+    return finding;
+}
+
 inline qifvalidate::FileResult Valid(const std::string& input)
 {
     qifvalidate::FileResult file;
@@ -38,7 +54,7 @@ inline qifvalidate::FileResult SchemaErrors(const std::string& input)
                            {DiagnosticKind::Error, "24", "54", "value 'MAYBE' not in enumeration"},
                            {DiagnosticKind::FatalError, "0", "0", kHostileText}};
     summary.formatFindings = 1;
-    summary.findings = {{FindingSection::Format, "", "", "The rule checks were not run", "/"}};
+    summary.findings = {Finding(FindingSection::Format, "", "", "The rule checks were not run", "/")};
     return file;
 }
 
@@ -50,8 +66,8 @@ inline qifvalidate::FileResult Findings(const std::string& input)
     summary.qualityFindings = 1;
     summary.semanticFindings = 1;
     summary.findings = {
-        {FindingSection::Quality, "120", "G-SH-NM", "Over-used edge (G-SH-NM)", "/QIFDocument/Product/Edge[3]{204}"},
-        {FindingSection::Semantic, "", "", kHostileText, ""}};
+        Finding(FindingSection::Quality, "120", "G-SH-NM", "Over-used edge (G-SH-NM)", "/QIFDocument/Product/Edge[3]{204}"),
+        Finding(FindingSection::Semantic, "", "", kHostileText, "")};
     return file;
 }
 

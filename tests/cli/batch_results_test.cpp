@@ -34,6 +34,7 @@ TEST(BatchResults, FindingsAreReadWithTheirLineCodeTextAndNode)
     EXPECT_EQ(findings[0].section, FindingSection::Format);
     EXPECT_EQ(findings[0].line, "12");
     EXPECT_EQ(findings[0].code, "set-count");
+    EXPECT_EQ(findings[0].check, "set-count");
     EXPECT_EQ(findings[0].text, "n is 3, but 2 entries");
     EXPECT_EQ(findings[0].node, "/QIFDocument/A{1}");
     EXPECT_EQ(findings[1].section, FindingSection::Quality);

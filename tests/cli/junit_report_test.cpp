@@ -82,7 +82,7 @@ TEST(JUnitReport, LinesPerCaseAtTheLimit)
         summary.formatFindings = count;
         for (std::size_t i = 0; i < count; ++i)
             summary.findings.push_back(
-                {qifvalidate::FindingSection::Format, std::to_string(i + 1), "", "finding", ""});
+                batchtest::Finding(qifvalidate::FindingSection::Format, std::to_string(i + 1), "", "finding", ""));
         const auto file = XmlFile::FromString(JUnitXml(results));
         ASSERT_TRUE(file && file->ok());
         const auto* failure = Child(ChildElements(Child(file->root(), "testsuite"), "testcase")[0], "failure");

@@ -30,10 +30,12 @@ std::string SchemaProblems(const std::string& log)
 
 TEST(SarifReport, RuleIdsFromTheCheckCodeOrTheSection)
 {
-    EXPECT_EQ(FindingRuleId({FindingSection::Quality, "1", "G-SH-NM", "t", "n"}), "G-SH-NM");
-    EXPECT_EQ(FindingRuleId({FindingSection::Format, "1", "", "t", "n"}), "qif-check/format");
-    EXPECT_EQ(FindingRuleId({FindingSection::Quality, "", "", "t", "n"}), "qif-check/quality");
-    EXPECT_EQ(FindingRuleId({FindingSection::Semantic, "", "", "t", "n"}), "qif-check/semantic");
+    using batchtest::Finding;
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Quality, "1", "G-SH-NM", "t", "n", "Q2")), "G-SH-NM");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Format, "1", "", "t", "n", "set-count")), "set-count");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Format, "1", "", "t", "n")), "qif-check/format");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Quality, "", "", "t", "n")), "qif-check/quality");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Semantic, "", "", "t", "n")), "qif-check/semantic");
 }
 
 TEST(SarifReport, OneResultPerDiagnosticAndFinding)
