@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <numeric>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
