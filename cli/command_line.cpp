@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "summary_text.h"
+#include "batch_workers.h"
 #include "timeout_option.h"
 
 namespace qifvalidate {
@@ -32,7 +33,25 @@ CommandLine Failure(std::string message)
 
 bool TakesFolder(const std::string& name) { return name == "--qif-dir" || name == "--tools-dir"; }
 
-bool TakesValue(const std::string& name) { return TakesFolder(name) || name == "--timeout"; }
+bool TakesPath(const std::string& name) { return name == "--report-dir" || name == "--junit" || name == "--sarif"; }
+
+bool TakesValue(const std::string& name)
+{
+    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs";
+}
+
+// 1 to kMaxJobs in plain decimal digits.
+std::optional<unsigned> JobCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value < 1 || value > kMaxJobs) return std::nullopt;
+    return value;
+}
 
 std::string TimeoutRange()
 {
@@ -89,6 +108,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 } else {
                     return Failure("option '" + option.name + "' requires an argument");
                 }
+                if (option.name == "--jobs") {
+                    const auto jobs = JobCount(value);
+                    if (!jobs)
+                        return Failure("option '--jobs' requires a number from 1 to " + std::to_string(kMaxJobs) +
+                                       ", not '" + value + "'");
+                    result.options.jobs = jobs;
+                    continue;
+                }
+                if (TakesPath(option.name)) {
+                    if (value.empty()) return Failure("option '" + option.name + "' requires a non-empty path");
+                    if (value == "-")
+                        return Failure("option '" + option.name + "': '-' is not supported; name a file, e.g. /dev/stdout");
+                    if (option.name == "--report-dir")
+                        result.options.reportDir = value;
+                    else if (option.name == "--junit")
+                        result.options.junitFile = value;
+                    else
+                        result.options.sarifFile = value;
+                    continue;
+                }
                 if (option.name == "--timeout") {
                     const auto seconds = NormalizedTimeoutSeconds(value);
                     if (!seconds)
@@ -116,6 +155,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         operands.push_back(argument);
     }
 
+    if (result.options.reportDir) {
+        if (operands.empty()) return Failure("missing INPUT after --report-dir");
+        result.options.inputs = operands;
+        return result;
+    }
+    if (result.options.jobs) return Failure("option '--jobs' needs --report-dir");
     if (operands.empty()) return Failure("missing INPUT.qif and REPORT.xml");
     if (operands.size() == 1) return Failure("missing REPORT.xml after '" + operands[0] + "'");
     if (operands.size() > 2) return Failure("extra operand '" + operands[2] + "'");
@@ -128,8 +173,12 @@ std::string HelpText(const std::string& defaultQifDir)
 {
     std::ostringstream text;
     text << "Usage: " << kProgramName << " [OPTION]... INPUT.qif REPORT.xml\n"
+         << "  or:  " << kProgramName << " [OPTION]... --report-dir OUT INPUT...\n"
          << "Validate the QIF 3 document INPUT.qif against the QIF schema and the QIF rule\n"
          << "checks, write the XML report REPORT.xml and print a summary on standard error.\n"
+         << "With --report-dir, validate every INPUT file and every *.qif file (any case)\n"
+         << "below every INPUT folder, several at once, each report under OUT (a folder's\n"
+         << "files keep their paths below it: OUT/sub/part.qif.xml), then print a table.\n"
          << "\n"
          << "  --qif-dir DIR     folder with QIFApplications/QIFDocument.xsd and\n"
          << "                    QIFCheck/Check.xsl\n"
@@ -141,6 +190,11 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    (a fraction such as 2.5 allowed; default: the library's,\n"
          << "                    or $" << kRuleCheckTimeoutVariable << "); past it the tool is\n"
          << "                    stopped and no report is written\n"
+         << "  --report-dir OUT  validate a batch of files and folders; reports go to OUT\n"
+         << "  --jobs N          with --report-dir: validate N files at once, 1 to " << kMaxJobs << "\n"
+         << "                    (default: one per core this process may use)\n"
+         << "  --junit FILE      also write the results as JUnit XML to FILE\n"
+         << "  --sarif FILE      also write the results as SARIF 2.1.0 to FILE\n"
          << "  --quiet           print only what makes the exit status 1: schema errors,\n"
          << "                    fatal errors and rule-check findings, one line each\n"
          << "  --help            display this help and exit\n"
@@ -162,7 +216,8 @@ std::string HelpText(const std::string& defaultQifDir)
          << "     rule-check findings\n"
          << "  2  no report was written: bad usage, an unreadable file, a broken QIF\n"
          << "     resources folder, or a failed run (the last line on standard error\n"
-         << "     says why)\n";
+         << "     says why)\n"
+         << "A batch exits with the worst status of its files.\n";
     return text.str();
 }
 

@@ -27,6 +27,15 @@ struct RunOptions {
     // --timeout, in its normalized form; not set: the library's own limit
     // (or ORVEL_QIF_RULECHECK_TIMEOUT from the environment).
     std::optional<std::string> timeoutSeconds;
+    // --report-dir: a batch; the operands are then `inputs` (files and
+    // folders), and inputFile and reportFile stay empty.
+    std::optional<std::string> reportDir;
+    std::vector<std::string> inputs;
+    // --jobs; not set: one per available core (at most kMaxJobs).
+    std::optional<unsigned> jobs;
+    // --junit, --sarif: also write the results in these formats.
+    std::optional<std::string> junitFile;
+    std::optional<std::string> sarifFile;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

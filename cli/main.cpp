@@ -13,6 +13,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "QIFValidator.h"
+#include "batch_run.h"
 #include "command_line.h"
 #include "default_paths.h"
 #include "effective_timeout.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     if (!options.qifDir && DefaultQifDir().empty())
         return Fail("cannot tell where this program lies, so not where its QIF resources are; name them with "
                     "--qif-dir");
+    if (IsBatchRun(options)) return RunBatch(options);
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);

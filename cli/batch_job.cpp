@@ -1,0 +1,103 @@
+#include "batch_job.h"
+
+#include <chrono>
+#include <exception>
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include "QIFValidator.h"
+#include "batch_output_capture.h"
+#include "batch_workers.h"
+#include "xml_text.h"
+
+namespace qifvalidate {
+
+namespace {
+
+// A message on one line, for the reason of a failed run.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text) {
+        const bool blank = c == '\n' || c == '\r' || c == '\t';
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The library may let exceptions of the XML library through; they end this
+// document's run without a report, not the batch.
+bool RunValidator(const Job& job, const JobSettings& settings, const std::string& reportFile, std::string& failure)
+{
+    try {
+        QIFValidation::QIFValidator validator(job.input.c_str(), reportFile.c_str(), settings.toolsDir.c_str(),
+                                              settings.qifDir.c_str());
+        return validator.Validate();
+    } catch (const xercesc::XMLException& e) {
+        failure = ToUtf8(e.getMessage());
+    } catch (const xercesc::DOMException& e) {
+        failure = ToUtf8(e.getMessage());
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    return false;
+}
+
+}  // namespace
+
+JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<ReportTarget>& target,
+                   const std::function<void(const std::string&)>& prepared)
+{
+    JobRun run;
+    const auto start = std::chrono::steady_clock::now();
+    std::string targetError;
+    target = ReportTarget::For(job.report, job.input, targetError);
+    if (!target) {
+        run.failure = targetError;
+        return run;
+    }
+    if (prepared) prepared(target->WrittenPath());
+    std::string exception;
+    bool written = false;
+    {
+        OutputCapture capture;
+        written = RunValidator(job, settings, target->WrittenPath(), exception);
+        capture.Finish(run.libraryOutput, run.toolOutput);
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!written) {
+        const std::string said = OneLine(run.libraryOutput);
+        run.failure = "no report written";
+        if (!said.empty()) run.failure += ": " + said;
+        if (!exception.empty()) run.failure += (said.empty() ? ": " : "; ") + exception;
+        return run;
+    }
+    if (const auto problem = target->ReadWritten(run.reportBytes)) {
+        run.failure = *problem;
+        return run;
+    }
+    run.written = true;
+    return run;
+}
+
+void RunHere(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
+             const JobEvents& events)
+{
+    for (const std::size_t index : order) {
+        if (events.started) events.started(index);
+        std::unique_ptr<ReportTarget> target;
+        JobRun run = ValidateJob(jobs[index], settings, target);
+        const bool deliver = events.ran ? events.ran(index, run) : false;
+        if (!run.written) continue;
+        std::optional<std::string> problem;
+        if (deliver) problem = target->Deliver(run.reportBytes);
+        if (events.delivered) events.delivered(index, problem);
+    }
+}
+
+}  // namespace qifvalidate

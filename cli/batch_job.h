@@ -1,0 +1,45 @@
+// One document's validation, split where the report has been written but
+// not yet put in place: the process that reads it (and so decides whether
+// it may be put in place) need not be the one that validated it.
+#ifndef QIF_VALIDATE_BATCH_JOB_H
+#define QIF_VALIDATE_BATCH_JOB_H
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "report_target.h"
+
+namespace qifvalidate {
+
+struct Job {
+    std::string input;
+    std::string report;
+};
+
+struct JobSettings {
+    std::string qifDir;
+    std::string toolsDir;
+};
+
+struct JobRun {
+    bool written = false;     // the library wrote a report
+    std::string reportBytes;  // what it wrote
+    std::string failure;      // !written: why, one line
+    std::string libraryOutput;
+    std::string toolOutput;
+    double seconds = 0;
+};
+
+// Prepares the report path, runs the library on the job with its output
+// captured, and reads the report back. The target then holds the private
+// report file until `target->Deliver(bytes)` or until it goes.
+// `prepared`, when given, learns the private file's path before the
+// library starts writing it.
+JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<ReportTarget>& target,
+                   const std::function<void(const std::string&)>& prepared = nullptr);
+
+}  // namespace qifvalidate
+
+#endif

@@ -1,0 +1,371 @@
+#include "batch_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "batch_escape.h"
+#include "batch_inputs.h"
+#include "batch_output_file.h"
+#include "batch_report_names.h"
+#include "batch_results.h"
+#include "batch_terminal.h"
+#include "batch_workers.h"
+#include "default_paths.h"
+#include "exit_status.h"
+#include "junit_report.h"
+#include "preflight.h"
+#include "report_summary.h"
+#include "sarif_report.h"
+#include "summary_text.h"
+#include "termination_cleanup.h"
+#include "timeout_option.h"
+
+namespace qifvalidate {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Fail(const std::string& message)
+{
+    std::cerr << kProgramName << ": " << message << '\n';
+    return kExitNoReport;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Creates `path` and the folders above it that are missing; 0 or the errno.
+int MakeFolders(const std::string& path)
+{
+    std::string partial;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        std::size_t slash = path.find('/', from);
+        if (slash == std::string::npos) slash = path.size();
+        partial = path.substr(0, slash);
+        from = slash + 1;
+        if (partial.empty() || partial.back() == '/') continue;
+        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        struct stat st;
+        if (::stat(partial.c_str(), &st) != 0) return errno;
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    }
+    return 0;
+}
+
+std::string WorkingDirectory()
+{
+    std::string buffer(4096, '\0');
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.c_str();
+}
+
+std::size_t TerminalWidth()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col - 1;
+    return 79;
+}
+
+void PrintLibraryOutput(const std::string& text)
+{
+    if (text.empty()) return;
+    std::cout << text;
+    // The library's messages may lack a line break; with several documents
+    // they must not run into the next one's.
+    if (text.back() != '\n') std::cout << '\n';
+    std::cout.flush();
+}
+
+// A report path that the batch must not hand to the library: one that is
+// there but not a regular file (opening a FIFO to write would wait), or
+// one that leads to an input.
+std::optional<std::string> ReportPathProblem(const std::string& report, const std::vector<FileIdentity>& inputs)
+{
+    const PathKind kind = KindOf(report);
+    if (kind == PathKind::Missing) return std::nullopt;
+    if (kind != PathKind::RegularFile) return "report path " + Quoted(report) + " is not a regular file";
+    const auto identity = IdentityOf(report);
+    if (identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end())
+        return "report path " + Quoted(report) + " leads to an input of this batch";
+    return std::nullopt;
+}
+
+std::optional<std::string> InputProblem(const std::string& input)
+{
+    // Regular when found, but opened without waiting in case it was
+    // swapped for a FIFO since.
+    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::string("cannot read it: ") + std::strerror(errno);
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) return std::string("not a regular file");
+    return std::nullopt;
+}
+
+class Runner {
+public:
+    Runner(const RunOptions& options, bool batch) : options_(options), batch_(batch) {}
+
+    int Run()
+    {
+        start_ = Clock::now();
+        settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir};
+        for (const auto& path : {options_.junitFile, options_.sarifFile})
+            if (path)
+                if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
+        if (batch_) {
+            if (const auto status = PlanBatch()) return *status;
+        } else {
+            if (const auto status = PlanSingle()) return *status;
+        }
+        if (options_.timeoutSeconds) SetRuleCheckTimeout(*options_.timeoutSeconds);
+        InstallTerminationCleanup();
+
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < results_.files.size(); ++i)
+            if (runnable_[i]) order.push_back(i);
+        // Largest first, so that the longest document does not start last
+        // and keep one core busy after all others are done.
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return sizes_[a] > sizes_[b]; });
+        for (std::size_t i = 0; i < results_.files.size(); ++i)
+            if (!runnable_[i]) Finished(i);
+
+        JobEvents events;
+        events.started = [&](std::size_t job) { running_.push_back(job); };
+        events.ran = [&](std::size_t job, JobRun& run) { return Ran(job, run); };
+        events.delivered = [&](std::size_t job, const std::optional<std::string>& problem) {
+            if (problem) Failed(job, *problem);
+            Finished(job);
+        };
+        events.lost = [&](std::size_t job, const std::string& why) {
+            Failed(job, why);
+            Finished(job);
+        };
+        events.tick = [&] { DrawProgress(); };
+
+        const unsigned jobs = std::min(options_.jobs.value_or(std::min(AvailableCores(), kMaxJobs)),
+                                       static_cast<unsigned>(std::max<std::size_t>(order.size(), 1)));
+        if (batch_ && jobs > 1)
+            RunInWorkers(jobs_, order, settings_, jobs, events);
+        else
+            RunHere(jobs_, order, settings_, events);
+        ClearProgress();
+        results_.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+
+        int status = ExitStatusOf(results_);
+        if (batch_ && !options_.quiet) std::cerr << ClosingTable(results_, *options_.reportDir);
+        // The reports exist now; neither they nor the inputs are replaced.
+        for (const FileResult& file : results_.files)
+            if (const auto identity = file.report.empty() ? std::nullopt : IdentityOf(file.report))
+                protected_.push_back(*identity);
+        for (const auto& [path, text] : Formats()) {
+            if (const auto problem = WriteOutputFile(path, text, protected_)) status = Fail(*problem);
+        }
+        return status;
+    }
+
+private:
+    // Nothing, or the exit status of a batch that cannot start.
+    std::optional<int> PlanBatch()
+    {
+        FoundInputs found = FindInputs(options_.inputs);
+        if (found.inputs.empty() && found.failures.empty())
+            return Fail("no QIF documents (*.qif) found in " + Quoted(options_.inputs.front()) +
+                        (options_.inputs.size() > 1 ? " and the other inputs" : ""));
+        const std::string& reportDir = *options_.reportDir;
+        if (const int failed = MakeFolders(reportDir))
+            return Fail("cannot create the report folder " + Quoted(reportDir) + ": " + std::strerror(failed));
+
+        std::vector<std::string> wanted;
+        for (const BatchInput& input : found.inputs) wanted.push_back(input.reportName);
+        const std::vector<std::string> names = UniqueReportNames(wanted);
+        std::vector<FileIdentity> inputs;
+        for (const BatchInput& input : found.inputs) inputs.push_back(input.identity);
+        protected_ = inputs;
+
+        std::optional<std::size_t> probe;
+        for (std::size_t i = 0; i < found.inputs.size(); ++i) {
+            const BatchInput& input = found.inputs[i];
+            const std::string report = reportDir + (reportDir.back() == '/' ? "" : "/") + names[i];
+            std::optional<std::string> problem = InputProblem(input.path);
+            if (!problem) problem = ReportPathProblem(report, inputs);
+            if (!problem) {
+                if (const int failed = MakeFolders(FolderOf(report)))
+                    problem = "cannot create the folder of " + Quoted(report) + ": " + std::strerror(failed);
+            }
+            Add(input.path, report, input.size, problem);
+            if (!problem && !probe) probe = i;
+        }
+        for (const InputFailure& failure : found.failures) Add(failure.path, "", 0, failure.reason);
+        results_.notes = std::move(found.notes);
+        if (!options_.quiet)
+            for (const std::string& note : results_.notes)
+                std::cerr << kProgramName << ": " << TerminalText(note) << '\n';
+
+        // The QIF resources and the tool are the same for every document:
+        // checked once, with a document and a report known to be fine, so
+        // that what fails here is about them.
+        if (probe) {
+            const FileResult& file = results_.files[*probe];
+            if (const auto problem = CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir}))
+                return Fail(*problem);
+        }
+        progress_ = ::isatty(STDERR_FILENO) && !options_.quiet;
+        return std::nullopt;
+    }
+
+    std::optional<int> PlanSingle()
+    {
+        const RunPaths paths{options_.inputFile, options_.reportFile, settings_.qifDir, settings_.toolsDir};
+        if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
+        if (const auto identity = IdentityOf(options_.inputFile)) protected_.push_back(*identity);
+        Add(options_.inputFile, options_.reportFile, 0, std::nullopt);
+        return std::nullopt;
+    }
+
+    void Add(const std::string& input, const std::string& report, std::uint64_t size,
+             const std::optional<std::string>& problem)
+    {
+        FileResult file;
+        file.input = input;
+        file.report = report;
+        if (problem) file.failure = *problem;
+        results_.files.push_back(std::move(file));
+        jobs_.push_back({input, report});
+        sizes_.push_back(size);
+        runnable_.push_back(!problem);
+    }
+
+    bool Ran(std::size_t job, JobRun& run)
+    {
+        FileResult& file = results_.files[job];
+        file.seconds = run.seconds;
+        file.libraryOutput = std::move(run.libraryOutput);
+        file.toolOutput = std::move(run.toolOutput);
+        if (!run.written) {
+            Failed(job, run.failure);
+            Finished(job);
+            return false;
+        }
+        // Read once, here; every renderer works from this.
+        ReportReadResult read = ParseReportSummary(run.reportBytes, file.report);
+        run.reportBytes.clear();
+        run.reportBytes.shrink_to_fit();
+        if (!read.summary) {
+            // Not put in place either, so that a failed run leaves an older
+            // report as it was, as a single run does.
+            Failed(job, read.error);
+            Finished(job);
+            return false;
+        }
+        file.summary = std::move(read.summary);
+        return true;
+    }
+
+    void Failed(std::size_t job, const std::string& why)
+    {
+        FileResult& file = results_.files[job];
+        file.summary.reset();
+        file.failure = why;
+    }
+
+    void Finished(std::size_t job)
+    {
+        running_.erase(std::remove(running_.begin(), running_.end(), job), running_.end());
+        ++done_;
+        const FileResult& file = results_.files[job];
+        if (OutcomeOf(file) != FileOutcome::Valid) ++problems_;
+        ClearProgress();
+        if (batch_) {
+            PrintLibraryOutput(file.libraryOutput);
+            std::cerr << FileBlock(file, options_.quiet);
+        } else {
+            // The lines of a plain run, in its order.
+            std::cout << file.libraryOutput;
+            std::cout.flush();
+            std::cerr << file.toolOutput;
+            if (file.summary)
+                std::cerr << SummaryText(*file.summary, file.input, file.report, options_.quiet);
+            else
+                std::cerr << kProgramName << ": " << file.input << ": failed to run: " << file.failure << '\n';
+        }
+        DrawProgress();
+    }
+
+    void DrawProgress()
+    {
+        if (!progress_) return;
+        Progress progress;
+        progress.done = done_;
+        progress.total = results_.files.size();
+        progress.problems = problems_;
+        progress.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+        if (!running_.empty()) {
+            progress.current = results_.files[running_.front()].input;
+            progress.othersRunning = running_.size() - 1;
+        }
+        std::cerr << '\r' << ProgressLine(progress, TerminalWidth()) << "\x1b[K" << std::flush;
+        drawn_ = true;
+    }
+
+    void ClearProgress()
+    {
+        if (!drawn_) return;
+        std::cerr << "\r\x1b[K" << std::flush;
+        drawn_ = false;
+    }
+
+    std::vector<std::pair<std::string, std::string>> Formats() const
+    {
+        std::vector<std::pair<std::string, std::string>> formats;
+        if (options_.junitFile) formats.emplace_back(*options_.junitFile, JUnitXml(results_));
+        if (options_.sarifFile)
+            formats.emplace_back(*options_.sarifFile, SarifLog(results_, QIF_VALIDATE_VERSION, WorkingDirectory()));
+        return formats;
+    }
+
+    const RunOptions& options_;
+    const bool batch_;
+    JobSettings settings_;
+    RunResults results_;
+    std::vector<Job> jobs_;
+    std::vector<std::uint64_t> sizes_;
+    std::vector<bool> runnable_;
+    std::vector<FileIdentity> protected_;
+    std::vector<std::size_t> running_;
+    std::size_t done_ = 0;
+    std::size_t problems_ = 0;
+    bool progress_ = false;
+    bool drawn_ = false;
+    Clock::time_point start_;
+};
+
+}  // namespace
+
+bool IsBatchRun(const RunOptions& options)
+{
+    return options.reportDir || options.junitFile || options.sarifFile;
+}
+
+int RunBatch(const RunOptions& options)
+{
+    Runner runner(options, options.reportDir.has_value());
+    return runner.Run();
+}
+
+}  // namespace qifvalidate

@@ -1,0 +1,181 @@
+#include "sarif_report.h"
+
+#include <map>
+#include <vector>
+
+#include "batch_escape.h"
+#include "exit_status.h"
+#include "problem_lines.h"
+
+namespace qifvalidate {
+
+namespace {
+
+constexpr const char* kSchemaUri = "https://json.schemastore.org/sarif-2.1.0.json";
+constexpr const char* kRootBase = "%SRCROOT%";
+
+std::string Quoted(const std::string& text) { return "\"" + JsonString(text) + "\""; }
+
+// A line or column number from the report, when it is one SARIF accepts:
+// decimal digits for a value of at least 1. Xerces gives 0 where it has no
+// position; such a place is left out rather than made up.
+std::string Position(const std::string& text)
+{
+    if (text.empty() || text.size() > 18) return {};
+    for (const char c : text)
+        if (c < '0' || c > '9') return {};
+    const std::size_t first = text.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string ArtifactLocation(const std::string& path)
+{
+    std::string json = "{\"uri\": " + Quoted(PathUri(path));
+    if (path.empty() || path[0] != '/') json += ", \"uriBaseId\": " + Quoted(kRootBase);
+    return json + "}";
+}
+
+std::string Location(const std::string& path, const std::string& line, const std::string& column)
+{
+    std::string json = "{\"physicalLocation\": {\"artifactLocation\": " + ArtifactLocation(path);
+    const std::string startLine = Position(line);
+    if (!startLine.empty()) {
+        json += ", \"region\": {\"startLine\": " + startLine;
+        const std::string startColumn = Position(column);
+        if (!startColumn.empty()) json += ", \"startColumn\": " + startColumn;
+        json += "}";
+    }
+    return json + "}}";
+}
+
+const char* DiagnosticRuleId(DiagnosticKind kind)
+{
+    switch (kind) {
+    case DiagnosticKind::Warning: return "xsd/warning";
+    case DiagnosticKind::Error: return "xsd/error";
+    case DiagnosticKind::FatalError: return "xsd/fatal-error";
+    }
+    return "xsd/error";
+}
+
+class Rules {
+public:
+    Rules()
+    {
+        Add("xsd/warning", "A warning of the XML Schema validation against the QIF schema");
+        Add("xsd/error", "An error of the XML Schema validation against the QIF schema");
+        Add("xsd/fatal-error", "A fatal error: the document is not well-formed XML or could not be read on");
+    }
+    std::size_t IndexOf(const std::string& id, const std::string& description = "")
+    {
+        const auto found = index_.find(id);
+        if (found != index_.end()) return found->second;
+        return Add(id, description);
+    }
+    std::string Json() const
+    {
+        std::string json;
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            json += std::string(i == 0 ? "" : ",\n") + "          {\"id\": " + Quoted(ids_[i]);
+            if (!descriptions_[i].empty())
+                json += ", \"shortDescription\": {\"text\": " + Quoted(descriptions_[i]) + "}";
+            json += "}";
+        }
+        return json;
+    }
+
+private:
+    std::size_t Add(const std::string& id, const std::string& description)
+    {
+        index_[id] = ids_.size();
+        ids_.push_back(id);
+        descriptions_.push_back(description);
+        return ids_.size() - 1;
+    }
+    std::map<std::string, std::size_t> index_;
+    std::vector<std::string> ids_;
+    std::vector<std::string> descriptions_;
+};
+
+std::string Result(const std::string& ruleId, std::size_t ruleIndex, const char* level, const std::string& message,
+                   const std::string& location, const std::string& extra = "")
+{
+    return "    {\"ruleId\": " + Quoted(ruleId) + ", \"ruleIndex\": " + std::to_string(ruleIndex) +
+           ", \"level\": \"" + level + "\", \"message\": {\"text\": " + Quoted(message) + "}, \"locations\": [" +
+           location + "]" + extra + "}";
+}
+
+}  // namespace
+
+std::string FindingRuleId(const RuleFinding& finding)
+{
+    if (!finding.code.empty()) return finding.code;
+    if (!finding.check.empty()) return finding.check;
+    return std::string("qif-check/") + SectionName(finding.section);
+}
+
+std::string SarifLog(const RunResults& results, const std::string& version, const std::string& workingDirectory)
+{
+    Rules rules;
+    std::vector<std::string> resultJson;
+    std::vector<std::string> notifications;
+    for (const FileResult& file : results.files) {
+        if (!file.summary) {
+            notifications.push_back("          {\"level\": \"error\", \"message\": {\"text\": " +
+                                    Quoted(file.input + ": " + file.failure) + "}, \"locations\": [" +
+                                    Location(file.input, "", "") + "]}");
+            continue;
+        }
+        for (const SchemaDiagnostic& diagnostic : file.summary->diagnostics) {
+            const std::string id = DiagnosticRuleId(diagnostic.kind);
+            resultJson.push_back(Result(id, rules.IndexOf(id),
+                                        diagnostic.kind == DiagnosticKind::Warning ? "warning" : "error",
+                                        diagnostic.message.empty() ? id : diagnostic.message,
+                                        Location(file.input, diagnostic.line, diagnostic.column)));
+        }
+        for (const RuleFinding& finding : file.summary->findings) {
+            const std::string id = FindingRuleId(finding);
+            const std::string message = finding.text.empty() ? id : finding.text;
+            std::string extra = ", \"properties\": {\"section\": \"" + std::string(SectionName(finding.section)) + "\"}";
+            std::string location = Location(file.input, finding.line, "");
+            if (!finding.node.empty()) {
+                // The element's path, for a reader that cannot show lines.
+                location.pop_back();
+                location += ", \"logicalLocations\": [{\"fullyQualifiedName\": " + Quoted(finding.node) +
+                            ", \"kind\": \"element\"}]}";
+            }
+            resultJson.push_back(Result(id, rules.IndexOf(id, std::string("QIF rule check, ") +
+                                                                  SectionName(finding.section) + " section"),
+                                        "error", message, location, extra));
+        }
+    }
+    for (const std::string& note : results.notes)
+        notifications.push_back("          {\"level\": \"note\", \"message\": {\"text\": " + Quoted(note) + "}}");
+
+    const Tally tally = TallyOf(results);
+    std::string json = "{\n  \"$schema\": \"" + std::string(kSchemaUri) + "\",\n  \"version\": \"2.1.0\",\n";
+    json += "  \"runs\": [{\n";
+    json += "    \"tool\": {\"driver\": {\"name\": \"qif-validate\", \"version\": " + Quoted(version) +
+            ", \"rules\": [\n" + rules.Json() + "\n        ]}},\n";
+    std::string root = PathUri(workingDirectory);
+    if (root.empty() || root.back() != '/') root += '/';
+    json += "    \"originalUriBaseIds\": {\"" + std::string(kRootBase) + "\": {\"uri\": " + Quoted(root) + "}},\n";
+    json += "    \"invocations\": [{\"executionSuccessful\": " +
+            std::string(tally.failedToRun == 0 ? "true" : "false") +
+            ", \"exitCode\": " + std::to_string(ExitStatusOf(results)) + ", \"toolExecutionNotifications\": [";
+    for (std::size_t i = 0; i < notifications.size(); ++i) json += (i == 0 ? "\n" : ",\n") + notifications[i];
+    json += "]}],\n";
+    json += "    \"artifacts\": [";
+    bool first = true;
+    for (const FileResult& file : results.files) {
+        if (file.report.empty()) continue;  // a folder that could not be searched
+        json += std::string(first ? "\n" : ",\n") + "      {\"location\": " + ArtifactLocation(file.input) + "}";
+        first = false;
+    }
+    json += "],\n    \"results\": [";
+    for (std::size_t i = 0; i < resultJson.size(); ++i) json += (i == 0 ? "\n" : ",\n") + resultJson[i];
+    json += "]\n  }]\n}\n";
+    return json;
+}
+
+}  // namespace qifvalidate

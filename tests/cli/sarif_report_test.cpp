@@ -1,0 +1,107 @@
+// SARIF 2.1.0 from the results: rule ids, locations, escaping, and the
+// log checked against the official SARIF 2.1.0 JSON schema by a real
+// JSON-schema validator (Debian's python3-jsonschema).
+#include <gtest/gtest.h>
+
+#include "batch_model_fixture.h"
+#include "batch_test_support.h"
+#include "sarif_report.h"
+#include "test_support.h"
+
+namespace {
+
+using qifvalidate::FindingRuleId;
+using qifvalidate::FindingSection;
+using qifvalidate::SarifLog;
+
+std::string Log() { return SarifLog(batchtest::EveryOutcome(), "9.9.9", "/work/some dir"); }
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Runs the schema check on `log`; "" when it passes.
+std::string SchemaProblems(const std::string& log)
+{
+    const testsupport::TempDir temp;
+    testsupport::WriteFile(temp / "log.sarif", log);
+    const batchtest::ScriptResult check =
+        batchtest::RunChecker("sarif_schema_check.py", {batchtest::SarifSchemaPath(), temp / "log.sarif"});
+    return check.status == 0 ? "" : "status " + std::to_string(check.status) + ": " + check.output;
+}
+
+TEST(SarifReport, RuleIdsFromTheCheckCodeOrTheSection)
+{
+    using batchtest::Finding;
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Quality, "1", "G-SH-NM", "t", "n", "Q2")), "G-SH-NM");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Format, "1", "", "t", "n", "set-count")), "set-count");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Format, "1", "", "t", "n")), "qif-check/format");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Quality, "", "", "t", "n")), "qif-check/quality");
+    EXPECT_EQ(FindingRuleId(Finding(FindingSection::Semantic, "", "", "t", "n")), "qif-check/semantic");
+}
+
+TEST(SarifReport, OneResultPerDiagnosticAndFinding)
+{
+    const std::string log = Log();
+    EXPECT_TRUE(Has(log, "\"version\": \"2.1.0\""));
+    EXPECT_TRUE(Has(log, "\"name\": \"qif-validate\", \"version\": \"9.9.9\""));
+    // The schema error with its line and column, relative to %SRCROOT%.
+    EXPECT_TRUE(Has(log, "{\"ruleId\": \"xsd/error\", \"ruleIndex\": 1, \"level\": \"error\", \"message\": {\"text\": "
+                         "\"value 'MAYBE' not in enumeration\"}, \"locations\": [{\"physicalLocation\": "
+                         "{\"artifactLocation\": {\"uri\": \"we%3Cird%3E%26%22%27%01%FF%5D%5D%3E.qif\", "
+                         "\"uriBaseId\": \"%SRCROOT%\"}, \"region\": {\"startLine\": 24, \"startColumn\": 54}}}]}"))
+        << log;
+    EXPECT_TRUE(Has(log, "\"ruleId\": \"xsd/warning\""));
+    EXPECT_TRUE(Has(log, "\"level\": \"warning\""));
+    // Line 0 is no place: the fatal error gets its document but no region.
+    EXPECT_TRUE(Has(log, "{\"ruleId\": \"xsd/fatal-error\", \"ruleIndex\": 2, \"level\": \"error\", \"message\": "
+                         "{\"text\": \"bad \\\"value\\\" <&> \\u0002\xEF\xBF\xBD ]]> \\\\ end\\nnext\"}, "
+                         "\"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": "
+                         "\"we%3Cird%3E%26%22%27%01%FF%5D%5D%3E.qif\", \"uriBaseId\": \"%SRCROOT%\"}}}]}"))
+        << log;
+    // A finding: the stylesheet's code as the rule, its line, and the
+    // element's path as a logical location.
+    EXPECT_TRUE(Has(log, "\"ruleId\": \"G-SH-NM\""));
+    EXPECT_TRUE(Has(log, "\"region\": {\"startLine\": 120}}, \"logicalLocations\": [{\"fullyQualifiedName\": "
+                         "\"/QIFDocument/Product/Edge[3]{204}\", \"kind\": \"element\"}]}]"))
+        << log;
+    EXPECT_TRUE(Has(log, "\"ruleId\": \"qif-check/semantic\""));
+    // The failed run: a notification, and the invocation not successful.
+    EXPECT_TRUE(Has(log, "\"executionSuccessful\": false, \"exitCode\": 2"));
+    EXPECT_TRUE(Has(log, "{\"level\": \"error\", \"message\": {\"text\": \"/abs/broken model.qif: no report written: "
+                         "No root node in xsltproc.exe\"}, \"locations\": [{\"physicalLocation\": "
+                         "{\"artifactLocation\": {\"uri\": \"file:///abs/broken%20model.qif\"}}}]}"))
+        << log;
+    EXPECT_TRUE(Has(log, "{\"level\": \"note\", \"message\": {\"text\": \"skipped 'models/pipe.qif': not a regular "
+                         "file\"}}"));
+    EXPECT_TRUE(Has(log, "\"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": \"file:///work/some%20dir/\"}}"));
+    std::size_t results = 0;
+    for (std::size_t at = log.find("\"ruleId\""); at != std::string::npos; at = log.find("\"ruleId\"", at + 1))
+        ++results;
+    EXPECT_EQ(results, 3u + 1u + 2u);  // the schema case's three diagnostics and finding, the two findings
+}
+
+TEST(SarifReport, ValidAgainstTheSarifSchema)
+{
+    const std::string missing = batchtest::SarifValidatorMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    EXPECT_EQ(SchemaProblems(Log()), "");
+    qifvalidate::RunResults empty;
+    EXPECT_EQ(SchemaProblems(SarifLog(empty, "1", "/")), "");
+}
+
+// The validator must be able to say no, or the test above proves nothing.
+TEST(SarifReport, SchemaCheckRefusesABrokenLog)
+{
+    const std::string missing = batchtest::SarifValidatorMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    std::string log = Log();
+    const std::string level = "\"level\": \"warning\"";
+    log.replace(log.find(level), level.size(), "\"level\": \"loud\"");
+    EXPECT_NE(SchemaProblems(log), "");
+    std::string badUri = Log();
+    const std::string uri = "\"uri\": \"models/ok.qif\"";
+    ASSERT_NE(badUri.find(uri), std::string::npos);
+    badUri.replace(badUri.find(uri), uri.size(), "\"uri\": \"models/o k.qif\"");
+    EXPECT_NE(SchemaProblems(badUri), "");
+}
+
+}  // namespace
