@@ -24,6 +24,7 @@
 #include "junit_report.h"
 #include "preflight.h"
 #include "report_summary.h"
+#include "resource_check.h"
 #include "sarif_report.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -224,6 +225,7 @@ private:
             const FileResult& file = results_.files[*probe];
             if (const auto problem = CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir}))
                 return Fail(*problem);
+            if (const auto problem = CheckStylesheet(settings_.qifDir, settings_.toolsDir)) return Fail(*problem);
         }
         progress_ = ::isatty(STDERR_FILENO) && !options_.quiet;
         return std::nullopt;
@@ -233,6 +235,7 @@ private:
     {
         const RunPaths paths{options_.inputFile, options_.reportFile, settings_.qifDir, settings_.toolsDir};
         if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
+        if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir)) return Fail(*problem);
         if (const auto identity = IdentityOf(options_.inputFile)) protected_.push_back(*identity);
         Add(options_.inputFile, options_.reportFile, 0, std::nullopt);
         return std::nullopt;
