@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows stage: cross-builds the library and its tests with MinGW-w64
+# (warnings are errors) and runs the tests under Wine.
+#
+#   scripts/windows-test.sh [BUILD_DIR]     (default: build-windows/)
+#
+# The dependencies come from scripts/windows-deps.sh, cached between runs.
+# Wine gets a prefix of its own inside the build folder, never the user's
+# ~/.wine. ORVEL_JOBS sets the parallelism (default: all cores).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-windows}"
+jobs="${ORVEL_JOBS:-$(nproc)}"
+source "$root/scripts/shared-dir.sh"
+shared="$(find_shared_dir "$root")"
+
+prefix="$(ORVEL_JOBS="$jobs" "$root/scripts/windows-deps.sh")"
+
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+# Wine never fetches Mono or Gecko, prints none of its own debug output, and
+# finds the dependencies' DLLs (Xerces-C and the MinGW runtime) through
+# WINEPATH; Z: is the drive of the Unix root.
+export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+export WINEPREFIX="$build/wine"
+export WINEPATH="Z:${prefix//\//\\}\\bin"
+stop_wine() { wineserver -k 2> /dev/null || true; }
+trap stop_wine EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # Made once before anything runs in parallel, so that the tests do not race to create it.
+  wineboot --init > "$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
+  wineserver -w
+fi
+
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DORVEL_SHARED_DIR="$shared" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-Werror \
+  -DORVEL_BUILD_BENCHMARKS=OFF > "$build/configure.log" 2>&1 \
+  || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
