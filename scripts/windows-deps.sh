@@ -84,7 +84,7 @@ done
 # A change to this recipe or to the tool chain file rebuilds too.
 recipe="$(cat "$0" "$toolchain" | sha256sum | cut -c1-8)"
 key="gcc${gcc_v}-xerces${xerces_v}-libxml2_${libxml2_v}-libxslt${libxslt_v}-gtest${gtest_v}-r${recipe}"
-cache_root="${ORVEL_CACHE_DIR:-$HOME/.cache/orvel}"
+cache_root="${ORVEL_CACHE_DIR:-${HOME:?set HOME or ORVEL_CACHE_DIR}/.cache/orvel}"
 prefix="$cache_root/mingw-$key"
 if [ -f "$prefix/.complete" ]; then
   say "reusing $prefix"
@@ -165,7 +165,10 @@ done
 # The prefix is relocated by the rename below: CMake's package files are
 # relative to themselves, pkg-config files are not used here.
 touch "$stage/.complete"
-rm -rf "$prefix"
-mv "$stage" "$prefix"
+[ -f "$prefix/.complete" ] || rm -rf "$prefix"
+if ! mv -T "$stage" "$prefix" 2> /dev/null; then
+  # Another run finished the same folder meanwhile: its copy is as good.
+  [ -f "$prefix/.complete" ] || { say "cannot move the build to $prefix"; exit 1; }
+fi
 say "built $prefix"
 echo "$prefix"
