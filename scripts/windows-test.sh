@@ -31,6 +31,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init > "$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
   wineserver -w
 fi
+# One Wine session for the whole run, started with its output nowhere. The
+# first program of a session starts Wine's services, which inherit that
+# program's standard output; under CTest that is the test's pipe, and CTest
+# then waits for the services to quit (about 2.6 s per test) instead of
+# 0.1 s.
+wineserver -p < /dev/null > /dev/null 2>&1 &
+wine cmd.exe /c exit < /dev/null > /dev/null 2>&1
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
