@@ -145,9 +145,27 @@ cmake_build libxml2 "$(src_of libxml2)" -DBUILD_SHARED_LIBS=OFF -DHAVE_PTHREAD_H
   -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_HTTP=OFF \
   -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_MODULES=OFF -DLIBXML2_WITH_TESTS=OFF \
   -DLIBXML2_WITH_PROGRAMS=OFF
+# xsltproc has a narrow main(): Windows hands it its arguments in the ANSI
+# code page with best-fit mapping, so "ＡＢ.qif" would arrive as "AB.qif", another
+# file, and "検査\部品.qif" as "??\??.qif". A manifest makes its active code
+# page UTF-8 (Windows 10 1903 and later; Wine 8 honours it too), so every
+# name the library passes arrives whole.
+cat > "$work/utf8.manifest" <<'MANIFEST'
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly manifestVersion="1.0" xmlns="urn:schemas-microsoft-com:asm.v1">
+  <application xmlns="urn:schemas-microsoft-com:asm.v3">
+    <windowsSettings>
+      <activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>
+    </windowsSettings>
+  </application>
+</assembly>
+MANIFEST
+printf '#include <winuser.h>\nCREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST "%s"\n' "$work/utf8.manifest" > "$work/utf8.rc"
+step manifest x86_64-w64-mingw32-windres "$work/utf8.rc" -O coff -o "$work/utf8-manifest.o"
 cmake_build libxslt "$(src_of libxslt)" -DBUILD_SHARED_LIBS=OFF \
   -DLIBXSLT_WITH_THREADS=OFF -DLIBXSLT_WITH_PYTHON=OFF -DLIBXSLT_WITH_TESTS=OFF \
-  -DLIBXSLT_WITH_MODULES=OFF -DLIBXSLT_WITH_CRYPTO=OFF -DCMAKE_EXE_LINKER_FLAGS=-static
+  -DLIBXSLT_WITH_MODULES=OFF -DLIBXSLT_WITH_CRYPTO=OFF \
+  "-DCMAKE_EXE_LINKER_FLAGS=-static $work/utf8-manifest.o"
 
 # GoogleTest from Debian's googletest package, static like on Linux.
 say "building GoogleTest (-j$jobs)"
@@ -161,6 +179,7 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   cp "$found" "$stage/bin/"
 done
 [ -f "$stage/bin/xsltproc.exe" ] || { say "libxslt installed no xsltproc.exe"; exit 1; }
+grep -q activeCodePage "$stage/bin/xsltproc.exe" || { say "xsltproc.exe lacks its UTF-8 manifest"; exit 1; }
 
 # The prefix is relocated by the rename below: CMake's package files are
 # relative to themselves, pkg-config files are not used here.
@@ -171,4 +190,8 @@ if ! mv -T "$stage" "$prefix" 2> /dev/null; then
   [ -f "$prefix/.complete" ] || { say "cannot move the build to $prefix"; exit 1; }
 fi
 say "built $prefix"
+# Folders of earlier version sets (about 64 MB each) are not used again.
+for old in "$cache_root"/mingw-*; do
+  [ "$old" = "$prefix" ] || rm -rf "$old"
+done
 echo "$prefix"
