@@ -18,6 +18,11 @@ prefix="$(ORVEL_JOBS="$jobs" "$root/scripts/windows-deps.sh")"
 
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
+# A build folder configured against another dependency folder keeps that
+# folder's paths in its cache (Xerces-C, xsltproc.exe): configure it anew.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 # Wine never fetches Mono or Gecko, prints none of its own debug output, and
 # finds the dependencies' DLLs (Xerces-C and the MinGW runtime) through
 # WINEPATH; Z: is the drive of the Unix root.
