@@ -51,4 +51,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DORVEL_BUILD_BENCHMARKS=OFF > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# For tests without a timeout of their own: a hung Wine fails the run
+# instead of stalling CI (the whole suite takes about 10 s).
+default_test_timeout=900
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout "$default_test_timeout"
