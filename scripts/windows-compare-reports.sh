@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Validates every QIF sample with the Linux build and with the Windows build
+# (its DLL under Wine) and insists that the two reports are byte-identical.
+#
+#   scripts/windows-compare-reports.sh LINUX_BUILD WINDOWS_BUILD
+#
+# LINUX_BUILD is a finished build of scripts/build.sh (its qif-validate),
+# WINDOWS_BUILD one of scripts/windows-test.sh (its windows_consumer.exe,
+# its Wine prefix). Both builds read the same resources folder, the Linux
+# build's, and the Windows build starts the xsltproc.exe it was tested with.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -ne 2 ]; then
+  echo "usage: $0 LINUX_BUILD WINDOWS_BUILD" >&2
+  exit 2
+fi
+linux="$(cd "$1" && pwd)" windows="$(cd "$2" && pwd)"
+source "$root/scripts/shared-dir.sh"
+shared="$(find_shared_dir "$root")"
+jobs="${ORVEL_JOBS:-$(nproc)}"
+
+tool="$(sed -n 's/^ORVEL_XSLTPROC_EXE:FILEPATH=//p' "$windows/CMakeCache.txt")"
+[ -x "$linux/cli/qif-validate" ] || { echo "no $linux/cli/qif-validate" >&2; exit 2; }
+[ -f "$windows/bin/windows_consumer.exe" ] && [ -f "$tool" ] \
+  || { echo "$windows is not a finished Windows build with its tests" >&2; exit 2; }
+export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEPREFIX="$windows/wine"
+export WINEPATH="Z:${tool%/bin/xsltproc.exe}\\bin"
+WINEPATH="${WINEPATH//\//\\}"
+export linux windows shared tool
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"; wineserver -k 2> /dev/null || true' EXIT
+export work
+
+# One sample: both reports, then the comparison. Prints one line.
+compare_one() {
+  local sample="$1" name z
+  name="$(echo "${sample#"$shared"/qif3-samples/}" | tr '/' '_')"
+  z() { local p="$1"; p="${p//\//\\}"; echo "Z:$p"; }
+  "$linux/cli/qif-validate" --quiet --tools-dir /usr --qif-dir "$linux/resources" \
+    "$sample" "$work/$name.linux.xml" > /dev/null 2>&1 || true
+  wine "$windows/bin/windows_consumer.exe" "$(z "$sample")" "$(z "$work/$name.windows.xml")" \
+    "$(z "${tool%/bin/xsltproc.exe}")" "$(z "$linux/resources")" > /dev/null 2>&1 || true
+  if [ ! -f "$work/$name.linux.xml" ] || [ ! -f "$work/$name.windows.xml" ]; then
+    [ -f "$work/$name.linux.xml" ] || [ -f "$work/$name.windows.xml" ] || { echo "same (no report) $sample"; return; }
+    echo "DIFF (one report missing) $sample"
+  elif cmp -s "$work/$name.linux.xml" "$work/$name.windows.xml"; then
+    echo "same $sample"
+  else
+    echo "DIFF $sample"
+    diff "$work/$name.linux.xml" "$work/$name.windows.xml" | head -n 10
+  fi
+}
+export -f compare_one
+
+find "$shared/qif3-samples" -type f -iname '*.qif' -print0 | sort -z \
+  | xargs -0 -n 1 -P "$jobs" bash -c 'compare_one "$1"' _ > "$work/results"
+cat "$work/results"
+total="$(grep -cE '^(same|DIFF)' "$work/results" || true)"
+differ="$(grep -c '^DIFF' "$work/results" || true)"
+echo "$total samples, $differ differ"
+[ "$differ" -eq 0 ] && [ "$total" -gt 0 ]
