@@ -6,8 +6,10 @@
 #
 # LINUX_BUILD is a finished build of scripts/build.sh (its qif-validate),
 # WINDOWS_BUILD one of scripts/windows-test.sh (its windows_consumer.exe,
-# its Wine prefix). Both builds read the same resources folder, the Linux
-# build's, and the Windows build starts the xsltproc.exe it was tested with.
+# its Wine prefix). Each build reads the resources folder it assembled (the
+# consumer has its folder compiled in, as a package user does); both hold
+# the same files. The Windows build starts the xsltproc.exe it was tested
+# with.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -ne 2 ]; then
@@ -40,7 +42,7 @@ compare_one() {
   "$linux/cli/qif-validate" --quiet --tools-dir /usr --qif-dir "$linux/resources" \
     "$sample" "$work/$name.linux.xml" > /dev/null 2>&1 || true
   wine "$windows/bin/windows_consumer.exe" "$(z "$sample")" "$(z "$work/$name.windows.xml")" \
-    "$(z "${tool%/bin/xsltproc.exe}")" "$(z "$linux/resources")" > /dev/null 2>&1 || true
+    "$(z "${tool%/bin/xsltproc.exe}")" > /dev/null 2>&1 || true
   if [ ! -f "$work/$name.linux.xml" ] || [ ! -f "$work/$name.windows.xml" ]; then
     [ -f "$work/$name.linux.xml" ] || [ -f "$work/$name.windows.xml" ] || { echo "same (no report) $sample"; return; }
     echo "DIFF (one report missing) $sample"
