@@ -1,0 +1,510 @@
+#include "document_scan.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DeclHandler.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/BinInputStream.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "line_capture.h"
+
+using namespace xercesc;
+
+namespace qifvalidate::html {
+
+namespace {
+
+// Predefined entities and character references only: a declared entity
+// could make the reader expand far more text than the file holds.
+constexpr XMLSize_t kMaxEntityExpansions = 100000;
+constexpr std::size_t kReadBlockBytes = 64 * 1024;
+
+class XercesSession {
+public:
+    XercesSession() { XMLPlatformUtils::Initialize(); }
+    ~XercesSession() { XMLPlatformUtils::Terminate(); }
+    XercesSession(const XercesSession&) = delete;
+    XercesSession& operator=(const XercesSession&) = delete;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The document's bytes, each block seen by the line capture on its way.
+class TeeFile {
+public:
+    TeeFile(const std::string& path, LineCapture& lines) : file_(std::fopen(path.c_str(), "rb")), lines_(lines) {}
+    bool Open() const { return file_ != nullptr; }
+    bool Failed() const { return failed_; }
+
+    std::size_t Read(void* into, std::size_t size)
+    {
+        if (!file_ || eof_) return 0;
+        const std::size_t n = std::fread(into, 1, size, file_.get());
+        if (n < size) {
+            eof_ = true;
+            if (std::ferror(file_.get())) failed_ = true;
+        }
+        lines_.Feed(static_cast<const char*>(into), n);
+        position_ += n;
+        return n;
+    }
+
+    // The rest of the file for the line capture alone, after the reader
+    // stopped early.
+    void Drain()
+    {
+        std::vector<char> block(kReadBlockBytes);
+        while (Read(block.data(), block.size()) > 0) {
+        }
+    }
+    std::uint64_t Position() const { return position_; }
+
+private:
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    LineCapture& lines_;
+    bool eof_ = false;
+    bool failed_ = false;
+    std::uint64_t position_ = 0;
+};
+
+class TeeStream : public BinInputStream {
+public:
+    explicit TeeStream(TeeFile& file) : file_(file) {}
+    XMLFilePos curPos() const override { return file_.Position(); }
+    XMLSize_t readBytes(XMLByte* toFill, XMLSize_t maxToRead) override { return file_.Read(toFill, maxToRead); }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    TeeFile& file_;
+};
+
+class TeeSource : public InputSource {
+public:
+    explicit TeeSource(TeeFile& file) : InputSource(u"document"), file_(file) {}
+    // The reader takes ownership of the stream it is handed, as its API says.
+    BinInputStream* makeStream() const override { return new TeeStream(file_); }
+
+private:
+    TeeFile& file_;
+};
+
+struct ScanStop {
+    std::string reason;
+};
+
+std::string ToUtf8(const XMLCh* text)
+{
+    if (!text || !*text) return {};
+    TranscodeToStr utf8(text, "UTF-8");
+    return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
+}
+
+bool ParseId(std::string_view text, ElementId& id)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseDouble(std::string_view text, double& value)
+{
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// What the text of the current element goes into.
+enum class Target { None, Numbers, IdValue, IdList, Text };
+
+class ScanHandler : public DefaultHandler {
+public:
+    explicit ScanHandler(GeometryModel& model) : model_(model) {}
+
+    void startElement(const XMLCh*, const XMLCh* localname, const XMLCh*, const Attributes& attrs) override
+    {
+        FinishText();
+        if (stack_.size() >= kMaxScanDepth)
+            throw ScanStop{"the document nests elements more than " + std::to_string(kMaxScanDepth) + " levels deep"};
+        stack_.push_back(ToUtf8(localname));
+        if (stack_.size() < 4 || stack_[0] != "QIFDocument" || stack_[1] != "Product") return;
+        const std::string& set = stack_[3];
+        if (stack_[2] == "GeometrySet") {
+            if (set == "PointSet") StartPointSet(attrs);
+            else if (set == "Curve13Set") StartCurve(attrs);
+        } else if (stack_[2] == "TopologySet") {
+            StartTopology(attrs);
+        }
+    }
+
+    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override
+    {
+        FinishText();
+        if (stack_.size() == 5) {
+            curve_ = nullptr;
+            point_ = nullptr;
+            group_ = nullptr;
+            edge_ = SIZE_MAX;
+            vertex_ = 0;
+        }
+        stack_.pop_back();
+        target_ = Target::None;
+    }
+
+    void characters(const XMLCh* chars, const XMLSize_t length) override
+    {
+        if (target_ == Target::None) return;
+        for (XMLSize_t i = 0; i < length; ++i) {
+            const XMLCh c = chars[i];
+            const char ascii = c < 128 ? static_cast<char>(c) : '\x7f';
+            if (target_ == Target::Numbers) {
+                if (IsBlank(ascii)) EndToken();
+                else if (token_.size() < kMaxNumberTokenBytes) token_ += ascii;
+                else tokenTooLong_ = true;
+            } else if (text_.size() < kMaxNumberTokenBytes * 4) {
+                text_ += ascii;
+            }
+        }
+    }
+
+    void fatalError(const SAXParseException& e) override
+    {
+        throw ScanStop{"the document is not well-formed XML (line " + std::to_string(e.getLineNumber()) + ": " +
+                       ToUtf8(e.getMessage()) + ")"};
+    }
+
+    void internalEntityDecl(const XMLCh*, const XMLCh*) override { EntitiesDeclared(); }
+    void externalEntityDecl(const XMLCh*, const XMLCh*, const XMLCh*) override { EntitiesDeclared(); }
+    void elementDecl(const XMLCh*, const XMLCh*) override {}
+    void attributeDecl(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) override {}
+
+private:
+    [[noreturn]] static void EntitiesDeclared()
+    {
+        throw ScanStop{"the document declares entities, which this page does not expand"};
+    }
+
+    static bool Hidden(const Attributes& attrs)
+    {
+        const XMLCh* value = attrs.getValue(u"hidden");
+        const std::string text = ToUtf8(value);
+        return text == "true" || text == "1";
+    }
+
+    static bool IdAttribute(const Attributes& attrs, ElementId& id)
+    {
+        return ParseId(ToUtf8(attrs.getValue(u"id")), id);
+    }
+
+    void Collect(Target target, std::vector<double>* numbers = nullptr)
+    {
+        target_ = target;
+        numbers_ = numbers;
+        text_.clear();
+        token_.clear();
+        tokenTooLong_ = false;
+    }
+
+    void StartPointSet(const Attributes& attrs)
+    {
+        const std::size_t depth = stack_.size();
+        if (depth == 5 && stack_[4] == "Point") {
+            ElementId id = 0;
+            if (!IdAttribute(attrs, id)) return;
+            point_ = &model_.points[id];
+            point_->clear();
+            model_.byId[id] = {ElementKind::Point, 0};
+        } else if (depth == 6 && point_ && stack_[5] == "XYZ") {
+            Collect(Target::Numbers, point_);
+        }
+    }
+
+    void StartCurve(const Attributes& attrs)
+    {
+        const std::size_t depth = stack_.size();
+        const std::string& name = stack_.back();
+        if (depth == 5) {
+            ElementId id = 0;
+            if (!IdAttribute(attrs, id)) return;
+            curve_ = &model_.curves[id];
+            *curve_ = Curve{};
+            curve_->typeName = name;
+            if (name == "Segment13") curve_->type = CurveType::Segment;
+            else if (name == "Polyline13") curve_->type = CurveType::Polyline;
+            else if (name == "ArcCircular13") curve_->type = CurveType::ArcCircular;
+            else if (name == "ArcConic13") curve_->type = CurveType::ArcConic;
+            else if (name == "Nurbs13") curve_->type = CurveType::Nurbs;
+            model_.byId[id] = {ElementKind::Curve, 0};
+            return;
+        }
+        if (!curve_) return;
+        if (depth == 6) {
+            if (name == "Transform") curve_->transformed = true;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Core") == 0) {
+                std::vector<double> domain;
+                const std::string text = ToUtf8(attrs.getValue(u"domain"));
+                if (!text.empty()) {
+                    double a = 0, b = 0;
+                    const std::size_t blank = text.find_first_of(" \t\r\n");
+                    if (blank != std::string::npos && ParseDouble(text.substr(0, blank), a) &&
+                        ParseDouble(text.substr(text.find_first_not_of(" \t\r\n", blank)), b)) {
+                        curve_->hasDomain = true;
+                        curve_->domain[0] = a;
+                        curve_->domain[1] = b;
+                    } else {
+                        curve_->malformed = true;
+                    }
+                }
+                curve_->form = ToUtf8(attrs.getValue(u"form"));
+            }
+            return;
+        }
+        if (depth != 7 || stack_[5].size() < 4 || stack_[5].compare(stack_[5].size() - 4, 4, "Core") != 0) return;
+        if (name == "StartPoint" || name == "EndPoint" || name == "Points" || name == "CPs")
+            Collect(Target::Numbers, &curve_->points);
+        else if (name == "PointsBinary" || name == "CPsBinary") curve_->binary = true;
+        else if (name == "Knots") Collect(Target::Numbers, &curve_->knots);
+        else if (name == "Weights") Collect(Target::Numbers, &curve_->weights);
+        else if (name == "Center") Collect(Target::Numbers, &curve_->center);
+        else if (name == "DirBeg") Collect(Target::Numbers, &curve_->dirBeg);
+        else if (name == "Normal") Collect(Target::Numbers, &curve_->normal);
+        else if (name == "Order" || name == "Radius" || name == "A" || name == "B") Collect(Target::Text);
+    }
+
+    Group* NewGroup(std::vector<Group>& groups, ElementKind kind, const Attributes& attrs)
+    {
+        ElementId id = 0;
+        if (!IdAttribute(attrs, id)) return nullptr;
+        groups.push_back(Group{});
+        Group& group = groups.back();
+        group.id = id;
+        group.hidden = Hidden(attrs);
+        group.label = ToUtf8(attrs.getValue(u"label"));
+        model_.byId[id] = {kind, groups.size() - 1};
+        return &group;
+    }
+
+    void StartTopology(const Attributes& attrs)
+    {
+        const std::size_t depth = stack_.size();
+        const std::string& set = stack_[3];
+        if (depth == 5) {
+            const std::string& name = stack_[4];
+            if (set == "EdgeSet" && name == "Edge") {
+                ElementId id = 0;
+                if (!IdAttribute(attrs, id)) return;
+                model_.edges.push_back(Edge{});
+                model_.edges.back().id = id;
+                model_.edges.back().hidden = Hidden(attrs);
+                edge_ = model_.edges.size() - 1;
+                model_.byId[id] = {ElementKind::Edge, edge_};
+            } else if (set == "VertexSet" && name == "Vertex") {
+                if (!IdAttribute(attrs, vertex_)) return;
+                model_.vertexOrder.push_back(vertex_);
+                model_.byId[vertex_] = {ElementKind::Vertex, model_.vertexOrder.size() - 1};
+            } else if (set == "LoopSet") {
+                group_ = NewGroup(model_.loops, ElementKind::Loop, attrs);
+            } else if (set == "FaceSet") {
+                group_ = NewGroup(model_.faces, ElementKind::Face, attrs);
+            } else if (set == "ShellSet") {
+                group_ = NewGroup(model_.shells, ElementKind::Shell, attrs);
+            } else if (set == "BodySet") {
+                group_ = NewGroup(model_.bodies, ElementKind::Body, attrs);
+            }
+            return;
+        }
+        if (stack_.back() != "Id") return;
+        if (edge_ != SIZE_MAX && depth == 7) {
+            const std::string& ref = stack_[5];
+            Edge& edge = model_.edges[edge_];
+            idInto_ = ref == "Curve" ? &edge.curve : ref == "VertexBeg" ? &edge.vertexBeg
+                    : ref == "VertexEnd" ? &edge.vertexEnd : nullptr;
+            if (idInto_) Collect(Target::IdValue);
+        } else if (vertex_ && depth == 7 && stack_[5] == "Point") {
+            idInto_ = &model_.vertexPoint[vertex_];
+            Collect(Target::IdValue);
+        } else if (group_) {
+            idList_ = nullptr;
+            if (set == "LoopSet" && depth == 9 && stack_[5] == "CoEdges" && stack_[7] == "EdgeOriented")
+                idList_ = &group_->members;
+            else if (depth == 7 && (set == "FaceSet" && stack_[5] == "LoopIds"))
+                idList_ = &group_->members;
+            else if (depth == 7 && set == "ShellSet" && stack_[5] == "FaceIds")
+                idList_ = &group_->members;
+            else if (depth == 7 && set == "BodySet")
+                idList_ = stack_[5] == "FaceIds" ? &group_->members : stack_[5] == "ShellIds" ? &group_->shells
+                        : stack_[5] == "EdgeIds" ? &group_->edges : nullptr;
+            if (idList_) Collect(Target::IdList);
+        }
+    }
+
+    void Count()
+    {
+        if (++numbers_kept_ > kMaxGeometryNumbers)
+            throw ScanStop{"the document holds more than " + std::to_string(kMaxGeometryNumbers) +
+                           " geometry numbers, the most this page reads"};
+    }
+
+    void EndToken()
+    {
+        if (tokenTooLong_) {
+            if (curve_) curve_->malformed = true;
+            tokenTooLong_ = false;
+            token_.clear();
+            return;
+        }
+        if (token_.empty()) return;
+        double value = 0;
+        if (ParseDouble(token_, value)) {
+            Count();
+            numbers_->push_back(value);
+        } else if (curve_) {
+            curve_->malformed = true;
+        }
+        token_.clear();
+    }
+
+    void FinishText()
+    {
+        switch (target_) {
+        case Target::None: return;
+        case Target::Numbers: EndToken(); break;
+        case Target::IdValue: {
+            ElementId id = 0;
+            if (ParseId(text_, id)) *idInto_ = id;
+            break;
+        }
+        case Target::IdList: {
+            ElementId id = 0;
+            if (ParseId(text_, id)) {
+                Count();
+                idList_->push_back(id);
+            }
+            break;
+        }
+        case Target::Text: FinishScalar(); break;
+        }
+        target_ = Target::None;
+        text_.clear();
+    }
+
+    void FinishScalar()
+    {
+        if (!curve_) return;
+        std::string_view text = text_;
+        while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+        const std::string& name = stack_.back();
+        if (name == "Order") {
+            ElementId order = 0;
+            if (ParseId(text, order) && order <= 1000) curve_->order = static_cast<unsigned>(order);
+            else curve_->malformed = true;
+            return;
+        }
+        double value = 0;
+        if (!ParseDouble(text, value)) {
+            curve_->malformed = true;
+            return;
+        }
+        if (name == "Radius") curve_->radius = value;
+        else if (name == "A") curve_->a = value;
+        else if (name == "B") curve_->b = value;
+    }
+
+    GeometryModel& model_;
+    std::vector<std::string> stack_;
+    Target target_ = Target::None;
+    std::vector<double>* numbers_ = nullptr;
+    ElementId* idInto_ = nullptr;
+    std::vector<ElementId>* idList_ = nullptr;
+    std::string text_, token_;
+    bool tokenTooLong_ = false;
+    std::size_t numbers_kept_ = 0;
+    std::vector<double>* point_ = nullptr;
+    Curve* curve_ = nullptr;
+    Group* group_ = nullptr;
+    std::size_t edge_ = SIZE_MAX;
+    ElementId vertex_ = 0;
+};
+
+struct ReaderDeleter {
+    void operator()(SAX2XMLReader* reader) const { delete reader; }
+};
+
+}  // namespace
+
+DocumentScan ScanDocument(const std::string& path, const std::set<std::uint64_t>& wantedLines)
+{
+    DocumentScan scan;
+    LineCapture lines(wantedLines);
+    TeeFile file(path, lines);
+    if (!file.Open()) {
+        scan.readFailed = true;
+        scan.readError = "cannot open the document";
+        scan.geometryProblem = scan.readError;
+        return scan;
+    }
+    {
+        XercesSession session;
+        SecurityManager security;
+        security.setEntityExpansionLimit(kMaxEntityExpansions);
+        std::unique_ptr<SAX2XMLReader, ReaderDeleter> reader(XMLReaderFactory::createXMLReader());
+        reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+        reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+        reader->setFeature(XMLUni::fgXercesSchema, false);
+        reader->setFeature(XMLUni::fgXercesLoadSchema, false);
+        reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+        // Nothing from outside the file: no URL, no other file.
+        reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
+        ScanHandler handler(scan.model);
+        reader->setContentHandler(&handler);
+        reader->setErrorHandler(&handler);
+        reader->setDeclarationHandler(&handler);
+        TeeSource source(file);
+        try {
+            reader->parse(source);
+        } catch (const ScanStop& stop) {
+            scan.geometryProblem = stop.reason;
+        } catch (const XMLException& e) {
+            scan.geometryProblem = "the document could not be read (" + ToUtf8(e.getMessage()) + ")";
+        } catch (const std::bad_alloc&) {
+            scan.geometryProblem = "the document's geometry does not fit in memory";
+        }
+    }
+    file.Drain();
+    if (file.Failed()) {
+        scan.readFailed = true;
+        scan.readError = "reading the document failed";
+        if (scan.geometryProblem.empty()) scan.geometryProblem = scan.readError;
+    }
+    // What was read before a stop is not shown as if it were the model.
+    if (!scan.geometryProblem.empty()) scan.model = GeometryModel{};
+    scan.lines = lines.Lines();
+    scan.linesDropped = lines.Dropped();
+    return scan;
+}
+
+}  // namespace qifvalidate::html
