@@ -166,7 +166,6 @@ SampleResult SamplePolyline(const Curve& curve)
 SampleResult SampleCurve(const Curve& curve)
 {
     if (curve.transformed) return Problem(curve.typeName + " with a Transform is not drawn");
-    if (curve.binary) return Problem(curve.typeName + " with binary points is not drawn");
     if (curve.malformed) return Problem(curve.typeName + " has a number that does not parse");
     switch (curve.type) {
     case CurveType::Segment: {

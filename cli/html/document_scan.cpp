@@ -1,6 +1,7 @@
 #include "document_scan.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -137,7 +138,7 @@ bool ParseDouble(std::string_view text, double& value)
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // What the text of the current element goes into.
-enum class Target { None, Numbers, IdValue, IdList, Text };
+enum class Target { None, Numbers, Binary, IdValue, IdList, Text };
 
 class ScanHandler : public DefaultHandler {
 public:
@@ -149,26 +150,33 @@ public:
         if (stack_.size() >= kMaxScanDepth)
             throw ScanStop{"the document nests elements more than " + std::to_string(kMaxScanDepth) + " levels deep"};
         stack_.push_back(ToUtf8(localname));
-        if (stack_.size() < 4 || stack_[0] != "QIFDocument" || stack_[1] != "Product") return;
-        const std::string& set = stack_[3];
-        if (stack_[2] == "GeometrySet") {
-            if (set == "PointSet") StartPointSet(attrs);
-            else if (set == "Curve13Set") StartCurve(attrs);
-        } else if (stack_[2] == "TopologySet") {
-            StartTopology(attrs);
+        // A B-rep lives in the product's GeometrySet and TopologySet, but
+        // also elsewhere (a measuring device's working volume): its sets
+        // are recognised wherever they are, and read relative to them.
+        if (setIndex_ == SIZE_MAX) {
+            static const char* const kSets[] = {"PointSet", "Curve13Set", "VertexSet", "EdgeSet",
+                                                "LoopSet",  "FaceSet",    "ShellSet",  "BodySet"};
+            for (const char* set : kSets)
+                if (stack_.back() == set) setIndex_ = stack_.size() - 1;
+            return;
         }
+        const std::string& set = S(3);
+        if (set == "PointSet") StartPointSet(attrs);
+        else if (set == "Curve13Set") StartCurve(attrs);
+        else StartTopology(attrs);
     }
 
     void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override
     {
         FinishText();
-        if (stack_.size() == 5) {
+        if (setIndex_ != SIZE_MAX && Depth() == 5) {
             curve_ = nullptr;
             point_ = nullptr;
             group_ = nullptr;
             edge_ = SIZE_MAX;
             vertex_ = 0;
         }
+        if (stack_.size() - 1 == setIndex_) setIndex_ = SIZE_MAX;
         stack_.pop_back();
         target_ = Target::None;
     }
@@ -179,7 +187,9 @@ public:
         for (XMLSize_t i = 0; i < length; ++i) {
             const XMLCh c = chars[i];
             const char ascii = c < 128 ? static_cast<char>(c) : '\x7f';
-            if (target_ == Target::Numbers) {
+            if (target_ == Target::Binary) {
+                Base64Char(ascii);
+            } else if (target_ == Target::Numbers) {
                 if (IsBlank(ascii)) EndToken();
                 else if (token_.size() < kMaxNumberTokenBytes) token_ += ascii;
                 else tokenTooLong_ = true;
@@ -201,6 +211,11 @@ public:
     void attributeDecl(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*) override {}
 
 private:
+    // Depth and path steps as if the current set stood at
+    // /QIFDocument/Product/GeometrySet|TopologySet/SET (step 3, depth 4).
+    std::size_t Depth() const { return stack_.size() - setIndex_ + 3; }
+    const std::string& S(std::size_t step) const { return stack_[setIndex_ + step - 3]; }
+
     [[noreturn]] static void EntitiesDeclared()
     {
         throw ScanStop{"the document declares entities, which this page does not expand"};
@@ -229,21 +244,21 @@ private:
 
     void StartPointSet(const Attributes& attrs)
     {
-        const std::size_t depth = stack_.size();
-        if (depth == 5 && stack_[4] == "Point") {
+        const std::size_t depth = Depth();
+        if (depth == 5 && S(4) == "Point") {
             ElementId id = 0;
             if (!IdAttribute(attrs, id)) return;
             point_ = &model_.points[id];
             point_->clear();
             model_.byId[id] = {ElementKind::Point, 0};
-        } else if (depth == 6 && point_ && stack_[5] == "XYZ") {
+        } else if (depth == 6 && point_ && S(5) == "XYZ") {
             Collect(Target::Numbers, point_);
         }
     }
 
     void StartCurve(const Attributes& attrs)
     {
-        const std::size_t depth = stack_.size();
+        const std::size_t depth = Depth();
         const std::string& name = stack_.back();
         if (depth == 5) {
             ElementId id = 0;
@@ -281,10 +296,16 @@ private:
             }
             return;
         }
-        if (depth != 7 || stack_[5].size() < 4 || stack_[5].compare(stack_[5].size() - 4, 4, "Core") != 0) return;
+        if (depth != 7 || S(5).size() < 4 || S(5).compare(S(5).size() - 4, 4, "Core") != 0) return;
         if (name == "StartPoint" || name == "EndPoint" || name == "Points" || name == "CPs")
             Collect(Target::Numbers, &curve_->points);
-        else if (name == "PointsBinary" || name == "CPsBinary") curve_->binary = true;
+        else if (name == "PointsBinary" || name == "CPsBinary") {
+            Collect(Target::Binary, &curve_->points);
+            quad_ = 0;
+            quadBits_ = 0;
+            bytes_ = 0;
+            byteCount_ = 0;
+        }
         else if (name == "Knots") Collect(Target::Numbers, &curve_->knots);
         else if (name == "Weights") Collect(Target::Numbers, &curve_->weights);
         else if (name == "Center") Collect(Target::Numbers, &curve_->center);
@@ -308,10 +329,10 @@ private:
 
     void StartTopology(const Attributes& attrs)
     {
-        const std::size_t depth = stack_.size();
-        const std::string& set = stack_[3];
+        const std::size_t depth = Depth();
+        const std::string& set = S(3);
         if (depth == 5) {
-            const std::string& name = stack_[4];
+            const std::string& name = S(4);
             if (set == "EdgeSet" && name == "Edge") {
                 ElementId id = 0;
                 if (!IdAttribute(attrs, id)) return;
@@ -337,25 +358,25 @@ private:
         }
         if (stack_.back() != "Id") return;
         if (edge_ != SIZE_MAX && depth == 7) {
-            const std::string& ref = stack_[5];
+            const std::string& ref = S(5);
             Edge& edge = model_.edges[edge_];
             idInto_ = ref == "Curve" ? &edge.curve : ref == "VertexBeg" ? &edge.vertexBeg
                     : ref == "VertexEnd" ? &edge.vertexEnd : nullptr;
             if (idInto_) Collect(Target::IdValue);
-        } else if (vertex_ && depth == 7 && stack_[5] == "Point") {
+        } else if (vertex_ && depth == 7 && S(5) == "Point") {
             idInto_ = &model_.vertexPoint[vertex_];
             Collect(Target::IdValue);
         } else if (group_) {
             idList_ = nullptr;
-            if (set == "LoopSet" && depth == 9 && stack_[5] == "CoEdges" && stack_[7] == "EdgeOriented")
+            if (set == "LoopSet" && depth == 9 && S(5) == "CoEdges" && S(7) == "EdgeOriented")
                 idList_ = &group_->members;
-            else if (depth == 7 && (set == "FaceSet" && stack_[5] == "LoopIds"))
+            else if (depth == 7 && (set == "FaceSet" && S(5) == "LoopIds"))
                 idList_ = &group_->members;
-            else if (depth == 7 && set == "ShellSet" && stack_[5] == "FaceIds")
+            else if (depth == 7 && set == "ShellSet" && S(5) == "FaceIds")
                 idList_ = &group_->members;
             else if (depth == 7 && set == "BodySet")
-                idList_ = stack_[5] == "FaceIds" ? &group_->members : stack_[5] == "ShellIds" ? &group_->shells
-                        : stack_[5] == "EdgeIds" ? &group_->edges : nullptr;
+                idList_ = S(5) == "FaceIds" ? &group_->members : S(5) == "ShellIds" ? &group_->shells
+                        : S(5) == "EdgeIds" ? &group_->edges : nullptr;
             if (idList_) Collect(Target::IdList);
         }
     }
@@ -365,6 +386,36 @@ private:
         if (++numbers_kept_ > kMaxGeometryNumbers)
             throw ScanStop{"the document holds more than " + std::to_string(kMaxGeometryNumbers) +
                            " geometry numbers, the most this page reads"};
+    }
+
+    // Binary point lists are base64 of little-endian IEEE doubles.
+    void Base64Char(char c)
+    {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else if (c == '=' || IsBlank(c)) return;
+        if (v < 0) {
+            curve_->malformed = true;
+            return;
+        }
+        quad_ = (quad_ << 6) | static_cast<std::uint32_t>(v);
+        quadBits_ += 6;
+        if (quadBits_ < 8) return;
+        quadBits_ -= 8;
+        const std::uint64_t byte = (quad_ >> quadBits_) & 0xFF;
+        bytes_ |= byte << (8 * byteCount_);
+        if (++byteCount_ < 8) return;
+        double value = 0;
+        static_assert(sizeof value == sizeof bytes_, "IEEE double");
+        std::memcpy(&value, &bytes_, sizeof value);
+        Count();
+        numbers_->push_back(value);
+        bytes_ = 0;
+        byteCount_ = 0;
     }
 
     void EndToken()
@@ -391,6 +442,9 @@ private:
         switch (target_) {
         case Target::None: return;
         case Target::Numbers: EndToken(); break;
+        case Target::Binary:
+            if (byteCount_ != 0 && curve_) curve_->malformed = true;
+            break;
         case Target::IdValue: {
             ElementId id = 0;
             if (ParseId(text_, id)) *idInto_ = id;
@@ -447,6 +501,11 @@ private:
     Group* group_ = nullptr;
     std::size_t edge_ = SIZE_MAX;
     ElementId vertex_ = 0;
+    std::size_t setIndex_ = SIZE_MAX;  // place of the set being read in stack_
+    std::uint32_t quad_ = 0;
+    int quadBits_ = 0;
+    std::uint64_t bytes_ = 0;
+    int byteCount_ = 0;
 };
 
 struct ReaderDeleter {

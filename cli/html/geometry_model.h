@@ -23,7 +23,6 @@ struct Curve {
     bool hasDomain = false;
     double domain[2] = {0, 0};
     bool transformed = false;      // refers to a Transform: not applied, so not drawn
-    bool binary = false;           // CPsBinary / PointsBinary: not decoded
     bool malformed = false;        // a number that did not parse
     std::vector<double> points;    // StartPoint+EndPoint, polyline points or control points (xyz)
     std::vector<double> knots;

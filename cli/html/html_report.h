@@ -41,6 +41,10 @@ struct HtmlReportInput {
     std::vector<HtmlReportItem> items;  // in report order
 };
 
+// The functions below start and end the XML library around their work, as
+// its counted Initialize/Terminate allows; like those, they are for one
+// thread at a time unless the caller keeps the library initialised.
+//
 // Reads the document once (streaming, no tree), samples its edges and writes
 // the page to `path` (replacing it). Returns false with a one-line reason
 // when the page could not be written. A document that cannot be read as

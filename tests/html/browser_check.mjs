@@ -1,6 +1,6 @@
 // Opens report pages in headless Chromium (the one on PATH, never a
-// downloaded build) and prints what a person would see, one JSON object per
-// page on its own line:
+// downloaded build) and prints what a person would see, per page a block of
+// "key<TAB>value" lines (strings as JSON) ending with "end":
 //   node browser_check.mjs [--no-webgl] [--screenshot-dir DIR] [--click] PAGE.html...
 // Run with NODE_PATH pointing at web/node_modules.
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -41,6 +41,8 @@ try {
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('request', (r) => { if (!r.url().startsWith('file:')) requests.push(r.url()); });
+    let dialogs = 0;
+    page.on('dialog', (d) => { dialogs++; d.dismiss(); });
     const started = Date.now();
     await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
     await page.waitForFunction(() => {
@@ -65,7 +67,7 @@ try {
         rows: rows.length,
         messages: rows.map((r) => r.querySelector('td.message').firstChild ? r.querySelector('td.message').firstChild.textContent : ''),
         kinds: rows.map((r) => r.dataset.kind),
-        named: rows.filter((r) => r.dataset.elementId).map((r) => [Number(r.dataset.index), r.dataset.elementId]),
+        named: rows.filter((r) => r.dataset.elementId).map((r) => r.dataset.index + ':' + r.dataset.elementId),
       };
     });
     result.file = basename(file);
@@ -91,6 +93,7 @@ try {
           await page.mouse.click(point.x, point.y);
           await page.waitForTimeout(100);
           result.selectedFromView = await page.evaluate(() => document.getElementById('items').dataset.selected);
+          result.pickedEdgeId = await page.evaluate(() => document.getElementById('view').dataset.pickedEdgeId || '');
         }
         // Sorting by line and filtering by kind work on the same rows.
         await page.click('#items th[data-sort="line"] button');
@@ -100,7 +103,19 @@ try {
     if (shots) await page.screenshot({ path: join(shots, basename(file).replace(/\.html$/, '') + '.png'), fullPage: false });
     result.consoleErrors = errors;
     result.requests = requests;
-    console.log(JSON.stringify(result));
+    result.dialogs = dialogs;
+    result.scriptsRan = await page.evaluate(() => window.__qifInjected === true);
+    const out = [];
+    for (const [key, value] of Object.entries(result)) {
+      if (Array.isArray(value)) {
+        for (const v of value) out.push(key + '\t' + JSON.stringify(v));
+        out.push(key + 'Count\t' + value.length);
+      } else {
+        out.push(key + '\t' + (typeof value === 'string' ? JSON.stringify(value) : String(value)));
+      }
+    }
+    out.push('end');
+    console.log(out.join('\n'));
     await page.close();
   }
 } finally {

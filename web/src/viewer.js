@@ -196,10 +196,24 @@ function start3d(model) {
     const hits = raycaster.intersectObject(highlightLines, false);
     view.dataset.lastPickHits = String(hits.length);
     if (!hits.length) return;
+    // The edge nearest the pointer on screen, not the nearest in depth:
+    // highlighted edges are drawn over everything.
+    // Within a pixel, the nearer in depth wins.
+    const pixel = (2 * Math.tan((camera.fov * Math.PI) / 360)) / rect.height;
+    let best = hits[0], bestScore = Infinity;
+    for (const hit of hits) {
+      const px = Math.sqrt(raycaster.ray.distanceSqToPoint(hit.point)) / Math.max(hit.distance, 1e-30) / pixel;
+      const score = Math.round(px) * 1e6 + hit.distance / (radius * 100);
+      if (score < bestScore) { bestScore = score; best = hit; }
+    }
     // The hit's index is its place in the index buffer, not the vertex.
-    const edge = edgeOfPoint[highlightLines.geometry.index.getX(hits[0].index)];
+    const edge = edgeOfPoint[highlightLines.geometry.index.getX(best.index)];
+    view.dataset.pickedEdgeId = edges.ids[edge];
     const items = findingsOfEdge.get(edge);
-    if (items && window.qifPage) window.qifPage.selectItem(items[0], { fromView: true });
+    if (!items || !window.qifPage) return;
+    // Several findings on one edge: each click selects the next.
+    const current = items.indexOf(Number(document.getElementById('items').dataset.selected));
+    window.qifPage.selectItem(items[(current + 1) % items.length], { fromView: true });
   });
 
   const hiddenToggle = document.getElementById('show-hidden');
@@ -219,8 +233,10 @@ function start3d(model) {
     const h = byItem.get(item);
     if (!h || !h.edges.length) return null;
     const e = h.edges[0];
-    const mid = Math.floor((start[e] + start[e + 1] - 1) / 2);
-    const p = new Vector3().fromArray(xyz, mid * 3).project(camera);
+    // Halfway along the middle segment: never a vertex that other edges share.
+    const mid = start[e] + Math.floor((start[e + 1] - start[e] - 2) / 2);
+    const p = new Vector3().fromArray(xyz, mid * 3).add(new Vector3().fromArray(xyz, (mid + 1) * 3))
+      .multiplyScalar(0.5).project(camera);
     const rect = renderer.domElement.getBoundingClientRect();
     return { x: rect.left + ((p.x + 1) / 2) * rect.width, y: rect.top + ((1 - p.y) / 2) * rect.height };
   }
