@@ -7,6 +7,8 @@ import {
 } from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 
+const ANTIALIAS_MAX_SEGMENTS = 150000;
+
 const view = document.getElementById('view');
 const statusLine = document.getElementById('view-status');
 
@@ -77,7 +79,9 @@ function start3d(model) {
   for (let e = 0; e < count; e++) (hidden[e] ? faint : shown).push(e);
 
   const canvasHolder = document.getElementById('view-canvas');
-  const renderer = new WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+  // Multisampling costs most where WebGL runs in software (about 40 ms a
+  // frame at 250,000 segments): large models go without it to stay smooth.
+  const renderer = new WebGLRenderer({ antialias: xyz.length / 3 - count <= ANTIALIAS_MAX_SEGMENTS });
   renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
   canvasHolder.appendChild(renderer.domElement);
   const scene = new Scene();
@@ -115,6 +119,7 @@ function start3d(model) {
     requestAnimationFrame(() => {
       pending = false;
       renderer.render(scene, camera);
+      if (!view.dataset.frames) view.dataset.firstFrameMs = String(Math.round(performance.now()));
       view.dataset.frames = String(Number(view.dataset.frames || 0) + 1);
     });
   }
