@@ -189,9 +189,8 @@ TEST(HtmlBrowser, APageForEverySampleRenders)
     ASSERT_EQ(samples.size(), 58u);
     testsupport::TempDir dir;
     std::vector<std::string> pages(samples.size()), reports(samples.size());
-    // The XML library's start and end are not thread-safe: held open here,
-    // the workers' own starts only count.
-    testsupport::EnsureXercesInitialized();
+    // The reports come from qif-validate processes, four at a time; the
+    // pages are built here, on one thread, as the XML library needs.
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     std::atomic<int> failures{0};
@@ -199,19 +198,20 @@ TEST(HtmlBrowser, APageForEverySampleRenders)
         workers.emplace_back([&] {
             for (std::size_t i = next++; i < samples.size(); i = next++) {
                 reports[i] = dir / (std::to_string(i) + ".xml");
-                pages[i] = dir / (std::to_string(i) + ".html");
-                qifvalidate::HtmlReportInput input;
-                input.documentPath = samples[i];
-                std::string error;
-                if (!htmltest::ValidateToReport(samples[i], reports[i]) ||
-                    !qifvalidate::ReadHtmlReportItems(reports[i], input, error) ||
-                    !qifvalidate::WriteHtmlReport(input, pages[i], error))
-                    ++failures;
+                if (!htmltest::ValidateToReport(samples[i], reports[i])) ++failures;
             }
         });
     }
     for (std::thread& t : workers) t.join();
     ASSERT_EQ(failures.load(), 0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        pages[i] = dir / (std::to_string(i) + ".html");
+        qifvalidate::HtmlReportInput input;
+        input.documentPath = samples[i];
+        std::string error;
+        ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(reports[i], input, error)) << error;
+        ASSERT_TRUE(qifvalidate::WriteHtmlReport(input, pages[i], error)) << error;
+    }
     std::string log;
     const auto views = htmltest::ViewPages(pages, {}, log);
     ASSERT_EQ(views.size(), samples.size()) << log;
