@@ -181,6 +181,22 @@ SampleResult SampleCurve(const Curve& curve)
         if (curve.form != "ELLIPSE") return Problem("ArcConic13 of form " + curve.form + " is not sampled");
         return SampleConic(curve, curve.a, curve.b);
     case CurveType::Nurbs: return SampleNurbs(curve);
+    case CurveType::Aggregate: {
+        if (curve.subCurves.empty()) return Problem("Aggregate13 has no sub-curves");
+        SampleResult result;
+        for (const Curve& piece : curve.subCurves) {
+            SampleResult part = SampleCurve(piece);
+            if (!part.problem.empty()) return Problem("Aggregate13 piece: " + part.problem);
+            if (piece.turned) {
+                for (std::size_t i = 0, j = part.xyz.size() - 3; i < j; i += 3, j -= 3)
+                    for (int k = 0; k < 3; ++k) std::swap(part.xyz[i + k], part.xyz[j + k]);
+            }
+            // Joined pieces share their end points: each is kept once.
+            const std::size_t skip = result.xyz.empty() ? 0 : 3;
+            result.xyz.insert(result.xyz.end(), part.xyz.begin() + static_cast<std::ptrdiff_t>(skip), part.xyz.end());
+        }
+        return result;
+    }
     case CurveType::Other: break;
     }
     return Problem(curve.typeName + " curves are not sampled");

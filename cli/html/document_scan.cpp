@@ -171,6 +171,7 @@ public:
         FinishText();
         if (setIndex_ != SIZE_MAX && Depth() == 5) {
             curve_ = nullptr;
+            scalarCurve_ = nullptr;
             point_ = nullptr;
             group_ = nullptr;
             edge_ = SIZE_MAX;
@@ -265,52 +266,91 @@ private:
             if (!IdAttribute(attrs, id)) return;
             curve_ = &model_.curves[id];
             *curve_ = Curve{};
-            curve_->typeName = name;
-            if (name == "Segment13") curve_->type = CurveType::Segment;
-            else if (name == "Polyline13") curve_->type = CurveType::Polyline;
-            else if (name == "ArcCircular13") curve_->type = CurveType::ArcCircular;
-            else if (name == "ArcConic13") curve_->type = CurveType::ArcConic;
-            else if (name == "Nurbs13") curve_->type = CurveType::Nurbs;
+            SetType(*curve_, name);
             model_.byId[id] = {ElementKind::Curve, 0};
             return;
         }
         if (!curve_) return;
+        if (curve_->type == CurveType::Aggregate && StartSubCurve(depth, name, attrs)) return;
         if (depth == 6) {
             if (name == "Transform") curve_->transformed = true;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Core") == 0) {
-                std::vector<double> domain;
-                const std::string text = ToUtf8(attrs.getValue(u"domain"));
-                if (!text.empty()) {
-                    double a = 0, b = 0;
-                    const std::size_t blank = text.find_first_of(" \t\r\n");
-                    if (blank != std::string::npos && ParseDouble(text.substr(0, blank), a) &&
-                        ParseDouble(text.substr(text.find_first_not_of(" \t\r\n", blank)), b)) {
-                        curve_->hasDomain = true;
-                        curve_->domain[0] = a;
-                        curve_->domain[1] = b;
-                    } else {
-                        curve_->malformed = true;
-                    }
-                }
-                curve_->form = ToUtf8(attrs.getValue(u"form"));
-            }
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Core") == 0) ReadCoreAttributes(*curve_, attrs);
             return;
         }
         if (depth != 7 || S(5).size() < 4 || S(5).compare(S(5).size() - 4, 4, "Core") != 0) return;
+        CollectCoreChild(*curve_, name);
+    }
+
+    static void SetType(Curve& curve, const std::string& name)
+    {
+        curve.typeName = name;
+        if (name == "Segment13") curve.type = CurveType::Segment;
+        else if (name == "Polyline13") curve.type = CurveType::Polyline;
+        else if (name == "ArcCircular13") curve.type = CurveType::ArcCircular;
+        else if (name == "ArcConic13") curve.type = CurveType::ArcConic;
+        else if (name == "Nurbs13") curve.type = CurveType::Nurbs;
+        else if (name == "Aggregate13") curve.type = CurveType::Aggregate;
+    }
+
+    // Aggregate13/Aggregate13Core/SubCurves/SubCurve/XCore/...: the piece's
+    // core is read like a curve's own core, two levels deeper.
+    bool StartSubCurve(std::size_t depth, const std::string& name, const Attributes& attrs)
+    {
+        if (depth == 8 && name == "SubCurve" && S(6) == "SubCurves") {
+            curve_->subCurves.emplace_back();
+            curve_->subCurves.back().turned = ToUtf8(attrs.getValue(u"turned")) == "true";
+            return true;
+        }
+        if (depth < 9 || curve_->subCurves.empty() || S(7) != "SubCurve") return false;
+        Curve& piece = curve_->subCurves.back();
+        if (depth == 9) {
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Core") == 0) {
+                SetType(piece, name.substr(0, name.size() - 4));
+                if (piece.type == CurveType::Aggregate) piece.type = CurveType::Other;  // no nesting
+                ReadCoreAttributes(piece, attrs);
+            }
+            return true;
+        }
+        if (depth == 10) CollectCoreChild(piece, name);
+        return true;
+    }
+
+    void ReadCoreAttributes(Curve& curve, const Attributes& attrs)
+    {
+        const std::string text = ToUtf8(attrs.getValue(u"domain"));
+        if (!text.empty()) {
+            double a = 0, b = 0;
+            const std::size_t blank = text.find_first_of(" \t\r\n");
+            const std::size_t second = blank == std::string::npos ? blank : text.find_first_not_of(" \t\r\n", blank);
+            if (second != std::string::npos && ParseDouble(text.substr(0, blank), a) &&
+                ParseDouble(text.substr(second, text.find_last_not_of(" \t\r\n") - second + 1), b)) {
+                curve.hasDomain = true;
+                curve.domain[0] = a;
+                curve.domain[1] = b;
+            } else {
+                curve.malformed = true;
+            }
+        }
+        curve.form = ToUtf8(attrs.getValue(u"form"));
+    }
+
+    void CollectCoreChild(Curve& curve, const std::string& name)
+    {
+        scalarCurve_ = &curve;
         if (name == "StartPoint" || name == "EndPoint" || name == "Points" || name == "CPs")
-            Collect(Target::Numbers, &curve_->points);
+            Collect(Target::Numbers, &curve.points);
         else if (name == "PointsBinary" || name == "CPsBinary") {
-            Collect(Target::Binary, &curve_->points);
+            Collect(Target::Binary, &curve.points);
             quad_ = 0;
             quadBits_ = 0;
             bytes_ = 0;
             byteCount_ = 0;
         }
-        else if (name == "Knots") Collect(Target::Numbers, &curve_->knots);
-        else if (name == "Weights") Collect(Target::Numbers, &curve_->weights);
-        else if (name == "Center") Collect(Target::Numbers, &curve_->center);
-        else if (name == "DirBeg") Collect(Target::Numbers, &curve_->dirBeg);
-        else if (name == "Normal") Collect(Target::Numbers, &curve_->normal);
+        else if (name == "Knots") Collect(Target::Numbers, &curve.knots);
+        else if (name == "Weights") Collect(Target::Numbers, &curve.weights);
+        else if (name == "Center") Collect(Target::Numbers, &curve.center);
+        else if (name == "DirBeg") Collect(Target::Numbers, &curve.dirBeg);
+        else if (name == "Normal") Collect(Target::Numbers, &curve.normal);
         else if (name == "Order" || name == "Radius" || name == "A" || name == "B") Collect(Target::Text);
     }
 
@@ -466,25 +506,26 @@ private:
 
     void FinishScalar()
     {
-        if (!curve_) return;
+        Curve* const curve = scalarCurve_;
+        if (!curve) return;
         std::string_view text = text_;
         while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
         while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
         const std::string& name = stack_.back();
         if (name == "Order") {
             ElementId order = 0;
-            if (ParseId(text, order) && order <= 1000) curve_->order = static_cast<unsigned>(order);
-            else curve_->malformed = true;
+            if (ParseId(text, order) && order <= 1000) curve->order = static_cast<unsigned>(order);
+            else curve->malformed = true;
             return;
         }
         double value = 0;
         if (!ParseDouble(text, value)) {
-            curve_->malformed = true;
+            curve->malformed = true;
             return;
         }
-        if (name == "Radius") curve_->radius = value;
-        else if (name == "A") curve_->a = value;
-        else if (name == "B") curve_->b = value;
+        if (name == "Radius") curve->radius = value;
+        else if (name == "A") curve->a = value;
+        else if (name == "B") curve->b = value;
     }
 
     GeometryModel& model_;
@@ -502,6 +543,7 @@ private:
     std::size_t edge_ = SIZE_MAX;
     ElementId vertex_ = 0;
     std::size_t setIndex_ = SIZE_MAX;  // place of the set being read in stack_
+    Curve* scalarCurve_ = nullptr;  // the curve or piece whose core child is read
     std::uint32_t quad_ = 0;
     int quadBits_ = 0;
     std::uint64_t bytes_ = 0;

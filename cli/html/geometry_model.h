@@ -15,7 +15,7 @@ namespace qifvalidate::html {
 
 using ElementId = std::uint64_t;
 
-enum class CurveType { Segment, Polyline, ArcCircular, ArcConic, Nurbs, Other };
+enum class CurveType { Segment, Polyline, ArcCircular, ArcConic, Nurbs, Aggregate, Other };
 
 struct Curve {
     CurveType type = CurveType::Other;
@@ -31,6 +31,10 @@ struct Curve {
     double radius = 0, a = 0, b = 0;
     std::vector<double> center, dirBeg, normal;
     std::string form;              // ArcConic13 form
+    // Aggregate13: its pieces, each a core of the types above; a turned
+    // piece runs backwards.
+    std::vector<Curve> subCurves;
+    bool turned = false;
 };
 
 struct Edge {

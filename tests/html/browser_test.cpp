@@ -223,6 +223,10 @@ TEST(HtmlBrowser, APageForEverySampleRenders)
         const std::string state = v.One("state");
         EXPECT_TRUE(state == "ready" || state == "no-geometry") << state << ": " << v.One("status");
         EXPECT_EQ(v.All("messages"), ReportMessages(reports[i]));
+        // Every curve of the NIST models is sampled.
+        if (samples[i].find("/NISTmodels/") != std::string::npos) {
+            EXPECT_EQ(v.Number("notDrawn"), 0);
+        }
         if (state == "ready") {
             ++withModel;
             EXPECT_EQ(v.Number("edgesDrawn"), v.Number("expectedEdges"));

@@ -87,7 +87,7 @@ TEST(HtmlCurveSampler, CurvesThatCannotBeDrawnSayWhy)
     parabola.typeName = "ArcConic13";
     parabola.form = "PARABOLA";
     Curve other;
-    other.typeName = "Aggregate13";
+    other.typeName = "Spline13";
     Curve transformed = Arc(0, 1);
     transformed.transformed = true;
     Curve longArc = Arc(0, 7);
@@ -97,7 +97,7 @@ TEST(HtmlCurveSampler, CurvesThatCannotBeDrawnSayWhy)
         {"weight", badWeight, "weight"},
         {"segment", segment, "StartPoint or EndPoint"},
         {"parabola", parabola, "PARABOLA"},
-        {"other", other, "Aggregate13 curves are not sampled"},
+        {"other", other, "Spline13 curves are not sampled"},
         {"transform", transformed, "Transform"},
         {"domain", longArc, "domain"},
     };
@@ -136,4 +136,26 @@ TEST(HtmlCurveSampler, LongPolylinesAreThinnedToTheLimitWithTheirEnds)
         EXPECT_EQ(r.xyz[0], 0);
         EXPECT_EQ(r.xyz[r.xyz.size() - 3], double(n - 1));
     }
+}
+
+TEST(HtmlCurveSampler, AggregatePiecesJoinOnceAndTurnedPiecesRunBackwards)
+{
+    Curve a;
+    a.type = CurveType::Aggregate;
+    a.typeName = "Aggregate13";
+    Curve first;
+    first.type = CurveType::Segment;
+    first.typeName = "Segment13";
+    first.points = {0, 0, 0, 1, 0, 0};
+    Curve second = first;
+    second.points = {2, 0, 0, 1, 0, 0};  // written backwards, turned
+    second.turned = true;
+    a.subCurves = {first, second};
+    const SampleResult r = SampleCurve(a);
+    ASSERT_TRUE(r.problem.empty()) << r.problem;
+    EXPECT_EQ(r.xyz, (std::vector<double>{0, 0, 0, 1, 0, 0, 2, 0, 0}));
+
+    a.subCurves.push_back(Curve{});
+    a.subCurves.back().typeName = "Spline13";
+    EXPECT_NE(SampleCurve(a).problem.find("Aggregate13 piece: Spline13"), std::string::npos);
 }

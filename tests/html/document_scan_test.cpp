@@ -148,3 +148,26 @@ TEST(HtmlDocumentScan, AMissingFileIsSaid)
     EXPECT_TRUE(scan.readFailed);
     EXPECT_FALSE(scan.geometryProblem.empty());
 }
+
+TEST(HtmlDocumentScan, AggregatePiecesAreReadAsCores)
+{
+    const std::string doc = SquareDocument(
+        "<Aggregate13 id=\"96\"><Aggregate13Core domain=\"0 2\"><SubCurves n=\"2\">"
+        "<SubCurve turned=\"false\"><Segment13Core domain=\"0 1\"><StartPoint>0 0 0</StartPoint><EndPoint>1 0 0</EndPoint></Segment13Core></SubCurve>"
+        "<SubCurve turned=\"true\"><ArcCircular13Core domain=\"0 1.5\"><Radius>2</Radius><Center>1 1 0</Center>"
+        "<DirBeg>1 0 0</DirBeg><Normal>0 0 1</Normal></ArcCircular13Core></SubCurve>"
+        "</SubCurves></Aggregate13Core></Aggregate13>\n");
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "a.qif", doc);
+    const DocumentScan scan = ScanDocument(dir / "a.qif", {});
+    ASSERT_TRUE(scan.geometryProblem.empty()) << scan.geometryProblem;
+    const Curve& c = scan.model.curves.at(96);
+    EXPECT_EQ(c.type, CurveType::Aggregate);
+    ASSERT_EQ(c.subCurves.size(), 2u);
+    EXPECT_EQ(c.subCurves[0].points, (std::vector<double>{0, 0, 0, 1, 0, 0}));
+    EXPECT_TRUE(c.subCurves[1].turned);
+    EXPECT_EQ(c.subCurves[1].type, CurveType::ArcCircular);
+    EXPECT_EQ(c.subCurves[1].radius, 2);
+    EXPECT_EQ(c.subCurves[1].domain[1], 1.5);
+    EXPECT_TRUE(c.points.empty());
+}
