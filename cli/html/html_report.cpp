@@ -1,8 +1,12 @@
 #include "html_report.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document_scan.h"
 #include "model_arrays.h"
@@ -46,9 +50,8 @@ bool BuildHtmlReport(const HtmlReportInput& input, std::string& page, std::strin
         for (std::uint64_t line = first; line <= item.line + html::kContextLines; ++line) wanted.insert(line);
     }
     const html::DocumentScan scan = html::ScanDocument(input.documentPath, wanted);
-    if (scan.readFailed && scan.lines.empty() && !wanted.empty()) {
-        // Still a page: the table does not need the document.
-    }
+    // A document that cannot be read still gets a page: the table does not
+    // need it, and the view section says why there is no model.
     std::vector<std::string> paths;
     paths.reserve(shown.items.size());
     for (const HtmlReportItem& item : shown.items) paths.push_back(item.nodePath);
@@ -68,18 +71,41 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Same file: the page must never replace the document it shows.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 bool WriteHtmlReport(const HtmlReportInput& input, const std::string& path, std::string& error)
 {
+    if (SameFile(path, input.documentPath)) {
+        error = "the page " + path + " would replace the document";
+        return false;
+    }
     std::string page;
     if (!BuildHtmlReport(input, page, error)) return false;
-    // Written beside the target and renamed over it, so that a failed write
-    // never leaves half a page where a whole one was.
-    const std::string temporary = path + ".tmp-html";
+    // Written to a private file beside the target and renamed over it, so
+    // that a failed write never leaves half a page where a whole one was,
+    // and no file planted under a guessable name is written through.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "cannot write " + path;
+        return false;
+    }
+    // A page is an ordinary file: the permissions the umask gives one.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+        std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "wb"));
         if (!file) {
+            close(fd);
+            std::remove(temporary.c_str());
             error = "cannot write " + path;
             return false;
         }
@@ -91,7 +117,7 @@ bool WriteHtmlReport(const HtmlReportInput& input, const std::string& path, std:
             return false;
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (SameFile(path, input.documentPath) || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         error = "cannot write " + path;
         return false;

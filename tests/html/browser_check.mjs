@@ -95,11 +95,24 @@ try {
           result.selectedFromView = await page.evaluate(() => document.getElementById('items').dataset.selected);
           result.pickedEdgeId = await page.evaluate(() => document.getElementById('view').dataset.pickedEdgeId || '');
         }
-        // Sorting by line and filtering by kind work on the same rows.
+      }
+      // Sorting by line, filtering by kind, hiding hidden bodies.
+      if (result.rows > 0) {
         await page.click('#items th[data-sort="line"] button');
         result.sortedAria = await page.evaluate(() => document.querySelector('#items th[data-sort="line"]').getAttribute('aria-sort'));
+        result.linesAfterSort = await page.evaluate(() =>
+          Array.from(document.querySelectorAll('#items tbody tr')).map((r) => r.dataset.line || '0').join(','));
+        await page.selectOption('#filter-kind', 'quality');
+        result.shownQuality = await page.evaluate(() => Number(document.getElementById('items').dataset.shown));
+        await page.selectOption('#filter-kind', '');
+      }
+      if (await page.$('#show-hidden:not([disabled])')) {
+        await page.uncheck('#show-hidden');
+        result.hiddenShown = await page.evaluate(() => document.getElementById('view').dataset.hiddenShown);
+        await page.check('#show-hidden');
       }
     }
+    result.edgesHidden = await page.evaluate(() => Number(document.getElementById('view').dataset.edgesHidden || 0));
     if (shots) await page.screenshot({ path: join(shots, basename(file).replace(/\.html$/, '') + '.png'), fullPage: false });
     result.consoleErrors = errors;
     result.requests = requests;

@@ -99,6 +99,9 @@ TEST(HtmlBrowser, NistModelAndCheckSampleRenderWithTheirEdgesAndFindings)
     EXPECT_EQ(n.Number("edgesDrawn"), 863);
     EXPECT_EQ(n.Number("notDrawn"), 0);
     EXPECT_EQ(n.All("messages"), ReportMessages(nistReport));
+    // Its second body is hidden: drawn faintly, and can be switched off.
+    EXPECT_GT(n.Number("edgesHidden"), 0);
+    EXPECT_EQ(n.One("hiddenShown"), "false");
 
     const htmltest::PageView& c = views[1];
     ExpectCleanPage(c);
@@ -163,6 +166,10 @@ TEST(HtmlBrowser, FindingsOnALargeModelAreHighlightedAndHostileTextStaysText)
     EXPECT_EQ(v.One("focusedId"), "42");
     EXPECT_EQ(v.One("pickedEdgeId"), "42");
     EXPECT_EQ(v.One("selectedFromView"), v.One("clickedItem"));
+    // Sorted by line (no line first), filtered to the four quality findings.
+    EXPECT_EQ(v.One("sortedAria"), "ascending");
+    EXPECT_EQ(v.One("linesAfterSort"), "0,0,0,3,26054");
+    EXPECT_EQ(v.Number("shownQuality"), 4);
 }
 
 TEST(HtmlBrowser, WithoutWebGLThePageSaysSoAndTheTableStillWorks)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "html_report.h"
@@ -104,4 +107,44 @@ TEST(HtmlPage, ContextLinesAreEscapedAndCut)
     EXPECT_EQ(page.find(longLine), std::string::npos);
     EXPECT_NE(page.find(std::string(197, 'z') + "\xE2\x80\xA6"), std::string::npos);
     EXPECT_NE(page.find("class=\"hit\""), std::string::npos);
+}
+
+TEST(HtmlPage, ThePageNeverReplacesTheDocument)
+{
+    testsupport::TempDir dir;
+    const std::string document = dir / "d.qif";
+    testsupport::WriteFile(document, "<QIFDocument/>");
+    ASSERT_EQ(link(document.c_str(), (dir / "hard.html").c_str()), 0);
+    ASSERT_EQ(symlink(document.c_str(), (dir / "soft.html").c_str()), 0);
+    for (const std::string& target : {document, dir / "hard.html", dir / "soft.html", dir / "./d.qif"}) {
+        HtmlReportInput input;
+        input.documentPath = document;
+        std::string error;
+        EXPECT_FALSE(qifvalidate::WriteHtmlReport(input, target, error)) << target;
+        EXPECT_NE(error.find("would replace the document"), std::string::npos) << error;
+        EXPECT_EQ(testsupport::ReadFile(document), "<QIFDocument/>");
+    }
+}
+
+TEST(HtmlPage, WritingReplacesAnOldPageWholeAndLeavesNoTemporaryFile)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "d.qif", "<QIFDocument/>");
+    testsupport::WriteFile(dir / "p.html", "old");
+    HtmlReportInput input;
+    input.documentPath = dir / "d.qif";
+    std::string error;
+    ASSERT_TRUE(qifvalidate::WriteHtmlReport(input, dir / "p.html", error)) << error;
+    EXPECT_EQ(testsupport::ReadFile(dir / "p.html").compare(0, 15, "<!DOCTYPE html>"), 0);
+    EXPECT_FALSE(qifvalidate::WriteHtmlReport(input, dir / "missing-folder/p.html", error));
+    std::size_t entries = 0;
+    for (DIR* d = opendir(dir.path().c_str()); d;) {
+        dirent* e = readdir(d);
+        if (!e) {
+            closedir(d);
+            break;
+        }
+        if (e->d_name[0] != '.') ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
 }

@@ -88,6 +88,8 @@ function start3d(model) {
   scene.background = new Color(0xfbfbfd);
   const radius = model.radius > 0 ? model.radius : 1;
   const camera = new PerspectiveCamera(40, 1, radius / 1000, radius * 100);
+  // CAD models are Z-up.
+  camera.up.set(0, 0, 1);
   const controls = new OrbitControls(camera, renderer.domElement);
   controls.enableDamping = false;
   controls.screenSpacePanning = true;
@@ -150,7 +152,10 @@ function start3d(model) {
     controls.update();
     render();
   }
-  const fit = () => frame(new Vector3(0, 0, 0), radius);
+  // Fit frames the shown bodies: a hidden one (a stock, a fixture) may lie
+  // far away and would leave the part a speck.
+  const visibleBounds = bounds({ edges: shown.length ? shown : faint, points: [] });
+  const fit = () => frame(visibleBounds.center, visibleBounds.size);
 
   function bounds(h) {
     const lo = new Vector3(Infinity, Infinity, Infinity), hi = new Vector3(-Infinity, -Infinity, -Infinity);
@@ -223,7 +228,12 @@ function start3d(model) {
 
   const hiddenToggle = document.getElementById('show-hidden');
   hiddenToggle.disabled = faint.length === 0;
-  hiddenToggle.addEventListener('change', () => { faintLines.visible = hiddenToggle.checked; render(); });
+  hiddenToggle.addEventListener('change', () => {
+    faintLines.visible = hiddenToggle.checked;
+    view.dataset.hiddenShown = String(faintLines.visible);
+    render();
+  });
+  view.dataset.hiddenShown = 'true';
   document.getElementById('fit').addEventListener('click', fit);
 
   view.dataset.edgesDrawn = String(count);
