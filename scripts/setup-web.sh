@@ -34,5 +34,5 @@ fi
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 cd "$root/web"
 if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-  npm ci --no-audit --no-fund --ignore-scripts=false
+  npm ci --no-audit --no-fund
 fi

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <thread>
 
+#include <unistd.h>
+
 #include "browser_session.h"
 #include "html_report.h"
 #include "test_support.h"
@@ -142,9 +144,11 @@ TEST(HtmlBrowser, FindingsOnALargeModelAreHighlightedAndHostileTextStaysText)
         "<Error><Report>face finding</Report><Node>/QIFDocument/Product/TopologySet/FaceSet/Face{86}</Node></Error>"
         "<Error><Report>vertex finding</Report><Node>/QIFDocument/Product/TopologySet/VertexSet/Vertex{38}</Node></Error>"
         "</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>\n");
+    // A file name is untrusted text too.
+    const std::string hostileName = dir / "<script>alert(3)<!--x.qif";
+    ASSERT_EQ(symlink(document.c_str(), hostileName.c_str()), 0);
     qifvalidate::HtmlReportInput input;
-    input.documentPath = document;
-    input.documentName = "<script>alert(3)</script>.qif";
+    input.documentPath = hostileName;
     std::string error;
     ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(report, input, error)) << error;
     const std::string page = dir / "large.html";
@@ -156,7 +160,7 @@ TEST(HtmlBrowser, FindingsOnALargeModelAreHighlightedAndHostileTextStaysText)
     const htmltest::PageView& v = views[0];
     ExpectCleanPage(v);
     EXPECT_EQ(v.Number("scripts"), 3);  // the data, the table's, the view's: none from the text
-    EXPECT_EQ(v.One("heading"), "<script>alert(3)</script>.qif");
+    EXPECT_EQ(v.One("heading"), hostileName);
     EXPECT_EQ(v.All("messages"), ReportMessages(report));
     EXPECT_EQ(v.Number("edgesDrawn"), 863);
     EXPECT_EQ(v.Number("namedCount"), 4);
