@@ -22,6 +22,7 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "file_source.h"
 #include "line_capture.h"
 
 using namespace xercesc;
@@ -33,7 +34,6 @@ namespace {
 // Predefined entities and character references only: a declared entity
 // could make the reader expand far more text than the file holds.
 constexpr XMLSize_t kMaxEntityExpansions = 100000;
-constexpr std::size_t kReadBlockBytes = 64 * 1024;
 
 class XercesSession {
 public:
@@ -41,69 +41,6 @@ public:
     ~XercesSession() { XMLPlatformUtils::Terminate(); }
     XercesSession(const XercesSession&) = delete;
     XercesSession& operator=(const XercesSession&) = delete;
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The document's bytes, each block seen by the line capture on its way.
-class TeeFile {
-public:
-    TeeFile(const std::string& path, LineCapture& lines) : file_(std::fopen(path.c_str(), "rb")), lines_(lines) {}
-    bool Open() const { return file_ != nullptr; }
-    bool Failed() const { return failed_; }
-
-    std::size_t Read(void* into, std::size_t size)
-    {
-        if (!file_ || eof_) return 0;
-        const std::size_t n = std::fread(into, 1, size, file_.get());
-        if (n < size) {
-            eof_ = true;
-            if (std::ferror(file_.get())) failed_ = true;
-        }
-        lines_.Feed(static_cast<const char*>(into), n);
-        position_ += n;
-        return n;
-    }
-
-    // The rest of the file for the line capture alone, after the reader
-    // stopped early.
-    void Drain()
-    {
-        std::vector<char> block(kReadBlockBytes);
-        while (Read(block.data(), block.size()) > 0) {
-        }
-    }
-    std::uint64_t Position() const { return position_; }
-
-private:
-    std::unique_ptr<std::FILE, FileCloser> file_;
-    LineCapture& lines_;
-    bool eof_ = false;
-    bool failed_ = false;
-    std::uint64_t position_ = 0;
-};
-
-class TeeStream : public BinInputStream {
-public:
-    explicit TeeStream(TeeFile& file) : file_(file) {}
-    XMLFilePos curPos() const override { return file_.Position(); }
-    XMLSize_t readBytes(XMLByte* toFill, XMLSize_t maxToRead) override { return file_.Read(toFill, maxToRead); }
-    const XMLCh* getContentType() const override { return nullptr; }
-
-private:
-    TeeFile& file_;
-};
-
-class TeeSource : public InputSource {
-public:
-    explicit TeeSource(TeeFile& file) : InputSource(u"document"), file_(file) {}
-    // The reader takes ownership of the stream it is handed, as its API says.
-    BinInputStream* makeStream() const override { return new TeeStream(file_); }
-
-private:
-    TeeFile& file_;
 };
 
 struct ScanStop {
@@ -560,7 +497,7 @@ DocumentScan ScanDocument(const std::string& path, const std::set<std::uint64_t>
 {
     DocumentScan scan;
     LineCapture lines(wantedLines);
-    TeeFile file(path, lines);
+    TeeFile file(path, &lines);
     if (!file.Open()) {
         scan.readFailed = true;
         scan.readError = "cannot open the document";

@@ -143,9 +143,8 @@ std::string Context(const HtmlReportItem& item, const DocumentScan& scan)
            body + "</pre></details>";
 }
 
-std::string Table(const HtmlReportInput& input, const DocumentScan& scan, const ModelArrays& arrays)
+std::string Table(const HtmlReportInput& input, const DocumentScan& scan)
 {
-    (void)arrays;
     std::set<std::string> codes;
     for (const HtmlReportItem& item : input.items)
         if (!item.code.empty()) codes.insert(item.code);
@@ -213,7 +212,7 @@ std::string PageMarkup(const PageParts& parts)
     page += Header(input, parts.itemsLeftOut);
     page += "<main>\n";
     page += ViewSection(parts.scan, parts.arrays);
-    page += Table(input, parts.scan, parts.arrays);
+    page += Table(input, parts.scan);
     page += "</main>\n<script type=\"application/json\" id=\"qif-model\">";
     page += parts.scan.geometryProblem.empty() ? parts.arrays.json : std::string("{}");
     page += "</script>\n<script>\n";

@@ -15,6 +15,7 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "file_source.h"
 #include "html_report.h"
 #include "report_limits.h"
 
@@ -185,8 +186,14 @@ bool ReadHtmlReportItems(const std::string& reportPath, HtmlReportInput& input, 
     ReportHandler handler(input);
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
+    html::TeeFile file(reportPath, nullptr);
+    if (!file.Open()) {
+        error = reportPath + ": cannot open the report";
+        return false;
+    }
+    html::TeeSource source(file);
     try {
-        reader->parse(reportPath.c_str());
+        reader->parse(source);
     } catch (const ReportBroken& broken) {
         error = reportPath + ": " + broken.reason;
         return false;

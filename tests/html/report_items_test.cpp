@@ -88,3 +88,20 @@ TEST(HtmlReportItems, LongTextsAreCutAtTheLimit)
     ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(dir / "r.xml", input, error)) << error;
     EXPECT_EQ(input.items.at(0).message.size(), qifvalidate::html::kMaxItemTextBytes);
 }
+
+// The tests run in the C locale: a UTF-8 name must open all the same.
+TEST(HtmlReportItems, ReportAndDocumentPathsAreUtf8WhateverTheLocale)
+{
+    testsupport::TempDir dir;
+    const std::string report = dir / "rapport-\xC3\xA9t\xC3\xA9.xml";
+    const std::string document = dir / "pi\xC3\xA8" "ce.qif";
+    testsupport::WriteFile(report, Report("", "<Error><Report>r</Report></Error>"));
+    testsupport::WriteFile(document, "<QIFDocument/>\n");
+    HtmlReportInput input;
+    input.documentPath = document;
+    std::string error, page;
+    ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(report, input, error)) << error;
+    EXPECT_EQ(input.items.size(), 1u);
+    ASSERT_TRUE(qifvalidate::BuildHtmlReport(input, page, error)) << error;
+    EXPECT_NE(page.find("the document has no B-rep edges"), std::string::npos);
+}
