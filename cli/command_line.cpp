@@ -33,7 +33,10 @@ CommandLine Failure(std::string message)
 
 bool TakesFolder(const std::string& name) { return name == "--qif-dir" || name == "--tools-dir"; }
 
-bool TakesPath(const std::string& name) { return name == "--report-dir" || name == "--junit" || name == "--sarif"; }
+bool TakesPath(const std::string& name)
+{
+    return name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html";
+}
 
 bool TakesValue(const std::string& name)
 {
@@ -124,6 +127,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                         result.options.reportDir = value;
                     else if (option.name == "--junit")
                         result.options.junitFile = value;
+                    else if (option.name == "--html")
+                        result.options.htmlFile = value;
                     else
                         result.options.sarifFile = value;
                     continue;
@@ -155,6 +160,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         operands.push_back(argument);
     }
 
+    if (result.options.htmlFile &&
+        (result.options.reportDir || result.options.junitFile || result.options.sarifFile))
+        return Failure("option '--html' works for one document, without --report-dir, --junit or --sarif");
     if (result.options.reportDir) {
         if (operands.empty()) return Failure("missing INPUT after --report-dir");
         result.options.inputs = operands;
@@ -195,6 +203,8 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    (default: one per core this process may use)\n"
          << "  --junit FILE      also write the results as JUnit XML to FILE\n"
          << "  --sarif FILE      also write the results as SARIF 2.1.0 to FILE\n"
+         << "  --html FILE       also write a self-contained HTML page of the results, with\n"
+         << "                    the model's edges in 3D (one document)\n"
          << "  --quiet           print only what makes the exit status 1: schema errors,\n"
          << "                    fatal errors and rule-check findings, one line each\n"
          << "  --help            display this help and exit\n"

@@ -36,6 +36,8 @@ struct RunOptions {
     // --junit, --sarif: also write the results in these formats.
     std::optional<std::string> junitFile;
     std::optional<std::string> sarifFile;
+    // --html: also write the document's HTML page (single runs).
+    std::optional<std::string> htmlFile;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

@@ -19,6 +19,7 @@
 #include "effective_timeout.h"
 #include "exit_status.h"
 #include "failure_cause.h"
+#include "html/html_report.h"
 #include "library_output.h"
 #include "preflight.h"
 #include "report_summary.h"
@@ -122,7 +123,19 @@ int main(int argc, char** argv)
     const ReportReadResult read = ParseReportSummary(report, paths.reportFile);
     if (!read.summary) return Fail(read.error);
     if (const auto problem = CheckSchemaSetBehind(*read.summary, paths.qifDir)) return Fail(*problem);
+    HtmlReportInput page;
+    if (options.htmlFile) {
+        // Read from this run's own report before it is put in place.
+        page.documentPath = paths.inputFile;
+        std::string error;
+        if (!ReadHtmlReportItems(target->WrittenPath(), page, error)) return Fail(error);
+    }
     if (const auto problem = target->Deliver(report)) return Fail(*problem);
     std::cerr << SummaryText(*read.summary, paths.inputFile, paths.reportFile, options.quiet);
+    if (options.htmlFile) {
+        std::string error;
+        if (!WriteHtmlReport(page, *options.htmlFile, error))
+            return Fail("the report is in '" + paths.reportFile + "', but the HTML page was not written: " + error);
+    }
     return ExitStatusFor(*read.summary);
 }

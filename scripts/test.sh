@@ -14,6 +14,8 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh" || { echo "test.sh: 0 passed, 1 failed (setup failed)"; exit 1; }
+# The HTML report's 3D library and the browser its tests use.
+"$root/scripts/setup-web.sh" || { echo "test.sh: 0 passed, 1 failed (web setup failed)"; exit 1; }
 
 passed=0
 failed=0

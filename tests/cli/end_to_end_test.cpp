@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
+#include "command_line.h"
 #include "exit_status.h"
 
 namespace {
@@ -344,6 +345,34 @@ TEST_F(DefaultResources, FreeEdgeIsLeftOutOfTheReportButItsOtherFindingsStay)
         codes.push_back(testsupport::Attribute(finding, "check"));
     }
     EXPECT_EQ(codes, (std::vector<std::string>{"X-SH-FR", "X-LO-IT", "X-SH-OP"}));
+}
+
+}  // namespace
+
+namespace {
+
+// --html writes the document's page beside the report, from this run's own
+// report: its table holds the report's findings.
+TEST_F(DefaultResources, HtmlOptionWritesThePageOfThisRun)
+{
+    const std::string input = testsupport::SamplesDir() + "/SampleXSLTCheckInstanceFiles/check_y1_inch.QIF";
+    const ProcessResult result = RunQifValidate({"--html", temp / "page.html", input, temp / "report.xml"});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    const std::string page = testsupport::ReadFile(temp / "page.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << page.substr(0, 200);
+    EXPECT_NE(page.find("G-SH-NM"), std::string::npos);
+    EXPECT_TRUE(PathExists(temp / "report.xml"));
+}
+
+TEST(HtmlOption, WorksForOneDocumentOnly)
+{
+    const qifvalidate::CommandLine batch =
+        qifvalidate::ParseCommandLine({"--html", "p.html", "--report-dir", "out", "a.qif"});
+    EXPECT_EQ(batch.action, qifvalidate::Action::UsageError);
+    EXPECT_NE(batch.error.find("--html"), std::string::npos);
+    const qifvalidate::CommandLine single = qifvalidate::ParseCommandLine({"a.qif", "r.xml", "--html=p.html"});
+    ASSERT_EQ(single.action, qifvalidate::Action::Run);
+    EXPECT_EQ(single.options.htmlFile.value_or(""), "p.html");
 }
 
 }  // namespace

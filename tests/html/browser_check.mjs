@@ -1,0 +1,137 @@
+// Opens report pages in headless Chromium (the one on PATH, never a
+// downloaded build) and prints what a person would see, per page a block of
+// "key<TAB>value" lines (strings as JSON) ending with "end":
+//   node browser_check.mjs [--no-webgl] [--screenshot-dir DIR] [--click] PAGE.html...
+// Run with NODE_PATH pointing at web/node_modules.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, basename } from 'node:path';
+import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(join(process.env.NODE_PATH || '.', 'x.js'));
+const { chromium } = require('playwright-core');
+
+const args = process.argv.slice(2);
+let noWebgl = false, click = false, shots = null;
+const pages = [];
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === '--no-webgl') noWebgl = true;
+  else if (args[i] === '--click') click = true;
+  else if (args[i] === '--screenshot-dir') shots = args[++i];
+  else pages.push(args[i]);
+}
+
+const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
+if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+if (noWebgl) flags.push('--disable-webgl', '--disable-3d-apis');
+
+const profile = mkdtempSync(join(tmpdir(), 'qif-html-browser-'));
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: flags,
+  viewport: { width: 1400, height: 900 },
+});
+try {
+  for (const file of pages) {
+    const page = await context.newPage();
+    const errors = [], requests = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('request', (r) => { if (!r.url().startsWith('file:')) requests.push(r.url()); });
+    let dialogs = 0;
+    page.on('dialog', (d) => { dialogs++; d.dismiss(); });
+    const started = Date.now();
+    await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+    await page.waitForFunction(() => {
+      const v = document.getElementById('view');
+      return v && v.dataset.state !== 'loading' && (v.dataset.state !== 'ready' || Number(v.dataset.frames || 0) > 0);
+    }, null, { timeout: 30000 }).catch(() => {});
+    const openMs = Date.now() - started;
+    const result = await page.evaluate(() => {
+      const v = document.getElementById('view');
+      const rows = Array.from(document.querySelectorAll('#items tbody tr'));
+      return {
+        title: document.title,
+        heading: document.getElementById('document-name').textContent,
+        scripts: document.scripts.length,
+        state: v.dataset.state,
+        status: document.getElementById('view-status').textContent,
+        expectedEdges: Number(v.dataset.expectedEdges),
+        expectedHighlighted: Number(v.dataset.expectedHighlighted),
+        edgesDrawn: Number(v.dataset.edgesDrawn || 0),
+        edgesHighlighted: Number(v.dataset.edgesHighlighted || 0),
+        notDrawn: document.getElementById('not-drawn') ? Number(document.getElementById('not-drawn').dataset.edges) : 0,
+        rows: rows.length,
+        messages: rows.map((r) => r.querySelector('td.message').firstChild ? r.querySelector('td.message').firstChild.textContent : ''),
+        kinds: rows.map((r) => r.dataset.kind),
+        named: rows.filter((r) => r.dataset.elementId).map((r) => r.dataset.index + ':' + r.dataset.elementId),
+      };
+    });
+    result.file = basename(file);
+    result.openMs = openMs;
+    if (click) {
+      // A click on the first row whose element is in the view focuses it;
+      // a click on that element in the view selects the row again.
+      const target = await page.evaluate(() => {
+        const rows = Array.from(document.querySelectorAll('#items tbody tr[data-element-id]'));
+        const row = rows.find((r) => window.qifView && window.qifView.hasItem(Number(r.dataset.index)));
+        return row ? { index: Number(row.dataset.index), id: row.dataset.elementId } : null;
+      });
+      if (target) {
+        await page.click(`#items tbody tr[data-index="${target.index}"] td.element`);
+        await page.waitForTimeout(100);
+        result.clickedItem = target.index;
+        result.expectedFocus = target.id;
+        result.focusedId = await page.evaluate(() => document.getElementById('view').dataset.focusedId);
+        // Select something else, then pick the element in the view.
+        await page.evaluate(() => { document.getElementById('items').dataset.selected = ''; });
+        const point = await page.evaluate((i) => window.qifView.screenPointOfItem(i), target.index);
+        if (point) {
+          await page.mouse.click(point.x, point.y);
+          await page.waitForTimeout(100);
+          result.selectedFromView = await page.evaluate(() => document.getElementById('items').dataset.selected);
+          result.pickedEdgeId = await page.evaluate(() => document.getElementById('view').dataset.pickedEdgeId || '');
+        }
+      }
+      // Sorting by line, filtering by kind, hiding hidden bodies.
+      if (result.rows > 0) {
+        await page.click('#items th[data-sort="line"] button');
+        result.sortedAria = await page.evaluate(() => document.querySelector('#items th[data-sort="line"]').getAttribute('aria-sort'));
+        result.linesAfterSort = await page.evaluate(() =>
+          Array.from(document.querySelectorAll('#items tbody tr')).map((r) => r.dataset.line || '0').join(','));
+        await page.selectOption('#filter-kind', 'quality');
+        result.shownQuality = await page.evaluate(() => Number(document.getElementById('items').dataset.shown));
+        await page.selectOption('#filter-kind', '');
+      }
+      if (await page.$('#show-hidden:not([disabled])')) {
+        await page.uncheck('#show-hidden');
+        result.hiddenShown = await page.evaluate(() => document.getElementById('view').dataset.hiddenShown);
+        await page.check('#show-hidden');
+      }
+    }
+    result.edgesHidden = await page.evaluate(() => Number(document.getElementById('view').dataset.edgesHidden || 0));
+    if (shots) await page.screenshot({ path: join(shots, basename(file).replace(/\.html$/, '') + '.png'), fullPage: false });
+    result.consoleErrors = errors;
+    result.requests = requests;
+    result.dialogs = dialogs;
+    result.scriptsRan = await page.evaluate(() => window.__qifInjected === true);
+    const out = [];
+    for (const [key, value] of Object.entries(result)) {
+      if (Array.isArray(value)) {
+        for (const v of value) out.push(key + '\t' + JSON.stringify(v));
+        out.push(key + 'Count\t' + value.length);
+      } else {
+        out.push(key + '\t' + (typeof value === 'string' ? JSON.stringify(value) : String(value)));
+      }
+    }
+    out.push('end');
+    console.log(out.join('\n'));
+    await page.close();
+  }
+} finally {
+  await context.close();
+  rmSync(profile, { recursive: true, force: true });
+}

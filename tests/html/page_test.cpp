@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "html_report.h"
+#include "report_limits.h"
+#include "test_support.h"
+
+using qifvalidate::HtmlItemKind;
+using qifvalidate::HtmlReportInput;
+using qifvalidate::HtmlReportItem;
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string Page(const HtmlReportInput& input)
+{
+    std::string page, error;
+    EXPECT_TRUE(qifvalidate::BuildHtmlReport(input, page, error)) << error;
+    return page;
+}
+
+}  // namespace
+
+// Every text from the document and the report is untrusted.
+TEST(HtmlPage, HostileTextsNeverBecomeMarkup)
+{
+    testsupport::TempDir dir;
+    const std::string name = dir / "<script>alert(1)<!--.qif";
+    testsupport::WriteFile(name, "<QIFDocument>\n<!-- </script><script>alert(2)</script> -->\n</QIFDocument>\n");
+    HtmlReportInput input;
+    input.documentPath = name;
+    input.verdict = "fails <b>";
+    HtmlReportItem item;
+    item.kind = HtmlItemKind::Quality;
+    item.code = "\"><script>alert(3)</script>";
+    item.message = "</td></tr></table><script>alert(4)</script>";
+    item.nodePath = "/QIFDocument/<script>alert(5)</script>{1}";
+    item.line = 2;
+    input.items.push_back(item);
+    input.counts.qualityFindings = 1;
+    const std::string page = Page(input);
+    // The page's own scripts only: the data block and the table's script
+    // (no geometry, so no viewer).
+    EXPECT_EQ(Count(page, "<script"), 2u) << page.substr(0, 3000);
+    for (const char* raw : {"<script>alert(1)", "<script>alert(2)", "<script>alert(3)", "<script>alert(4)",
+                            "<script>alert(5)", "<b>"})
+        EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+    EXPECT_NE(page.find("&lt;script&gt;alert(2)&lt;/script&gt;"), std::string::npos);  // the context line
+    EXPECT_NE(page.find("&lt;/td&gt;&lt;/tr&gt;"), std::string::npos);
+}
+
+TEST(HtmlPage, ADocumentWithoutGeometrySaysSo)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "plan.qif", "<QIFDocument><Product/></QIFDocument>");
+    HtmlReportInput input;
+    input.documentPath = dir / "plan.qif";
+    input.verdict = "validates";
+    const std::string page = Page(input);
+    EXPECT_NE(page.find("data-state=\"no-geometry\""), std::string::npos);
+    EXPECT_NE(page.find("the document has no B-rep edges"), std::string::npos);
+    EXPECT_NE(page.find("id=\"no-items\""), std::string::npos);
+    // Self-contained: nothing is loaded from anywhere.
+    EXPECT_EQ(page.find("src="), std::string::npos);
+    EXPECT_EQ(page.find("href="), std::string::npos);
+    EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+}
+
+TEST(HtmlPage, TheTableHoldsItemsUpToTheLimitAndSaysHowManyAreLeftOut)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "d.qif", "<QIFDocument/>");
+    for (const std::size_t n : {qifvalidate::html::kMaxPageItems, qifvalidate::html::kMaxPageItems + 1}) {
+        HtmlReportInput input;
+        input.documentPath = dir / "d.qif";
+        input.items.resize(n);
+        input.counts.errors = n;
+        const std::string page = Page(input);
+        EXPECT_EQ(Count(page, "<tr tabindex"), qifvalidate::html::kMaxPageItems) << n;
+        EXPECT_EQ(page.find("1 more are in the XML report only") != std::string::npos,
+                  n > qifvalidate::html::kMaxPageItems);
+    }
+}
+
+TEST(HtmlPage, ContextLinesAreEscapedAndCut)
+{
+    testsupport::TempDir dir;
+    const std::string longLine(1000, 'z');
+    testsupport::WriteFile(dir / "d.qif", "<QIFDocument>\n<a>&lt;x&gt;</a>\n<b>" + longLine + "</b>\n</QIFDocument>\n");
+    HtmlReportInput input;
+    input.documentPath = dir / "d.qif";
+    HtmlReportItem item;
+    item.line = 3;
+    input.items.push_back(item);
+    const std::string page = Page(input);
+    EXPECT_NE(page.find("&amp;lt;x&amp;gt;"), std::string::npos);  // line 2, shown as written
+    EXPECT_EQ(page.find(longLine), std::string::npos);
+    EXPECT_NE(page.find(std::string(197, 'z') + "\xE2\x80\xA6"), std::string::npos);
+    EXPECT_NE(page.find("class=\"hit\""), std::string::npos);
+}
+
+TEST(HtmlPage, ThePageNeverReplacesTheDocument)
+{
+    testsupport::TempDir dir;
+    const std::string document = dir / "d.qif";
+    testsupport::WriteFile(document, "<QIFDocument/>");
+    ASSERT_EQ(link(document.c_str(), (dir / "hard.html").c_str()), 0);
+    ASSERT_EQ(symlink(document.c_str(), (dir / "soft.html").c_str()), 0);
+    for (const std::string& target : {document, dir / "hard.html", dir / "soft.html", dir / "./d.qif"}) {
+        HtmlReportInput input;
+        input.documentPath = document;
+        std::string error;
+        EXPECT_FALSE(qifvalidate::WriteHtmlReport(input, target, error)) << target;
+        EXPECT_NE(error.find("would replace the document"), std::string::npos) << error;
+        EXPECT_EQ(testsupport::ReadFile(document), "<QIFDocument/>");
+    }
+}
+
+TEST(HtmlPage, WritingReplacesAnOldPageWholeAndLeavesNoTemporaryFile)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "d.qif", "<QIFDocument/>");
+    testsupport::WriteFile(dir / "p.html", "old");
+    HtmlReportInput input;
+    input.documentPath = dir / "d.qif";
+    std::string error;
+    ASSERT_TRUE(qifvalidate::WriteHtmlReport(input, dir / "p.html", error)) << error;
+    EXPECT_EQ(testsupport::ReadFile(dir / "p.html").compare(0, 15, "<!DOCTYPE html>"), 0);
+    EXPECT_FALSE(qifvalidate::WriteHtmlReport(input, dir / "missing-folder/p.html", error));
+    std::size_t entries = 0;
+    for (DIR* d = opendir(dir.path().c_str()); d;) {
+        dirent* e = readdir(d);
+        if (!e) {
+            closedir(d);
+            break;
+        }
+        if (e->d_name[0] != '.') ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+}
