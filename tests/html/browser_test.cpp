@@ -109,14 +109,15 @@ TEST(HtmlBrowser, NistModelAndCheckSampleRenderWithTheirEdgesAndFindings)
     ExpectCleanPage(c);
     EXPECT_EQ(c.One("state"), "ready");
     EXPECT_EQ(c.All("messages"), ReportMessages(checkReport));
-    EXPECT_EQ(c.Number("rows"), 4);
+    EXPECT_EQ(c.Number("rows"), 7);
     // Six edges; the one on the NURBS curve whose knots do not match its
     // control points is named as not drawn.
     EXPECT_EQ(c.Number("edgesDrawn"), 5);
     EXPECT_EQ(c.Number("notDrawn"), 1);
-    // The over-used edge 225 is highlighted, focused by its row, and
-    // selects its row when clicked in the view.
-    EXPECT_EQ(c.Number("edgesHighlighted"), 1);
+    // Three edges are named by findings (the over-used edge 225 among
+    // them); 225 is focused by its row, and selects its row when clicked in
+    // the view.
+    EXPECT_EQ(c.Number("edgesHighlighted"), 3);
     EXPECT_EQ(c.One("expectedFocus"), "225");
     EXPECT_EQ(c.One("focusedId"), "225");
     EXPECT_EQ(c.One("selectedFromView"), c.One("clickedItem"));
