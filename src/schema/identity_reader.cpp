@@ -11,9 +11,10 @@ using namespace xercesc;
 namespace QIFValidation {
 namespace {
 
-// Off until the equivalence test has shown it gives the library's
-// diagnostics on every document it covers.
-constexpr bool kOwnIdentityConstraintsByDefault = false;
+// On: the equivalence test shows it gives the library's diagnostics on
+// every sample and on every broken document it makes. 0 in the variable
+// brings back the library's own check.
+constexpr bool kOwnIdentityConstraintsByDefault = true;
 
 SchemaValidator* SchemaValidatorOf(XMLValidator* validator)
 {

@@ -3,12 +3,14 @@
 // must give the same diagnostics (text, line, column, kind, order) and the
 // same report section.
 #include <cstdlib>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "schema/schema_cache.h"
 #include "schema_fixture.h"
 #include "test_support.h"
 
@@ -153,5 +155,110 @@ TEST_P(BrokenForIdentityEngine, GivesTheLibrarysDiagnostics)
 
 INSTANTIATE_TEST_SUITE_P(IdentityEngine, BrokenForIdentityEngine, ::testing::ValuesIn(kBrokenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Past the schema stage's diagnostics limit both engines must stop at the
+// same diagnostic.
+TEST(IdentityEngineLimit, StopsWhereTheLibraryStops)
+{
+    std::string copies;
+    for (int i = 0; i < 10050; ++i) copies += "<DatumDefinition id=\"42\"><DatumLabel>B</DatumLabel></DatumDefinition>";
+    TempDir dir;
+    const std::string path = dir / "many.qif";
+    WriteFile(path, Broken(kPlan, R"(<DatumDefinition id="43">)", copies + R"(<DatumDefinition id="43">)"));
+    const SchemaResult library = ExpectSameDiagnostics(path);
+    ASSERT_EQ(library.fatalErrors.size(), 1u);
+    EXPECT_NE(library.fatalErrors[0].message.find("more than"), std::string::npos) << library.fatalErrors[0].message;
+}
+
+// Without the kept schema set the grammar is compiled in the middle of the
+// document's parse, when its root element names it.
+TEST(IdentityEngineUncachedSchemaSet, GivesTheLibrarysDiagnostics)
+{
+    QIFValidation::UseSchemaCache(false);
+    TempDir dir;
+    const std::string path = dir / "broken.qif";
+    WriteFile(path, Broken(kPlan, R"( id="[0-9]+")", R"( id="7")"));
+    ExpectSameDiagnostics(path);
+    QIFValidation::UseSchemaCache(true);
+}
+
+// Documents with ids and references changed at random (a fixed seed per
+// case): numbers drawn from a small range so that keys collide and
+// references hit keys of every kind, leading zeros, removed and emptied
+// ids.
+std::string Scrambled(const std::string& sample, unsigned seed)
+{
+    const std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + sample);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> percent(0, 99), number(1, 60);
+    const std::regex ids(R"(( id=")([0-9]+)(")|(<Id>)([0-9]+)(</Id>))");
+    std::string out;
+    std::size_t last = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), ids); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out += text.substr(last, static_cast<std::size_t>(m.position()) - last);
+        last = static_cast<std::size_t>(m.position() + m.length());
+        const bool attribute = m[1].matched;
+        const std::string open = attribute ? m[1].str() : m[4].str();
+        const std::string value = attribute ? m[2].str() : m[5].str();
+        const std::string close = attribute ? m[3].str() : m[6].str();
+        const int roll = percent(random);
+        if (roll < 12)
+            out += open + std::to_string(number(random)) + close;
+        else if (roll < 16)
+            out += open + "00" + value + close;
+        else if (roll < 18)
+            out += attribute ? std::string() : open + close;
+        else if (roll < 19)
+            out += open + " " + value + " " + close;
+        else
+            out += m.str();
+    }
+    return out + text.substr(last);
+}
+
+struct ScrambledCase {
+    const char* sample;
+    unsigned seed;
+};
+
+std::vector<ScrambledCase> ScrambledCases()
+{
+    const char* samples[] = {kPlan,
+                             kResults,
+                             "Results/QIF_Results_Sample.QIF",
+                             "Resources/MeasurementResourcesBrep.qif",
+                             "Results/Sheet_Metal/SheetMetal_QIF_Results_sample_1.QIF",
+                             "SampleXSLTCheckInstanceFiles/check_car.QIF",
+                             "Plans/sheetMetalPlan.QIF",
+                             kModel};
+    std::vector<ScrambledCase> cases;
+    for (const char* sample : samples)
+        for (unsigned seed = 1; seed <= (sample == kModel ? 2u : 5u); ++seed) cases.push_back({sample, seed});
+    return cases;
+}
+
+class ScrambledForIdentityEngine : public ::testing::TestWithParam<ScrambledCase> {};
+
+TEST_P(ScrambledForIdentityEngine, GivesTheLibrarysDiagnostics)
+{
+    TempDir dir;
+    const std::string path = dir / "scrambled.qif";
+    WriteFile(path, Scrambled(GetParam().sample, GetParam().seed));
+    const std::string all = ExpectSameDiagnostics(path).Describe();
+    std::size_t constraintDiagnostics = 0;
+    for (std::size_t at = all.find("identity constraint"); at != std::string::npos;
+         at = all.find("identity constraint", at + 1))
+        ++constraintDiagnostics;
+    RecordProperty("identity_constraint_diagnostics", static_cast<int>(constraintDiagnostics));
+}
+
+INSTANTIATE_TEST_SUITE_P(IdentityEngine, ScrambledForIdentityEngine, ::testing::ValuesIn(ScrambledCases()),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.sample) + "_" + std::to_string(info.param.seed);
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
