@@ -22,6 +22,20 @@ constexpr unsigned char kMatchedDescendantPrevious = 13;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// A name as prefix:local, or local without a prefix. Built here rather
+// than asked of the name: the library builds a name's raw form on first
+// use, a write into the shared compiled schema set.
+std::u16string RawName(const XMLCh* prefix, const XMLCh* localPart)
+{
+    std::u16string raw;
+    if (prefix && *prefix) {
+        raw = prefix;
+        raw += u':';
+    }
+    if (localPart) raw += localPart;
+    return raw;
+}
+
 // The validator keeps its scanner to itself; a QName value's prefix is
 // resolved through the scanner's validation context, as the library does.
 struct ScannerOf : XMLValidator {
@@ -100,9 +114,8 @@ const IdentityEngine::CompiledXPath& IdentityEngine::Compiled(const XercesXPath*
                 Step compiledStep{step->getAxisType(), static_cast<unsigned short>(test->getType()), test->getName(), u""};
                 // Only a name test without a namespace compares raw names.
                 const QName* name = compiledStep.name;
-                if (compiledStep.test == XercesNodeTest::NodeType_QNAME && name && name->getURI() == 0 &&
-                    name->getLocalPart())
-                    compiledStep.rawName = name->getRawName();
+                if (compiledStep.test == XercesNodeTest::NodeType_QNAME && name && name->getURI() == 0)
+                    compiledStep.rawName = RawName(name->getPrefix(), name->getLocalPart());
                 path.push_back(std::move(compiledStep));
             }
             compiled.paths.push_back(std::move(path));
@@ -125,15 +138,7 @@ bool ElementMatches(unsigned short test, const QName* name, const std::u16string
 {
     if (test == XercesNodeTest::NodeType_QNAME) {
         if (!name->getLocalPart() && !name->getPrefix()) return false;
-        if (name->getURI() == 0) {
-            std::u16string elementRaw;
-            if (prefix && *prefix) {
-                elementRaw = prefix;
-                elementRaw += u':';
-            }
-            elementRaw += localPart;
-            return rawName == elementRaw;
-        }
+        if (name->getURI() == 0) return rawName == RawName(prefix, localPart);
         return name->getURI() == uriId && XMLString::equals(name->getLocalPart(), localPart);
     }
     if (test == XercesNodeTest::NodeType_NAMESPACE) return name->getURI() == uriId;
@@ -142,7 +147,16 @@ bool ElementMatches(unsigned short test, const QName* name, const std::u16string
 
 bool AttributeMatches(unsigned short test, const QName* name, const QName* attribute)
 {
-    if (test == XercesNodeTest::NodeType_QNAME) return *name == *attribute;
+    // The library's QName equality, without its lazily built raw names.
+    if (test == XercesNodeTest::NodeType_QNAME) {
+        if (!name->getLocalPart() && !name->getPrefix())
+            return !attribute->getLocalPart() && !attribute->getPrefix();
+        if (name->getURI() == 0)
+            return RawName(name->getPrefix(), name->getLocalPart()) ==
+                   RawName(attribute->getPrefix(), attribute->getLocalPart());
+        return name->getURI() == attribute->getURI() &&
+               XMLString::equals(name->getLocalPart(), attribute->getLocalPart());
+    }
     if (test == XercesNodeTest::NodeType_NAMESPACE) return name->getURI() == attribute->getURI();
     return true;
 }

@@ -50,6 +50,9 @@ public:
     void StartElement(const xercesc::SchemaElementDecl& element, unsigned int uriId, const XMLCh* prefix,
                       const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes, XMLSize_t attributeCount);
     void Characters(const XMLCh* chars, XMLSize_t length);
+    // A start tag the engine does not check still starts a new text run,
+    // as in the library.
+    void OtherStartTag() { content_.clear(); }
     // Called where the library deactivates them: after the element's
     // content is validated, before the content handler hears of its end.
     // `actualType`: the simple type the library would give the element's

@@ -59,6 +59,8 @@ void IdentityCheckingReader::startElement(const XMLElementDecl& elemDecl, const 
         engine_.StartElement(static_cast<const SchemaElementDecl&>(elemDecl), urlId, elemPrefix, attrList,
                              attrCount);
         lastSimpleType_ = validator->getCurrentDatatypeValidator();
+    } else {
+        engine_.OtherStartTag();
     }
     SAX2XMLReaderImpl::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
 }
