@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/schema/SchemaValidator.hpp>
 
@@ -20,6 +21,23 @@ SchemaValidator* SchemaValidatorOf(XMLValidator* validator)
 {
     return validator && validator->handlesSchema() ? static_cast<SchemaValidator*>(validator) : nullptr;
 }
+
+// Whether the scanner validates the current element: inside an element it
+// assesses laxly (say, under an undeclared element) it does not, and the
+// library's constraint check then neither sees the elements there nor
+// their text. The scanner keeps the flag to itself; the validator reaches
+// the scanner.
+struct ScannerState : XMLScanner {
+    static bool Validating(XMLValidator* validator)
+    {
+        XMLScanner* (XMLValidator::*scannerOf)() = &ValidatorAccess::getScanner;
+        XMLScanner* scanner = validator ? (validator->*scannerOf)() : nullptr;
+        return scanner && scanner->*(&ScannerState::fValidate);
+    }
+    struct ValidatorAccess : XMLValidator {
+        using XMLValidator::getScanner;
+    };
+};
 
 }  // namespace
 
@@ -53,7 +71,8 @@ void IdentityCheckingReader::startElement(const XMLElementDecl& elemDecl, const 
                                           const XMLSize_t attrCount, const bool isEmpty, const bool isRoot)
 {
     SchemaValidator* validator = SchemaValidatorOf(getValidator());
-    const bool checked = validator && elemDecl.getObjectType() == XMLElementDecl::Schema;
+    const bool checked = validator && elemDecl.getObjectType() == XMLElementDecl::Schema &&
+                         ScannerState::Validating(getValidator());
     open_.push_back({checked, checked && validator->getCurrentTypeInfo() != nullptr});
     if (checked) {
         engine_.StartElement(static_cast<const SchemaElementDecl&>(elemDecl), urlId, elemPrefix, attrList,
@@ -81,7 +100,7 @@ void IdentityCheckingReader::endElement(const XMLElementDecl& elemDecl, const un
 
 void IdentityCheckingReader::docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection)
 {
-    engine_.Characters(chars, length);
+    if (ScannerState::Validating(getValidator())) engine_.Characters(chars, length);
     SAX2XMLReaderImpl::docCharacters(chars, length, cdataSection);
 }
 

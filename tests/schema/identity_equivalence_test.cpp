@@ -132,6 +132,12 @@ const BrokenCase kBrokenCases[] = {
     {"ModelMixedWithOtherErrors", kModel, R"(<Id>([0-9]+)</Id>)", R"(<Id>7$1</Id><Unknown/>)", 10, true},
     {"ModelCutShort", kModel, R"(</Features>[^]*)", "</Features>", 0, false},
     {"ModelReferencesThatAreNoNumbers", kModel, R"(<Id>([0-9]+)</Id>)", R"(<Id>x$1</Id>)", 10, false},
+    // The library assesses the content of an undeclared element laxly: it
+    // checks no constraint on the elements it does not validate there.
+    {"DuplicatesUnderAnUndeclaredElement", kPlan, R"(<DatumDefinitions n="5">)",
+     R"(<DatumDefinitions n="5"><Unknown><DatumDefinition id="42"><DatumLabel>A</DatumLabel></DatumDefinition>)"
+     R"(<DatumDefinition id="42"><DatumLabel>A</DatumLabel></DatumDefinition><Ids><Id>999</Id></Ids></Unknown>)",
+     0, true},
     {"ResultsEveryIdTheSame", kResults, R"( id="[0-9]+")", R"( id="3")", 0, true},
     {"ResultsDanglingReferences", kResults, R"(<Id>([0-9]+)</Id>)", R"(<Id>8$1</Id>)", 0, true},
 };
@@ -217,8 +223,33 @@ std::string Scrambled(const std::string& sample, unsigned seed)
     return out + text.substr(last);
 }
 
+// Documents with lines repeated or dropped at random: repeated elements,
+// elements out of place or undeclared there, tags left open.
+std::string Reshaped(const std::string& sample, unsigned seed)
+{
+    const std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + sample);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> perMille(0, 999);
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        at = end;
+        const int roll = perMille(random);
+        if (roll < 15)
+            out += line + line;
+        else if (roll < 20)
+            continue;
+        else
+            out += line;
+    }
+    return out;
+}
+
 struct ScrambledCase {
-    const char* sample;
+    std::string sample;
     unsigned seed;
 };
 
@@ -253,9 +284,17 @@ TEST_P(ScrambledForIdentityEngine, GivesTheLibrarysDiagnostics)
     RecordProperty("identity_constraint_diagnostics", static_cast<int>(constraintDiagnostics));
 }
 
+TEST_P(ScrambledForIdentityEngine, ReshapedGivesTheLibrarysDiagnostics)
+{
+    TempDir dir;
+    const std::string path = dir / "reshaped.qif";
+    WriteFile(path, Reshaped(GetParam().sample, GetParam().seed));
+    ExpectSameDiagnostics(path);
+}
+
 INSTANTIATE_TEST_SUITE_P(IdentityEngine, ScrambledForIdentityEngine, ::testing::ValuesIn(ScrambledCases()),
                          [](const auto& info) {
-                             std::string name = std::string(info.param.sample) + "_" + std::to_string(info.param.seed);
+                             std::string name = info.param.sample + "_" + std::to_string(info.param.seed);
                              for (char& c : name)
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
