@@ -6,7 +6,8 @@
 # models (a NIST model's B-rep repeated with fresh ids, made at run time).
 #
 #   bench/schema_speed.sh [--runs N] [--build DIR] [--shared DIR]
-#                         [--sizes "10 30 100"] [--before-all] [--profile]
+#                         [--sizes "10 30 100"] [--before-all] [--whole-generated]
+#                         [--profile]
 #
 # Every command runs in a fresh process; the runs of one file are
 # interleaved (each round runs every command once) and the table shows
@@ -15,8 +16,12 @@
 # (ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0); by default only on the real
 # documents, as the library's check takes minutes on the generated ones
 # (--before-all runs them there too). ratio = qif-validate / (xmllint +
-# xsltproc). --profile: a perf profile of the schema stage on the largest
-# file (when perf is installed).
+# xsltproc); stage/xmllint = the schema stage / xmllint --schema.
+# On the generated models only the schema stage and xmllint run by default:
+# the rule-check stylesheet grows faster than linearly there (minutes at
+# 30 MB); --whole-generated runs qif-validate and xsltproc on them too.
+# --profile: a perf profile of the schema stage on the largest file (when
+# perf is installed).
 #
 # xmllint gets an offline copy of the schema set whose xmldsig import
 # names the copy of xmldsig-core-schema.xsd shipped in QIFLibrary/: the
@@ -29,6 +34,7 @@ shared=$source_dir/../shared
 runs=3
 sizes="10 30 100"
 before_all=no
+whole_generated=no
 profile=no
 while [ $# -gt 0 ]; do
   case $1 in
@@ -37,8 +43,9 @@ while [ $# -gt 0 ]; do
     --shared) shared=$2; shift ;;
     --sizes) sizes=$2; shift ;;
     --before-all) before_all=yes ;;
+    --whole-generated) whole_generated=yes ;;
     --profile) profile=yes ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -106,32 +113,39 @@ seconds() { [ "$1" = - ] && echo - || awk -v v="$1" 'BEGIN { printf "%.3f", v / 
 mib() { [ "$1" = - ] && echo - || awk -v v="$1" 'BEGIN { printf "%.0f", v / 1024 }'; }
 ratio() { { [ "$1" = - ] || [ "$2" = - ]; } && echo - || awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-printf '%-34s %7s | %8s %6s %8s | %7s %8s | %8s %6s | %6s %6s\n' \
-  file MB qif-val MiB before stage before xml+xslt MiB ratio before
+printf '%-34s %6s | %7s %5s %7s | %6s %5s %7s | %7s %7s %5s | %5s %6s %5s\n' \
+  file MB qif-val MiB before stage MiB before xmllint xsltproc MiB ratio before st/xl
 for f in "${files[@]}"; do
   rm -f "$work"/{own,lib,stage,stagelib,xmllint,xsltproc,pair}
-  before=yes
-  if is_generated "$f" && [ "$before_all" = no ]; then before=no; fi
+  before=yes whole=yes
+  if is_generated "$f"; then
+    [ "$before_all" = yes ] || before=no
+    [ "$whole_generated" = yes ] || whole=no
+  fi
   for ((r = 0; r < runs; r++)); do
-    ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 measure own "$qif_validate" --quiet "$f" "$work/report.xml"
-    [ $before = yes ] && ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0 measure lib "$qif_validate" --quiet "$f" "$work/report.xml"
+    [ $whole = yes ] && ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 measure own "$qif_validate" --quiet "$f" "$work/report.xml"
+    [ $whole = yes ] && [ $before = yes ] &&
+      ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0 measure lib "$qif_validate" --quiet "$f" "$work/report.xml"
     ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 measure stage "$schema_stage" "$schema" "$f"
     [ $before = yes ] && ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0 measure stagelib "$schema_stage" "$schema" "$f"
     measure xmllint xmllint --noout --nonet --schema "$work/QIFApplications/QIFDocument.xsd" "$f"
-    measure xsltproc xsltproc --nonet "$check" "$f"
-    paste -d' ' <(tail -1 "$work/xmllint") <(tail -1 "$work/xsltproc") |
-      awk '{ print $1 + $3, ($2 > $4 ? $2 : $4) }' >>"$work/pair"
+    if [ $whole = yes ]; then
+      measure xsltproc xsltproc --nonet "$check" "$f"
+      paste -d' ' <(tail -1 "$work/xmllint") <(tail -1 "$work/xsltproc") |
+        awk '{ print $1 + $3, ($2 > $4 ? $2 : $4) }' >>"$work/pair"
+    fi
   done
   own=$(median own 1); lib=$(median lib 1); pair=$(median pair 1)
   name=${f#"$samples"/}; name=${name#"$work"/}
-  printf '%-34s %7.2f | %8s %6s %8s | %7s %8s | %8s %6s | %6s %6s\n' \
+  printf '%-34s %6.2f | %7s %5s %7s | %6s %5s %7s | %7s %7s %5s | %5s %6s %5s\n' \
     "${name:0:34}" "$(awk -v b="$(stat -c %s "$f")" 'BEGIN { print b / 1e6 }')" \
     "$(seconds "$own")" "$(mib "$(median own 2)")" "$(seconds "$lib")" \
-    "$(seconds "$(median stage 1)")" "$(seconds "$(median stagelib 1)")" \
-    "$(seconds "$pair")" "$(mib "$(median pair 2)")" "$(ratio "$own" "$pair")" "$(ratio "$lib" "$pair")"
+    "$(seconds "$(median stage 1)")" "$(mib "$(median stage 2)")" "$(seconds "$(median stagelib 1)")" \
+    "$(seconds "$(median xmllint 1)")" "$(seconds "$(median xsltproc 1)")" "$(mib "$(median pair 2)")" \
+    "$(ratio "$own" "$pair")" "$(ratio "$lib" "$pair")" "$(ratio "$(median stage 1)" "$(median xmllint 1)")"
 done
 echo "seconds: medians of $runs interleaved rounds, each command a fresh process"
-echo "MiB: peak RSS as GNU time reports it for the command (xml+xslt: the larger of the two)"
+echo "MiB: peak RSS as GNU time reports it (after xsltproc: the larger of xmllint and xsltproc)"
 
 if [ "$profile" = yes ]; then
   largest=${files[${#files[@]}-1]}
