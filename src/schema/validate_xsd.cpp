@@ -12,6 +12,7 @@
 #include "schema/document_limits.h"
 #include "schema/document_vetting.h"
 #include "schema/exception_elements.h"
+#include "schema/identity_reader.h"
 #include "schema/schema_cache.h"
 #include "schema/schema_resolver.h"
 #include "schema/xerces_owner.h"
@@ -34,9 +35,16 @@ constexpr char16_t kNamesOtherFiles[] =
 // resolver interface that sees every kind of request (schemas included).
 // No tree is built: the schema stage wants the diagnostics alone, and a
 // document's tree would cost many times the document's size.
+//
+// With the project's identity-constraint engine, the reader checks the
+// schema's keys and references itself, giving the library's diagnostics at
+// a fraction of the library's cost (see identity_engine.h).
 XercesOwner<SAX2XMLReaderImpl> MakeReader(XMLGrammarPool* compiledSchemaSet)
 {
-    XercesOwner<SAX2XMLReaderImpl> reader(new SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, compiledSchemaSet));
+    MemoryManager* memory = XMLPlatformUtils::fgMemoryManager;
+    XercesOwner<SAX2XMLReaderImpl> reader(UseOwnIdentityConstraints()
+                                              ? new IdentityCheckingReader(memory, compiledSchemaSet)
+                                              : new SAX2XMLReaderImpl(memory, compiledSchemaSet));
     // The QIF schema comes from the compiled set instead of its files.
     if (compiledSchemaSet) reader->setFeature(XMLUni::fgXercesUseCachedGrammarInParse, true);
     reader->setFeature(XMLUni::fgSAX2CoreValidation, true);

@@ -1,0 +1,38 @@
+// The schema stage alone on one document, in a fresh process as a
+// command-line run has it (the schema set compiled first): prints the
+// number of warnings, errors and fatal errors.
+//
+//   build/bench/schema_stage QIF_DIR DOCUMENT [RUNS]
+//
+// With RUNS > 1 the later runs reuse the compiled schema set, as a host
+// that validates many documents does.
+#include <cstdlib>
+#include <iostream>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "validator/qif_validator_impl.h"
+
+using namespace xercesc;
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::cerr << "usage: schema_stage QIF_DIR DOCUMENT [RUNS]\n";
+        return 2;
+    }
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
+    XMLPlatformUtils::Initialize();
+    {
+        QIFValidation::QIFValidatorImpl impl(argv[2], "/dev/null", "/usr", argv[1]);
+        DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
+        for (int i = 0; i < runs; ++i) {
+            impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
+            impl.ValidateXSD();
+        }
+        std::cout << impl.errorHandler->Warnings().size() << " " << impl.errorHandler->Errors().size() << " "
+                  << impl.errorHandler->FatalErrors().size() << "\n";
+    }
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "schema/identity_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/schema/SchemaValidator.hpp>
+
+using namespace xercesc;
+
+namespace QIFValidation {
+namespace {
+
+// On: the equivalence test shows it gives the library's diagnostics on
+// every sample and on every broken document it makes. 0 in the variable
+// brings back the library's own check.
+constexpr bool kOwnIdentityConstraintsByDefault = true;
+
+SchemaValidator* SchemaValidatorOf(XMLValidator* validator)
+{
+    return validator && validator->handlesSchema() ? static_cast<SchemaValidator*>(validator) : nullptr;
+}
+
+// Whether the scanner validates the current element: inside an element it
+// assesses laxly (say, under an undeclared element) it does not, and the
+// library's constraint check then neither sees the elements there nor
+// their text. The scanner keeps the flag to itself; the validator reaches
+// the scanner.
+struct ScannerState : XMLScanner {
+    static bool Validating(XMLValidator* validator)
+    {
+        XMLScanner* (XMLValidator::*scannerOf)() = &ValidatorAccess::getScanner;
+        XMLScanner* scanner = validator ? (validator->*scannerOf)() : nullptr;
+        return scanner && scanner->*(&ScannerState::fValidate);
+    }
+    struct ValidatorAccess : XMLValidator {
+        using XMLValidator::getScanner;
+    };
+};
+
+}  // namespace
+
+bool UseOwnIdentityConstraints()
+{
+    const char* value = std::getenv("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS");
+    if (value && std::strcmp(value, "1") == 0) return true;
+    if (value && std::strcmp(value, "0") == 0) return false;
+    return kOwnIdentityConstraintsByDefault;
+}
+
+// The engine emits through whatever validator the scanner uses at the
+// moment, as the library's check does; the reader's getValidator() follows
+// the scanner.
+IdentityCheckingReader::IdentityCheckingReader(MemoryManager* memory, XMLGrammarPool* pool)
+    : SAX2XMLReaderImpl(memory, pool), engine_([this]() { return getValidator(); })
+{
+    setFeature(XMLUni::fgXercesIdentityConstraintChecking, false);
+}
+
+void IdentityCheckingReader::startDocument()
+{
+    engine_.StartDocument();
+    open_.clear();
+    lastSimpleType_ = nullptr;
+    SAX2XMLReaderImpl::startDocument();
+}
+
+void IdentityCheckingReader::startElement(const XMLElementDecl& elemDecl, const unsigned int urlId,
+                                          const XMLCh* const elemPrefix, const RefVectorOf<XMLAttr>& attrList,
+                                          const XMLSize_t attrCount, const bool isEmpty, const bool isRoot)
+{
+    SchemaValidator* validator = SchemaValidatorOf(getValidator());
+    const bool checked = validator && elemDecl.getObjectType() == XMLElementDecl::Schema &&
+                         ScannerState::Validating(getValidator());
+    open_.push_back({checked, checked && validator->getCurrentTypeInfo() != nullptr});
+    if (checked) {
+        engine_.StartElement(static_cast<const SchemaElementDecl&>(elemDecl), urlId, elemPrefix, attrList,
+                             attrCount);
+        lastSimpleType_ = validator->getCurrentDatatypeValidator();
+    } else {
+        engine_.OtherStartTag();
+    }
+    SAX2XMLReaderImpl::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+}
+
+void IdentityCheckingReader::endElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
+                                        const XMLCh* const elemPrefix)
+{
+    const Open open = open_.empty() ? Open{false, false} : open_.back();
+    if (!open_.empty()) open_.pop_back();
+    if (open.checked) {
+        DatatypeValidator* actualType = elemDecl.isDeclared() && !open.hasTypeInfo ? lastSimpleType_ : nullptr;
+        engine_.EndElement(static_cast<const SchemaElementDecl&>(elemDecl), actualType);
+    }
+    if (SchemaValidator* validator = SchemaValidatorOf(getValidator()))
+        lastSimpleType_ = validator->getCurrentDatatypeValidator();
+    SAX2XMLReaderImpl::endElement(elemDecl, urlId, isRoot, elemPrefix);
+}
+
+void IdentityCheckingReader::docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection)
+{
+    if (ScannerState::Validating(getValidator())) engine_.Characters(chars, length);
+    SAX2XMLReaderImpl::docCharacters(chars, length, cdataSection);
+}
+
+}  // namespace QIFValidation

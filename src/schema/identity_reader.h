@@ -1,0 +1,51 @@
+// The schema stage's SAX2 reader with the project's own identity-constraint
+// engine in it (see identity_engine.h).
+//
+// The engine sits where the library's own check sits: the reader's
+// document-handler calls come right after the library would have run its
+// constraint matchers for the same tag, and before the content handler
+// hears of it, so every diagnostic lands in the same place among the
+// others. The library's own check is switched off on this reader.
+#ifndef ORVEL_SCHEMA_IDENTITY_READER_H
+#define ORVEL_SCHEMA_IDENTITY_READER_H
+
+#include <vector>
+
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+
+#include "schema/identity_engine.h"
+
+namespace QIFValidation {
+
+// ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 or 0 chooses the engine for the runs
+// that start while it is set (for the equivalence test and the benchmark);
+// unset, the default below holds.
+bool UseOwnIdentityConstraints();
+
+class IdentityCheckingReader : public xercesc::SAX2XMLReaderImpl {
+public:
+    IdentityCheckingReader(xercesc::MemoryManager* memory, xercesc::XMLGrammarPool* pool);
+
+    void startDocument() override;
+    void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
+                      const XMLCh* const elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
+                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override;
+    void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
+                    const XMLCh* const elemPrefix) override;
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
+
+private:
+    struct Open {
+        bool checked;
+        bool hasTypeInfo;
+    };
+    IdentityEngine engine_;
+    std::vector<Open> open_;
+    // The validator's current simple type as last seen: the library reads
+    // it at an end tag before the validator clears it.
+    xercesc::DatatypeValidator* lastSimpleType_ = nullptr;
+};
+
+}  // namespace QIFValidation
+
+#endif
