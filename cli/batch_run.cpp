@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "batch_escape.h"
+#include "batch_html_pages.h"
 #include "batch_inputs.h"
 #include "batch_output_file.h"
 #include "batch_report_names.h"
@@ -176,6 +177,10 @@ public:
                 protected_.push_back(*identity);
         for (const auto& [path, text] : Formats()) {
             if (const auto problem = WriteOutputFile(path, text, protected_)) status = Fail(*problem);
+        }
+        if (batch_ && options_.htmlPages) {
+            for (const std::string& problem : WriteBatchHtmlPages(results_, *options_.reportDir, protected_))
+                status = Fail(problem);
         }
         return status;
     }

@@ -71,7 +71,7 @@ std::string TimeoutRange()
 
 bool IsFlag(const std::string& name)
 {
-    return name == "--help" || name == "--version" || name == "--quiet";
+    return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages";
 }
 
 }  // namespace
@@ -97,7 +97,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     return Failure("option '" + option.name + "' doesn't allow an argument");
                 if (option.name == "--help") return CommandLine{Action::ShowHelp, {}, {}};
                 if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}};
-                result.options.quiet = true;
+                if (option.name == "--html-pages")
+                    result.options.htmlPages = true;
+                else
+                    result.options.quiet = true;
                 continue;
             }
             if (TakesValue(option.name)) {
@@ -163,6 +166,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     if (result.options.htmlFile &&
         (result.options.reportDir || result.options.junitFile || result.options.sarifFile))
         return Failure("option '--html' works for one document, without --report-dir, --junit or --sarif");
+    if (result.options.htmlPages && !result.options.reportDir)
+        return Failure("option '--html-pages' needs --report-dir (for one document, use --html FILE)");
     if (result.options.reportDir) {
         if (operands.empty()) return Failure("missing INPUT after --report-dir");
         result.options.inputs = operands;
@@ -205,6 +210,8 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  --sarif FILE      also write the results as SARIF 2.1.0 to FILE\n"
          << "  --html FILE       also write a self-contained HTML page of the results, with\n"
          << "                    the model's edges in 3D (one document)\n"
+         << "  --html-pages      with --report-dir: also write each document's HTML page\n"
+         << "                    beside its report, and OUT/index.html linking them\n"
          << "  --quiet           print only what makes the exit status 1: schema errors,\n"
          << "                    fatal errors and rule-check findings, one line each\n"
          << "  --help            display this help and exit\n"

@@ -38,6 +38,8 @@ struct RunOptions {
     std::optional<std::string> sarifFile;
     // --html: also write the document's HTML page (single runs).
     std::optional<std::string> htmlFile;
+    // --html-pages: a batch also writes each document's page and an index.
+    bool htmlPages = false;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

@@ -1,0 +1,67 @@
+// A batch with --html-pages: a page beside every report and an index that
+// links them, with every name from the file system escaped.
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "batch_html_pages.h"
+#include "cli_test_support.h"
+#include "command_line.h"
+#include "exit_status.h"
+#include "test_support.h"
+
+using clitest::ProcessResult;
+using clitest::RunQifValidate;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(BatchHtmlPages, EveryReportGetsItsPageAndTheIndexLinksThem)
+{
+    if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") || !PathExists("/usr/bin/xsltproc"))
+        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    testsupport::TempDir temp;
+    ASSERT_EQ(::mkdir((temp / "in").c_str(), 0755), 0);
+    const std::string samples = testsupport::SamplesDir();
+    testsupport::WriteFile(temp / "in/<script>x.qif",
+                           ReadFile(samples + "/SampleXSLTCheckInstanceFiles/check_y1_inch.QIF"));
+    testsupport::WriteFile(temp / "in/clean.qif",
+                           ReadFile(samples + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF"));
+    testsupport::WriteFile(temp / "in/broken.qif", "not XML");
+
+    const ProcessResult result =
+        RunQifValidate({"--report-dir", temp / "out", "--html-pages", "--jobs", "2", temp / "in"});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    const std::string index = ReadFile(temp / "out/index.html");
+    EXPECT_EQ(Count(index, "<tr><td>"), 3u) << index;
+    EXPECT_EQ(Count(index, "<a href=\"./"), 3u) << index;
+    EXPECT_EQ(index.find("<script>"), std::string::npos);
+    EXPECT_NE(index.find("&lt;script&gt;"), std::string::npos);
+    EXPECT_NE(index.find("%3Cscript%3E"), std::string::npos);
+    for (const char* page : {"clean.qif.html", "broken.qif.html", "<script>x.qif.html"})
+        EXPECT_TRUE(PathExists(temp / ("out/" + std::string(page)))) << page;
+    EXPECT_NE(ReadFile(temp / "out/clean.qif.html").find("<!DOCTYPE html>"), std::string::npos);
+}
+
+TEST(BatchHtmlPages, PageNamesAndOptions)
+{
+    EXPECT_EQ(qifvalidate::HtmlPageFor("out/sub/part.QIF.xml"), "out/sub/part.QIF.html");
+    EXPECT_EQ(qifvalidate::HtmlPageFor("out/odd"), "out/odd.html");
+    EXPECT_EQ(qifvalidate::ParseCommandLine({"--html-pages", "a.qif", "r.xml"}).action,
+              qifvalidate::Action::UsageError);
+    const auto batch = qifvalidate::ParseCommandLine({"--report-dir", "out", "--html-pages", "in"});
+    ASSERT_EQ(batch.action, qifvalidate::Action::Run);
+    EXPECT_TRUE(batch.options.htmlPages);
+}
