@@ -20,6 +20,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 passed=0
 failed=0
 stages=()
+ctest_extra=()
 
 # Runs ctest in build dir $1 (extra environment in the rest), adds its
 # counts, and names the stage $label in the verdict.
@@ -28,7 +29,7 @@ run_ctest() {
   shift 2
   local log="$dir/ctest.log"
   env "$@" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --output-junit "$dir/ctest-junit.xml" \
-    2>&1 | tee "$log"
+    "${ctest_extra[@]+"${ctest_extra[@]}"}" 2>&1 | tee "$log"
   local status=${PIPESTATUS[0]}
   # "95% tests passed, 3 tests failed out of 640"
   local summary total bad
@@ -67,9 +68,14 @@ fi
 if [ "${ORVEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   if run_step "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug \
        -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCHMARKS=OFF; then
+    # The stylesheet tables and the browser tests run xsltproc and Chromium,
+    # not the project's code (the page builder has its own unit tests): they
+    # take minutes on two cores and find nothing more under the sanitizers.
+    ctest_extra=(-E '^stylesheet\.|^HtmlBrowser\.')
     run_ctest "sanitizer tests" "$root/build-asan" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       "LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest_extra=()
   else
     stages+=("sanitizer tests: not run")
   fi
