@@ -1,15 +1,10 @@
 #include "batch_job.h"
 
 #include <chrono>
-#include <exception>
 
-#include <xercesc/dom/DOMException.hpp>
-#include <xercesc/util/XMLException.hpp>
-
-#include "QIFValidator.h"
 #include "batch_output_capture.h"
 #include "batch_workers.h"
-#include "xml_text.h"
+#include "run_validator.h"
 
 namespace qifvalidate {
 
@@ -26,26 +21,6 @@ std::string OneLine(const std::string& text)
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
-}
-
-// The library may let exceptions of the XML library through; they end this
-// document's run without a report, not the batch.
-bool RunValidator(const Job& job, const JobSettings& settings, const std::string& reportFile, std::string& failure)
-{
-    try {
-        QIFValidation::QIFValidator validator(job.input.c_str(), reportFile.c_str(), settings.toolsDir.c_str(),
-                                              settings.qifDir.c_str());
-        return validator.Validate();
-    } catch (const xercesc::XMLException& e) {
-        failure = ToUtf8(e.getMessage());
-    } catch (const xercesc::DOMException& e) {
-        failure = ToUtf8(e.getMessage());
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = "unknown exception";
-    }
-    return false;
 }
 
 }  // namespace
@@ -66,7 +41,7 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
     bool written = false;
     {
         OutputCapture capture;
-        written = RunValidator(job, settings, target->WrittenPath(), exception);
+        written = RunValidator(job.input, target->WrittenPath(), settings.toolsDir, settings.qifDir, exception);
         capture.Finish(run.libraryOutput, run.toolOutput);
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

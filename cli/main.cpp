@@ -24,6 +24,7 @@
 #include "preflight.h"
 #include "report_summary.h"
 #include "report_target.h"
+#include "run_validator.h"
 #include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -38,26 +39,6 @@ int Fail(const std::string& message)
 {
     std::cerr << kProgramName << ": " << message << '\n';
     return kExitNoReport;
-}
-
-// The library may let exceptions of the XML library through; they end this
-// run without a report, not the program with an abort.
-bool RunValidator(const RunPaths& paths, const std::string& reportFile, std::string& failure)
-{
-    try {
-        QIFValidation::QIFValidator validator(paths.inputFile.c_str(), reportFile.c_str(),
-                                              paths.toolsDir.c_str(), paths.qifDir.c_str());
-        return validator.Validate();
-    } catch (const xercesc::XMLException& e) {
-        failure = ToUtf8(e.getMessage());
-    } catch (const xercesc::DOMException& e) {
-        failure = ToUtf8(e.getMessage());
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = "unknown exception";
-    }
-    return false;
 }
 
 }  // namespace
@@ -98,7 +79,7 @@ int main(int argc, char** argv)
     bool written = false;
     {
         const LibraryOutputCopy libraryOutput;
-        written = RunValidator(paths, target->WrittenPath(), failure);
+        written = RunValidator(paths.inputFile, target->WrittenPath(), paths.toolsDir, paths.qifDir, failure);
         outcome.libraryOutput = libraryOutput.Text();
     }
     outcome.elapsed =
