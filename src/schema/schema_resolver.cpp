@@ -111,13 +111,14 @@ std::string LocalPath(const std::string& location, const std::string& requesterP
         path.erase(0, 5);
         if (path.compare(0, 2, "//") == 0) {
             const std::size_t slash = path.find('/', 2);
+            const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
 #if defined(_WIN32)
             // A host names a UNC share: file://server/share/x.
-            const std::string host = path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+            const std::string host = path.substr(2, slash == std::string::npos ? slash : slash - 2);
             if (!host.empty() && Lowercase(host) != "localhost")
-                return os::NormalizePath("\\\\" + host + PercentDecode(slash == std::string::npos ? "" : path.substr(slash)));
+                return os::NormalizePath("\\\\" + host + PercentDecode(rest));
 #endif
-            path = slash == std::string::npos ? std::string() : path.substr(slash);
+            path = rest;
         }
         // Decoded before the drive is looked for: "/C%3A/x" is drive C too.
         path = PercentDecode(path);

@@ -61,11 +61,22 @@ int main(int argc, char** argv)
 
         const std::string schema = UrlPath(qif) + "QIFLibrary/Units.xsd";
         CHECK(Followed(resolver, "file:///" + schema), schema);
-        CHECK(Followed(resolver, "file:///" + schema.substr(0, 1) + "%3A" + schema.substr(2)), "encoded colon");
+        const std::string encoded = schema.substr(0, 1) + "%3A" + schema.substr(2);
+        CHECK(Followed(resolver, "file:///" + encoded), "encoded colon");
         CHECK(Followed(resolver, "file:///" + Upper(schema)), "upper case");
         CHECK(Followed(resolver, qif + "QIFLibrary\\Units.xsd"), "plain path");
         CHECK(!Followed(resolver, "file:///" + schema.substr(0, 2) + "/elsewhere/Units.xsd"), "outside");
         CHECK(!Followed(resolver, "\\elsewhere\\Units.xsd"), "rooted outside");
+    }
+    {
+        // A share: file://server/share/..., and back to \\server\share\....
+        QIFErrorHandler diagnostics;
+        SchemaResolver resolver("\\\\server\\share\\qif\\", diagnostics);
+        const std::string url = "file://server/share/qif/QIFApplications/QIFDocument.xsd";
+        CHECK(resolver.ExternalSchemaLocation().find(" " + url) != std::string::npos,
+              resolver.ExternalSchemaLocation() + " should name " + url);
+        CHECK(Followed(resolver, "file://server/share/qif/QIFLibrary/Units.xsd"), "on the share");
+        CHECK(!Followed(resolver, "file://other/share/qif/QIFLibrary/Units.xsd"), "another server");
     }
     xercesc::XMLPlatformUtils::Terminate();
     return wintest::Failures() == 0 ? 0 : 1;
