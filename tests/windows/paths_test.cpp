@@ -3,6 +3,7 @@
 
 #include "check.h"
 #include "os/paths.h"
+#include "os/wide_path.h"
 
 using namespace QIFValidation::os;
 
@@ -33,5 +34,16 @@ int main()
     CHECK(!IsInsideDirectory("Z:\\QIFX\\a.xsd", "z:\\qif"), "sibling");
     CHECK(!IsInsideDirectory("Z:\\QIF", "z:\\qif"), "the folder itself");
 
+    // The file functions get the \\?\ form from kLongPathThreshold
+    // characters on, made from the full path; text that is not UTF-8 names
+    // no file.
+    const std::string at = "C:\\" + std::string(kLongPathThreshold - 3, 'a') + "\\..\\b";
+    const std::string below = at.substr(0, kLongPathThreshold - 1);
+    CHECK(FileApiPath(below) == std::wstring(below.begin(), below.end()), "just below the threshold");
+    CHECK(FileApiPath(at.substr(0, kLongPathThreshold)) ==
+              L"\\\\?\\" + std::wstring(at.begin(), at.begin() + kLongPathThreshold),
+          "at the threshold");
+    CHECK(FileApiPath(at) == L"\\\\?\\C:\\b", "made from the full path");
+    CHECK(FileApiPath("C:\\\xFF.qif").empty(), "not UTF-8");
     return wintest::Failures() == 0 ? 0 : 1;
 }
