@@ -334,9 +334,11 @@ ReportFile::ReportFile(const std::string& path, std::vector<ProtectedFile> prote
             readOnly_ = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         if (!device) target = FinalPath(existing);
         CloseHandle(existing);
-    } else {
-        // A link whose target is missing: what it would create is not known
-        // here, so nothing is written through it.
+    }
+    if (!device && !target) {
+        // A link whose target is missing, or one the system cannot name:
+        // where it leads is not known here, so nothing is written through
+        // it (replacing it would destroy the link).
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             failed_ = true;
