@@ -5,7 +5,11 @@
 // validates the QIF document against the QIF 3 schema set, runs the QIF rule
 // checks and writes one XML report (root element "qif_validation").
 //
-// All paths are UTF-8, zero-terminated, and must not be null.
+// All paths are UTF-8, zero-terminated, and must not be null. On Windows a
+// path whose bytes are not valid UTF-8 is read in the ANSI code page
+// (CP_ACP) instead, as many Windows hosts pass them; bytes that are valid
+// UTF-8 are always taken as UTF-8, so an ANSI path that happens to form
+// valid UTF-8 (rare outside plain ASCII) must be passed as UTF-8.
 #ifndef ORVEL_QIF_VALIDATOR_H
 #define ORVEL_QIF_VALIDATOR_H
 

@@ -9,7 +9,7 @@
 #endif
 #include <io.h>
 #include <windows.h>
-#include "os/utf8.h"
+#include "os/wide_path.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,8 +36,8 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle)
 // at. Folders need FILE_FLAG_BACKUP_SEMANTICS to be opened at all.
 std::optional<FileIdentity> IdentityOfName(const std::string& path, DWORD flags)
 {
-    const std::u16string wide = Utf8ToUtf16(path);
-    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(wide.c_str()), FILE_READ_ATTRIBUTES,
+    const std::wstring wide = FileApiPath(path);
+    const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;

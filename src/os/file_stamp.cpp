@@ -1,8 +1,7 @@
 #include "os/file_stamp.h"
 
 #if defined(_WIN32)
-#include <sys/stat.h>
-#include "os/utf8.h"
+#include "os/wide_path.h"
 #else
 #include <sys/stat.h>
 #endif
@@ -13,11 +12,10 @@ std::optional<FileStamp> StampOf(const std::string& path)
 {
     FileStamp stamp;
 #if defined(_WIN32)
-    const std::u16string wide = Utf8ToUtf16(path);
-    struct _stat64 st;
-    if (_wstat64(reinterpret_cast<const wchar_t*>(wide.c_str()), &st) != 0) return std::nullopt;
-    stamp.size = static_cast<std::uint64_t>(st.st_size);
-    stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
+    const std::optional<FileFacts> facts = FactsOf(path);
+    if (!facts) return std::nullopt;
+    stamp.size = facts->size;
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(facts->lastWrite) * 100;  // since 1601
 #else
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

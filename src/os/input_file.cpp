@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include "os/utf8.h"
+#include "os/wide_path.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@ namespace QIFValidation::os {
 InputFile::InputFile(const std::string& path)
 {
 #if defined(_WIN32)
-    const std::u16string wide = Utf8ToUtf16(path);
-    fd_ = _wopen(reinterpret_cast<const wchar_t*>(wide.c_str()), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const std::wstring wide = FileApiPath(path);
+    fd_ = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
     do {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -73,15 +73,14 @@ bool IsReadableFile(const std::string& path) { return InputFile(path).IsOpen(); 
 std::optional<std::uint64_t> RegularFileSize(const std::string& path)
 {
 #if defined(_WIN32)
-    const std::u16string wide = Utf8ToUtf16(path);
-    struct _stat64 st;
-    if (_wstat64(reinterpret_cast<const wchar_t*>(wide.c_str()), &st) != 0 || !(st.st_mode & _S_IFREG))
-        return std::nullopt;
+    const std::optional<FileFacts> facts = FactsOf(path);
+    if (!facts || !facts->regular) return std::nullopt;
+    return facts->size;
 #else
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-#endif
     return static_cast<std::uint64_t>(st.st_size);
+#endif
 }
 
 }  // namespace QIFValidation::os

@@ -1,10 +1,21 @@
 #include "os/paths.h"
 
+#include <cctype>
+#include <optional>
 #include <vector>
 
 #if defined(_WIN32)
+#include <climits>
 #include <direct.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #include "os/utf8.h"
+#include "os/wide_path.h"
 #else
 #include <unistd.h>
 #endif
@@ -33,8 +44,11 @@ constexpr char kSeparator = '/';
 bool IsAbsolutePath(const std::string& path)
 {
 #if defined(_WIN32)
-    if (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return true;
-    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);  // UNC
+    // Drive-relative forms count too: "\x" is on the working folder's
+    // drive and "C:x" in drive C's own working folder, neither is inside
+    // the folder it would be joined to.
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return true;
+    return !path.empty() && IsSeparator(path[0]);
 #else
     return !path.empty() && path[0] == '/';
 #endif
@@ -79,6 +93,14 @@ std::string CurrentDirectory()
 
 std::string NormalizePath(const std::string& path)
 {
+#if defined(_WIN32)
+    // The system's own rules, so that the name is the one the file
+    // functions will open (they also drop trailing dots and blanks).
+    if (const std::optional<std::wstring> wide = WidenUtf8(path)) {
+        if (const std::optional<std::wstring> full = FullPath(wide->empty() ? L"." : *wide))
+            return NarrowToUtf8(*full);
+    }
+#endif
     std::string absolute = path;
     if (!IsAbsolutePath(absolute)) absolute = CurrentDirectory() + kSeparator + absolute;
 
@@ -117,7 +139,38 @@ bool IsInsideDirectory(const std::string& path, const std::string& dir)
 {
     std::string prefix = dir;
     if (prefix.empty() || !IsSeparator(prefix.back())) prefix.push_back(kSeparator);
-    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+    if (path.size() <= prefix.size()) return false;
+#if defined(_WIN32)
+    // Windows file names are case-insensitive: "C:\QIF\x.xsd" is inside
+    // "c:\qif". Ordinal, as the file system compares, not by any locale.
+    const std::optional<std::wstring> wideDir = WidenUtf8(prefix);
+    const std::optional<std::wstring> widePath = WidenUtf8(path);
+    if (!wideDir || !widePath || widePath->size() <= wideDir->size() ||
+        wideDir->size() > static_cast<std::size_t>(INT_MAX))
+        return false;
+    const int length = static_cast<int>(wideDir->size());
+    return CompareStringOrdinal(widePath->c_str(), length, wideDir->c_str(), length, TRUE) == CSTR_EQUAL;
+#else
+    return path.compare(0, prefix.size(), prefix) == 0;
+#endif
+}
+
+std::string HostPath(const char* path)
+{
+#if defined(_WIN32)
+    std::string bytes = path;
+    if (WidenUtf8(bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX)) return bytes;
+    const int length = static_cast<int>(bytes.size());
+    const int wideLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (wideLength <= 0) return bytes;  // names no file: opening it fails
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, &wide[0], wideLength) !=
+        wideLength)
+        return bytes;
+    return NarrowToUtf8(wide);
+#else
+    return path;
+#endif
 }
 
 }  // namespace QIFValidation::os

@@ -8,6 +8,8 @@
 
 namespace QIFValidation::os {
 
+// True for a path that is not relative to a folder it could be joined to.
+// On Windows that includes the drive-relative forms "\x" and "C:x".
 bool IsAbsolutePath(const std::string& path);
 // The folder part of a path, with its trailing separator ("" for a bare name).
 std::string DirectoryOf(const std::string& path);
@@ -17,9 +19,15 @@ std::string BaseName(const std::string& path);
 // ".." components and repeated separators, so that one file always gets the
 // same name.
 std::string NormalizePath(const std::string& path);
-// True when `path` (normalized) lies inside the folder `dir` (normalized).
+// True when `path` (normalized) lies inside the folder `dir` (normalized);
+// on Windows compared without regard to case, as its file systems do.
 bool IsInsideDirectory(const std::string& path, const std::string& dir);
 std::string CurrentDirectory();
+// A path as a host passed it, as UTF-8. POSIX: the bytes as they are.
+// Windows: UTF-8 as it is; bytes that are not valid UTF-8 are read in the
+// ANSI code page (CP_ACP), which is how many Windows hosts pass paths; bytes
+// that are neither stay as they are and name no file.
+std::string HostPath(const char* path);
 
 }  // namespace QIFValidation::os
 

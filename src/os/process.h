@@ -85,6 +85,15 @@ struct ChildLimits {
 // std::bad_alloc, after the child's group has been killed and the child
 // reaped.
 //
+// Windows: the arguments reach a tool with a narrow main() in the system's
+// ANSI code page, where the system would silently map what the code page
+// lacks to a look-alike ("ＡＢ.qif" to "AB.qif", another file) or to '?'.
+// An argument that does not convert exactly (no best fit, no default
+// character, the same text back) is passed as its 8.3 short name when that
+// converts exactly; otherwise the child is not started (NotStarted), so it
+// never reads a file other than the one named. Short names exist only where
+// the volume makes them (NTFS may have them turned off, ReFS has none).
+//
 // Blocks the calling thread until the child has ended, at most for about
 // the time limit (plus the moment a killed process needs to go).
 ChildResult RunCollectingStdout(const std::string& program,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cwchar>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "os/wide_path.h"
 
 namespace QIFValidation::os {
 namespace {
@@ -78,21 +81,64 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-// Paths arrive as UTF-8. No value for text that is not UTF-8: guessing a
-// file name from broken bytes could name a different file.
-std::optional<std::wstring> Widen(const std::string& utf8)
+// The ANSI code page a tool without a UTF-8 manifest runs in: the
+// system's, which is not the host's own when the host has a UTF-8
+// active-code-page manifest of its own.
+UINT ToolCodePage()
 {
-    if (utf8.empty()) return std::wstring();
-    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    const int length = static_cast<int>(utf8.size());
-    const int wideLength =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-    if (wideLength <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, &wide[0],
-                              wideLength) != wideLength)
-        return std::nullopt;
-    return wide;
+    wchar_t value[16] = {};
+    DWORD size = sizeof value;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", L"ACP",
+                       RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS) {
+        const unsigned long codePage = std::wcstoul(value, nullptr, 10);
+        if (codePage > 0 && codePage <= 65535) return static_cast<UINT>(codePage);
+    }
+    return ::GetACP();
+}
+
+// True when a tool with a narrow main() gets `argument` back as it is. Such
+// a tool's C runtime makes its argv from the command line in the ANSI code
+// page, and Windows maps what the code page lacks to a look-alike
+// ("ＡＢ" to "AB", another file's name) or to '?'. The conversion must
+// need neither, and give the same text back.
+bool SurvivesCodePage(const std::wstring& argument, UINT codePage)
+{
+    if (argument.empty() || codePage == CP_UTF8) return true;
+    if (argument.size() > static_cast<std::size_t>(INT_MAX / 4)) return false;
+    const int length = static_cast<int>(argument.size());
+    BOOL usedDefault = FALSE;
+    const int narrowLength = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, argument.data(), length,
+                                                   nullptr, 0, nullptr, &usedDefault);
+    if (narrowLength <= 0 || usedDefault) return false;
+    std::string narrow(static_cast<std::size_t>(narrowLength), '\0');
+    if (::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, argument.data(), length, &narrow[0], narrowLength,
+                              nullptr, &usedDefault) != narrowLength ||
+        usedDefault)
+        return false;
+    const int backLength = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.data(), narrowLength,
+                                                 nullptr, 0);
+    if (backLength != length) return false;
+    std::wstring back(static_cast<std::size_t>(backLength), L'\0');
+    ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.data(), narrowLength, &back[0], backLength);
+    return back == argument;
+}
+
+// The form of an argument that the tool reads as the same file: the
+// argument itself, else its short 8.3 name (plain ASCII where the volume
+// makes short names). Nothing when neither survives the tool's code page
+// (a volume without short names, or an argument that names no file): the
+// tool is then not started, rather than let it read another file or none.
+std::optional<std::wstring> ToolArgument(const std::wstring& argument, UINT codePage)
+{
+    if (SurvivesCodePage(argument, codePage)) return argument;
+    const DWORD needed = ::GetShortPathNameW(argument.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::wstring shortName(needed, L'\0');
+    const DWORD length = ::GetShortPathNameW(argument.c_str(), &shortName[0], needed);
+    if (length == 0 || length >= needed) return std::nullopt;
+    shortName.resize(length);
+    if (!SurvivesCodePage(shortName, codePage)) return std::nullopt;
+    return shortName;
 }
 
 // Appends one argument so that the Microsoft C runtime's argv parser (which
@@ -320,15 +366,20 @@ ChildResult RunCollectingStdout(const std::string& program,
     const Clock::time_point deadline =
         Clock::now() + std::clamp(limits.timeout, std::chrono::milliseconds::zero(), kLongestWait);
 
-    const std::optional<std::wstring> application = Widen(program);
+    // The program itself is named in UTF-16 (lpApplicationName): only its
+    // arguments pass through the tool's code page.
+    const std::optional<std::wstring> application = WidenUtf8(program);
     // A quote cannot stand in a Windows file name, and argv[0] has no escape.
     if (!application || application->empty() || application->find(L'"') != std::wstring::npos)
         return Ended(ChildEnd::NotStarted);
     std::wstring commandLine = L"\"" + *application + L"\"";
+    const UINT codePage = ToolCodePage();
     for (const std::string& argument : arguments) {
-        const std::optional<std::wstring> wide = Widen(argument);
+        const std::optional<std::wstring> wide = WidenUtf8(argument);
         if (!wide) return Ended(ChildEnd::NotStarted);
-        AppendArgument(commandLine, *wide);
+        const std::optional<std::wstring> forTool = ToolArgument(*wide, codePage);
+        if (!forTool) return Ended(ChildEnd::NotStarted);
+        AppendArgument(commandLine, *forTool);
     }
 
     UniqueHandle readEnd;

@@ -10,7 +10,9 @@
 // process killed while writing leaves nothing behind. A symbolic link (a
 // chain of up to 40) is followed once, when the file is opened: its target
 // is replaced and the link stays. Anything else at the path (a device such
-// as /dev/stdout, a FIFO) is written in place.
+// as /dev/stdout, a FIFO; on Windows NUL, CON and the like) is written in
+// place. On Windows a link whose target is missing is not written through,
+// and a read-only report is replaced by a read-only one.
 #ifndef ORVEL_OS_REPORT_FILE_H
 #define ORVEL_OS_REPORT_FILE_H
 
@@ -70,6 +72,7 @@ private:
     bool failed_ = false;
     bool inPlace_ = false;
     bool anonymous_ = false;  // an O_TMPFILE file that has no name yet
+    bool readOnly_ = false;   // Windows: the old report has the read-only attribute
     // POSIX: the folder-relative name of the report and of the temporary
     // file in dirFd_; Windows: their full paths.
     std::string finalName_;

@@ -73,10 +73,21 @@ std::u16string FileUrl(const std::string& path)
 {
     static const char* digits = "0123456789ABCDEF";
     std::string url = "file://";
+    std::string rest = path;
 #if defined(_WIN32)
-    url += '/';
+    if (rest.size() >= 2 && (rest[0] == '\\' || rest[0] == '/') && (rest[1] == '\\' || rest[1] == '/')) {
+        rest.erase(0, 2);  // UNC: "\\server\share\x" is file://server/share/x
+    } else {
+        url += '/';
+        // The drive colon stays as it is ("file:///C:/x"), the form every
+        // reader of file URLs expects and the one diagnostics show.
+        if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+            url.append(rest, 0, 2);
+            rest.erase(0, 2);
+        }
+    }
 #endif
-    for (const char ch : path) {
+    for (const char ch : rest) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
             url.push_back(ch);
@@ -100,13 +111,23 @@ std::string LocalPath(const std::string& location, const std::string& requesterP
         path.erase(0, 5);
         if (path.compare(0, 2, "//") == 0) {
             const std::size_t slash = path.find('/', 2);
-            path = slash == std::string::npos ? std::string() : path.substr(slash);
+            const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
+#if defined(_WIN32)
+            // A host names a UNC share: file://server/share/x.
+            const std::string host = path.substr(2, slash == std::string::npos ? slash : slash - 2);
+            if (!host.empty() && Lowercase(host) != "localhost")
+                return os::NormalizePath("\\\\" + host + PercentDecode(rest));
+#endif
+            path = rest;
         }
+        // Decoded before the drive is looked for: "/C%3A/x" is drive C too.
+        path = PercentDecode(path);
 #if defined(_WIN32)
         if (path.size() >= 3 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
 #endif
+    } else {
+        path = PercentDecode(path);
     }
-    path = PercentDecode(path);
     if (!os::IsAbsolutePath(path)) path = os::DirectoryOf(requesterPath) + path;
     return os::NormalizePath(path);
 }

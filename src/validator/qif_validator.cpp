@@ -9,6 +9,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "os/paths.h"
 #include "rulecheck/transcoded_text.h"
 #include "validator/qif_validator_impl.h"
 
@@ -45,7 +46,9 @@ QIFValidator::QIFValidator(const char* inputFile, const char* reportFile, const 
     : impl(nullptr)
 {
     try {
-        impl = new QIFValidatorImpl(inputFile, reportFile, toolsDir, qifDir);
+        // Windows hosts often pass paths in the ANSI code page.
+        impl = new QIFValidatorImpl(os::HostPath(inputFile).c_str(), os::HostPath(reportFile).c_str(),
+                                    os::HostPath(toolsDir).c_str(), os::HostPath(qifDir).c_str());
     } catch (...) {
         impl = nullptr;  // Validate() reports it
     }
