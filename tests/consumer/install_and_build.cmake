@@ -5,12 +5,13 @@
 #   WORK_DIR             a scratch folder, emptied first
 #   GENERATOR, CXX_COMPILER  those of the build, for the consumer
 #   SAMPLE               a QIF document that is valid against the schema
+#   SAMPLES_DIR          the public QIF samples, for the expected reports (expected_reports.cmake)
 #
 # The install goes through DESTDIR into a staging folder, so a rule that
 # ignores the prefix shows up as a file outside it instead of landing in the
 # real file system. Using the package from the staging folder also shows
 # that it is relocatable.
-foreach(var BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER SAMPLE)
+foreach(var BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER SAMPLE SAMPLES_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -89,6 +90,10 @@ if(EXISTS "${resources}/QIFCheck/Check.xsl")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the installed tool gave ${rc} on a clean sample:\n${err}")
   endif()
+  # The reports a Windows package must write too (tests/windows).
+  include("${CONSUMER_SOURCE_DIR}/expected_reports.cmake")
+  orvel_check_expected_reports(SAMPLES_DIR "${SAMPLES_DIR}" WORK_DIR "${WORK_DIR}" TOOLS_DIR /usr
+                               COMMAND "${WORK_DIR}/build/consumer")
 else()
   message(STATUS "no QIFCheck/Check.xsl installed yet: validation runs skipped")
 endif()
