@@ -17,7 +17,7 @@
 # C++ exceptions into the library, so both must share one C++ runtime and
 # one unwinder, and the runtime DLLs have to ship with Xerces-C anyway.
 # `cmake --install --strip` strips the copied DLLs too (libstdc++-6.dll
-# carries 21 MB of debug information).
+# carries 22 MB of debug information).
 include("${CMAKE_CURRENT_LIST_DIR}/windows-system-dlls.cmake")
 
 find_program(ORVEL_XSLTPROC_EXE xsltproc.exe PATH_SUFFIXES bin NO_CMAKE_FIND_ROOT_PATH)
