@@ -34,7 +34,11 @@ set(_orvel_dll_dirs "")
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-search-dirs
                 OUTPUT_VARIABLE _orvel_search_dirs RESULT_VARIABLE _orvel_rc)
 if(_orvel_rc EQUAL 0 AND _orvel_search_dirs MATCHES "(^|\n)libraries: =([^\n]*)")
-  string(REPLACE ":" ";" _orvel_lib_dirs "${CMAKE_MATCH_2}")
+  set(_orvel_lib_dirs "${CMAKE_MATCH_2}")
+  if(NOT CMAKE_HOST_WIN32)
+    # A Unix host separates them by ':' (a Windows host by ';', a list already).
+    string(REPLACE ":" ";" _orvel_lib_dirs "${_orvel_lib_dirs}")
+  endif()
   foreach(_dir IN LISTS _orvel_lib_dirs)
     get_filename_component(_dir "${_dir}" ABSOLUTE)
     if(IS_DIRECTORY "${_dir}")

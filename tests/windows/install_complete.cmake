@@ -8,7 +8,8 @@
 #   WORK_DIR     a scratch folder, emptied first; the tree goes to WORK_DIR/stage/orvel-qif
 #   OBJDUMP      the tool chain's objdump
 #   SYSTEM_DLLS  cmake/windows-system-dlls.cmake
-foreach(var BUILD_DIR WORK_DIR OBJDUMP SYSTEM_DLLS)
+#   CLI          1 when the build has qif-validate.exe, which must be installed then
+foreach(var BUILD_DIR WORK_DIR OBJDUMP SYSTEM_DLLS CLI)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -36,7 +37,11 @@ foreach(file IN LISTS installed)
 endforeach()
 
 set(problems "")
-foreach(file include/QIFValidator.h bin/liborvel_qif_validator.dll lib/liborvel_qif_validator.dll.a
+set(cli_file "")
+if(CLI)
+  set(cli_file bin/qif-validate.exe)
+endif()
+foreach(file ${cli_file} include/QIFValidator.h bin/liborvel_qif_validator.dll lib/liborvel_qif_validator.dll.a
              lib/cmake/orvel_qif_validator/orvel_qif_validatorConfig.cmake
              lib/cmake/orvel_qif_validator/orvel_qif_validatorConfigVersion.cmake
              lib/cmake/orvel_qif_validator/orvel_qif_validator_targets.cmake
