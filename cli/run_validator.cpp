@@ -1,6 +1,9 @@
 #include "run_validator.h"
 
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -9,6 +12,19 @@
 #include "xml_text.h"
 
 namespace qifvalidate {
+
+std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options)
+{
+    if (!options.linkedDocuments) return std::nullopt;
+    if (options.linkedRoot) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*options.linkedRoot, error))
+            return "the linked documents' root '" + *options.linkedRoot + "' is not a folder";
+        ::setenv("ORVEL_QIF_LINKED_ROOT", options.linkedRoot->c_str(), 1);
+    }
+    ::setenv("ORVEL_QIF_LINKED_DOCUMENTS", "1", 1);
+    return std::nullopt;
+}
 
 bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
                   const std::string& qifDir, std::string& failure)

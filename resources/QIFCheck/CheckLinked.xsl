@@ -23,9 +23,8 @@
     xmlns:q="http://qifstandards.org/xsd/qif3"
     xmlns:o="urn:orvel:qifcheck"
     xmlns:str="http://exslt.org/strings"
-    xmlns:func="http://exslt.org/functions"
-    extension-element-prefixes="func"
-    exclude-result-prefixes="q o str func">
+    xmlns:exsl="http://exslt.org/common"
+    exclude-result-prefixes="q o str exsl">
 
   <xsl:param name="linked-documents" select="''"/>
 
@@ -42,119 +41,197 @@
   <xsl:variable name="o:linked-entries"
       select="/q:QIFDocument/q:ExternalQIFReferences/q:ExternalQIFDocument"/>
 
-  <!-- The file URI of the vetted document that an "ok=K" or "qpid=K"
-       token names, from the list only; '' for any other token. -->
-  <func:function name="o:linked-file">
-    <xsl:param name="tokens"/>
-    <xsl:param name="token"/>
-    <xsl:variable name="k" select="substring-after($token, '=')"/>
-    <func:result select="substring-after(string($tokens[$k != ''][starts-with(., concat('#', $k, '='))][1]), '=')"/>
-  </func:function>
+  <!-- Look-ups in the fragments below: list tokens by position (o:t),
+       vetted file URIs by number (o:d), entries by id (o:e). The names are
+       in the o namespace, so the key matches nothing in a QIF document. -->
+  <xsl:key name="o:linked" match="o:t | o:d | o:e" use="concat(local-name(), '|', @k)"/>
 
-  <!-- F3, F4, F5 and D2: per entry, and the references into each vetted
+  <!-- One o:e per entry, in document order: k its id, c the status word
+       (empty past the end of the list), f the vetted file's URI (ok and
+       qpid only), g the entry element. -->
+  <xsl:template name="o:linked-rows">
+    <xsl:variable name="list">
+      <xsl:for-each select="str:tokenize($linked-documents, ' ')">
+        <xsl:choose>
+          <xsl:when test="starts-with(., '#')">
+            <o:d k="{substring-before(substring(., 2), '=')}" u="{substring-after(., '=')}"/>
+          </xsl:when>
+          <xsl:otherwise><o:t k="{position() - 1}" v="{.}"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="table" select="exsl:node-set($list)"/>
+    <xsl:for-each select="$o:linked-entries">
+      <xsl:variable name="p" select="position()"/>
+      <xsl:variable name="token">
+        <xsl:for-each select="$table">
+          <xsl:value-of select="key('o:linked', concat('t|', $p))/@v"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="code" select="substring-before(concat($token, '='), '=')"/>
+      <xsl:variable name="number" select="substring-after($token, '=')"/>
+      <o:e k="{normalize-space(@id)}" c="{$code}" g="{generate-id()}">
+        <xsl:if test="($code = 'ok' or $code = 'qpid') and $number != ''">
+          <xsl:attribute name="f">
+            <xsl:for-each select="$table">
+              <xsl:value-of select="key('o:linked', concat('d|', $number))/@u"/>
+            </xsl:for-each>
+          </xsl:attribute>
+        </xsl:if>
+      </o:e>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- F3, F4 and D2 per entry; F5 for every reference into a vetted
        document with the same QPId. -->
   <xsl:template name="o:check-linked-format">
-    <xsl:variable name="single" select="$o:elements[@xId]"/>
-    <xsl:variable name="lists" select="$o:elements[q:XIds]"/>
-    <xsl:variable name="paths" select="$o:elements[@asmPathXId]"/>
-    <xsl:variable name="tokens" select="str:tokenize($linked-documents, ' ')"/>
-    <xsl:for-each select="$o:linked-entries">
-      <xsl:variable name="k" select="position()"/>
-      <xsl:variable name="token" select="string($tokens[$k + 1])"/>
-      <xsl:variable name="code" select="substring-before(concat($token, '='), '=')"/>
-      <xsl:variable name="uri" select="normalize-space(q:URI)"/>
-      <xsl:variable name="what" select="concat('entry id=', @id, ', URI(', $uri, ')')"/>
-      <xsl:variable name="file" select="o:linked-file($tokens, $token)"/>
-      <xsl:choose>
-        <xsl:when test="$code = 'limit'">
-          <xsl:if test="contains($o:active, ' D2 ')">
-            <xsl:call-template name="o:error">
-              <xsl:with-param name="check" select="'D2'"/>
-              <xsl:with-param name="text"
-                  select="concat('Maximum recursion level (D2): ', $what, ' is not opened: the document is at depth ',
-                                 $o:linked-depth, ', MaxRecursionLevel(', $o:linked-limit, ')')"/>
-            </xsl:call-template>
-          </xsl:if>
-        </xsl:when>
-        <xsl:when test="($code = 'ok' or $code = 'qpid') and $file != ''">
-          <xsl:variable name="doc" select="document($file)"/>
-          <xsl:variable name="theirs" select="normalize-space($doc/q:QIFDocument/q:QPId)"/>
-          <xsl:choose>
-            <xsl:when test="$code = 'qpid'">
-              <xsl:if test="contains($o:active, ' F4 ')">
-                <xsl:call-template name="o:error">
-                  <xsl:with-param name="check" select="'F4'"/>
-                  <xsl:with-param name="text"
-                      select="concat('External document QPId mismatch (F4): ', $what, ' has QPId(', $theirs,
-                                     '), the entry names QPId(', normalize-space(q:QPId),
-                                     '); its references are not followed')"/>
-                </xsl:call-template>
-              </xsl:if>
-            </xsl:when>
-            <xsl:when test="contains($o:active, ' F5 ')">
-              <xsl:variable name="entry" select="normalize-space(@id)"/>
-              <xsl:for-each select="$single[normalize-space(.) = $entry]">
-                <xsl:call-template name="o:linked-target">
-                  <xsl:with-param name="doc" select="$doc"/>
-                  <xsl:with-param name="xid" select="normalize-space(@xId)"/>
-                  <xsl:with-param name="uri" select="$uri"/>
-                  <xsl:with-param name="form" select="concat(local-name(), ' xId')"/>
-                </xsl:call-template>
-              </xsl:for-each>
-              <xsl:for-each select="$lists[normalize-space(q:Id) = $entry]">
-                <xsl:variable name="list" select="."/>
-                <xsl:for-each select="str:tokenize(normalize-space(q:XIds), ' ')">
-                  <xsl:variable name="xid" select="string(.)"/>
-                  <xsl:for-each select="$list">
-                    <xsl:call-template name="o:linked-target">
-                      <xsl:with-param name="doc" select="$doc"/>
-                      <xsl:with-param name="xid" select="$xid"/>
-                      <xsl:with-param name="uri" select="$uri"/>
-                      <xsl:with-param name="form" select="concat(local-name(), ' XIds')"/>
-                    </xsl:call-template>
-                  </xsl:for-each>
-                </xsl:for-each>
-              </xsl:for-each>
-              <xsl:for-each select="$paths[normalize-space(@asmPathId) = $entry]">
-                <xsl:call-template name="o:linked-target">
-                  <xsl:with-param name="doc" select="$doc"/>
-                  <xsl:with-param name="xid" select="normalize-space(@asmPathXId)"/>
-                  <xsl:with-param name="uri" select="$uri"/>
-                  <xsl:with-param name="form" select="concat(local-name(), ' asmPathXId')"/>
-                  <xsl:with-param name="type" select="'AsmPath'"/>
-                </xsl:call-template>
-              </xsl:for-each>
-            </xsl:when>
-          </xsl:choose>
-        </xsl:when>
-        <xsl:when test="contains($o:active, ' F3 ')">
-          <xsl:call-template name="o:error">
-            <xsl:with-param name="check" select="'F3'"/>
-            <xsl:with-param name="text">
-              <xsl:choose>
-                <xsl:when test="$code = 'nouri'">External document not checkable (F3): <xsl:value-of select="concat('entry id=', @id, ', QPId(', normalize-space(q:QPId), ')')"/> has no URI</xsl:when>
-                <xsl:when test="$code = 'missing'">External document not found (F3): <xsl:value-of select="$what"/> names no file</xsl:when>
-                <xsl:when test="$code = 'unreadable'">External document not found (F3): <xsl:value-of select="$what"/> cannot be read</xsl:when>
-                <xsl:when test="$code = 'special'">External document not found (F3): <xsl:value-of select="$what"/> is not a regular file</xsl:when>
-                <xsl:when test="$code = 'notqif'">External document is not a QIF document (F3): <xsl:value-of select="$what"/> has no QIFDocument root in the QIF namespace</xsl:when>
-                <xsl:when test="$code = 'absolute'">External document refused (F3): <xsl:value-of select="$what"/> is an absolute path; only paths relative to the referencing document are opened</xsl:when>
-                <xsl:when test="$code = 'network'">External document refused (F3): <xsl:value-of select="$what"/> names another host; nothing is read over the network</xsl:when>
-                <xsl:when test="$code = 'notpath'">External document refused (F3): <xsl:value-of select="$what"/> is not a plain relative path (a scheme other than file, a query, a fragment, a control character or a broken escape)</xsl:when>
-                <xsl:when test="$code = 'outside'">External document refused (F3): <xsl:value-of select="$what"/> leads outside the folder that linked documents may come from</xsl:when>
-                <xsl:when test="$code = 'symlink'">External document refused (F3): <xsl:value-of select="$what"/> leads through a symbolic link outside the folder that linked documents may come from</xsl:when>
-                <xsl:when test="$code = 'long'">External document refused (F3): <xsl:value-of select="$what"/> leads to a path too long for the rule-check tool's list</xsl:when>
-                <xsl:when test="$code = 'noroot'">External document not opened (F3): <xsl:value-of select="$what"/>: the folder that linked documents may come from does not exist</xsl:when>
-                <xsl:when test="$code = 'broken'">External document not checked (F3): <xsl:value-of select="$what"/> could not be read to its end as well-formed XML within the validator's limits, so the rule-check tool does not open it</xsl:when>
-                <xsl:when test="$code = 'entities'">External document not checked (F3): <xsl:value-of select="$what"/> declares external entities or an external DTD, which the rule-check tool would read from other files, so it does not open it</xsl:when>
-                <xsl:when test="$code = 'many'">External document not opened (F3): <xsl:value-of select="$what"/>: the run has already opened as many linked documents as the validator allows</xsl:when>
-                <xsl:when test="$code = 'platform'">External document not opened (F3): <xsl:value-of select="$what"/>: linked documents are not opened on this platform</xsl:when>
-                <xsl:otherwise>External document not opened (F3): <xsl:value-of select="$what"/>: the validator follows no more entries of one document</xsl:otherwise>
-              </xsl:choose>
-            </xsl:with-param>
+    <xsl:variable name="rows"><xsl:call-template name="o:linked-rows"/></xsl:variable>
+    <xsl:variable name="entries" select="exsl:node-set($rows)/o:e"/>
+    <xsl:for-each select="$entries">
+      <xsl:variable name="row" select="."/>
+      <xsl:for-each select="$o:root">
+        <xsl:for-each select="key('o:node', $row/@g)">
+          <xsl:call-template name="o:linked-entry">
+            <xsl:with-param name="code" select="string($row/@c)"/>
+            <xsl:with-param name="file" select="string($row/@f)"/>
           </xsl:call-template>
-        </xsl:when>
-      </xsl:choose>
+        </xsl:for-each>
+      </xsl:for-each>
     </xsl:for-each>
+    <xsl:if test="contains($o:active, ' F5 ') and $entries[@c = 'ok' and @f != '']">
+      <xsl:for-each select="$o:elements[@xId]">
+        <xsl:call-template name="o:linked-reference">
+          <xsl:with-param name="entries" select="$entries"/>
+          <xsl:with-param name="entry" select="normalize-space(.)"/>
+          <xsl:with-param name="xid" select="normalize-space(@xId)"/>
+          <xsl:with-param name="form" select="concat(local-name(), ' xId')"/>
+        </xsl:call-template>
+      </xsl:for-each>
+      <xsl:for-each select="$o:elements[q:XIds]">
+        <xsl:variable name="list" select="."/>
+        <xsl:variable name="entry" select="normalize-space(q:Id)"/>
+        <xsl:for-each select="str:tokenize(normalize-space(q:XIds), ' ')">
+          <xsl:variable name="xid" select="string(.)"/>
+          <xsl:for-each select="$list">
+            <xsl:call-template name="o:linked-reference">
+              <xsl:with-param name="entries" select="$entries"/>
+              <xsl:with-param name="entry" select="$entry"/>
+              <xsl:with-param name="xid" select="$xid"/>
+              <xsl:with-param name="form" select="concat(local-name(), ' XIds')"/>
+            </xsl:call-template>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:for-each>
+      <xsl:for-each select="$o:elements[@asmPathXId]">
+        <xsl:call-template name="o:linked-reference">
+          <xsl:with-param name="entries" select="$entries"/>
+          <xsl:with-param name="entry" select="normalize-space(@asmPathId)"/>
+          <xsl:with-param name="xid" select="normalize-space(@asmPathXId)"/>
+          <xsl:with-param name="form" select="concat(local-name(), ' asmPathXId')"/>
+          <xsl:with-param name="type" select="'AsmPath'"/>
+        </xsl:call-template>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The findings about one entry (the context). -->
+  <xsl:template name="o:linked-entry">
+    <xsl:param name="code"/>
+    <xsl:param name="file"/>
+    <xsl:variable name="uri" select="normalize-space(q:URI)"/>
+    <xsl:variable name="what" select="concat('entry id=', @id, ', URI(', $uri, ')')"/>
+    <xsl:choose>
+      <xsl:when test="$code = 'ok' and $file != ''"/>
+      <xsl:when test="$code = 'limit'">
+        <xsl:if test="contains($o:active, ' D2 ')">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'D2'"/>
+            <xsl:with-param name="text"
+                select="concat('Maximum recursion level (D2): ', $what, ' is not opened: the document is at depth ',
+                               $o:linked-depth, ', MaxRecursionLevel(', $o:linked-limit, ')')"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:when test="$code = 'qpid' and $file != ''">
+        <xsl:if test="contains($o:active, ' F4 ')">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'F4'"/>
+            <xsl:with-param name="text"
+                select="concat('External document QPId mismatch (F4): ', $what, ' has QPId(',
+                               normalize-space(document($file)/q:QIFDocument/q:QPId),
+                               '), the entry names QPId(', normalize-space(q:QPId),
+                               '); its references are not followed')"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:when test="contains($o:active, ' F3 ')">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'F3'"/>
+          <xsl:with-param name="text">
+            <xsl:choose>
+              <xsl:when test="$code = 'nouri'">External document not checkable (F3): <xsl:value-of select="concat('entry id=', @id, ', QPId(', normalize-space(q:QPId), ')')"/> has no URI</xsl:when>
+              <xsl:when test="$code = 'missing'">External document not found (F3): <xsl:value-of select="$what"/> names no file</xsl:when>
+              <xsl:when test="$code = 'unreadable'">External document not found (F3): <xsl:value-of select="$what"/> cannot be read</xsl:when>
+              <xsl:when test="$code = 'special'">External document not found (F3): <xsl:value-of select="$what"/> is not a regular file</xsl:when>
+              <xsl:when test="$code = 'notqif'">External document is not a QIF document (F3): <xsl:value-of select="$what"/> has no QIFDocument root in the QIF namespace</xsl:when>
+              <xsl:when test="$code = 'absolute'">External document refused (F3): <xsl:value-of select="$what"/> is an absolute path; only paths relative to the referencing document are opened</xsl:when>
+              <xsl:when test="$code = 'network'">External document refused (F3): <xsl:value-of select="$what"/> names another host; nothing is read over the network</xsl:when>
+              <xsl:when test="$code = 'notpath'">External document refused (F3): <xsl:value-of select="$what"/> is not a plain relative path (a scheme other than file, a query, a fragment, a control character or a broken escape)</xsl:when>
+              <xsl:when test="$code = 'outside'">External document refused (F3): <xsl:value-of select="$what"/> leads outside the folder that linked documents may come from</xsl:when>
+              <xsl:when test="$code = 'symlink'">External document refused (F3): <xsl:value-of select="$what"/> leads through a symbolic link outside the folder that linked documents may come from</xsl:when>
+              <xsl:when test="$code = 'long'">External document refused (F3): <xsl:value-of select="$what"/> leads to a path too long for the rule-check tool's list</xsl:when>
+              <xsl:when test="$code = 'noroot'">External document not opened (F3): <xsl:value-of select="$what"/>: the folder that linked documents may come from does not exist</xsl:when>
+              <xsl:when test="$code = 'broken'">External document not checked (F3): <xsl:value-of select="$what"/> could not be read to its end as well-formed XML within the validator's limits, so the rule-check tool does not open it</xsl:when>
+              <xsl:when test="$code = 'entities'">External document not checked (F3): <xsl:value-of select="$what"/> declares external entities or an external DTD, which the rule-check tool would read from other files, so it does not open it</xsl:when>
+              <xsl:when test="$code = 'many'">External document not opened (F3): <xsl:value-of select="$what"/>: the run has already opened as many linked documents as the validator allows</xsl:when>
+              <xsl:when test="$code = 'platform'">External document not opened (F3): <xsl:value-of select="$what"/>: linked documents are not opened on this platform</xsl:when>
+              <xsl:otherwise>External document not opened (F3): <xsl:value-of select="$what"/>: the validator follows no more entries of one document</xsl:otherwise>
+            </xsl:choose>
+          </xsl:with-param>
+        </xsl:call-template>
+      </xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- "G F" for the first entry with id $entry whose document is vetted
+       with the same QPId: G the entry element, F the file URI; '' for any
+       other entry. -->
+  <xsl:template name="o:linked-row">
+    <xsl:param name="entries"/>
+    <xsl:param name="entry"/>
+    <xsl:for-each select="$entries[1]">
+      <xsl:variable name="row" select="key('o:linked', concat('e|', $entry))[1]"/>
+      <xsl:if test="$row/@c = 'ok' and $row/@f != ''">
+        <xsl:value-of select="concat($row/@g, ' ', $row/@f)"/>
+      </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- F5 for one reference (the context) to $xid through entry $entry,
+       when that entry's document is vetted with the same QPId. -->
+  <xsl:template name="o:linked-reference">
+    <xsl:param name="entries"/>
+    <xsl:param name="entry"/>
+    <xsl:param name="xid"/>
+    <xsl:param name="form"/>
+    <xsl:param name="type" select="''"/>
+    <xsl:variable name="row">
+      <xsl:call-template name="o:linked-row">
+        <xsl:with-param name="entries" select="$entries"/>
+        <xsl:with-param name="entry" select="$entry"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="file" select="substring-after($row, ' ')"/>
+    <xsl:if test="$file != ''">
+      <xsl:variable name="uri" select="normalize-space(key('o:node', substring-before($row, ' '))/q:URI)"/>
+      <xsl:call-template name="o:linked-target">
+        <xsl:with-param name="doc" select="document($file)"/>
+        <xsl:with-param name="xid" select="$xid"/>
+        <xsl:with-param name="uri" select="$uri"/>
+        <xsl:with-param name="form" select="$form"/>
+        <xsl:with-param name="type" select="$type"/>
+      </xsl:call-template>
+    </xsl:if>
   </xsl:template>
 
   <!-- F5: the id $xid in $doc names exactly one element (of local name
@@ -190,28 +267,27 @@
   <!-- D3a-D3f: a reference of one of the six chains names, in the linked
        document, an element of the type its parent's name calls for. -->
   <xsl:template name="o:check-linked-semantic">
-    <xsl:variable name="single" select="$o:elements[@xId][self::q:CharacteristicItemId
-        or self::q:CharacteristicNominalId or self::q:CharacteristicDefinitionId
-        or self::q:FeatureItemId or self::q:FeatureNominalId or self::q:FeatureDefinitionId]"/>
-    <xsl:variable name="tokens" select="str:tokenize($linked-documents, ' ')"/>
-    <xsl:for-each select="$o:linked-entries">
-      <xsl:variable name="k" select="position()"/>
-      <xsl:variable name="token" select="string($tokens[$k + 1])"/>
-      <xsl:if test="starts-with($token, 'ok=')">
-        <xsl:variable name="file" select="o:linked-file($tokens, $token)"/>
-        <xsl:if test="$file != ''">
-          <xsl:variable name="doc" select="document($file)"/>
-          <xsl:variable name="uri" select="normalize-space(q:URI)"/>
-          <xsl:variable name="entry" select="normalize-space(@id)"/>
-          <xsl:for-each select="$single[normalize-space(.) = $entry]">
-            <xsl:call-template name="o:linked-type">
-              <xsl:with-param name="doc" select="$doc"/>
-              <xsl:with-param name="uri" select="$uri"/>
-            </xsl:call-template>
-          </xsl:for-each>
+    <xsl:variable name="rows"><xsl:call-template name="o:linked-rows"/></xsl:variable>
+    <xsl:variable name="entries" select="exsl:node-set($rows)/o:e"/>
+    <xsl:if test="$entries[@c = 'ok' and @f != '']">
+      <xsl:for-each select="$o:elements[@xId][self::q:CharacteristicItemId
+          or self::q:CharacteristicNominalId or self::q:CharacteristicDefinitionId
+          or self::q:FeatureItemId or self::q:FeatureNominalId or self::q:FeatureDefinitionId]">
+        <xsl:variable name="entry" select="normalize-space(.)"/>
+        <xsl:variable name="row">
+          <xsl:call-template name="o:linked-row">
+            <xsl:with-param name="entries" select="$entries"/>
+            <xsl:with-param name="entry" select="$entry"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="substring-after($row, ' ') != ''">
+          <xsl:call-template name="o:linked-type">
+            <xsl:with-param name="doc" select="document(substring-after($row, ' '))"/>
+            <xsl:with-param name="uri" select="normalize-space(key('o:node', substring-before($row, ' '))/q:URI)"/>
+          </xsl:call-template>
         </xsl:if>
-      </xsl:if>
-    </xsl:for-each>
+      </xsl:for-each>
+    </xsl:if>
   </xsl:template>
 
   <xsl:template name="o:linked-type">
