@@ -31,7 +31,11 @@ std::string FindingFile(const std::string& input, const RuleFinding& finding)
         folder = root;
         if (folder.back() != '/') folder += '/';
     } else {
+#if defined(_WIN32)
+        const std::size_t slash = input.find_last_of("/\\");
+#else
         const std::size_t slash = input.find_last_of('/');
+#endif
         if (slash != std::string::npos) folder = input.substr(0, slash + 1);
     }
     return folder + finding.document;

@@ -13,6 +13,19 @@
 
 namespace qifvalidate {
 
+namespace {
+
+void SetVariable(const char* name, const std::string& value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
 std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options)
 {
     if (!options.linkedDocuments) return std::nullopt;
@@ -20,9 +33,9 @@ std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options)
         std::error_code error;
         if (!std::filesystem::is_directory(*options.linkedRoot, error))
             return "the linked documents' root '" + *options.linkedRoot + "' is not a folder";
-        ::setenv("ORVEL_QIF_LINKED_ROOT", options.linkedRoot->c_str(), 1);
+        SetVariable("ORVEL_QIF_LINKED_ROOT", *options.linkedRoot);
     }
-    ::setenv("ORVEL_QIF_LINKED_DOCUMENTS", "1", 1);
+    SetVariable("ORVEL_QIF_LINKED_DOCUMENTS", "1");
     return std::nullopt;
 }
 

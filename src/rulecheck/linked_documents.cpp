@@ -441,6 +441,9 @@ std::string LinkedDocumentWalk::EntryToken(const Known& from, const ExternalEntr
     if (from.depth >= maxDepth_) return Token(LinkStatus::DepthLimit);
     if (!entry.hasUri) return Token(LinkStatus::NoUri);
 #if defined(_WIN32)
+    // Resolving within a root needs the system's final path names and
+    // reparse points; until that form exists, nothing is opened.
+    (void)used;
     return Token(LinkStatus::NotOnThisPlatform);
 #else
     const LinkTarget target = ResolveLink(entry.uri, FolderOf(from.path), root_);

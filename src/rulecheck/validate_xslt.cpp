@@ -1,5 +1,7 @@
 #include "validator/qif_validator_impl.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -46,9 +48,9 @@ bool RanToCompletion(const CommandResult& result)
 
 // One run of the tool: its output, or nothing after "Broken output" was
 // printed.
-std::optional<std::string> RunTool(const RuleCheckCommand& command)
+std::optional<std::string> RunTool(const RuleCheckCommand& command, const CommandLimits& limits)
 {
-    CommandResult result = ExecuteCommand(command.program, command.arguments, RuleCheckLimits());
+    CommandResult result = ExecuteCommand(command.program, command.arguments, limits);
     // A tool that printed nothing fails as "No root node", whatever ended it.
     if (!result.output.empty() && !RanToCompletion(result)) {
         std::cout << "Broken output from xsltproc.exe";
@@ -66,7 +68,8 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
 
     const LinkedSettings linked = ReadLinkedSettings(qifDir);
     if (!linked.enabled) {
-        const std::optional<std::string> output = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile));
+        const std::optional<std::string> output =
+            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), RuleCheckLimits());
         if (!output) return nullptr;
         return BuildRuleCheckSection(reportDocument.get(), *output);
     }
@@ -74,15 +77,24 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     // The validated document first, then each linked document that the
     // walk vetted, one run each; a failed run fails the whole rule-check
     // stage, as for the document itself.
+    // One time limit for all the runs together, as for a single run: the
+    // host's bound on the rule checks does not grow with the links.
+    CommandLimits limits = RuleCheckLimits();
+    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
     LinkedDocumentWalk walk(linked, inputFile, inputIdentity, inputReferences);
     LinkedRun run;
     xercesc::DOMElement* section = nullptr;
     while (walk.Next(run)) {
         const bool first = section == nullptr;
+        // Past the deadline the next run gets the shortest limit, and so
+        // ends as a run that timed out.
+        limits.timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now()),
+                                  std::chrono::milliseconds(1));
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
         const std::optional<std::string> output =
-            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, first ? inputFile : run.path, &run.list));
+            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, first ? inputFile : run.path, &run.list), limits);
         if (!output) return nullptr;
         if (first) {
             section = BuildRuleCheckSection(reportDocument.get(), *output);

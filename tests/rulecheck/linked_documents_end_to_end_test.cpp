@@ -414,3 +414,39 @@ TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightTyp
                   "a DiameterCharacteristicItem, not a WidthCharacteristicItem in Characteristics/CharacteristicItems",
               }));
 }
+
+// The time limit covers the document's run and its linked documents' runs
+// together: a host's bound does not grow with the number of links.
+TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
+{
+    TempDir dir;
+    fs::create_directory(dir / "tools");
+    fs::create_directory(dir / "tools/bin");
+    testsupport::WriteScript(dir / "tools/bin/xsltproc",
+                             "#!/bin/sh\nsleep 0.2\n"
+                             "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n");
+    std::vector<std::pair<std::string, std::string>> links;
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "l" + std::to_string(i) + ".QIF";
+        WriteFile(dir / name, Qif("q", ""));
+        links.push_back({"q", name});
+    }
+    WriteFile(dir / "one.QIF", Qif("qm", Links({links[0]})));
+    WriteFile(dir / "eleven.QIF", Qif("qm", Links(links)));
+    const Environment on(kOn, "1");
+    const Environment limit("ORVEL_QIF_RULECHECK_TIMEOUT", "2");
+    const auto validate = [&](const std::string& input, std::string& printed) {
+        testsupport::StdoutCapture capture;
+        QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(),
+                                              (dir / "tools").c_str(), testsupport::ResourcesDir().c_str());
+        const bool written = validator.Validate();
+        printed = capture.Finish();
+        return written;
+    };
+    std::string printed;
+    // Two runs of 0.2 s fit; twelve (2.4 s) do not, although each would.
+    EXPECT_TRUE(validate(dir / "one.QIF", printed)) << printed;
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(validate(dir / "eleven.QIF", printed));
+    EXPECT_EQ(printed, "popen() failed!No root node in xsltproc.exe");
+}
