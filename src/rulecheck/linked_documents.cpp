@@ -412,7 +412,9 @@ bool LinkedDocumentWalk::Next(LinkedRun& run)
 {
     if (next_ >= queue_.size()) return false;
     const std::size_t index = queue_[next_++];
-    run.list = ListFor(index);
+    run.documents.clear();
+    run.list = ListFor(index, run.documents);
+    if (index != 0) run.documents.push_back(index);
     const Known& document = known_[index];
     run.path = document.path;
     run.name = document.name;
@@ -420,7 +422,21 @@ bool LinkedDocumentWalk::Next(LinkedRun& run)
     return true;
 }
 
-std::string LinkedDocumentWalk::ListFor(std::size_t index)
+bool LinkedDocumentWalk::StillAsVetted(const LinkedRun& run) const
+{
+    for (const std::size_t k : run.documents) {
+        // The validated document is held to the schema stage's reading of it.
+        if (k == 0) continue;
+        const Known& document = known_[k];
+        const std::optional<os::FileIdentity> identity = os::IdentityOfFile(document.path);
+        const std::optional<os::FileStamp> stamp = os::StampOf(document.path);
+        if (!identity || !document.identity || *identity != *document.identity) return false;
+        if (!stamp || !document.stamp || *stamp != *document.stamp) return false;
+    }
+    return true;
+}
+
+std::string LinkedDocumentWalk::ListFor(std::size_t index, std::vector<std::size_t>& documents)
 {
     // Copied: vetting adds to known_, which may move its elements.
     const Known from = known_[index];
@@ -432,6 +448,7 @@ std::string LinkedDocumentWalk::ListFor(std::size_t index)
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     for (const std::size_t k : used) list += " #" + std::to_string(k) + "=" + FileUri(known_[k].path);
+    documents = used;
     return list;
 }
 
@@ -457,7 +474,12 @@ std::string LinkedDocumentWalk::EntryToken(const Known& from, const ExternalEntr
     if (k == known_.size()) {
         if (opened_ >= kMaxLinkedDocuments) return Token(LinkStatus::TooManyDocuments);
         ++opened_;
+        const std::optional<os::FileStamp> before = os::StampOf(target.path);
         VettedDocument vetted = VetLinkedDocument(target.path);
+        // A file that changed while it was read was not read as one file.
+        if (vetted.outcome == VetOutcome::Vetted &&
+            (!before || before != os::StampOf(target.path) || !vetted.identity || vetted.identity != identity))
+            vetted.outcome = VetOutcome::NotReadToTheEnd;
         Known document;
         document.path = target.path;
         document.name = root_ == "/" ? target.path.substr(1) : target.path.substr(root_.size() + 1);
@@ -465,6 +487,7 @@ std::string LinkedDocumentWalk::EntryToken(const Known& from, const ExternalEntr
         document.vetting = StatusOf(vetted.outcome);
         document.references = std::move(vetted.references);
         document.identity = vetted.identity ? vetted.identity : identity;
+        document.stamp = before;
         known_.push_back(std::move(document));
     }
     Known& document = known_[k];

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "os/file_identity.h"
+#include "os/file_stamp.h"
 #include "schema/external_references.h"
 
 namespace QIFValidation {
@@ -81,6 +82,7 @@ struct LinkedRun {
     std::string name;
     unsigned depth = 0;
     std::string list;
+    std::vector<std::size_t> documents;  // the vetted linked files this run may read
 };
 
 // Walks the links breadth first. The validated document comes first; each
@@ -95,6 +97,12 @@ public:
     // the files its entries lead to; false when every document is done.
     bool Next(LinkedRun& run);
 
+    // True when every linked file the run may have read is still the file
+    // that was vetted (the same identity, size and modification time). A
+    // file replaced after its vetting may have named other files to the
+    // tool, so a run that fails this gives no result.
+    bool StillAsVetted(const LinkedRun& run) const;
+
 private:
     struct Known {
         std::string path;
@@ -103,9 +111,10 @@ private:
         LinkStatus vetting = LinkStatus::Vetted;
         ExternalReferences references;
         std::optional<os::FileIdentity> identity;
+        std::optional<os::FileStamp> stamp;
         bool queued = false;
     };
-    std::string ListFor(std::size_t index);
+    std::string ListFor(std::size_t index, std::vector<std::size_t>& documents);
     std::string EntryToken(const Known& from, const ExternalEntry& entry, std::vector<std::size_t>& used);
 
     unsigned maxDepth_;

@@ -96,6 +96,10 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
         const std::optional<std::string> output =
             RunTool(MakeRuleCheckCommand(toolsDir, qifDir, first ? inputFile : run.path, &run.list), limits);
         if (!output) return nullptr;
+        if (!walk.StillAsVetted(run)) {
+            std::cout << "Broken output from xsltproc.exe";
+            return nullptr;
+        }
         if (first) {
             section = BuildRuleCheckSection(reportDocument.get(), *output);
             if (!section) return nullptr;

@@ -450,3 +450,32 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
     EXPECT_FALSE(validate(dir / "eleven.QIF", printed));
     EXPECT_EQ(printed, "popen() failed!No root node in xsltproc.exe");
 }
+
+// A linked file replaced after its vetting may name other files to the
+// tool: the run that could have read it gives no result.
+TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
+{
+    TempDir dir;
+    fs::create_directory(dir / "tools");
+    fs::create_directory(dir / "tools/bin");
+    WriteFile(dir / "linked.QIF", Qif("ql", ""));
+    WriteFile(dir / "main.QIF", Qif("qm", Links({{"ql", "linked.QIF"}})));
+    const Environment on(kOn, "1");
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        // The tool's last argument is the document; while the validated
+        // document's run goes, the linked file grows by a comment.
+        testsupport::WriteScript(
+            dir / "tools/bin/xsltproc",
+            std::string("#!/bin/sh\nfor last; do :; done\n") +
+                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" + "' ;; esac\n" : "") +
+                "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n");
+        testsupport::StdoutCapture capture;
+        QIFValidation::QIFValidator validator((dir / "main.QIF").c_str(), (dir / "report.xml").c_str(),
+                                              (dir / "tools").c_str(), testsupport::ResourcesDir().c_str());
+        const bool written = validator.Validate();
+        const std::string printed = capture.Finish();
+        EXPECT_EQ(written, !change);
+        EXPECT_EQ(printed, change ? "Broken output from xsltproc.exe" : "");
+    }
+}
