@@ -239,8 +239,10 @@ std::string FileUri(const std::string& realPath)
             uri += static_cast<char>(c);
         } else if (c == '\\') {
             uri += '/';
+#if defined(_WIN32)
         } else if (c == ':' && uri.size() == 9) {
-            uri += ':';  // the drive letter's colon
+            uri += ':';  // the drive letter's colon: file:///C:/...
+#endif
         } else {
             uri += '%';
             uri += hex[c >> 4];

@@ -479,3 +479,41 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
         EXPECT_EQ(printed, change ? "Broken output from xsltproc.exe" : "");
     }
 }
+
+// The file URI the tool gets is percent-encoded: any name reaches
+// document() as the one file, and the report names it as it is.
+TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFile)
+{
+    TempDir dir;
+    const std::string name = "sp ace/Pl#an %\xC3\xBC'\".QIF";
+    fs::create_directory(dir / "sp ace");
+    WriteFile(dir / name, Qif("qp", std::string("<Characteristics><CharacteristicItems n=\"1\">"
+                                                "<DiameterCharacteristicItem id=\"5\"/></CharacteristicItems>"
+                                                "</Characteristics>") + kOwnDefect));
+    WriteFile(dir / "r.QIF",
+              Qif("qr", Links({{"qp", "sp%20ace/Pl%23an%20%25%C3%BC&apos;&quot;.QIF"}}) +
+                            "<Results><MeasurementResultsSet><MeasurementResults id=\"2\"><MeasuredCharacteristics>"
+                            "<CharacteristicMeasurements><DiameterCharacteristicMeasurement id=\"3\">"
+                            "<CharacteristicItemId xId=\"5\">1</CharacteristicItemId>"
+                            "</DiameterCharacteristicMeasurement></CharacteristicMeasurements>"
+                            "</MeasuredCharacteristics></MeasurementResults></MeasurementResultsSet></Results>"));
+    const Environment on(kOn, "1");
+    std::vector<std::string> seen;
+    for (const Finding& f : Findings(dir / "r.QIF")) seen.push_back(f.check + " " + f.document);
+    EXPECT_EQ(seen, (std::vector<std::string>{"F2 " + name}));
+}
+
+// A linked document's quality findings pass the same free-edge filter,
+// and keep their marks.
+TEST_F(LinkedDocuments, LinkedQualityFindingsPassTheFreeEdgeFilter)
+{
+    TempDir dir;
+    // The open tetrahedron: three free edges (dropped) and three unused
+    // vertices (kept).
+    fs::copy_file(testsupport::SourceDir() + "/tests/stylesheet/fixtures/edges_free.qif", dir / "edges.qif");
+    WriteFile(dir / "main.QIF", Qif("qm", Links({{"C0A1E5D2-4B7F-4C19-8E3A-6F2D1B9C0A72", "edges.qif"}})));
+    const Environment on(kOn, "1");
+    std::vector<std::string> seen;
+    for (const Finding& f : Findings(dir / "main.QIF")) seen.push_back(f.section + " " + f.check + " " + f.document);
+    EXPECT_EQ(seen, (std::vector<std::string>(3, "CheckQuality X-TP-UN edges.qif")));
+}

@@ -213,6 +213,7 @@ TEST(LinkedDocumentUri, EveryByteButUnreservedOnesAndSlashesIsPercentEncoded)
 {
     EXPECT_EQ(FileUri("/a/b-c_d.e~f/G9.QIF"), "file:///a/b-c_d.e~f/G9.QIF");
     EXPECT_EQ(FileUri("/a b/\xC3\xBC#%'\"&<.QIF"), "file:///a%20b/%C3%BC%23%25%27%22%26%3C.QIF");
+    EXPECT_EQ(FileUri("/c:/x"), "file:///c%3A/x");
 }
 
 TEST(LinkedDocumentQPId, ComparedTrimmedAndWithoutRegardToCase)
