@@ -15,10 +15,8 @@
 #include <xercesc/util/XMLEntityResolver.hpp>
 
 #if !defined(_WIN32)
-#include <climits>
-#include <sys/stat.h>
 #include <cerrno>
-#include <cstdlib>
+#include <sys/stat.h>
 #endif
 
 #include "os/paths.h"
@@ -237,9 +235,9 @@ std::string FileUri(const std::string& realPath)
     for (const unsigned char c : realPath) {
         if (IsUnreserved(c) || c == '/') {
             uri += static_cast<char>(c);
-        } else if (c == '\\') {
-            uri += '/';
 #if defined(_WIN32)
+        } else if (c == '\\') {
+            uri += '/';  // a separator there; elsewhere a byte of a name
         } else if (c == ':' && uri.size() == 9) {
             uri += ':';  // the drive letter's colon: file:///C:/...
 #endif

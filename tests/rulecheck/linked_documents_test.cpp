@@ -214,6 +214,8 @@ TEST(LinkedDocumentUri, EveryByteButUnreservedOnesAndSlashesIsPercentEncoded)
     EXPECT_EQ(FileUri("/a/b-c_d.e~f/G9.QIF"), "file:///a/b-c_d.e~f/G9.QIF");
     EXPECT_EQ(FileUri("/a b/\xC3\xBC#%'\"&<.QIF"), "file:///a%20b/%C3%BC%23%25%27%22%26%3C.QIF");
     EXPECT_EQ(FileUri("/c:/x"), "file:///c%3A/x");
+    // A backslash is a byte of a POSIX file name, not a separator.
+    EXPECT_EQ(FileUri("/a\\b/c.QIF"), "file:///a%5Cb/c.QIF");
 }
 
 TEST(LinkedDocumentQPId, ComparedTrimmedAndWithoutRegardToCase)
