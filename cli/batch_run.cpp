@@ -26,6 +26,7 @@
 #include "preflight.h"
 #include "report_summary.h"
 #include "resource_check.h"
+#include "run_validator.h"
 #include "sarif_report.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -135,6 +136,7 @@ public:
             if (const auto status = PlanSingle()) return *status;
         }
         if (options_.timeoutSeconds) SetRuleCheckTimeout(*options_.timeoutSeconds);
+        if (const auto problem = ApplyLinkedDocumentOptions(options_)) return Fail(*problem);
         InstallTerminationCleanup();
 
         std::vector<std::size_t> order;

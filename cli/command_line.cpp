@@ -31,7 +31,10 @@ CommandLine Failure(std::string message)
     return result;
 }
 
-bool TakesFolder(const std::string& name) { return name == "--qif-dir" || name == "--tools-dir"; }
+bool TakesFolder(const std::string& name)
+{
+    return name == "--qif-dir" || name == "--tools-dir" || name == "--linked-root";
+}
 
 bool TakesPath(const std::string& name)
 {
@@ -71,7 +74,8 @@ std::string TimeoutRange()
 
 bool IsFlag(const std::string& name)
 {
-    return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages";
+    return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages" ||
+           name == "--linked-documents";
 }
 
 }  // namespace
@@ -99,6 +103,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}};
                 if (option.name == "--html-pages")
                     result.options.htmlPages = true;
+                else if (option.name == "--linked-documents")
+                    result.options.linkedDocuments = true;
                 else
                     result.options.quiet = true;
                 continue;
@@ -149,6 +155,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 if (value.empty()) return Failure("option '" + option.name + "' requires a non-empty folder");
                 if (option.name == "--qif-dir")
                     result.options.qifDir = value;
+                else if (option.name == "--linked-root")
+                    result.options.linkedRoot = value;
                 else
                     result.options.toolsDir = value;
                 continue;
@@ -166,6 +174,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     if (result.options.htmlFile &&
         (result.options.reportDir || result.options.junitFile || result.options.sarifFile))
         return Failure("option '--html' works for one document, without --report-dir, --junit or --sarif");
+    if (result.options.linkedRoot && !result.options.linkedDocuments)
+        return Failure("option '--linked-root' needs --linked-documents");
     if (result.options.htmlPages && !result.options.reportDir)
         return Failure("option '--html-pages' needs --report-dir (for one document, use --html FILE)");
     if (result.options.reportDir) {
@@ -212,6 +222,11 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    the model's edges in 3D (one document)\n"
          << "  --html-pages      with --report-dir: also write each document's HTML page\n"
          << "                    beside its report, and OUT/index.html linking them\n"
+         << "  --linked-documents  also check the QIF documents that INPUT links\n"
+         << "                    (ExternalQIFReferences, relative URIs only), each read and\n"
+         << "                    vetted first, to MaxRecursionLevel of CheckParameters.xml\n"
+         << "  --linked-root DIR folder that linked documents must lie in (default: the\n"
+         << "                    linking document's folder)\n"
          << "  --quiet           print only what makes the exit status 1: schema errors,\n"
          << "                    fatal errors and rule-check findings, one line each\n"
          << "  --help            display this help and exit\n"

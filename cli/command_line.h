@@ -40,6 +40,11 @@ struct RunOptions {
     std::optional<std::string> htmlFile;
     // --html-pages: a batch also writes each document's page and an index.
     bool htmlPages = false;
+    // --linked-documents: also check the QIF documents that each document
+    // links (ExternalQIFReferences); --linked-root: the folder they must
+    // lie in (not set: each document's own folder).
+    bool linkedDocuments = false;
+    std::optional<std::string> linkedRoot;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir)) return Fail(*problem);
     // Read by the library when the run starts.
     if (options.timeoutSeconds) SetRuleCheckTimeout(*options.timeoutSeconds);
+    if (const auto problem = ApplyLinkedDocumentOptions(options)) return Fail(*problem);
 
     // Before the first temporary file exists.
     InstallTerminationCleanup();

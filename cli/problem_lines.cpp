@@ -1,5 +1,7 @@
 #include "problem_lines.h"
 
+#include <cstdlib>
+
 namespace qifvalidate {
 
 const char* SectionName(FindingSection section)
@@ -20,9 +22,28 @@ std::string DiagnosticLine(const std::string& input, const SchemaDiagnostic& dia
     return input + ":" + diagnostic.line + ":" + diagnostic.column + ": " + kind + ": " + diagnostic.message;
 }
 
+std::string FindingFile(const std::string& input, const RuleFinding& finding)
+{
+    if (finding.document.empty()) return input;
+    const char* root = std::getenv("ORVEL_QIF_LINKED_ROOT");
+    std::string folder;
+    if (root && *root) {
+        folder = root;
+        if (folder.back() != '/') folder += '/';
+    } else {
+#if defined(_WIN32)
+        const std::size_t slash = input.find_last_of("/\\");
+#else
+        const std::size_t slash = input.find_last_of('/');
+#endif
+        if (slash != std::string::npos) folder = input.substr(0, slash + 1);
+    }
+    return folder + finding.document;
+}
+
 std::string FindingLine(const std::string& input, const RuleFinding& finding)
 {
-    std::string line = input + (finding.line.empty() ? "" : ":" + finding.line) + ": " +
+    std::string line = FindingFile(input, finding) + (finding.line.empty() ? "" : ":" + finding.line) + ": " +
                        SectionName(finding.section) + ": " + finding.text;
     // The code once: the stylesheet's texts often name it already.
     if (!finding.code.empty() && finding.text.find(finding.code) == std::string::npos)

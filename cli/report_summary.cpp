@@ -102,11 +102,12 @@ void CollectFindings(const DOMElement* section, FindingSection kind, std::vector
     for (const DOMNode* child = section->getFirstChild(); child; child = child->getNextSibling()) {
         if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
         const auto* element = static_cast<const DOMElement*>(child);
-        RuleFinding finding{kind, {}, {}, {}, {}, {}};
+        RuleFinding finding{kind, {}, {}, {}, {}, {}, {}};
         const std::string line = ToUtf8(element->getAttribute(u"line"));
         if (IsLineNumber(line)) finding.line = line;
         finding.code = OnOneLine(ToUtf8(element->getAttribute(u"code")));
         finding.check = OnOneLine(ToUtf8(element->getAttribute(u"check")));
+        finding.document = OnOneLine(ToUtf8(element->getAttribute(u"document")));
         const DOMElement* report = ChildElement(element, u"Report");
         const DOMElement* node = ChildElement(element, u"Node");
         finding.text = OnOneLine(ToUtf8((report ? report : element)->getTextContent()));

@@ -35,6 +35,10 @@ struct RuleFinding {
     std::string check;  // the stylesheet's own check name; may be empty
     std::string text;   // the Report child's text, else the element's; on one line
     std::string node;   // the Node child's text on one line; empty without one
+    // The linked document the finding is about (its path below the linked
+    // documents' root, as the report's document attribute names it); empty
+    // for the validated document itself.
+    std::string document;
 };
 
 struct ReportSummary {

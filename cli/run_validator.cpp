@@ -1,6 +1,9 @@
 #include "run_validator.h"
 
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -9,6 +12,32 @@
 #include "xml_text.h"
 
 namespace qifvalidate {
+
+namespace {
+
+void SetVariable(const char* name, const std::string& value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
+std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options)
+{
+    if (!options.linkedDocuments) return std::nullopt;
+    if (options.linkedRoot) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*options.linkedRoot, error))
+            return "the linked documents' root '" + *options.linkedRoot + "' is not a folder";
+        SetVariable("ORVEL_QIF_LINKED_ROOT", *options.linkedRoot);
+    }
+    SetVariable("ORVEL_QIF_LINKED_DOCUMENTS", "1");
+    return std::nullopt;
+}
 
 bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
                   const std::string& qifDir, std::string& failure)

@@ -2,7 +2,10 @@
 #ifndef QIF_VALIDATE_RUN_VALIDATOR_H
 #define QIF_VALIDATE_RUN_VALIDATOR_H
 
+#include <optional>
 #include <string>
+
+#include "command_line.h"
 
 namespace qifvalidate {
 
@@ -12,6 +15,12 @@ namespace qifvalidate {
 // `failure`), never the program.
 bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
                   const std::string& qifDir, std::string& failure);
+
+// --linked-documents and --linked-root, handed to the library through the
+// variables it reads (ORVEL_QIF_LINKED_DOCUMENTS, ORVEL_QIF_LINKED_ROOT);
+// without the option both stay as the caller set them. A problem when the
+// root is not a folder.
+std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options);
 
 }  // namespace qifvalidate
 

@@ -92,6 +92,7 @@ public:
             item_->line = ParseCount(ToUtf8(attrs.getValue(u"line")));
             item_->column = ParseCount(ToUtf8(attrs.getValue(u"column")));
             item_->code = Trimmed(ToUtf8(attrs.getValue(u"code")));
+            document_ = Trimmed(ToUtf8(attrs.getValue(u"document")));
             text_.clear();
         }
         if (item_ && depth == 5) text_.clear();
@@ -108,6 +109,15 @@ public:
                 if (item_->message.empty()) item_->message = Trimmed(text_);
             }
             if (item_->code.empty()) item_->code = CodeInMessage(item_->message);
+            // A finding of a linked document: its line and path are in that
+            // file, so the page shows neither this document's lines nor an
+            // element of this model for it; the path keeps the file's name.
+            if (!document_.empty()) {
+                item_->message = "[" + document_ + "] " + item_->message;
+                item_->line = 0;
+                item_->column = 0;
+                item_->nodePath = document_ + ":" + item_->nodePath;
+            }
             item_ = nullptr;
         }
         stack_.pop_back();
@@ -161,6 +171,7 @@ private:
     HtmlItemKind kind_ = HtmlItemKind::SchemaError;
     HtmlReportItem* item_ = nullptr;
     std::string text_;
+    std::string document_;  // the current item's document attribute
     int sections_ = 0;
 };
 

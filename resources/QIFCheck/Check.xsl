@@ -19,8 +19,9 @@
   "Free edge (G-SH-FR):", so that phrase must not change.
 
   Which checks run and their thresholds come from CheckParameters.xml
-  beside this file (CheckParams.xsl). No other file is read: linked QIF
-  documents are not opened.
+  beside this file (CheckParams.xsl). No other file is read, unless the
+  validator passes the parameter linked-documents: then the linked QIF
+  documents it vetted, and only those, are opened (CheckLinked.xsl).
 
   XSLT 1.0 with the EXSLT modules that libxslt implements (common, func,
   math, str) and its saxon:line-number(). All look-ups by id go through
@@ -38,6 +39,7 @@
   <xsl:include href="CheckFormat.xsl"/>
   <xsl:include href="CheckQuality.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
+  <xsl:include href="CheckLinked.xsl"/>
 
   <!-- No indentation: the validator copies whitespace text along with the
        findings, and its own pretty printer lays the report out. -->
@@ -51,6 +53,9 @@
       <xsl:call-template name="o:check-parameters"/>
       <xsl:if test="o:section-on('CheckFormat')">
         <xsl:call-template name="o:check-format"/>
+        <xsl:if test="$o:linked-on">
+          <xsl:call-template name="o:check-linked-format"/>
+        </xsl:if>
       </xsl:if>
     </o:section>
     <o:section>
@@ -61,6 +66,9 @@
     <o:section>
       <xsl:if test="o:section-on('CheckSemantic')">
         <xsl:call-template name="o:check-semantic"/>
+        <xsl:if test="$o:linked-on">
+          <xsl:call-template name="o:check-linked-semantic"/>
+        </xsl:if>
       </xsl:if>
     </o:section>
   </xsl:variable>

@@ -11,7 +11,7 @@ std::string NotAnOption(const std::string& path)
 }
 
 RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::string& qifDir,
-                                      const std::string& inputFile)
+                                      const std::string& inputFile, const std::string* linkedDocuments)
 {
     RuleCheckCommand command;
     command.program = toolsDir + os::kRuleCheckTool;
@@ -23,6 +23,13 @@ RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::st
     // document reaches the tool after the schema stage has read it to its
     // end within the validator's own limits (entities, depth, attributes).
     command.arguments.push_back("--huge");
+    if (linkedDocuments) {
+        // Plain ASCII without quotes (percent-encoded URIs, status words):
+        // xsltproc quotes the value as an XPath string literal.
+        command.arguments.push_back("--stringparam");
+        command.arguments.push_back("linked-documents");
+        command.arguments.push_back(*linkedDocuments);
+    }
     command.arguments.push_back(NotAnOption(qifDir + os::kRuleCheckStylesheet));
     command.arguments.push_back(NotAnOption(inputFile));
     return command;

@@ -19,8 +19,14 @@ struct RuleCheckCommand {
 //            separator added or removed. The document path is passed exactly
 //            as the schema stage opened it (quotes included), so that both
 //            stages read the same file.
+//
+// `linkedDocuments`: when given, the list of the library's vetted linked
+// documents (linked_documents.h), passed as the stylesheet parameter
+// "linked-documents" before the stylesheet. Without it the command is
+// exactly the one above, and the stylesheet opens no other document.
 RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::string& qifDir,
-                                      const std::string& inputFile);
+                                      const std::string& inputFile,
+                                      const std::string* linkedDocuments = nullptr);
 
 // xsltproc takes every argument that begins with '-' as an option, wherever
 // it stands, and has no "--" to end the options; such a path is made to

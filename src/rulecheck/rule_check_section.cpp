@@ -14,9 +14,11 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "rulecheck/quality_filter.h"
 #include "rulecheck/transcoded_text.h"
+#include "os/utf8.h"
 
 namespace QIFValidation {
 namespace {
@@ -85,75 +87,143 @@ void PrintException(const XMLCh* message)
     std::cout << "Exception: " << text.c_str() << "\n";
 }
 
+// The tool's output, parsed from memory. Null root, after printing why on
+// standard output, when it is not one well-formed document with a root.
+class ToolOutput {
+public:
+    explicit ToolOutput(const std::string& output)
+    {
+        security_.setEntityExpansionLimit(kEntityExpansionLimit);
+        // No validation, no namespaces: the tool's output is judged by the
+        // tree it gives, and by being one well-formed document. Nothing
+        // outside the output is read.
+        parser_.setLoadExternalDTD(false);
+        parser_.setXMLEntityResolver(&nothingExternal_);
+        parser_.setDisableDefaultEntityResolution(true);
+        parser_.setSecurityManager(&security_);
+        parser_.setErrorHandler(&wellFormedness_);
+        // Entity references are replaced by their text: a reference node
+        // imported into the report would be written out bare ("&x;"),
+        // without the declaration it needs, and the report would not be
+        // well-formed.
+        parser_.setCreateEntityReferenceNodes(false);
+        // No encoding is set: the parser finds it from a byte-order mark or
+        // the XML declaration, as the tool wrote it.
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()), output.size(),
+                                          kToolOutputId, false, xercesc::XMLPlatformUtils::fgMemoryManager);
+        try {
+            parser_.parse(source);
+        } catch (const xercesc::XMLException& e) {
+            PrintException(e.getMessage());
+            return;
+        } catch (const xercesc::DOMException& e) {
+            PrintException(e.getMessage());
+            return;
+        }
+        const xercesc::DOMDocument* toolDocument = parser_.getDocument();
+        if (!toolDocument) {
+            std::cout << "No document in xsltproc.exe";
+            return;
+        }
+        const xercesc::DOMElement* toolRoot = toolDocument->getDocumentElement();
+        if (!toolRoot) {
+            std::cout << "No root node in xsltproc.exe";
+            return;
+        }
+        if (wellFormedness_.Broken()) {
+            std::cout << "Broken output from xsltproc.exe";
+            return;
+        }
+        format_ = SingleDescendant(toolRoot, u"CheckFormat");
+        quality_ = SingleDescendant(toolRoot, u"CheckQuality");
+        semantic_ = SingleDescendant(toolRoot, u"CheckSemantic");
+        if (!format_ || !quality_ || !semantic_) {
+            std::cout << "Broken output from xsltproc.exe";
+            format_ = quality_ = semantic_ = nullptr;
+        }
+    }
+    ToolOutput(const ToolOutput&) = delete;
+    ToolOutput& operator=(const ToolOutput&) = delete;
+
+    // The three sections, all set or all null.
+    const xercesc::DOMElement* Format() const { return format_; }
+    const xercesc::DOMElement* Quality() const { return quality_; }
+    const xercesc::DOMElement* Semantic() const { return semantic_; }
+
+private:
+    NothingExternal nothingExternal_;
+    WellFormedness wellFormedness_;
+    xercesc::SecurityManager security_;
+    xercesc::XercesDOMParser parser_;
+    const xercesc::DOMElement* format_ = nullptr;
+    const xercesc::DOMElement* quality_ = nullptr;
+    const xercesc::DOMElement* semantic_ = nullptr;
+};
+
+bool IsElementNamed(const xercesc::DOMNode* node, const XMLCh* name)
+{
+    return node && node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
+           xercesc::XMLString::equals(node->getNodeName(), name);
+}
+
+// The first child element of this name, or null.
+xercesc::DOMElement* ChildNamed(xercesc::DOMElement* parent, const XMLCh* name)
+{
+    for (xercesc::DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling())
+        if (IsElementNamed(child, name)) return static_cast<xercesc::DOMElement*>(child);
+    return nullptr;
+}
+
+// Copies the findings of one of a linked document's sections to the end of
+// the report's section, each marked with the document and its depth. The
+// parameter findings (check="P") are the same in every run and stay with
+// the validated document's; quality findings pass the free-edge filter.
+void AppendMarked(xercesc::DOMDocument& report, xercesc::DOMElement& target, const xercesc::DOMElement& source,
+                  bool quality, const std::u16string& document, const std::u16string& depth)
+{
+    for (const xercesc::DOMNode* child = source.getFirstChild(); child; child = child->getNextSibling()) {
+        if (!IsElementNamed(child, u"Error")) continue;
+        if (quality && IsFreeEdgeError(child)) continue;
+        if (xercesc::XMLString::equals(static_cast<const xercesc::DOMElement*>(child)->getAttribute(u"check"), u"P"))
+            continue;
+        auto* copy = static_cast<xercesc::DOMElement*>(report.importNode(child, true));
+        copy->setAttribute(u"document", document.c_str());
+        copy->setAttribute(u"depth", depth.c_str());
+        target.appendChild(copy);
+    }
+}
+
 }  // namespace
 
 xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output)
 {
-    NothingExternal nothingExternal;
-    WellFormedness wellFormedness;
-    xercesc::SecurityManager security;
-    security.setEntityExpansionLimit(kEntityExpansionLimit);
-    // No validation, no namespaces: the tool's output is judged by the tree
-    // it gives, and by being one well-formed document. Nothing outside the
-    // output is read.
-    xercesc::XercesDOMParser parser;
-    parser.setLoadExternalDTD(false);
-    parser.setXMLEntityResolver(&nothingExternal);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setSecurityManager(&security);
-    parser.setErrorHandler(&wellFormedness);
-    // Entity references are replaced by their text: a reference node
-    // imported into the report would be written out bare ("&x;"), without
-    // the declaration it needs, and the report would not be well-formed.
-    parser.setCreateEntityReferenceNodes(false);
-    // No encoding is set: the parser finds it from a byte-order mark or the
-    // XML declaration, as the tool wrote it.
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()),
-                                      output.size(), kToolOutputId, false,
-                                      xercesc::XMLPlatformUtils::fgMemoryManager);
-    try {
-        parser.parse(source);
-    } catch (const xercesc::XMLException& e) {
-        PrintException(e.getMessage());
-        return nullptr;
-    } catch (const xercesc::DOMException& e) {
-        PrintException(e.getMessage());
-        return nullptr;
-    }
-
-    const xercesc::DOMDocument* toolDocument = parser.getDocument();
-    if (!toolDocument) {
-        std::cout << "No document in xsltproc.exe";
-        return nullptr;
-    }
-    const xercesc::DOMElement* toolRoot = toolDocument->getDocumentElement();
-    if (!toolRoot) {
-        std::cout << "No root node in xsltproc.exe";
-        return nullptr;
-    }
-
-    if (wellFormedness.Broken()) {
-        std::cout << "Broken output from xsltproc.exe";
-        return nullptr;
-    }
+    const ToolOutput tool(output);
+    if (!tool.Format()) return nullptr;
 
     xercesc::DOMElement* section = report ? report->createElement(u"XSLTValidation") : nullptr;
     if (!section) return nullptr;
-
-    const xercesc::DOMElement* format = SingleDescendant(toolRoot, u"CheckFormat");
-    const xercesc::DOMElement* quality = SingleDescendant(toolRoot, u"CheckQuality");
-    const xercesc::DOMElement* semantic = SingleDescendant(toolRoot, u"CheckSemantic");
-    if (!format || !quality || !semantic) {
-        // The section stays behind in the report document, unattached; the
-        // run writes no report.
-        std::cout << "Broken output from xsltproc.exe";
-        return nullptr;
-    }
-
-    section->appendChild(report->importNode(format, true));
-    section->appendChild(FilteredQuality(*report, *quality));
-    section->appendChild(report->importNode(semantic, true));
+    section->appendChild(report->importNode(tool.Format(), true));
+    section->appendChild(FilteredQuality(*report, *tool.Quality()));
+    section->appendChild(report->importNode(tool.Semantic(), true));
     return section;
+}
+
+bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
+                          const std::string& document, unsigned depth)
+{
+    const ToolOutput tool(output);
+    if (!tool.Format() || !report || !section) return false;
+    xercesc::DOMElement* format = ChildNamed(section, u"CheckFormat");
+    xercesc::DOMElement* quality = ChildNamed(section, u"CheckQuality");
+    xercesc::DOMElement* semantic = ChildNamed(section, u"CheckSemantic");
+    if (!format || !quality || !semantic) return false;
+    const std::u16string name = os::Utf8ToUtf16(document);
+    const std::string digits = std::to_string(depth);
+    const std::u16string level(digits.begin(), digits.end());
+    AppendMarked(*report, *format, *tool.Format(), false, name, level);
+    AppendMarked(*report, *quality, *tool.Quality(), true, name, level);
+    AppendMarked(*report, *semantic, *tool.Semantic(), false, name, level);
+    return true;
 }
 
 }  // namespace QIFValidation

@@ -18,6 +18,15 @@ namespace QIFValidation {
 // without exactly one of each of the three result elements).
 xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output);
 
+// Adds the findings of a linked document's run (`output`, judged as above)
+// to the section BuildRuleCheckSection made: each Error of its three
+// sections, but the parameter findings, goes at the end of the section of
+// its kind with the attributes document (its path below the linked-documents
+// root) and depth; its quality findings pass the same filter. False, after
+// printing why, when the output is not a whole result.
+bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
+                          const std::string& document, unsigned depth);
+
 }  // namespace QIFValidation
 
 #endif

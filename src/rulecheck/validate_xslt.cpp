@@ -1,10 +1,14 @@
 #include "validator/qif_validator_impl.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "os/utf8.h"
 #include "rulecheck/execute_command.h"
+#include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
 #include "rulecheck/rule_check_section.h"
 
@@ -42,6 +46,19 @@ bool RanToCompletion(const CommandResult& result)
     return false;
 }
 
+// One run of the tool: its output, or nothing after "Broken output" was
+// printed.
+std::optional<std::string> RunTool(const RuleCheckCommand& command, const CommandLimits& limits)
+{
+    CommandResult result = ExecuteCommand(command.program, command.arguments, limits);
+    // A tool that printed nothing fails as "No root node", whatever ended it.
+    if (!result.output.empty() && !RanToCompletion(result)) {
+        std::cout << "Broken output from xsltproc.exe";
+        return std::nullopt;
+    }
+    return std::move(result.output);
+}
+
 }  // namespace
 
 xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
@@ -49,14 +66,48 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     if (!ruleCheckRefusal.empty())
         return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(ruleCheckRefusal));
 
-    const RuleCheckCommand command = MakeRuleCheckCommand(toolsDir, qifDir, inputFile);
-    const CommandResult result = ExecuteCommand(command.program, command.arguments, RuleCheckLimits());
-    // A tool that printed nothing fails as "No root node", whatever ended it.
-    if (!result.output.empty() && !RanToCompletion(result)) {
-        std::cout << "Broken output from xsltproc.exe";
-        return nullptr;
+    const LinkedSettings linked = ReadLinkedSettings(qifDir);
+    if (!linked.enabled) {
+        const std::optional<std::string> output =
+            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), RuleCheckLimits());
+        if (!output) return nullptr;
+        return BuildRuleCheckSection(reportDocument.get(), *output);
     }
-    return BuildRuleCheckSection(reportDocument.get(), result.output);
+
+    // The validated document first, then each linked document that the
+    // walk vetted, one run each; a failed run fails the whole rule-check
+    // stage, as for the document itself.
+    // One time limit for all the runs together, as for a single run: the
+    // host's bound on the rule checks does not grow with the links.
+    CommandLimits limits = RuleCheckLimits();
+    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+    LinkedDocumentWalk walk(linked, inputFile, inputIdentity, inputReferences);
+    LinkedRun run;
+    xercesc::DOMElement* section = nullptr;
+    while (walk.Next(run)) {
+        const bool first = section == nullptr;
+        // Past the deadline the next run gets the shortest limit, and so
+        // ends as a run that timed out.
+        limits.timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now()),
+                                  std::chrono::milliseconds(1));
+        // The document goes to the tool exactly as the schema stage opened
+        // it; linked documents by the real path that was vetted.
+        const std::optional<std::string> output =
+            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, first ? inputFile : run.path, &run.list), limits);
+        if (!output) return nullptr;
+        if (!walk.StillAsVetted(run)) {
+            std::cout << "Broken output from xsltproc.exe";
+            return nullptr;
+        }
+        if (first) {
+            section = BuildRuleCheckSection(reportDocument.get(), *output);
+            if (!section) return nullptr;
+        } else if (!AppendLinkedFindings(reportDocument.get(), section, *output, run.name, run.depth)) {
+            return nullptr;
+        }
+    }
+    return section;
 }
 
 }  // namespace QIFValidation

@@ -47,9 +47,10 @@ void DocumentVetting::startDocument()
     depth_ = 0;
     deliveredText_ = 0;
     reachedEnd_ = false;
+    references_.Clear();
 }
 
-void DocumentVetting::startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
+void DocumentVetting::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
                                    const xercesc::Attributes& attrs)
 {
     if (++depth_ > kMaxElementDepth)
@@ -64,14 +65,20 @@ void DocumentVetting::startElement(const XMLCh* const, const XMLCh* const, const
         valueCharacters += value ? std::char_traits<char16_t>::length(value) : 0;
     }
     CountExpandedText(valueCharacters);
+    references_.Start(uri, localname);
 }
 
 void DocumentVetting::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const)
 {
     if (depth_ > 0) --depth_;
+    references_.End();
 }
 
-void DocumentVetting::characters(const XMLCh* const, const XMLSize_t length) { CountExpandedText(length); }
+void DocumentVetting::characters(const XMLCh* const chars, const XMLSize_t length)
+{
+    CountExpandedText(length);
+    references_.Text(chars, length);
+}
 
 void DocumentVetting::ignorableWhitespace(const XMLCh* const, const XMLSize_t length)
 {

@@ -16,6 +16,7 @@
 
 #include "schema/document_limits.h"
 #include "schema/entity_sizes.h"
+#include "schema/external_references.h"
 
 namespace QIFValidation {
 
@@ -30,6 +31,8 @@ public:
     // The document declares an external DTD subset or an external (or
     // unparsed) entity: a tool that reads it would read other files.
     bool NamesOtherFiles() const { return namesOtherFiles_; }
+    // The document's links to other QIF documents, as far as it was read.
+    const ExternalReferences& References() const { return references_; }
 
     void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
     void startDocument() override;
@@ -58,6 +61,7 @@ private:
     std::uint64_t depth_ = 0;
     std::uint64_t deliveredText_ = 0;
     EntitySizes entities_;
+    ExternalReferences references_;
     bool reachedEnd_ = false;
     bool namesOtherFiles_ = false;
 };

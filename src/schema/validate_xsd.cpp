@@ -99,6 +99,7 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
     // The report must never replace the file read here, whatever name the
     // report path gives it.
     inputIdentity = document->OpenedFile();
+    inputReferences = vetting.References();
 
     // Only a document read to its end as well-formed XML, naming no other
     // file, goes to the rule-check tool: what the schema stage could not

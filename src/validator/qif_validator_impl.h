@@ -10,6 +10,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "os/file_identity.h"
+#include "schema/external_references.h"
 #include "schema/qif_error_handler.h"
 
 namespace QIFValidation {
@@ -55,6 +56,9 @@ public:
     // that the tool would read); empty when the tool may run.
     std::u16string ruleCheckRefusal;
     std::optional<os::FileIdentity> inputIdentity;  // the document the schema stage read
+    // The document's ExternalQIFReferences entries, as the schema stage read
+    // them; used only when linked documents are checked.
+    ExternalReferences inputReferences;
 };
 
 }  // namespace QIFValidation

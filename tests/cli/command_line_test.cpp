@@ -142,8 +142,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
         RejectedCase{"DashAfterDoubleDash", {"--", "in.qif", "-"}, Action::UsageError,
                      "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
-        RejectedCase{"EmptyOperand", {"", "out.xml"}, Action::UsageError, "empty file name"}),
+        RejectedCase{"EmptyOperand", {"", "out.xml"}, Action::UsageError, "empty file name"},
+        RejectedCase{"LinkedRootAlone", {"--linked-root", "/r", "in.qif", "out.xml"}, Action::UsageError,
+                     "option '--linked-root' needs --linked-documents"},
+        RejectedCase{"EmptyLinkedRoot", {"--linked-documents", "--linked-root=", "in.qif", "out.xml"},
+                     Action::UsageError, "option '--linked-root' requires a non-empty folder"},
+        RejectedCase{"LinkedDocumentsWithValue", {"--linked-documents=yes", "in.qif", "out.xml"},
+                     Action::UsageError, "option '--linked-documents' doesn't allow an argument"}),
     [](const ::testing::TestParamInfo<RejectedCase>& info) { return std::string(info.param.name); });
+
+TEST(LinkedDocumentsOption, IsOffUnlessGivenAndTakesAnOptionalRoot)
+{
+    const CommandLine plain = ParseCommandLine({"in.qif", "out.xml"});
+    EXPECT_FALSE(plain.options.linkedDocuments);
+    EXPECT_FALSE(plain.options.linkedRoot);
+    const CommandLine linked = ParseCommandLine({"in.qif", "--linked-documents", "out.xml"});
+    ASSERT_EQ(linked.action, Action::Run) << linked.error;
+    EXPECT_TRUE(linked.options.linkedDocuments);
+    EXPECT_FALSE(linked.options.linkedRoot);
+    const CommandLine rooted = ParseCommandLine({"--linked-root=/r", "--linked-documents", "in.qif", "out.xml"});
+    ASSERT_EQ(rooted.action, Action::Run) << rooted.error;
+    EXPECT_EQ(rooted.options.linkedRoot, std::optional<std::string>("/r"));
+}
 
 struct TimeoutCase {
     const char* name;

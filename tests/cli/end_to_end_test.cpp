@@ -376,3 +376,35 @@ TEST(HtmlOption, WorksForOneDocumentOnly)
 }
 
 }  // namespace
+
+// --linked-documents: the linked files' findings are shown under their own
+// names, in the terminal lines and in the SARIF log.
+TEST_F(DefaultResources, LinkedDocumentFindingsNameTheirOwnFile)
+{
+    const std::string folder = testsupport::SamplesDir() + "/ExternalReferencesAndQPIds/";
+    const std::string input = folder + "Exploded_Statistics.QIF";
+    const ProcessResult plain = RunQifValidate({input, temp / "report.xml"});
+    EXPECT_EQ(plain.status, qifvalidate::kExitClean) << plain.err << plain.out;
+
+    const ProcessResult linked =
+        RunQifValidate({"--quiet", "--linked-documents", "--sarif", temp / "log.sarif", input, temp / "report.xml"});
+    EXPECT_EQ(linked.status, qifvalidate::kExitProblems) << linked.err << linked.out;
+    const std::vector<std::string> lines = Lines(linked.err);
+    ASSERT_EQ(lines.size(), 2u) << linked.err;
+    EXPECT_EQ(lines[0], folder + "Exploded_Results1.QIF:13: format: Maximum recursion level (D2): entry id=1, "
+                                 "URI(./Exploded_Plan.QIF) is not opened: the document is at depth 1, "
+                                 "MaxRecursionLevel(1) [/QIFDocument/ExternalQIFReferences/ExternalQIFDocument{1}]");
+    EXPECT_EQ(lines[1].rfind(folder + "Exploded_Results2.QIF:13: format: ", 0), 0u) << lines[1];
+    const std::string sarif = ReadFile(temp / "log.sarif");
+    EXPECT_NE(sarif.find("Exploded_Results1.QIF"), std::string::npos) << sarif;
+    EXPECT_NE(sarif.find("Exploded_Results2.QIF"), std::string::npos) << sarif;
+
+    // A root given: a folder, or no run.
+    const ProcessResult rooted =
+        RunQifValidate({"--quiet", "--linked-documents", "--linked-root", folder, input, temp / "report.xml"});
+    EXPECT_EQ(Lines(rooted.err), lines);
+    const ProcessResult notAFolder =
+        RunQifValidate({"--linked-documents", "--linked-root", input, input, temp / "report.xml"});
+    EXPECT_EQ(notAFolder.status, qifvalidate::kExitNoReport);
+    EXPECT_EQ(notAFolder.err, "qif-validate: the linked documents' root '" + input + "' is not a folder\n");
+}

@@ -68,7 +68,7 @@ TEST(SummaryText, SingularForOne)
 RuleFinding Finding(FindingSection section, std::string line, std::string text, std::string node = "",
                     std::string code = "", std::string check = "")
 {
-    return RuleFinding{section, std::move(line), std::move(code), std::move(check), std::move(text), std::move(node)};
+    return RuleFinding{section, std::move(line), std::move(code), std::move(check), std::move(text), std::move(node), {}};
 }
 
 // The counts that go with the findings held.

@@ -45,6 +45,24 @@ TEST(HtmlReportItems, ReadsDiagnosticsAndFindingsWithOrWithoutLineAndCode)
     EXPECT_EQ(input.verdict, "fails to validate");
 }
 
+// Its line and path are in another file: the page shows neither this
+// document's lines nor one of its elements for it.
+TEST(HtmlReportItems, AFindingOfALinkedDocumentIsLabelledWithThatDocument)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "r.xml",
+        Report("", "", "<Error check=\"F2\" code=\"F2\" depth=\"1\" document=\"sub/plan.QIF\" line=\"22\">"
+                       "<Report>n(5) != nElem(2)</Report><Node>/QIFDocument/Characteristics</Node></Error>"));
+    HtmlReportInput input;
+    std::string error;
+    ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(dir / "r.xml", input, error)) << error;
+    ASSERT_EQ(input.items.size(), 1u);
+    EXPECT_EQ(input.items[0].message, "[sub/plan.QIF] n(5) != nElem(2)");
+    EXPECT_EQ(input.items[0].line, 0u);
+    EXPECT_EQ(input.items[0].nodePath, "sub/plan.QIF:/QIFDocument/Characteristics");
+    EXPECT_EQ(input.counts.formatFindings, 1u);
+}
+
 TEST(HtmlReportItems, ACleanReportValidates)
 {
     testsupport::TempDir dir;

@@ -1,0 +1,506 @@
+#include "rulecheck/linked_documents.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+
+#if !defined(_WIN32)
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
+#include "os/paths.h"
+#include "os/resource_paths.h"
+#include "os/utf8.h"
+#include "schema/file_input_source.h"
+#include "schema/linked_vetting.h"
+
+namespace QIFValidation {
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<bool> Switch(const std::string& text)
+{
+    const std::string value = Trim(text);
+    if (value == "true" || value == "1") return true;
+    if (value == "false" || value == "0") return false;
+    return std::nullopt;
+}
+
+// A whole number of at least 0, as the stylesheet accepts it ("2", "2.0");
+// anything else: none, and the default applies, as in the stylesheet.
+std::optional<unsigned> WholeNumber(const std::string& text)
+{
+    const std::string value = Trim(text);
+    std::size_t at = 0;
+    unsigned long long number = 0;
+    while (at < value.size() && value[at] >= '0' && value[at] <= '9') {
+        number = std::min<unsigned long long>(number * 10 + static_cast<unsigned>(value[at] - '0'), 1000000);
+        ++at;
+    }
+    if (at == 0) return std::nullopt;
+    if (at < value.size() && value[at] == '.') {
+        ++at;
+        while (at < value.size() && value[at] == '0') ++at;
+    }
+    if (at != value.size()) return std::nullopt;
+    return static_cast<unsigned>(number);
+}
+
+class NothingExternal : public xercesc::XMLEntityResolver {
+public:
+    xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier*) override
+    {
+        static const XMLByte nothing[1] = {0};
+        return new xercesc::MemBufInputSource(nothing, 0, "skipped", false);
+    }
+};
+
+// The first Parameter entry of each name, as the stylesheet reads them.
+struct FileSettings {
+    std::optional<bool> enabled;
+    std::optional<unsigned> maxDepth;
+};
+
+FileSettings ReadParametersFile(const std::string& qifDir)
+{
+    FileSettings settings;
+    const std::string path = qifDir + os::kPathSeparator + "QIFCheck" + os::kPathSeparator + "CheckParameters.xml";
+    NothingExternal nothingExternal;
+    xercesc::HandlerBase quiet;
+    xercesc::SecurityManager security;
+    security.setEntityExpansionLimit(1000);
+    xercesc::XercesDOMParser parser;
+    parser.setLoadExternalDTD(false);
+    parser.setXMLEntityResolver(&nothingExternal);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&security);
+    parser.setErrorHandler(&quiet);
+    FileInputSource source(path, os::Utf8ToUtf16(path));
+    try {
+        parser.parse(source);
+    } catch (...) {
+        return settings;
+    }
+    const xercesc::DOMDocument* document = parser.getDocument();
+    const xercesc::DOMElement* root = document ? document->getDocumentElement() : nullptr;
+    if (!root || std::u16string(root->getTagName()) != u"CheckParameters") return settings;
+    bool seenEnabled = false;
+    bool seenDepth = false;
+    for (const xercesc::DOMNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) continue;
+        const auto* element = static_cast<const xercesc::DOMElement*>(child);
+        if (std::u16string(element->getTagName()) != u"Parameter") continue;
+        const std::u16string name = element->getAttribute(u"name");
+        const XMLCh* content = element->getTextContent();
+        const std::string text = os::Utf16ToUtf8(content ? content : u"");
+        if (name == u"CheckLinkedDocuments" && !seenEnabled) {
+            seenEnabled = true;
+            settings.enabled = Switch(text);
+        } else if (name == u"MaxRecursionLevel" && !seenDepth) {
+            seenDepth = true;
+            settings.maxDepth = WholeNumber(text);
+        }
+    }
+    return settings;
+}
+
+bool IsUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+const char* Token(LinkStatus status)
+{
+    switch (status) {
+    case LinkStatus::Vetted: return "ok";
+    case LinkStatus::QPIdMismatch: return "qpid";
+    case LinkStatus::NoUri: return "nouri";
+    case LinkStatus::NotFound: return "missing";
+    case LinkStatus::Absolute: return "absolute";
+    case LinkStatus::NotPlainPath: return "notpath";
+    case LinkStatus::Network: return "network";
+    case LinkStatus::OutsideRoot: return "outside";
+    case LinkStatus::LinkOutsideRoot: return "symlink";
+    case LinkStatus::NotRegularFile: return "special";
+    case LinkStatus::Unreadable: return "unreadable";
+    case LinkStatus::NotReadToTheEnd: return "broken";
+    case LinkStatus::NamesOtherFiles: return "entities";
+    case LinkStatus::NotQifDocument: return "notqif";
+    case LinkStatus::DepthLimit: return "limit";
+    case LinkStatus::TooManyDocuments: return "many";
+    case LinkStatus::UriTooLong: return "long";
+    case LinkStatus::NoRoot: return "noroot";
+    case LinkStatus::NotOnThisPlatform: return "platform";
+    }
+    return "missing";
+}
+
+LinkStatus StatusOf(VetOutcome outcome)
+{
+    switch (outcome) {
+    case VetOutcome::Vetted: return LinkStatus::Vetted;
+    case VetOutcome::NotOpened: return LinkStatus::Unreadable;
+    case VetOutcome::NotReadToTheEnd: return LinkStatus::NotReadToTheEnd;
+    case VetOutcome::NamesOtherFiles: return LinkStatus::NamesOtherFiles;
+    case VetOutcome::NotQifDocument: return LinkStatus::NotQifDocument;
+    }
+    return LinkStatus::Unreadable;
+}
+
+#if !defined(_WIN32)
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> RealPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+bool Inside(const std::string& path, const std::string& root)
+{
+    if (root == "/") return path.size() > 1 && path[0] == '/';
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+std::string FolderOf(const std::string& realPath)
+{
+    const std::size_t slash = realPath.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return realPath.substr(0, slash);
+}
+#endif
+
+}  // namespace
+
+LinkedSettings ReadLinkedSettings(const std::string& qifDir)
+{
+    LinkedSettings settings;
+    const FileSettings file = ReadParametersFile(qifDir);
+    settings.enabled = file.enabled.value_or(false);
+    settings.maxDepth = file.maxDepth.value_or(kDefaultMaxRecursionLevel);
+    if (const char* value = std::getenv(kLinkedDocumentsVariable)) {
+        if (const std::optional<bool> on = Switch(value)) settings.enabled = *on;
+    }
+    if (const char* value = std::getenv(kLinkedRootVariable)) settings.root = value;
+    return settings;
+}
+
+bool SameQPId(const std::u16string& a, const std::u16string& b)
+{
+    auto trimmed = [](const std::u16string& s) {
+        const std::u16string blanks = u" \t\r\n";
+        const std::size_t first = s.find_first_not_of(blanks);
+        if (first == std::u16string::npos) return std::u16string();
+        std::u16string t = s.substr(first, s.find_last_not_of(blanks) - first + 1);
+        for (char16_t& c : t)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        return t;
+    };
+    return trimmed(a) == trimmed(b);
+}
+
+std::string FileUri(const std::string& realPath)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+#if defined(_WIN32)
+    uri += '/';
+#endif
+    for (const unsigned char c : realPath) {
+        if (IsUnreserved(c) || c == '/') {
+            uri += static_cast<char>(c);
+#if defined(_WIN32)
+        } else if (c == '\\') {
+            uri += '/';  // a separator there; elsewhere a byte of a name
+        } else if (c == ':' && uri.size() == 9) {
+            uri += ':';  // the drive letter's colon: file:///C:/...
+#endif
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+LinkTarget ResolveLink(const std::u16string& uriText, const std::string& baseDir, const std::string& root)
+{
+    LinkTarget target;
+#if defined(_WIN32)
+    (void)uriText;
+    (void)baseDir;
+    (void)root;
+    target.status = LinkStatus::NotOnThisPlatform;
+    return target;
+#else
+    // xs:anyURI collapses surrounding blanks.
+    const std::string uri = Trim(os::Utf16ToUtf8(uriText));
+    if (uri.empty()) {
+        target.status = LinkStatus::NoUri;
+        return target;
+    }
+    if (uri.find_first_of("?#") != std::string::npos) {
+        target.status = LinkStatus::NotPlainPath;
+        return target;
+    }
+    std::string rest = uri;
+    // A scheme: letters first, then letters, digits, "+", "-", "." up to a
+    // colon that comes before any separator.
+    const std::size_t colon = uri.find(':');
+    const std::size_t separator = uri.find_first_of("/\\");
+    const bool schemeChars =
+        colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(uri[0])) &&
+        std::all_of(uri.begin(), uri.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    if (schemeChars && (separator == std::string::npos || colon < separator)) {
+        std::string scheme = uri.substr(0, colon);
+        for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (colon == 1) {
+            target.status = LinkStatus::Absolute;  // a drive letter: C:\x, C:x
+            return target;
+        }
+        if (scheme != "file") {
+            target.status = LinkStatus::NotPlainPath;
+            return target;
+        }
+        rest = uri.substr(colon + 1);
+        if (rest.compare(0, 2, "//") == 0) {
+            // file:///x is an absolute path; file://host/x is on another machine.
+            target.status = rest.compare(0, 3, "///") == 0 ? LinkStatus::Absolute : LinkStatus::Network;
+            return target;
+        }
+    }
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        char c = rest[i];
+        if (c == '%') {
+            const int high = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
+            const int low = i + 2 < rest.size() ? HexValue(rest[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                target.status = LinkStatus::NotPlainPath;
+                return target;
+            }
+            c = static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        // Windows writers put ".\name.QIF": the backslash is a separator.
+        if (c == '\\') c = '/';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            target.status = LinkStatus::NotPlainPath;
+            return target;
+        }
+        path += c;
+    }
+    if (!path.empty() && path[0] == '/') {
+        target.status = LinkStatus::Absolute;
+        return target;
+    }
+    if (root.empty()) {
+        target.status = LinkStatus::NoRoot;
+        return target;
+    }
+    // Lexically first: ".." may not climb out of the root, whatever the
+    // folders on the way are.
+    std::vector<std::string> parts;
+    {
+        std::string joined = baseDir + "/" + path;
+        std::size_t start = 0;
+        while (start <= joined.size()) {
+            std::size_t end = joined.find('/', start);
+            if (end == std::string::npos) end = joined.size();
+            const std::string part = joined.substr(start, end - start);
+            if (part == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            start = end + 1;
+        }
+    }
+    std::string lexical;
+    for (const std::string& part : parts) lexical += "/" + part;
+    if (lexical.empty()) lexical = "/";
+    if (!Inside(lexical, root)) {
+        target.status = LinkStatus::OutsideRoot;
+        return target;
+    }
+    // Then as the file system has it: links followed from the folder the
+    // document is in.
+    const std::string joined = baseDir + "/" + path;
+    const std::optional<std::string> real = RealPath(joined);
+    if (!real) {
+        target.status = (errno == ENOENT || errno == ENOTDIR) ? LinkStatus::NotFound : LinkStatus::Unreadable;
+        return target;
+    }
+    if (!Inside(*real, root)) {
+        target.status = LinkStatus::LinkOutsideRoot;
+        return target;
+    }
+    struct stat info {};
+    if (::stat(real->c_str(), &info) != 0) {
+        target.status = LinkStatus::Unreadable;
+        return target;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        target.status = LinkStatus::NotRegularFile;
+        return target;
+    }
+    if (FileUri(*real).size() > kMaxLinkedUriBytes) {
+        target.status = LinkStatus::UriTooLong;
+        return target;
+    }
+    target.status = LinkStatus::Vetted;
+    target.path = *real;
+    return target;
+#endif
+}
+
+LinkedDocumentWalk::LinkedDocumentWalk(const LinkedSettings& settings, const std::string& document,
+                                       const std::optional<os::FileIdentity>& documentIdentity,
+                                       const ExternalReferences& documentReferences)
+    : maxDepth_(settings.maxDepth)
+{
+    Known main;
+    main.path = document;
+    main.references = documentReferences;
+    main.identity = documentIdentity;
+    main.queued = true;
+#if !defined(_WIN32)
+    const std::optional<std::string> realDocument = RealPath(document);
+    if (realDocument) main.path = *realDocument;
+    std::string rootSetting = settings.root;
+    if (rootSetting.empty() && realDocument) rootSetting = FolderOf(*realDocument);
+    if (!rootSetting.empty()) {
+        struct stat info {};
+        const std::optional<std::string> real = RealPath(rootSetting);
+        if (real && ::stat(real->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) root_ = *real;
+    }
+#endif
+    known_.push_back(std::move(main));
+    queue_.push_back(0);
+}
+
+bool LinkedDocumentWalk::Next(LinkedRun& run)
+{
+    if (next_ >= queue_.size()) return false;
+    const std::size_t index = queue_[next_++];
+    run.documents.clear();
+    run.list = ListFor(index, run.documents);
+    if (index != 0) run.documents.push_back(index);
+    const Known& document = known_[index];
+    run.path = document.path;
+    run.name = document.name;
+    run.depth = document.depth;
+    return true;
+}
+
+bool LinkedDocumentWalk::StillAsVetted(const LinkedRun& run) const
+{
+    for (const std::size_t k : run.documents) {
+        // The validated document is held to the schema stage's reading of it.
+        if (k == 0) continue;
+        const Known& document = known_[k];
+        const std::optional<os::FileIdentity> identity = os::IdentityOfFile(document.path);
+        const std::optional<os::FileStamp> stamp = os::StampOf(document.path);
+        if (!identity || !document.identity || *identity != *document.identity) return false;
+        if (!stamp || !document.stamp || *stamp != *document.stamp) return false;
+    }
+    return true;
+}
+
+std::string LinkedDocumentWalk::ListFor(std::size_t index, std::vector<std::size_t>& documents)
+{
+    // Copied: vetting adds to known_, which may move its elements.
+    const Known from = known_[index];
+    std::string list = "depth:" + std::to_string(from.depth) + ":" + std::to_string(maxDepth_);
+    std::vector<std::size_t> used;
+    const std::vector<ExternalEntry>& entries = from.references.Entries();
+    const std::size_t followed = std::min(entries.size(), kMaxLinkedEntries);
+    for (std::size_t i = 0; i < followed; ++i) list += " " + EntryToken(from, entries[i], used);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    for (const std::size_t k : used) list += " #" + std::to_string(k) + "=" + FileUri(known_[k].path);
+    documents = used;
+    return list;
+}
+
+std::string LinkedDocumentWalk::EntryToken(const Known& from, const ExternalEntry& entry,
+                                           std::vector<std::size_t>& used)
+{
+    if (from.depth >= maxDepth_) return Token(LinkStatus::DepthLimit);
+    if (!entry.hasUri) return Token(LinkStatus::NoUri);
+#if defined(_WIN32)
+    // Resolving within a root needs the system's final path names and
+    // reparse points; until that form exists, nothing is opened.
+    (void)used;
+    return Token(LinkStatus::NotOnThisPlatform);
+#else
+    const LinkTarget target = ResolveLink(entry.uri, FolderOf(from.path), root_);
+    if (target.status != LinkStatus::Vetted) return Token(target.status);
+    const std::optional<os::FileIdentity> identity = os::IdentityOfFile(target.path);
+    std::size_t k = 0;
+    for (; k < known_.size(); ++k) {
+        const Known& seen = known_[k];
+        if (seen.path == target.path || (identity && seen.identity && *seen.identity == *identity)) break;
+    }
+    if (k == known_.size()) {
+        if (opened_ >= kMaxLinkedDocuments) return Token(LinkStatus::TooManyDocuments);
+        ++opened_;
+        const std::optional<os::FileStamp> before = os::StampOf(target.path);
+        VettedDocument vetted = VetLinkedDocument(target.path);
+        // A file that changed while it was read was not read as one file.
+        if (vetted.outcome == VetOutcome::Vetted &&
+            (!before || before != os::StampOf(target.path) || !vetted.identity || vetted.identity != identity))
+            vetted.outcome = VetOutcome::NotReadToTheEnd;
+        Known document;
+        document.path = target.path;
+        document.name = root_ == "/" ? target.path.substr(1) : target.path.substr(root_.size() + 1);
+        document.depth = from.depth + 1;
+        document.vetting = StatusOf(vetted.outcome);
+        document.references = std::move(vetted.references);
+        document.identity = vetted.identity ? vetted.identity : identity;
+        document.stamp = before;
+        known_.push_back(std::move(document));
+    }
+    Known& document = known_[k];
+    if (document.vetting != LinkStatus::Vetted) return Token(document.vetting);
+    used.push_back(k);
+    if (!SameQPId(entry.qpid, document.references.DocumentQPId()))
+        return std::string(Token(LinkStatus::QPIdMismatch)) + "=" + std::to_string(k);
+    if (!document.queued) {
+        document.queued = true;
+        queue_.push_back(k);
+    }
+    return std::string(Token(LinkStatus::Vetted)) + "=" + std::to_string(k);
+#endif
+}
+
+}  // namespace QIFValidation

@@ -1,0 +1,133 @@
+// Linked QIF documents (ExternalQIFReferences), checked only when a host or
+// user asks for it: which files a document's entries lead to, which of them
+// the rule-check tool may open, and the further runs of the tool on them.
+//
+// The stylesheet never opens a URI taken from a document. The library
+// resolves each entry itself, reads every file it leads to to its end under
+// the validated document's own rules (linked_vetting.h), and hands the tool
+// one list per run (the stylesheet parameter "linked-documents"): a status
+// per entry, and file URIs for the vetted documents only.
+#ifndef ORVEL_RULECHECK_LINKED_DOCUMENTS_H
+#define ORVEL_RULECHECK_LINKED_DOCUMENTS_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/file_identity.h"
+#include "os/file_stamp.h"
+#include "schema/external_references.h"
+
+namespace QIFValidation {
+
+// Hosts switch the checks on with "1" or "true" and off with "0" or
+// "false"; unset or any other value leaves the decision to the parameters
+// file (CheckLinkedDocuments, false as shipped).
+inline constexpr char kLinkedDocumentsVariable[] = "ORVEL_QIF_LINKED_DOCUMENTS";
+// The folder that every linked document must lie in (after symbolic links
+// are followed). Unset or empty: the validated document's own folder.
+inline constexpr char kLinkedRootVariable[] = "ORVEL_QIF_LINKED_ROOT";
+
+// MaxRecursionLevel when the parameters file has no readable value.
+inline constexpr unsigned kDefaultMaxRecursionLevel = 1;
+// At most this many distinct linked documents are opened in one run, at
+// all depths together; each costs one vetting parse and one run of the
+// tool. Real sets link one to three.
+inline constexpr std::size_t kMaxLinkedDocuments = 32;
+// Entries of one document beyond this many are not followed. Together with
+// kMaxLinkedUriBytes it keeps the tool's list argument below the 128 KiB
+// that Linux allows a single argument.
+inline constexpr std::size_t kMaxLinkedEntries = 10000;
+// The longest file URI of a linked document the tool is given.
+inline constexpr std::size_t kMaxLinkedUriBytes = 2048;
+
+struct LinkedSettings {
+    bool enabled = false;
+    std::string root;  // as configured; empty: the document's folder
+    unsigned maxDepth = kDefaultMaxRecursionLevel;
+};
+
+// The environment, then QIFCheck/CheckParameters.xml under qifDir.
+LinkedSettings ReadLinkedSettings(const std::string& qifDir);
+
+// What became of one entry: the token the stylesheet reads.
+enum class LinkStatus {
+    Vetted, QPIdMismatch, NoUri, NotFound, Absolute, NotPlainPath, Network, OutsideRoot,
+    LinkOutsideRoot, NotRegularFile, Unreadable, NotReadToTheEnd, NamesOtherFiles, NotQifDocument,
+    DepthLimit, TooManyDocuments, UriTooLong, NoRoot, NotOnThisPlatform,
+};
+
+// Where a URI leads, before the file is read: a status other than Vetted
+// (the file is then not opened), or the file's real path.
+struct LinkTarget {
+    LinkStatus status = LinkStatus::NotFound;
+    std::string path;
+};
+
+// `uri`: the entry's text. `baseDir`: the referencing document's real
+// folder; `root`: the real root folder (both without a trailing separator,
+// "/" alone for the file-system root).
+LinkTarget ResolveLink(const std::u16string& uri, const std::string& baseDir, const std::string& root);
+
+// "file://" and the path with every byte but unreserved ones and '/'
+// percent-encoded.
+std::string FileUri(const std::string& realPath);
+
+// One run of the tool: the document, its name in the report (its path
+// below the root, '/'-separated; empty for the validated document), its
+// depth and its list.
+struct LinkedRun {
+    std::string path;
+    std::string name;
+    unsigned depth = 0;
+    std::string list;
+    std::vector<std::size_t> documents;  // the vetted linked files this run may read
+};
+
+// Walks the links breadth first. The validated document comes first; each
+// document is checked once, however many entries lead to it.
+class LinkedDocumentWalk {
+public:
+    LinkedDocumentWalk(const LinkedSettings& settings, const std::string& document,
+                       const std::optional<os::FileIdentity>& documentIdentity,
+                       const ExternalReferences& documentReferences);
+
+    // The next run (the validated document's first), resolving and vetting
+    // the files its entries lead to; false when every document is done.
+    bool Next(LinkedRun& run);
+
+    // True when every linked file the run may have read is still the file
+    // that was vetted (the same identity, size and modification time). A
+    // file replaced after its vetting may have named other files to the
+    // tool, so a run that fails this gives no result.
+    bool StillAsVetted(const LinkedRun& run) const;
+
+private:
+    struct Known {
+        std::string path;
+        std::string name;
+        unsigned depth = 0;
+        LinkStatus vetting = LinkStatus::Vetted;
+        ExternalReferences references;
+        std::optional<os::FileIdentity> identity;
+        std::optional<os::FileStamp> stamp;
+        bool queued = false;
+    };
+    std::string ListFor(std::size_t index, std::vector<std::size_t>& documents);
+    std::string EntryToken(const Known& from, const ExternalEntry& entry, std::vector<std::size_t>& used);
+
+    unsigned maxDepth_;
+    std::string root_;  // real; empty when it could not be resolved
+    std::vector<Known> known_;
+    std::vector<std::size_t> queue_;
+    std::size_t next_ = 0;
+    std::size_t opened_ = 0;
+};
+
+// The trimmed, case-insensitive comparison of two QPIds.
+bool SameQPId(const std::u16string& a, const std::u16string& b);
+
+}  // namespace QIFValidation
+
+#endif

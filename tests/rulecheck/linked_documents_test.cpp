@@ -1,0 +1,480 @@
+// Linked QIF documents, the library's side: which file a URI may lead to,
+// what a linked file must pass before the rule-check tool may open it, what
+// the settings are, and the list the tool is given.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "os/utf8.h"
+#include "rulecheck/linked_documents.h"
+#include "schema/linked_vetting.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using namespace QIFValidation;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const char kQif[] = "http://qifstandards.org/xsd/qif3";
+
+std::string Qif(const std::string& qpid, const std::string& body)
+{
+    return std::string("<?xml version=\"1.0\"?>\n<QIFDocument xmlns=\"") + kQif +
+           "\" versionQIF=\"3.0.0\">\n<QPId>" + qpid + "</QPId>\n" + body + "</QIFDocument>\n";
+}
+
+std::string Real(const std::string& path) { return fs::canonical(path).string(); }
+
+// Sets a variable for the test's duration and restores what was there.
+class Environment {
+public:
+    Environment(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~Environment()
+    {
+        if (previous_)
+            ::setenv(name_, previous_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+const char* StatusName(LinkStatus status)
+{
+    switch (status) {
+    case LinkStatus::Vetted: return "Vetted";
+    case LinkStatus::QPIdMismatch: return "QPIdMismatch";
+    case LinkStatus::NoUri: return "NoUri";
+    case LinkStatus::NotFound: return "NotFound";
+    case LinkStatus::Absolute: return "Absolute";
+    case LinkStatus::NotPlainPath: return "NotPlainPath";
+    case LinkStatus::Network: return "Network";
+    case LinkStatus::OutsideRoot: return "OutsideRoot";
+    case LinkStatus::LinkOutsideRoot: return "LinkOutsideRoot";
+    case LinkStatus::NotRegularFile: return "NotRegularFile";
+    case LinkStatus::Unreadable: return "Unreadable";
+    case LinkStatus::NotReadToTheEnd: return "NotReadToTheEnd";
+    case LinkStatus::NamesOtherFiles: return "NamesOtherFiles";
+    case LinkStatus::NotQifDocument: return "NotQifDocument";
+    case LinkStatus::DepthLimit: return "DepthLimit";
+    case LinkStatus::TooManyDocuments: return "TooManyDocuments";
+    case LinkStatus::UriTooLong: return "UriTooLong";
+    case LinkStatus::NoRoot: return "NoRoot";
+    case LinkStatus::NotOnThisPlatform: return "NotOnThisPlatform";
+    }
+    return "?";
+}
+
+}  // namespace
+
+// The root holds a.QIF, sub/b.QIF, a folder, a FIFO, and links into and
+// out of itself; "outside" is a file beside the root.
+class ResolveLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(tmp_ / "root/sub");
+        fs::create_directories(tmp_ / "root/dir");
+        WriteFile(tmp_ / "root/a.QIF", "a");
+        WriteFile(tmp_ / "root/sub/b.QIF", "b");
+        WriteFile(tmp_ / "root/a b#%.QIF", "c");
+        WriteFile(tmp_ / "outside.QIF", "o");
+        ASSERT_EQ(::mkfifo((tmp_ / "root/fifo").c_str(), 0600), 0);
+        fs::create_symlink(tmp_ / "outside.QIF", tmp_ / "root/out_link");
+        fs::create_symlink("a.QIF", tmp_ / "root/in_link");
+        fs::create_directory_symlink(tmp_.path(), tmp_ / "root/up_link");
+        root_ = Real(tmp_ / "root");
+    }
+
+    LinkTarget Resolve(const std::u16string& uri, const std::string& base = "") const
+    {
+        return ResolveLink(uri, base.empty() ? root_ : base, root_);
+    }
+
+    TempDir tmp_;
+    std::string root_;
+};
+
+TEST_F(ResolveLinkTest, RelativePathsInsideTheRootResolveAndEverythingElseIsRefusedWithItsReason)
+{
+    struct Case {
+        std::u16string uri;
+        LinkStatus status;
+        std::string path;  // below the root, for Vetted
+    };
+    const std::vector<Case> cases = {
+        {u"a.QIF", LinkStatus::Vetted, "a.QIF"},
+        {u"./a.QIF", LinkStatus::Vetted, "a.QIF"},
+        // Windows writers: the backslash separates.
+        {u".\\a.QIF", LinkStatus::Vetted, "a.QIF"},
+        {u"sub\\b.QIF", LinkStatus::Vetted, "sub/b.QIF"},
+        {u"sub/../a.QIF", LinkStatus::Vetted, "a.QIF"},
+        {u"  a.QIF\n", LinkStatus::Vetted, "a.QIF"},
+        {u"file:a.QIF", LinkStatus::Vetted, "a.QIF"},
+        {u"%61.QIF", LinkStatus::Vetted, "a.QIF"},
+        {u"a%20b%23%25.QIF", LinkStatus::Vetted, "a b#%.QIF"},
+        {u"in_link", LinkStatus::Vetted, "a.QIF"},
+        {u"", LinkStatus::NoUri, ""},
+        {u" \t", LinkStatus::NoUri, ""},
+        {u"../outside.QIF", LinkStatus::OutsideRoot, ""},
+        {u"..\\outside.QIF", LinkStatus::OutsideRoot, ""},
+        {u"sub/../../outside.QIF", LinkStatus::OutsideRoot, ""},
+        {u"%2E%2E/outside.QIF", LinkStatus::OutsideRoot, ""},
+        {u"out_link", LinkStatus::LinkOutsideRoot, ""},
+        {u"up_link/outside.QIF", LinkStatus::LinkOutsideRoot, ""},
+        {u"/etc/passwd", LinkStatus::Absolute, ""},
+        {u"\\etc\\passwd", LinkStatus::Absolute, ""},
+        {u"C:\\x.QIF", LinkStatus::Absolute, ""},
+        {u"c:x.QIF", LinkStatus::Absolute, ""},
+        {u"file:///etc/passwd", LinkStatus::Absolute, ""},
+        {u"FILE:/etc/passwd", LinkStatus::Absolute, ""},
+        {u"file://server/share/x.QIF", LinkStatus::Network, ""},
+        {u"http://127.0.0.1/x.QIF", LinkStatus::NotPlainPath, ""},
+        {u"urn:uuid:6558F196-D952-4b80-8054-0A0756D60526", LinkStatus::NotPlainPath, ""},
+        {u"a.QIF#part", LinkStatus::NotPlainPath, ""},
+        {u"a.QIF?x=1", LinkStatus::NotPlainPath, ""},
+        {u"a%0A.QIF", LinkStatus::NotPlainPath, ""},
+        {u"a%00.QIF", LinkStatus::NotPlainPath, ""},
+        {u"a%zz.QIF", LinkStatus::NotPlainPath, ""},
+        {u"a.QIF%", LinkStatus::NotPlainPath, ""},
+        {u"a.QIF%4", LinkStatus::NotPlainPath, ""},
+        {u"DoesNotExist", LinkStatus::NotFound, ""},
+        {u"a.QIF/x", LinkStatus::NotFound, ""},
+        {u"dir", LinkStatus::NotRegularFile, ""},
+        {u"fifo", LinkStatus::NotRegularFile, ""},
+        {u"sub/.", LinkStatus::NotRegularFile, ""},
+        {u".", LinkStatus::OutsideRoot, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QIFValidation::os::Utf16ToUtf8(c.uri));
+        const LinkTarget target = Resolve(c.uri);
+        EXPECT_STREQ(StatusName(target.status), StatusName(c.status));
+        if (c.status == LinkStatus::Vetted) {
+            EXPECT_EQ(target.path, root_ + "/" + c.path);
+        }
+    }
+}
+
+TEST_F(ResolveLinkTest, ADocumentInASubfolderResolvesAgainstItsOwnFolderWithinTheSameRoot)
+{
+    const std::string sub = root_ + "/sub";
+    EXPECT_EQ(Resolve(u"b.QIF", sub).path, sub + "/b.QIF");
+    EXPECT_EQ(Resolve(u"../a.QIF", sub).path, root_ + "/a.QIF");
+    EXPECT_EQ(Resolve(u"../../outside.QIF", sub).status, LinkStatus::OutsideRoot);
+    EXPECT_EQ(ResolveLink(u"a.QIF", root_, "").status, LinkStatus::NoRoot);
+}
+
+TEST_F(ResolveLinkTest, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefusedPastIt)
+{
+    // Folders of 200 characters until the URI of a file in them can be made
+    // exactly as long as the limit.
+    std::string folder = root_;
+    const auto uriLength = [](const std::string& path) { return FileUri(path).size(); };
+    while (uriLength(folder + "/" + std::string(200, 'f')) + 40 < kMaxLinkedUriBytes) {
+        folder += "/" + std::string(200, 'd');
+        fs::create_directory(folder);
+    }
+    const std::size_t nameAtLimit = kMaxLinkedUriBytes - uriLength(folder + "/");
+    ASSERT_LT(nameAtLimit, 250u);
+    const std::string atLimit = folder + "/" + std::string(nameAtLimit, 'n');
+    const std::string pastLimit = atLimit + "x";
+    WriteFile(atLimit, "x");
+    WriteFile(pastLimit, "x");
+    ASSERT_EQ(uriLength(atLimit), kMaxLinkedUriBytes);
+    const std::string relative = atLimit.substr(root_.size() + 1);
+    const LinkTarget accepted = Resolve(QIFValidation::os::Utf8ToUtf16(relative));
+    EXPECT_STREQ(StatusName(accepted.status), "Vetted");
+    EXPECT_EQ(accepted.path, atLimit);
+    EXPECT_STREQ(StatusName(Resolve(QIFValidation::os::Utf8ToUtf16(relative + "x")).status), "UriTooLong");
+}
+
+TEST(LinkedDocumentUri, EveryByteButUnreservedOnesAndSlashesIsPercentEncoded)
+{
+    EXPECT_EQ(FileUri("/a/b-c_d.e~f/G9.QIF"), "file:///a/b-c_d.e~f/G9.QIF");
+    EXPECT_EQ(FileUri("/a b/\xC3\xBC#%'\"&<.QIF"), "file:///a%20b/%C3%BC%23%25%27%22%26%3C.QIF");
+    EXPECT_EQ(FileUri("/c:/x"), "file:///c%3A/x");
+    // A backslash is a byte of a POSIX file name, not a separator.
+    EXPECT_EQ(FileUri("/a\\b/c.QIF"), "file:///a%5Cb/c.QIF");
+}
+
+TEST(LinkedDocumentQPId, ComparedTrimmedAndWithoutRegardToCase)
+{
+    EXPECT_TRUE(SameQPId(u" 6558F196-D952-4b80-8054-0A0756D60526\n", u"6558f196-d952-4B80-8054-0a0756d60526"));
+    EXPECT_FALSE(SameQPId(u"6558F196-D952-4b80-8054-0A0756D60526", u"6558F196-D952-4b80-8054-0A0756D60527"));
+    EXPECT_FALSE(SameQPId(u"", u"6558F196-D952-4b80-8054-0A0756D60526"));
+}
+
+// A linked file reaches the tool only after it was read to its end under
+// the document's own rules.
+TEST(LinkedDocumentVetting, OnlyAWholeWellFormedQifDocumentThatNamesNoOtherFilePasses)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir dir;
+    WriteFile(dir / "secret.txt", "secret");
+    std::string nested;
+    for (int i = 0; i < 255; ++i) nested += "<x>";
+    for (int i = 0; i < 255; ++i) nested += "</x>";
+    std::string attributes;
+    for (int i = 0; i < 257; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    struct Case {
+        const char* name;
+        std::string content;
+        VetOutcome outcome;
+    };
+    const std::string qpid = "6558F196-D952-4b80-8054-0A0756D60526";
+    const std::vector<Case> cases = {
+        {"plain", Qif(qpid, ""), VetOutcome::Vetted},
+        // An internal entity is text the parser already expanded, as for
+        // the validated document.
+        {"internal entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE QIFDocument [<!ENTITY v \"3.0.0\">]>"
+         "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\" versionQIF=\"&v;\"><QPId>x</QPId></QIFDocument>",
+         VetOutcome::Vetted},
+        {"external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"secret.txt\">]>"
+         "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\"><QPId>&s;</QPId></QIFDocument>",
+         VetOutcome::NamesOtherFiles},
+        {"unused external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"secret.txt\">]>"
+         "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\"><QPId>x</QPId></QIFDocument>",
+         VetOutcome::NamesOtherFiles},
+        {"external DTD",
+         "<?xml version=\"1.0\"?><!DOCTYPE QIFDocument SYSTEM \"secret.txt\">"
+         "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\"><QPId>x</QPId></QIFDocument>",
+         VetOutcome::NamesOtherFiles},
+        {"billion laughs",
+         "<?xml version=\"1.0\"?>" + testsupport::BillionLaughsDoctype("QIFDocument") +
+             "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\"><QPId>&a9;</QPId></QIFDocument>",
+         VetOutcome::NotReadToTheEnd},
+        {"truncated", Qif(qpid, "").substr(0, 80), VetOutcome::NotReadToTheEnd},
+        {"not well-formed", Qif(qpid, "<a></b>"), VetOutcome::NotReadToTheEnd},
+        // 256 levels with the root: the limit itself passes, one more stops.
+        {"256 levels", Qif(qpid, nested), VetOutcome::Vetted},
+        {"257 levels", Qif(qpid, "<x>" + nested + "</x>"), VetOutcome::NotReadToTheEnd},
+        {"257 attributes", Qif(qpid, "<x" + attributes + "/>"), VetOutcome::NotReadToTheEnd},
+        {"other root", "<?xml version=\"1.0\"?><CheckParameters/>", VetOutcome::NotQifDocument},
+        {"other namespace", "<?xml version=\"1.0\"?><QIFDocument xmlns=\"urn:x\"/>", VetOutcome::NotQifDocument},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "linked.QIF";
+        WriteFile(path, c.content);
+        const VettedDocument vetted = VetLinkedDocument(path);
+        EXPECT_EQ(static_cast<int>(vetted.outcome), static_cast<int>(c.outcome));
+        EXPECT_TRUE(vetted.identity.has_value());
+    }
+    EXPECT_EQ(static_cast<int>(VetLinkedDocument(dir / "missing.QIF").outcome),
+              static_cast<int>(VetOutcome::NotOpened));
+}
+
+TEST(LinkedDocumentVetting, GathersTheEntriesInDocumentOrderAsTheStylesheetSeesThem)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir dir;
+    WriteFile(dir / "doc.QIF",
+              Qif(" 6558F196-D952-4b80-8054-0A0756D60526 ",
+                  "<ExternalQIFReferences n=\"3\">"
+                  "<ExternalQIFDocument id=\"1\"><QPId>q1</QPId><URI>a.QIF</URI><URI>second</URI></ExternalQIFDocument>"
+                  "<ExternalQIFDocument id=\"2\"><QPId>q2</QPId></ExternalQIFDocument>"
+                  "<ExternalQIFDocument id=\"3\"><URI>.\\b&amp;c.QIF</URI><QPId>q3</QPId></ExternalQIFDocument>"
+                  "<Other xmlns=\"urn:x\"><URI>no</URI></Other>"
+                  "</ExternalQIFReferences>"
+                  "<Product><ExternalQIFReferences><ExternalQIFDocument id=\"9\"/></ExternalQIFReferences></Product>"
+                  "<ExternalQIFReferences><ExternalQIFDocument id=\"4\"><URI></URI></ExternalQIFDocument>"
+                  "<x:ExternalQIFDocument xmlns:x=\"urn:x\" id=\"5\"/></ExternalQIFReferences>"));
+    const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
+    ASSERT_EQ(static_cast<int>(vetted.outcome), static_cast<int>(VetOutcome::Vetted));
+    const ExternalReferences& refs = vetted.references;
+    EXPECT_EQ(refs.DocumentQPId(), u" 6558F196-D952-4b80-8054-0A0756D60526 ");
+    ASSERT_EQ(refs.Entries().size(), 4u);
+    EXPECT_EQ(refs.Entries()[0].uri, u"a.QIF");
+    EXPECT_EQ(refs.Entries()[0].qpid, u"q1");
+    EXPECT_FALSE(refs.Entries()[1].hasUri);
+    EXPECT_EQ(refs.Entries()[1].qpid, u"q2");
+    EXPECT_EQ(refs.Entries()[2].uri, u".\\b&c.QIF");
+    EXPECT_EQ(refs.Entries()[2].qpid, u"q3");
+    EXPECT_TRUE(refs.Entries()[3].hasUri);
+    EXPECT_EQ(refs.Entries()[3].uri, u"");
+}
+
+TEST(LinkedDocumentSettings, OffUnlessTheEnvironmentOrTheParametersFileSwitchesThemOn)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir qif;
+    fs::create_directory(qif / "QIFCheck");
+    const auto parameters = [&](const std::string& body) {
+        WriteFile(qif / "QIFCheck/CheckParameters.xml", "<CheckParameters>" + body + "</CheckParameters>");
+    };
+    struct Case {
+        const char* file;  // null: no parameters file
+        const char* variable;
+        bool enabled;
+        unsigned depth;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, false, 1},
+        {"", nullptr, false, 1},
+        {"<Parameter name=\"CheckLinkedDocuments\">false</Parameter>", "1", true, 1},
+        {"<Parameter name=\"CheckLinkedDocuments\">false</Parameter>", "true", true, 1},
+        {"<Parameter name=\"CheckLinkedDocuments\"> true </Parameter>", nullptr, true, 1},
+        {"<Parameter name=\"CheckLinkedDocuments\">1</Parameter>", "0", false, 1},
+        {"<Parameter name=\"CheckLinkedDocuments\">true</Parameter>", "false", false, 1},
+        // Anything else leaves the decision to the file.
+        {"<Parameter name=\"CheckLinkedDocuments\">yes</Parameter>", "yes", false, 1},
+        {"<Parameter name=\"CheckLinkedDocuments\">true</Parameter>", "", true, 1},
+        {"<Parameter name=\"MaxRecursionLevel\">0</Parameter>", "1", true, 0},
+        {"<Parameter name=\"MaxRecursionLevel\"> 3 </Parameter>", "1", true, 3},
+        {"<Parameter name=\"MaxRecursionLevel\">2.0</Parameter>", "1", true, 2},
+        {"<Parameter name=\"MaxRecursionLevel\">-1</Parameter>", "1", true, 1},
+        {"<Parameter name=\"MaxRecursionLevel\">two</Parameter>", "1", true, 1},
+        {"<Parameter name=\"MaxRecursionLevel\">2</Parameter><Parameter name=\"MaxRecursionLevel\">5</Parameter>",
+         "1", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " / " + (c.variable ? c.variable : "(unset)"));
+        if (c.file)
+            parameters(c.file);
+        else
+            fs::remove(qif / "QIFCheck/CheckParameters.xml");
+        const Environment variable(kLinkedDocumentsVariable, c.variable);
+        const LinkedSettings settings = ReadLinkedSettings(qif.path());
+        EXPECT_EQ(settings.enabled, c.enabled);
+        EXPECT_EQ(settings.maxDepth, c.depth);
+    }
+    const Environment root(kLinkedRootVariable, "/some/root");
+    EXPECT_EQ(ReadLinkedSettings(qif.path()).root, "/some/root");
+}
+
+// The list for the tool: one token per entry, then the vetted files.
+TEST(LinkedDocumentWalk, ListsEveryEntryUpToTheEntryLimitAndNoMore)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir dir;
+    std::string entries;
+    for (std::size_t i = 0; i <= kMaxLinkedEntries; ++i)
+        entries += "<ExternalQIFDocument id=\"" + std::to_string(i + 1) + "\"><QPId>q</QPId></ExternalQIFDocument>";
+    WriteFile(dir / "doc.QIF", Qif("q", "<ExternalQIFReferences>" + entries + "</ExternalQIFReferences>"));
+    const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
+    ASSERT_EQ(vetted.references.Entries().size(), kMaxLinkedEntries + 1);
+    LinkedSettings settings;
+    settings.enabled = true;
+    LinkedDocumentWalk walk(settings, dir / "doc.QIF", vetted.identity, vetted.references);
+    LinkedRun run;
+    ASSERT_TRUE(walk.Next(run));
+    EXPECT_EQ(run.name, "");
+    EXPECT_EQ(run.depth, 0u);
+    std::vector<std::string> tokens;
+    std::size_t start = 0;
+    while (start < run.list.size()) {
+        const std::size_t end = std::min(run.list.find(' ', start), run.list.size());
+        tokens.push_back(run.list.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(tokens.size(), kMaxLinkedEntries + 1);
+    EXPECT_EQ(tokens.front(), "depth:0:1");
+    EXPECT_EQ(tokens.back(), "nouri");
+    EXPECT_FALSE(walk.Next(run));
+}
+
+TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtTheDepthLimit)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir dir;
+    const auto link = [](const std::string& id, const std::string& qpid, const std::string& uri) {
+        return "<ExternalQIFDocument id=\"" + id + "\"><QPId>" + qpid + "</QPId><URI>" + uri +
+               "</URI></ExternalQIFDocument>";
+    };
+    // main -> a (twice, once with another QPId), b; a -> main, b; b -> c.
+    WriteFile(dir / "main.QIF", Qif("qm", "<ExternalQIFReferences>" + link("1", "qa", "a.QIF") +
+                                             link("2", "other", "./a.QIF") + link("3", "qb", "b.QIF") +
+                                             "</ExternalQIFReferences>"));
+    WriteFile(dir / "a.QIF", Qif("qa", "<ExternalQIFReferences>" + link("1", "QM", "main.QIF") +
+                                          link("2", "qb", "b.QIF") + "</ExternalQIFReferences>"));
+    WriteFile(dir / "b.QIF", Qif("qb", "<ExternalQIFReferences>" + link("1", "qc", "c.QIF") +
+                                          "</ExternalQIFReferences>"));
+    WriteFile(dir / "c.QIF", Qif("qc", ""));
+    const VettedDocument main = VetLinkedDocument(dir / "main.QIF");
+    const std::string real = Real(dir.path());
+    for (const unsigned depth : {0u, 1u, 2u}) {
+        SCOPED_TRACE(depth);
+        LinkedSettings settings;
+        settings.enabled = true;
+        settings.maxDepth = depth;
+        LinkedDocumentWalk walk(settings, dir / "main.QIF", main.identity, main.references);
+        std::vector<LinkedRun> runs;
+        for (LinkedRun run; walk.Next(run);) runs.push_back(run);
+        if (depth == 0) {
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].list, "depth:0:0 limit limit limit");
+            continue;
+        }
+        const std::string a = " #1=" + FileUri(real + "/a.QIF");
+        const std::string b = " #2=" + FileUri(real + "/b.QIF");
+        ASSERT_EQ(runs.size(), depth == 1 ? 3u : 4u);
+        EXPECT_EQ(runs[0].list, "depth:0:" + std::to_string(depth) + " ok=1 qpid=1 ok=2" + a + b);
+        EXPECT_EQ(runs[1].name, "a.QIF");
+        EXPECT_EQ(runs[1].path, real + "/a.QIF");
+        EXPECT_EQ(runs[1].depth, 1u);
+        EXPECT_EQ(runs[2].name, "b.QIF");
+        EXPECT_EQ(runs[2].depth, 1u);
+        if (depth == 1) {
+            EXPECT_EQ(runs[1].list, "depth:1:1 limit limit");
+            EXPECT_EQ(runs[2].list, "depth:1:1 limit");
+        } else {
+            // Back to the validated document: the same file, not a new one.
+            EXPECT_EQ(runs[1].list, "depth:1:2 ok=0 ok=2 #0=" + FileUri(real + "/main.QIF") + b);
+            EXPECT_EQ(runs[2].list, "depth:1:2 ok=3 #3=" + FileUri(real + "/c.QIF"));
+            EXPECT_EQ(runs[3].name, "c.QIF");
+            EXPECT_EQ(runs[3].depth, 2u);
+            EXPECT_EQ(runs[3].list, "depth:2:2");
+        }
+    }
+}
+
+TEST(LinkedDocumentWalk, OpensNoMoreThanTheDocumentLimit)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir dir;
+    std::string entries;
+    for (std::size_t i = 0; i <= kMaxLinkedDocuments; ++i) {
+        const std::string name = "l" + std::to_string(i) + ".QIF";
+        WriteFile(dir / name, Qif("q", ""));
+        entries += "<ExternalQIFDocument id=\"" + std::to_string(i + 1) + "\"><QPId>q</QPId><URI>" + name +
+                   "</URI></ExternalQIFDocument>";
+    }
+    // The last entry names the first file again: known, so not a new one.
+    entries += "<ExternalQIFDocument id=\"99\"><QPId>q</QPId><URI>l0.QIF</URI></ExternalQIFDocument>";
+    WriteFile(dir / "doc.QIF", Qif("q", "<ExternalQIFReferences>" + entries + "</ExternalQIFReferences>"));
+    const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
+    LinkedSettings settings;
+    settings.enabled = true;
+    LinkedDocumentWalk walk(settings, dir / "doc.QIF", vetted.identity, vetted.references);
+    LinkedRun run;
+    ASSERT_TRUE(walk.Next(run));
+    EXPECT_NE(run.list.find(" ok=" + std::to_string(kMaxLinkedDocuments) + " many ok=1 "), std::string::npos)
+        << run.list;
+    std::size_t linkedRuns = 0;
+    while (walk.Next(run)) ++linkedRuns;
+    EXPECT_EQ(linkedRuns, kMaxLinkedDocuments);
+}
