@@ -1,0 +1,62 @@
+#include "program_arguments.h"
+
+#include <memory>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include "os/wide_path.h"
+
+namespace qifvalidate {
+
+namespace {
+
+struct LocalFreer {
+    void operator()(LPWSTR* p) const { ::LocalFree(p); }
+};
+
+bool IsConsole(DWORD which)
+{
+    // A console answers GetConsoleMode; NUL, which the C runtime's isatty()
+    // takes for a terminal (a character device), does not.
+    DWORD mode = 0;
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    int count = 0;
+    const std::unique_ptr<LPWSTR, LocalFreer> wide(::CommandLineToArgvW(::GetCommandLineW(), &count));
+    if (!wide) {
+        // Not expected; the narrow form is all there is then.
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    }
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(QIFValidation::os::NarrowToUtf8(wide.get()[i]));
+    return arguments;
+}
+
+bool StandardOutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+
+bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+std::size_t TerminalWidth()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) {
+        const int width = info.srWindow.Right - info.srWindow.Left + 1;
+        if (width > 1) return static_cast<std::size_t>(width - 1);
+    }
+    return 79;
+}
+
+}  // namespace qifvalidate
