@@ -66,6 +66,19 @@ std::optional<std::string> ReportPathProblem(const std::string& report, const st
     return std::nullopt;
 }
 
+// A report name ("sub/part.qif.xml") below the report folder, in the
+// platform's own separators.
+std::string ReportPathIn(const std::string& reportDir, std::string name)
+{
+#if defined(_WIN32)
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return reportDir + (IsPathSeparator(reportDir.back()) ? "" : "\\") + name;
+#else
+    return reportDir + (reportDir.back() == '/' ? "" : "/") + name;
+#endif
+}
+
 std::optional<std::string> InputProblem(const std::string& input)
 {
     // Regular when found, but opened without waiting in case it was
@@ -165,7 +178,7 @@ private:
         std::optional<std::size_t> probe;
         for (std::size_t i = 0; i < found.inputs.size(); ++i) {
             const BatchInput& input = found.inputs[i];
-            const std::string report = reportDir + (IsPathSeparator(reportDir.back()) ? "" : "/") + names[i];
+            const std::string report = ReportPathIn(reportDir, names[i]);
             std::optional<std::string> problem = InputProblem(input.path);
             if (!problem) problem = ReportPathProblem(report, inputs);
             if (!problem) {
