@@ -117,6 +117,13 @@ batch)
     leftovers="$(find "$out_dir" -name '.qif-validate-*')"
     [ -z "$leftovers" ] || fail "batch --jobs $jobs left private files: $leftovers"
   done
+  # The result formats name the documents by file: URIs of their drive.
+  run --report-dir "$(z "$work/formats")" --sarif "$(z "$work/r.sarif")" --junit "$(z "$work/r.junit.xml")" \
+    "$(z "$work/in")"
+  expect_status 1 "batch with --sarif and --junit"
+  grep -q '"uri": "file:///Z:/.*/in/sub/copy.QIF"' "$work/r.sarif" 2> /dev/null \
+    || fail "SARIF: no file:///Z:/ URI for in\\sub\\copy.QIF"
+  grep -q '<testsuite' "$work/r.junit.xml" 2> /dev/null || fail "JUnit: no test suite"
   # The same file twice is validated once.
   run --report-dir "$(z "$work/twice")" "$(z "$findings")" "$(z "$findings")"
   expect_err "is the same file as .*; validated once" "same file named twice"
@@ -136,7 +143,8 @@ names)
     "fullwidth name"
   [ -f "$work/報告.xml" ] || fail "fullwidth name: no report under its CJK name"
   grep -q 'Unit vector too long' "$work/報告.xml" 2> /dev/null || fail "fullwidth name: the report is not of ＡＢ.qif"
-  run "$(z "$work/検査/部品.qif")" "$(z "$work/検査/部品.xml")"
+  run --html "$(z "$work/検査/頁.html")" "$(z "$work/検査/部品.qif")" "$(z "$work/検査/部品.xml")"
+  grep -q '<html' "$work/検査/頁.html" 2> /dev/null || fail "CJK folder and name: no HTML page"
   expect_status 0 "CJK folder and name"
   grep -q '<CheckFormat/>' "$work/検査/部品.xml" 2> /dev/null || fail "CJK folder and name: not the clean document's report"
   run --report-dir "$(z "$work/出力")" "$(z "$work")"
@@ -161,6 +169,11 @@ overwrite)
     expect_err "^qif-validate: report '.*' would overwrite the input$" "report $report"
   done
   [ "$(md5sum < "$work/in.qif")" = "$before" ] || fail "the input changed"
+  # The HTML page must not replace the document either.
+  run --html "$(z "$work/IN.qif")" "$(z "$work/in.qif")" "$(z "$work/r.xml")"
+  expect_status 2 "HTML page over the input"
+  expect_err "the HTML page was not written: the page .* would replace the document" "HTML page over the input"
+  [ "$(md5sum < "$work/in.qif")" = "$before" ] || fail "the HTML page changed the input"
   # A batch refuses a report folder entry that is an input.
   mkdir -p "$work/out"
   ln "$work/in.qif" "$work/out/in.qif.xml"
