@@ -114,6 +114,18 @@ Handle InheritableCopy(HANDLE original)
     return Handle(copy);
 }
 
+// A real handle of this process (GetCurrentProcess() gives a pseudo handle,
+// the same value as INVALID_HANDLE_VALUE, that means "the caller" to
+// whoever uses it), inheritable, for waiting only.
+Handle InheritableSelf()
+{
+    HANDLE self = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self, SYNCHRONIZE,
+                           TRUE, 0))
+        return Handle();
+    return Handle(self);
+}
+
 std::string HowItEnded(DWORD code)
 {
     if ((code & kErrorStatusClass) == kErrorStatusClass) {
@@ -206,7 +218,7 @@ private:
             !::SetHandleInformation(parentIn.Get(), HANDLE_FLAG_INHERIT, 0))
             return false;
         // The worker watches this handle to go with a batch that is killed.
-        Handle self = InheritableCopy(::GetCurrentProcess());
+        Handle self = InheritableSelf();
         Handle input = InheritableCopy(::GetStdHandle(STD_INPUT_HANDLE));
         Handle output = InheritableCopy(::GetStdHandle(STD_OUTPUT_HANDLE));
         Handle error = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
