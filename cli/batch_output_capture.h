@@ -36,10 +36,9 @@ private:
         int fd = -1;     // 1 or 2
         int saved = -1;  // the original, while captured
         int file = -1;   // the private file
-        // Windows: the private file's own handle, and the standard handle
-        // it replaced (child processes inherit the standard handles).
+        // Windows: the private file's own handle (child processes get the
+        // standard handles, set to it while captured).
         void* fileHandle = nullptr;
-        void* savedHandle = nullptr;
     };
     void Restore();
     static std::string Collected(const Stream& stream);

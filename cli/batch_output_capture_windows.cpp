@@ -63,14 +63,14 @@ OutputCapture::OutputCapture()
             ::CloseHandle(file);
             continue;
         }
+        // _dup2 closes the descriptor's handle, which is the standard handle
+        // itself: only the copy in `saved` stays valid.
         stream.saved = ::_dup(stream.fd);
-        stream.savedHandle = ::GetStdHandle(kStandardHandles[i]);
         if (stream.saved < 0 || ::_dup2(stream.file, stream.fd) != 0) {
             if (stream.saved >= 0) ::_close(stream.saved);
             ::_close(stream.file);
             ::CloseHandle(file);
             stream.saved = stream.file = -1;
-            stream.savedHandle = nullptr;
             continue;
         }
         // What a child process started now (the rule-check tool) is given.
@@ -101,7 +101,11 @@ void OutputCapture::Restore()
         ::_dup2(stream.saved, stream.fd);
         ::_close(stream.saved);
         stream.saved = -1;
-        ::SetStdHandle(kStandardHandles[i], static_cast<HANDLE>(stream.savedHandle));
+        // The standard handle the descriptor has now; the one from before
+        // the capture was closed by _dup2 and its value may name another
+        // object by now.
+        const intptr_t restored = ::_get_osfhandle(stream.fd);
+        ::SetStdHandle(kStandardHandles[i], restored == -1 ? nullptr : reinterpret_cast<HANDLE>(restored));
     }
 }
 
