@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     // A batch's worker processes are this program, started by the batch.
     if (IsWorkerInvocation(arguments)) return RunAsWorker(arguments);
 #endif
+    const TerminalForUtf8 terminal;
     const CommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.action) {
     case Action::ShowHelp: std::cout << HelpText(DefaultQifDir()); return kExitClean;

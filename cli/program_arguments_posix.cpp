@@ -10,6 +10,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+TerminalForUtf8::TerminalForUtf8() = default;
+
+TerminalForUtf8::~TerminalForUtf8() = default;
+
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }

@@ -45,6 +45,35 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return arguments;
 }
 
+TerminalForUtf8::TerminalForUtf8()
+{
+    const DWORD which[2] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    bool console = false;
+    for (int i = 0; i < 2; ++i) {
+        const HANDLE handle = ::GetStdHandle(which[i]);
+        DWORD mode = 0;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) continue;
+        console = true;
+        if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+            ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+            modes_[i] = mode;
+            modeChanged_[i] = true;
+        }
+    }
+    // The bytes written are UTF-8 whatever the console's code page; a
+    // console in another page would show each byte as a character.
+    const UINT before = ::GetConsoleOutputCP();
+    if (console && before != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) codePage_ = before;
+}
+
+TerminalForUtf8::~TerminalForUtf8()
+{
+    const DWORD which[2] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 2; ++i)
+        if (modeChanged_[i]) ::SetConsoleMode(::GetStdHandle(which[i]), modes_[i]);
+    if (codePage_ != 0) ::SetConsoleOutputCP(codePage_);
+}
+
 bool StandardOutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
 
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
