@@ -138,11 +138,31 @@ std::string TerminalText(const std::string& text)
     return out;
 }
 
+bool IsAbsoluteForUri(const std::string& path)
+{
+#if defined(_WIN32)
+    // "C:\x" (also "C:/x"); "\x" on the working drive has no drive to name.
+    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+
 std::string PathUri(const std::string& path)
 {
     static constexpr const char kHex[] = "0123456789ABCDEF";
-    std::string out = !path.empty() && path[0] == '/' ? "file://" : "";
-    for (const char c : path) {
+#if defined(_WIN32)
+    // file:///C:/x/y: forward slashes, the drive's colon kept.
+    std::string slashed = path;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    std::string out = IsAbsoluteForUri(path) ? "file:///" + slashed.substr(0, 2) : "";
+    const std::string rest = IsAbsoluteForUri(path) ? slashed.substr(2) : slashed;
+#else
+    std::string out = IsAbsoluteForUri(path) ? "file://" : "";
+    const std::string& rest = path;
+#endif
+    for (const char c : rest) {
         const auto byte = static_cast<unsigned char>(c);
         const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
                                 (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||

@@ -35,6 +35,9 @@ std::string TerminalText(const std::string& text);
 // '#' in a name cannot turn into URI syntax. An absolute path becomes a
 // file: URI ("file:///..."), a relative one stays relative.
 std::string PathUri(const std::string& path);
+// True for a path PathUri makes a file: URI of (POSIX: from "/"; Windows:
+// from a drive, "C:\").
+bool IsAbsoluteForUri(const std::string& path);
 
 }  // namespace qifvalidate
 

@@ -17,7 +17,8 @@ namespace qifvalidate {
 inline constexpr std::size_t kMaxCapturedBytes = 64 * 1024;
 
 // Points standard output and standard error (descriptors 1 and 2, so child
-// processes too) at private unnamed files while it lives. When those cannot
+// processes too; Windows: also the standard handles) at private unnamed
+// files (Windows: removed when closed) while it lives. When those cannot
 // be made the streams are left alone, and nothing is lost.
 class OutputCapture {
 public:
@@ -35,6 +36,9 @@ private:
         int fd = -1;     // 1 or 2
         int saved = -1;  // the original, while captured
         int file = -1;   // the private file
+        // Windows: the private file's own handle (child processes get the
+        // standard handles, set to it while captured).
+        void* fileHandle = nullptr;
     };
     void Restore();
     static std::string Collected(const Stream& stream);

@@ -54,7 +54,7 @@ std::optional<std::string> WriteOutputFile(const std::string& path, const std::s
         const TerminationSignalsHeld held;
         if (const int failed = folder->CreateUnique(".qif-validate-", ".tmp", name))
             return cannot + std::strerror(failed);
-        cleanup = std::make_unique<RemovedOnTermination>(folder->Fd(), name, false);
+        cleanup = std::make_unique<RemovedOnTermination>(folder.get(), name, false);
     }
     const auto discard = [&](int failed) {
         const TerminationSignalsHeld held;

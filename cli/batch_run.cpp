@@ -7,11 +7,6 @@
 #include <cstring>
 #include <iostream>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "batch_escape.h"
 #include "batch_html_pages.h"
 #include "batch_inputs.h"
@@ -23,7 +18,9 @@
 #include "default_paths.h"
 #include "exit_status.h"
 #include "junit_report.h"
+#include "path_checks.h"
 #include "preflight.h"
+#include "program_arguments.h"
 #include "report_summary.h"
 #include "resource_check.h"
 #include "run_validator.h"
@@ -45,42 +42,6 @@ int Fail(const std::string& message)
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-// Creates `path` and the folders above it that are missing; 0 or the errno.
-int MakeFolders(const std::string& path)
-{
-    std::string partial;
-    std::size_t from = 0;
-    while (from <= path.size()) {
-        std::size_t slash = path.find('/', from);
-        if (slash == std::string::npos) slash = path.size();
-        partial = path.substr(0, slash);
-        from = slash + 1;
-        if (partial.empty() || partial.back() == '/') continue;
-        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-        struct stat st;
-        if (::stat(partial.c_str(), &st) != 0) return errno;
-        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    }
-    return 0;
-}
-
-std::string WorkingDirectory()
-{
-    std::string buffer(4096, '\0');
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.c_str();
-}
-
-std::size_t TerminalWidth()
-{
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col - 1;
-    return 79;
-}
 
 void PrintLibraryOutput(const std::string& text)
 {
@@ -106,16 +67,26 @@ std::optional<std::string> ReportPathProblem(const std::string& report, const st
     return std::nullopt;
 }
 
+// A report name ("sub/part.qif.xml") below the report folder, in the
+// platform's own separators.
+std::string ReportPathIn(const std::string& reportDir, std::string name)
+{
+#if defined(_WIN32)
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return reportDir + (IsPathSeparator(reportDir.back()) ? "" : "\\") + name;
+#else
+    return reportDir + (reportDir.back() == '/' ? "" : "/") + name;
+#endif
+}
+
 std::optional<std::string> InputProblem(const std::string& input)
 {
     // Regular when found, but opened without waiting in case it was
     // swapped for a FIFO since.
-    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::string("cannot read it: ") + std::strerror(errno);
-    struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular) return std::string("not a regular file");
+    const int error = OpenRegularForReadingError(input);
+    if (error > 0) return std::string("cannot read it: ") + std::strerror(error);
+    if (error < 0) return std::string("not a regular file");
     return std::nullopt;
 }
 
@@ -209,7 +180,7 @@ private:
         std::optional<std::size_t> probe;
         for (std::size_t i = 0; i < found.inputs.size(); ++i) {
             const BatchInput& input = found.inputs[i];
-            const std::string report = reportDir + (reportDir.back() == '/' ? "" : "/") + names[i];
+            const std::string report = ReportPathIn(reportDir, names[i]);
             std::optional<std::string> problem = InputProblem(input.path);
             if (!problem) problem = ReportPathProblem(report, inputs);
             if (!problem) {
@@ -234,7 +205,7 @@ private:
                 return Fail(*problem);
             if (const auto problem = CheckStylesheet(settings_.qifDir, settings_.toolsDir)) return Fail(*problem);
         }
-        progress_ = ::isatty(STDERR_FILENO) && !options_.quiet;
+        progress_ = StandardErrorIsTerminal() && !options_.quiet;
         return std::nullopt;
     }
 

@@ -143,19 +143,6 @@ private:
 
 }  // namespace
 
-bool HasQifExtension(const std::string& name)
-{
-    static constexpr const char kExtension[] = ".qif";
-    constexpr std::size_t length = sizeof kExtension - 1;
-    if (name.size() <= length) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = name[name.size() - length + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kExtension[i]) return false;
-    }
-    return true;
-}
-
 FoundInputs FindInputs(const std::vector<std::string>& operands)
 {
     Search search;

@@ -43,7 +43,9 @@ struct JobEvents {
 // The number of cores this process may run on (at least 1).
 unsigned AvailableCores();
 
-// Runs `jobs` in the order `order` gives, in at most `workers` processes.
+// Runs `jobs` in the order `order` gives, in at most `workers` processes
+// (POSIX: forked; Windows: this program started again as a worker, given
+// its jobs over pipes).
 void RunInWorkers(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
                   unsigned workers, const JobEvents& events);
 
@@ -51,6 +53,14 @@ void RunInWorkers(const std::vector<Job>& jobs, const std::vector<std::size_t>& 
 // is worth its start).
 void RunHere(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
              const JobEvents& events);
+
+#if defined(_WIN32)
+// True for the arguments a batch starts its worker processes with (never
+// typed by a user: they name handles the batch made for the worker).
+bool IsWorkerInvocation(const std::vector<std::string>& arguments);
+// A worker's whole life; the process's exit status.
+int RunAsWorker(const std::vector<std::string>& arguments);
+#endif
 
 }  // namespace qifvalidate
 

@@ -18,21 +18,12 @@
 #include <sys/prctl.h>
 #endif
 
+#include "batch_messages.h"
 #include "termination_cleanup.h"
 
 namespace qifvalidate {
 
 namespace {
-
-// The messages between the parent and a worker: a type byte, a 64-bit
-// length and that many bytes.
-enum : char {
-    kJob = 'J',        // parent: validate job number N
-    kDecision = 'D',   // parent: put the report in place (1) or not (0)
-    kPrepared = 'T',   // worker: the private report file it is about to write
-    kRan = 'R',        // worker: the JobRun
-    kDelivered = 'P',  // worker: nothing, or why the report could not be put in place
-};
 
 // A worker that exits on its own for a reason of its own code.
 constexpr int kWorkerFailureStatus = 70;
@@ -63,31 +54,20 @@ bool ReceiveAll(int fd, char* data, std::size_t size)
     return true;
 }
 
-struct Message {
-    char type = 0;
-    std::string payload;
-};
-
 bool Send(int fd, char type, const std::string& payload)
 {
-    char header[9];
-    header[0] = type;
-    const std::uint64_t size = payload.size();
-    std::memcpy(header + 1, &size, sizeof size);
-    return SendAll(fd, header, sizeof header) && SendAll(fd, payload.data(), payload.size());
+    const std::string framed = Framed(type, payload);
+    return SendAll(fd, framed.data(), framed.size());
 }
 
 bool Receive(int fd, Message& message)
 {
-    char header[9];
+    char header[kMessageHeaderBytes];
     if (!ReceiveAll(fd, header, sizeof header)) return false;
-    message.type = header[0];
     std::uint64_t size = 0;
-    std::memcpy(&size, header + 1, sizeof size);
-    // Read in pieces rather than sized up front: a length that is wrong
-    // then ends in a failed read, not in one huge allocation.
+    ReadHeader(header, message.type, size);
     message.payload.clear();
-    char buffer[64 * 1024];
+    char buffer[kMessagePieceBytes];
     while (size > 0) {
         const std::size_t piece = size < sizeof buffer ? static_cast<std::size_t>(size) : sizeof buffer;
         if (!ReceiveAll(fd, buffer, piece)) return false;
@@ -95,84 +75,6 @@ bool Receive(int fd, Message& message)
         size -= piece;
     }
     return true;
-}
-
-class Writer {
-public:
-    void Byte(unsigned char value) { text_ += static_cast<char>(value); }
-    void Number(std::uint64_t value) { text_.append(reinterpret_cast<const char*>(&value), sizeof value); }
-    void Real(double value) { text_.append(reinterpret_cast<const char*>(&value), sizeof value); }
-    void Text(const std::string& value)
-    {
-        Number(value.size());
-        text_ += value;
-    }
-    const std::string& str() const { return text_; }
-
-private:
-    std::string text_;
-};
-
-class Reader {
-public:
-    explicit Reader(const std::string& text) : text_(text) {}
-    bool Byte(unsigned char& value)
-    {
-        if (at_ + 1 > text_.size()) return false;
-        value = static_cast<unsigned char>(text_[at_++]);
-        return true;
-    }
-    bool Number(std::uint64_t& value) { return Raw(&value, sizeof value); }
-    bool Real(double& value) { return Raw(&value, sizeof value); }
-    bool Text(std::string& value)
-    {
-        std::uint64_t size = 0;
-        if (!Number(size) || size > text_.size() - at_) return false;
-        value = text_.substr(at_, static_cast<std::size_t>(size));
-        at_ += static_cast<std::size_t>(size);
-        return true;
-    }
-
-private:
-    bool Raw(void* out, std::size_t size)
-    {
-        if (size > text_.size() - at_) return false;
-        std::memcpy(out, text_.data() + at_, size);
-        at_ += size;
-        return true;
-    }
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
-
-std::string Encoded(const JobRun& run)
-{
-    Writer out;
-    out.Byte(run.written ? 1 : 0);
-    out.Real(run.seconds);
-    out.Text(run.reportBytes);
-    out.Text(run.failure);
-    out.Text(run.libraryOutput);
-    out.Text(run.toolOutput);
-    return out.str();
-}
-
-bool Decoded(const std::string& payload, JobRun& run)
-{
-    Reader in(payload);
-    unsigned char written = 0;
-    if (!in.Byte(written) || !in.Real(run.seconds) || !in.Text(run.reportBytes) || !in.Text(run.failure) ||
-        !in.Text(run.libraryOutput) || !in.Text(run.toolOutput))
-        return false;
-    run.written = written != 0;
-    return true;
-}
-
-std::string Number(std::uint64_t value)
-{
-    Writer out;
-    out.Number(value);
-    return out.str();
 }
 
 [[noreturn]] void WorkerMain(int fd, pid_t parent, const std::vector<Job>& jobs, const JobSettings& settings)

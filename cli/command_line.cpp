@@ -208,7 +208,13 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    (default: "
          << (defaultQifDir.empty() ? std::string("none, this program's location is unknown") : defaultQifDir)
          << ")\n"
-         << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << kDefaultToolsDir << ")\n"
+#if defined(_WIN32)
+         << "  --tools-dir DIR   folder whose bin\\ holds xsltproc.exe (default: "
+         << (DefaultToolsDir().empty() ? std::string("none, this program's location is unknown") : DefaultToolsDir())
+         << ")\n"
+#else
+         << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << DefaultToolsDir() << ")\n"
+#endif
          << "  --timeout SECONDS time limit of the rule-check tool, " << TimeoutRange() << " seconds\n"
          << "                    (a fraction such as 2.5 allowed; default: the library's,\n"
          << "                    or $" << kRuleCheckTimeoutVariable << "); past it the tool is\n"

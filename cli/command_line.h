@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "default_paths.h"
+
 namespace qifvalidate {
 
 inline constexpr const char* kProgramName = "qif-validate";
-inline constexpr const char* kDefaultToolsDir = "/usr";
 
 struct RunOptions {
     std::string inputFile;
@@ -22,7 +23,8 @@ struct RunOptions {
     // Not set: the default resources folder, found only when it is needed so
     // that parsing stays free of the file system.
     std::optional<std::string> qifDir;
-    std::string toolsDir = kDefaultToolsDir;
+    // Windows: "" when the program cannot tell where it lies (no default).
+    std::string toolsDir = DefaultToolsDir();
     bool quiet = false;
     // --timeout, in its normalized form; not set: the library's own limit
     // (or ORVEL_QIF_RULECHECK_TIMEOUT from the environment).

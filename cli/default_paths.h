@@ -20,6 +20,15 @@ namespace qifvalidate {
 // not tell.
 std::string ExecutableDirectory();
 
+// True when both paths lead to one folder (by identity, not spelling).
+bool SameFolder(const std::string& a, const std::string& b);
+
+// The default --tools-dir: the folder whose bin/ holds xsltproc. POSIX:
+// /usr. Windows: the folder above the executable's own, so that the
+// library's <tools dir>\bin\xsltproc.exe is the xsltproc.exe beside
+// qif-validate.exe; "" when the executable's folder is unknown.
+std::string DefaultToolsDir();
+
 // `buildResources` when `executableDirectory` is the folder
 // `buildExecutableDirectory` (the same folder, by identity, whatever the
 // spelling); otherwise `relative` taken from `executableDirectory`; "" when

@@ -1,8 +1,7 @@
 #include "failure_cause.h"
 
-#include <sys/stat.h>
-
 #include "effective_timeout.h"
+#include "path_checks.h"
 #include "write_probe.h"
 
 namespace qifvalidate {
@@ -27,7 +26,7 @@ std::string WriteCause(const FailureContext& context)
 {
     const std::string why = WriteProbeError(context.writeFolder);
     std::string folder = context.writeFolder.empty() ? "." : context.writeFolder;
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') folder.pop_back();
     if (!why.empty()) return "the report could not be written in " + Quoted(folder) + ": " + why;
     const std::string free = FreeSpaceText(folder);
     return "the report could not be written in " + Quoted(folder) + " for a reason that is gone now (a " +
@@ -35,11 +34,7 @@ std::string WriteCause(const FailureContext& context)
            (free.empty() ? std::string() : ", " + free + " free") + ")";
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string& path) { return StatusOf(path).kind == EntryKind::RegularFile; }
 
 }  // namespace
 

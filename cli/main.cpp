@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include "QIFValidator.h"
 #include "batch_run.h"
+#include "batch_workers.h"
 #include "command_line.h"
 #include "default_paths.h"
 #include "effective_timeout.h"
@@ -21,7 +20,9 @@
 #include "failure_cause.h"
 #include "html/html_report.h"
 #include "library_output.h"
+#include "path_checks.h"
 #include "preflight.h"
+#include "program_arguments.h"
 #include "report_summary.h"
 #include "report_target.h"
 #include "run_validator.h"
@@ -46,7 +47,13 @@ int Fail(const std::string& message)
 int main(int argc, char** argv)
 {
     IgnoreFileSizeSignal();
-    const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+#if defined(_WIN32)
+    // A batch's worker processes are this program, started by the batch.
+    if (IsWorkerInvocation(arguments)) return RunAsWorker(arguments);
+#endif
+    const TerminalForUtf8 terminal;
+    const CommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.action) {
     case Action::ShowHelp: std::cout << HelpText(DefaultQifDir()); return kExitClean;
     case Action::ShowVersion: std::cout << VersionText(); return kExitClean;
@@ -59,6 +66,9 @@ int main(int argc, char** argv)
     if (!options.qifDir && DefaultQifDir().empty())
         return Fail("cannot tell where this program lies, so not where its QIF resources are; name them with "
                     "--qif-dir");
+    if (options.toolsDir.empty())
+        return Fail("cannot tell where this program lies, so not where xsltproc is; name its folder with "
+                    "--tools-dir");
     if (IsBatchRun(options)) return RunBatch(options);
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
@@ -91,9 +101,9 @@ int main(int argc, char** argv)
     std::cout.flush();
     std::fflush(stdout);
     if (!written) {
-        if (EndsMidLine(outcome.libraryOutput) && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO))
+        if (EndsMidLine(outcome.libraryOutput) && StandardOutputIsTerminal() && StandardErrorIsTerminal())
             std::cerr << '\n';
-        return Fail(FailureLine(outcome, {paths.inputFile, paths.reportFile, paths.toolsDir + "/bin/xsltproc",
+        return Fail(FailureLine(outcome, {paths.inputFile, paths.reportFile, ToolPath(paths.toolsDir),
                                           FolderOf(target->WrittenPath()), failure}));
     }
 

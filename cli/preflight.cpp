@@ -3,79 +3,93 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "os/file_identity.h"
+#include "path_checks.h"
 
 namespace qifvalidate {
 
 namespace {
 
 // The same relative names the library appends to the folders it is given.
+#if defined(_WIN32)
+constexpr const char* kSchemaEntry = "QIFApplications\\QIFDocument.xsd";
+constexpr const char* kStylesheet = "QIFCheck\\Check.xsl";
+#else
 constexpr const char* kSchemaEntry = "QIFApplications/QIFDocument.xsd";
 constexpr const char* kStylesheet = "QIFCheck/Check.xsl";
-constexpr const char* kTool = "bin/xsltproc";
+#endif
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-std::string Join(const std::string& dir, const char* relative) { return dir + "/" + relative; }
+std::string Join(const std::string& dir, const char* relative)
+{
+#if defined(_WIN32)
+    return dir + (!dir.empty() && IsPathSeparator(dir.back()) ? "" : "\\") + relative;
+#else
+    return dir + "/" + relative;
+#endif
+}
 
 // A regular file that this process can open for reading. Opening (rather
 // than asking access()) gives the answer the library will get.
 bool IsReadableFile(const std::string& path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return StatusOf(path).kind == EntryKind::RegularFile && OpenForReadingError(path) == 0;
 }
 
 std::optional<std::string> CheckInput(const std::string& input)
 {
-    struct stat st;
-    if (::stat(input.c_str(), &st) != 0)
-        return "cannot read " + Quoted(input) + ": " + std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "input " + Quoted(input) + " is a directory";
+    const PathStatus status = StatusOf(input);
+    if (status.kind == EntryKind::Missing) return "cannot read " + Quoted(input) + ": " + std::strerror(status.error);
+    if (status.kind == EntryKind::Folder) return "input " + Quoted(input) + " is a directory";
     // The document is read twice, by the schema stage and by the rule-check
     // tool; a pipe or a device would be empty the second time.
-    if (!S_ISREG(st.st_mode)) return "input " + Quoted(input) + " is not a regular file";
-    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot read " + Quoted(input) + ": " + std::strerror(errno);
-    ::close(fd);
+    if (status.kind != EntryKind::RegularFile) return "input " + Quoted(input) + " is not a regular file";
+    if (const int error = OpenForReadingError(input)) return "cannot read " + Quoted(input) + ": " + std::strerror(error);
     return std::nullopt;
 }
 
 std::string FolderOf(const std::string& path)
 {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    std::size_t slash = path.size();
+    while (slash > 0 && !IsPathSeparator(path[slash - 1])) --slash;
+#if defined(_WIN32)
+    // "C:x" lies in drive C's working folder, "C:\x" in its root.
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    if (slash == 0) return drive ? path.substr(0, 2) : ".";
+    if (slash == 1 || (drive && slash == 3)) return path.substr(0, slash);
+    return path.substr(0, slash - 1);
+#else
+    if (slash == 0) return ".";
+    if (slash == 1) return "/";
+    return path.substr(0, slash - 1);
+#endif
 }
 
 std::optional<std::string> CheckReport(const std::string& report, const std::string& input)
 {
-    struct stat reportStat;
-    if (::stat(report.c_str(), &reportStat) == 0) {
-        if (S_ISDIR(reportStat.st_mode)) return "report " + Quoted(report) + " is a directory";
-        struct stat inputStat;
-        if (::stat(input.c_str(), &inputStat) == 0 && inputStat.st_dev == reportStat.st_dev &&
-            inputStat.st_ino == reportStat.st_ino)
+    const PathStatus reportStatus = StatusOf(report);
+    if (reportStatus.kind != EntryKind::Missing) {
+        if (reportStatus.kind == EntryKind::Folder) return "report " + Quoted(report) + " is a directory";
+        // By the file system's own identity (Windows: the volume serial
+        // number and the file index), whatever names lead there.
+        const auto reportIdentity = QIFValidation::os::IdentityOfFile(report);
+        const auto inputIdentity = QIFValidation::os::IdentityOfFile(input);
+        if (reportIdentity && inputIdentity && *reportIdentity == *inputIdentity)
             return "report " + Quoted(report) + " would overwrite the input";
-        if (::access(report.c_str(), W_OK) != 0)
-            return "cannot write " + Quoted(report) + ": " + std::strerror(errno);
+        if (const int error = WriteAccessError(report))
+            return "cannot write " + Quoted(report) + ": " + std::strerror(error);
         return std::nullopt;
     }
     const std::string folder = FolderOf(report);
-    struct stat folderStat;
-    if (::stat(folder.c_str(), &folderStat) != 0)
-        return "cannot write " + Quoted(report) + ": folder " + Quoted(folder) + ": " + std::strerror(errno);
-    if (!S_ISDIR(folderStat.st_mode))
+    const PathStatus folderStatus = StatusOf(folder);
+    if (folderStatus.kind == EntryKind::Missing)
+        return "cannot write " + Quoted(report) + ": folder " + Quoted(folder) + ": " +
+               std::strerror(folderStatus.error);
+    if (folderStatus.kind != EntryKind::Folder)
         return "cannot write " + Quoted(report) + ": " + Quoted(folder) + " is not a directory";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return "cannot write " + Quoted(report) + ": " + std::strerror(errno);
+    if (const int error = FolderWriteAccessError(folder))
+        return "cannot write " + Quoted(report) + ": " + std::strerror(error);
     return std::nullopt;
 }
 
@@ -90,10 +104,8 @@ std::optional<std::string> CheckQifDir(const std::string& qifDir)
 
 std::optional<std::string> CheckToolsDir(const std::string& toolsDir)
 {
-    const std::string tool = Join(toolsDir, kTool);
-    struct stat st;
-    if (::stat(tool.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(tool.c_str(), X_OK) != 0)
-        return "tools dir " + Quoted(toolsDir) + " holds no executable " + kTool;
+    if (!IsExecutableFile(ToolPath(toolsDir)))
+        return "tools dir " + Quoted(toolsDir) + " holds no executable " + kToolInToolsDir;
     return std::nullopt;
 }
 

@@ -1,14 +1,16 @@
 // The file-system calls that putting a report in place needs. The report's
 // folder is opened once, and every later step names files relative to that
 // open folder, so that a folder or link swapped during the run is never
-// written through. POSIX here; a Windows form would hold the folder's path
-// instead of a descriptor.
+// written through. POSIX holds the folder's descriptor; Windows holds a
+// handle that keeps the folder from being renamed or removed during the
+// run (no delete sharing) and names the files inside by its full path.
 #ifndef QIF_VALIDATE_REPORT_FOLDER_H
 #define QIF_VALIDATE_REPORT_FOLDER_H
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qifvalidate {
 
@@ -54,8 +56,13 @@ public:
     ReportFolder(const ReportFolder&) = delete;
     ReportFolder& operator=(const ReportFolder&) = delete;
 
+#if defined(_WIN32)
+    // The folder's full path with its trailing separator.
+    const std::string& Path() const { return path_; }
+#else
     // For the signal cleanup, which must remove names without allocating.
     int Fd() const { return fd_; }
+#endif
 
     // Creates an empty file `prefix` + random part + `suffix`, readable and
     // writable by the owner only, that did not exist before. 0 and its name,
@@ -73,8 +80,15 @@ public:
     void Remove(const std::string& name) const;
 
 private:
+#if defined(_WIN32)
+    ReportFolder(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    std::string Inside(const std::string& name) const { return path_ + name; }
+    void* handle_;
+    std::string path_;
+#else
     explicit ReportFolder(int fd) : fd_(fd) {}
     int fd_;
+#endif
 };
 
 // The permission bits a new file gets: 0666 less the process's umask.

@@ -66,7 +66,7 @@ std::optional<std::string> ReportTarget::PrepareRegular(const std::string& resol
         return "cannot create a file for the report in " + Quoted(folderPath.empty() ? "." : folderPath) + ": " +
                std::strerror(failed);
     privateName_ = name;
-    cleanup_.push_back(std::make_unique<RemovedOnTermination>(folder_->Fd(), privateName_, false));
+    cleanup_.push_back(std::make_unique<RemovedOnTermination>(folder_.get(), privateName_, false));
     writtenPath_ = folderPath + privateName_;
     return std::nullopt;
 }
@@ -83,8 +83,8 @@ std::optional<std::string> ReportTarget::PrepareSpecial(bool appendToRegularFile
                std::strerror(failed);
     tempFolder_ = folder;
     writtenPath_ = folder + "/" + kTemporaryFileName;
-    cleanup_.push_back(std::make_unique<RemovedOnTermination>(RemovedOnTermination::kOwnPath, tempFolder_, true));
-    cleanup_.push_back(std::make_unique<RemovedOnTermination>(RemovedOnTermination::kOwnPath, writtenPath_, false));
+    cleanup_.push_back(std::make_unique<RemovedOnTermination>(nullptr, tempFolder_, true));
+    cleanup_.push_back(std::make_unique<RemovedOnTermination>(nullptr, writtenPath_, false));
     return std::nullopt;
 }
 

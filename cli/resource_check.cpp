@@ -1,5 +1,6 @@
 #include "resource_check.h"
 
+#include "path_checks.h"
 #include "schema_set_check.h"
 #include "stylesheet_check.h"
 
@@ -7,7 +8,7 @@ namespace qifvalidate {
 
 std::optional<std::string> CheckStylesheet(const std::string& qifDir, const std::string& toolsDir)
 {
-    return StylesheetProblem(toolsDir + "/bin/xsltproc", qifDir);
+    return StylesheetProblem(ToolPath(toolsDir), qifDir);
 }
 
 std::optional<std::string> CheckSchemaSetBehind(const ReportSummary& summary, const std::string& qifDir)

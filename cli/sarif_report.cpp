@@ -31,7 +31,7 @@ std::string Position(const std::string& text)
 std::string ArtifactLocation(const std::string& path)
 {
     std::string json = "{\"uri\": " + Quoted(PathUri(path));
-    if (path.empty() || path[0] != '/') json += ", \"uriBaseId\": " + Quoted(kRootBase);
+    if (!IsAbsoluteForUri(path)) json += ", \"uriBaseId\": " + Quoted(kRootBase);
     return json + "}";
 }
 

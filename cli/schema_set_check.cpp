@@ -7,7 +7,11 @@
 #include <memory>
 #include <vector>
 
+#if defined(_WIN32)
+#include "os/paths.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPool.hpp>
@@ -69,6 +73,22 @@ std::string PercentDecoded(const std::string& text)
     return out;
 }
 
+#if defined(_WIN32)
+// The library's own forms: drive letters, both separators, names compared
+// as the file system does.
+std::string Normalized(const std::string& path) { return QIFValidation::os::NormalizePath(path); }
+
+std::string FolderOf(const std::string& path) { return QIFValidation::os::DirectoryOf(path); }
+
+std::string BaseName(const std::string& location) { return QIFValidation::os::BaseName(location); }
+
+bool IsAbsolute(std::string& location)
+{
+    // file:///C:/x leaves "/C:/x".
+    if (location.size() >= 3 && location[0] == '/' && location[2] == ':') location.erase(0, 1);
+    return QIFValidation::os::IsAbsolutePath(location);
+}
+#else
 std::string WorkingDirectory()
 {
     std::vector<char> buffer(4096);
@@ -109,6 +129,9 @@ std::string BaseName(const std::string& location)
     return slash == std::string::npos ? location : location.substr(slash + 1);
 }
 
+bool IsAbsolute(const std::string& location) { return !location.empty() && location[0] == '/'; }
+#endif
+
 // The file a local location names, a relative one taken from the folder of
 // the file that names it.
 std::string LocalPath(std::string location, const std::string& requester)
@@ -121,7 +144,7 @@ std::string LocalPath(std::string location, const std::string& requester)
         }
     }
     location = PercentDecoded(location);
-    if (!location.empty() && location[0] == '/') return Normalized(location);
+    if (IsAbsolute(location)) return Normalized(location);
     return Normalized(FolderOf(requester) + location);
 }
 
@@ -246,7 +269,11 @@ private:
 // "QIFLibrary/X.xsd:3:4: ..." for every file below the qif dir.
 std::string RelativeTo(const std::string& qifDir, const std::string& text)
 {
+#if defined(_WIN32)
+    const std::string prefix = Normalized(qifDir) + "\\";
+#else
     const std::string prefix = Normalized(qifDir) + "/";
+#endif
     std::string result = text;
     for (std::size_t at = result.find(prefix); at != std::string::npos; at = result.find(prefix, at))
         result.erase(at, prefix.size());

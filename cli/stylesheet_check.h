@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qifvalidate {
 
@@ -36,6 +37,19 @@ inline constexpr int kXsltprocStylesheetError = 5;
 // `limit` is the time limit; tests shorten it.
 std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
                                              std::chrono::milliseconds limit = kStylesheetCheckTimeout);
+
+// How one run of the tool ended (StylesheetProblem's system part:
+// stylesheet_check_posix.cpp, stylesheet_check_windows.cpp).
+struct StylesheetToolRun {
+    bool started = false;
+    int startError = 0;  // errno, when not started
+    bool timedOut = false;
+    int status = -1;  // exit code; POSIX: 128 + signal for one killed
+    std::string messages;  // standard error, at most kMaxStylesheetCheckMessages
+};
+// Runs words[0] with words[1..], standard input and output the null
+// device, standard error collected, for at most `limit`.
+StylesheetToolRun RunStylesheetTool(const std::vector<std::string>& words, std::chrono::milliseconds limit);
 
 // The first compile error in xsltproc's standard error, on one line:
 // "file X line N element include: xsl:include : unable to load Y"; else

@@ -1,7 +1,5 @@
 #include "stylesheet_check.h"
 
-#include "effective_timeout.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,11 +16,6 @@ extern char** environ;
 namespace qifvalidate {
 
 namespace {
-
-constexpr const char* kStylesheet = "/QIFCheck/Check.xsl";
-
-// A name the tool cannot take for an option.
-std::string NotAnOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 class Fd {
 public:
@@ -41,36 +34,11 @@ private:
     int fd_;
 };
 
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
+}  // namespace
 
-std::vector<std::string> LinesOf(const std::string& text)
+StylesheetToolRun RunStylesheetTool(const std::vector<std::string>& words, std::chrono::milliseconds limit)
 {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        lines.push_back(Trimmed(text.substr(at, end - at)));
-        at = end + 1;
-    }
-    return lines;
-}
-
-struct ToolRun {
-    bool started = false;
-    int startError = 0;
-    bool timedOut = false;
-    int status = -1;  // exit code, or 128 + signal
-    std::string messages;
-};
-
-ToolRun Run(const std::vector<std::string>& words, std::chrono::milliseconds limit)
-{
-    ToolRun run;
+    StylesheetToolRun run;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         run.startError = errno;
@@ -126,40 +94,6 @@ ToolRun Run(const std::vector<std::string>& words, std::chrono::milliseconds lim
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
-}
-
-}  // namespace
-
-std::string FirstCompileError(const std::string& messages)
-{
-    const std::vector<std::string> lines = LinesOf(messages);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string prefix = "compilation error: ";
-        if (lines[i].rfind(prefix, 0) != 0) continue;
-        std::string text = lines[i].substr(prefix.size());
-        if (i + 1 < lines.size() && !lines[i + 1].empty() && lines[i + 1].rfind(prefix, 0) != 0)
-            text += ": " + lines[i + 1];
-        return text;
-    }
-    for (const std::string& line : lines)
-        if (!line.empty()) return line;
-    return {};
-}
-
-std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
-                                             std::chrono::milliseconds limit)
-{
-    const std::string stylesheet = NotAnOption(qifDir + kStylesheet);
-    const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheet + "'";
-    const ToolRun run = Run({tool, "--nonet", stylesheet, stylesheet}, limit);
-    if (!run.started)
-        return "cannot run the rule-check tool '" + tool + "': " + std::strerror(run.startError);
-    if (run.timedOut)
-        return named + " did not compile within " + SecondsText(limit);
-    if (run.status != kXsltprocBadStylesheet && run.status != kXsltprocStylesheetError) return std::nullopt;
-    const std::string error = FirstCompileError(run.messages);
-    return named + " does not compile" +
-           (error.empty() ? " (xsltproc exit status " + std::to_string(run.status) + ")" : ": " + error);
 }
 
 }  // namespace qifvalidate

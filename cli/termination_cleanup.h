@@ -2,8 +2,10 @@
 // SIGTERM or SIGHUP. The handler removes exactly the names registered here
 // (with calls that are safe in a signal handler, on names prepared before),
 // then lets the signal end the process as it would have, so that the exit
-// status still shows the signal. POSIX here; Windows has no such signals,
-// and a console control handler would take this role there.
+// status still shows the signal. Windows has no such signals: a console
+// control handler (Ctrl-C, Ctrl-Break, the console closed, logoff,
+// shutdown) removes the names there and lets the system end the program
+// as it would have (Ctrl-C: exit code 0xC000013A).
 #ifndef QIF_VALIDATE_TERMINATION_CLEANUP_H
 #define QIF_VALIDATE_TERMINATION_CLEANUP_H
 
@@ -23,14 +25,20 @@ inline constexpr std::size_t kMaxCleanupNameBytes = 4096;
 // non-interactive shell), which stays ignored.
 void InstallTerminationCleanup();
 
-// Ignores SIGXFSZ: a report past the file size limit (ulimit -f) then fails
+#if defined(_WIN32)
+// Removes every registered name now: for a worker whose batch has gone.
+void RemoveRegisteredNames();
+#endif
+
+// Ignores SIGXFSZ (POSIX): a report past the file size limit (ulimit -f) then fails
 // its write with EFBIG, which is reported, instead of killing the program
 // without a word.
 void IgnoreFileSizeSignal();
 
-// Holds the three signals back while it lives, so that creating a file and
-// registering it, or renaming it and unregistering it, happen as one step
-// for the handler.
+// Holds the three signals back while it lives (Windows: keeps the console
+// handler, which runs on a thread of its own, waiting), so that creating a
+// file and registering it, or renaming it and unregistering it, happen as
+// one step for the handler.
 class TerminationSignalsHeld {
 public:
     TerminationSignalsHeld();
@@ -42,13 +50,14 @@ private:
     unsigned char saved_[256];  // the previous signal mask (a sigset_t)
 };
 
-// One registered name: `name` relative to the open folder `folderFd`, or a
-// path of its own with kOwnPath. Removed by the handler while registered;
-// the destructor only unregisters.
+class ReportFolder;
+
+// One registered name: `name` inside the open `folder`, or a path of its
+// own when `folder` is null. Removed by the handler while registered; the
+// destructor only unregisters.
 class RemovedOnTermination {
 public:
-    static constexpr int kOwnPath = -1;
-    RemovedOnTermination(int folderFd, const std::string& name, bool isFolder);
+    RemovedOnTermination(const ReportFolder* folder, const std::string& name, bool isFolder);
     ~RemovedOnTermination();
     RemovedOnTermination(const RemovedOnTermination&) = delete;
     RemovedOnTermination& operator=(const RemovedOnTermination&) = delete;

@@ -1,5 +1,7 @@
 #include "termination_cleanup.h"
 
+#include "report_folder.h"
+
 #include <csignal>
 #include <cstring>
 
@@ -89,13 +91,14 @@ TerminationSignalsHeld::~TerminationSignalsHeld()
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-RemovedOnTermination::RemovedOnTermination(int folderFd, const std::string& name, bool isFolder)
+RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std::string& name, bool isFolder)
 {
+    const int folderFd = folder ? folder->Fd() : AT_FDCWD;
     if (name.size() >= kMaxCleanupNameBytes || name.find('\0') != std::string::npos) return;
     const TerminationSignalsHeld held;
     for (std::size_t i = 0; i < kMaxCleanupNames; ++i) {
         if (g_slots[i].used) continue;
-        g_slots[i].folderFd = folderFd == kOwnPath ? AT_FDCWD : folderFd;
+        g_slots[i].folderFd = folderFd;
         g_slots[i].flags = isFolder ? AT_REMOVEDIR : 0;
         std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
         g_slots[i].used = 1;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Validates every QIF sample with the Linux build and with the Windows build
-# (its DLL under Wine) and insists that the two reports are byte-identical.
+# (its DLL under Wine) and insists that the two reports are byte-identical;
+# when the Windows build has qif-validate.exe, also that its report, exit
+# status and terminal lines (paths aside) equal the Linux qif-validate's.
 #
 #   scripts/windows-compare-reports.sh LINUX_BUILD WINDOWS_BUILD
 #
@@ -36,11 +38,30 @@ export work
 
 # One sample: both reports, then the comparison. Prints one line.
 compare_one() {
-  local sample="$1" name z
+  local sample="$1" name z linux_status cli_status
   name="$(echo "${sample#"$shared"/qif3-samples/}" | tr '/' '_')"
   z() { local p="$1"; p="${p//\//\\}"; echo "Z:$p"; }
-  "$linux/cli/qif-validate" --quiet --tools-dir /usr --qif-dir "$linux/resources" \
-    "$sample" "$work/$name.linux.xml" > /dev/null 2>&1 || true
+  "$linux/cli/qif-validate" --tools-dir /usr --qif-dir "$linux/resources" \
+    "$sample" "$work/$name.linux.xml" > /dev/null 2> "$work/$name.linux.err" && linux_status=0 || linux_status=$?
+  if [ -f "$windows/bin/qif-validate.exe" ]; then
+    wine "$windows/bin/qif-validate.exe" --tools-dir "$(z "${tool%/bin/xsltproc.exe}")" \
+      --qif-dir "$(z "$windows/resources")" "$(z "$sample")" "$(z "$work/$name.cli.xml")" \
+      > /dev/null 2> "$work/$name.cli.err" && cli_status=0 || cli_status=$?
+    # The same lines once the Windows paths are the Linux ones.
+    # (Through the environment: awk -v would read the backslashes as escapes.)
+    tr -d '\r' < "$work/$name.cli.err" | A="$(z "$sample")" B="$sample" C="$(z "$work/$name.cli.xml")" \
+      D="$work/$name.linux.xml" awk '{
+        a = ENVIRON["A"]; b = ENVIRON["B"]; c = ENVIRON["C"]; d = ENVIRON["D"]
+        while ((i = index($0, a)) > 0) $0 = substr($0, 1, i - 1) b substr($0, i + length(a))
+        while ((i = index($0, c)) > 0) $0 = substr($0, 1, i - 1) d substr($0, i + length(c))
+        print }' > "$work/$name.cli.lines"
+    if [ "$cli_status" != "$linux_status" ] || ! cmp -s "$work/$name.cli.lines" "$work/$name.linux.err" \
+       || ! cmp -s "$work/$name.cli.xml" "$work/$name.linux.xml"; then
+      echo "DIFF (qif-validate.exe: status $cli_status, Linux $linux_status) $sample"
+      diff "$work/$name.linux.err" "$work/$name.cli.lines" | head -n 6
+      return
+    fi
+  fi
   wine "$windows/bin/windows_consumer.exe" "$(z "$sample")" "$(z "$work/$name.windows.xml")" \
     "$(z "${tool%/bin/xsltproc.exe}")" > /dev/null 2>&1 || true
   if [ ! -f "$work/$name.linux.xml" ] || [ ! -f "$work/$name.windows.xml" ]; then

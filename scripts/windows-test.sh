@@ -48,7 +48,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_PREFIX_PATH="$prefix" -DORVEL_SHARED_DIR="$shared" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-Werror \
-  -DORVEL_BUILD_BENCHMARKS=OFF > "$build/configure.log" 2>&1 \
+  -DORVEL_BUILD_BENCHMARKS=OFF -DORVEL_BUILD_CLI=ON > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs"
 # For tests without a timeout of their own: a hung Wine fails the run

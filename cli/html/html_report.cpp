@@ -5,13 +5,12 @@
 #include <memory>
 #include <set>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "document_scan.h"
 #include "model_arrays.h"
+#include "page_file.h"
 #include "page_markup.h"
 #include "report_limits.h"
+#include "os/file_identity.h"
 
 namespace qifvalidate {
 
@@ -67,15 +66,14 @@ bool BuildHtmlReport(const HtmlReportInput& input, std::string& page, std::strin
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Same file: the page must never replace the document it shows.
 bool SameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // The file system's identity (Windows: the volume serial number and the
+    // file index; st_ino is always 0 there).
+    const auto first = QIFValidation::os::IdentityOfFile(a);
+    const auto second = QIFValidation::os::IdentityOfFile(b);
+    return first && second && *first == *second;
 }
 
 }  // namespace
@@ -88,40 +86,7 @@ bool WriteHtmlReport(const HtmlReportInput& input, const std::string& path, std:
     }
     std::string page;
     if (!BuildHtmlReport(input, page, error)) return false;
-    // Written to a private file beside the target and renamed over it, so
-    // that a failed write never leaves half a page where a whole one was,
-    // and no file planted under a guessable name is written through.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot write " + path;
-        return false;
-    }
-    // A page is an ordinary file: the permissions the umask gives one.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    {
-        std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "wb"));
-        if (!file) {
-            close(fd);
-            std::remove(temporary.c_str());
-            error = "cannot write " + path;
-            return false;
-        }
-        const bool written = std::fwrite(page.data(), 1, page.size(), file.get()) == page.size();
-        const bool closed = std::fclose(file.release()) == 0;
-        if (!written || !closed) {
-            std::remove(temporary.c_str());
-            error = "writing " + path + " failed";
-            return false;
-        }
-    }
-    if (SameFile(path, input.documentPath) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + path;
-        return false;
-    }
+    if (!WritePageFile(path, page, [&] { return SameFile(path, input.documentPath); }, error)) return false;
     return true;
 }
 

@@ -54,7 +54,13 @@ TEST(BatchEscape, TerminalTextDisarmsControlCharacters)
 TEST(BatchEscape, PathUris)
 {
     EXPECT_EQ(PathUri("models/part.qif"), "models/part.qif");
+#if defined(_WIN32)
+    // A drive's path is absolute, with forward slashes and its colon kept.
+    EXPECT_EQ(PathUri("Z:\\work\\a b\\part#1?.qif"), "file:///Z:/work/a%20b/part%231%3F.qif");
+    EXPECT_EQ(PathUri("models\\part.qif"), "models/part.qif");
+#else
     EXPECT_EQ(PathUri("/work/a b/part#1?.qif"), "file:///work/a%20b/part%231%3F.qif");
+#endif
     // A colon would make the first segment a scheme.
     EXPECT_EQ(PathUri("c:part.qif"), "c%3Apart.qif");
     EXPECT_EQ(PathUri("caf\xC3\xA9/%.qif"), "caf%C3%A9/%25.qif");

@@ -37,11 +37,13 @@ TEST_P(AcceptedCommandLine, GivesTheOptionsOfARun)
 }
 
 const std::optional<std::string> kDefaultQif;
+// POSIX: /usr; Windows: the folder above the test program's own.
+const std::string kDefaultTools = qifvalidate::DefaultToolsDir();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AcceptedCommandLine,
     ::testing::Values(
-        AcceptedCase{"OperandsOnly", {"in.qif", "out.xml"}, "in.qif", "out.xml", kDefaultQif, "/usr", false},
+        AcceptedCase{"OperandsOnly", {"in.qif", "out.xml"}, "in.qif", "out.xml", kDefaultQif, kDefaultTools, false},
         AcceptedCase{"SeparateValues",
                      {"--qif-dir", "/q", "--tools-dir", "/t", "--quiet", "in.qif", "out.xml"},
                      "in.qif", "out.xml", "/q", "/t", true},
@@ -49,30 +51,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "in.qif", "out.xml", "/q", "/t", false},
         // Only the first '=' separates name and value.
         AcceptedCase{"ValueHoldsEquals", {"--qif-dir=/a=b", "in.qif", "out.xml"}, "in.qif", "out.xml",
-                     "/a=b", "/usr", false},
+                     "/a=b", kDefaultTools, false},
         AcceptedCase{"OptionsAfterOperands", {"in.qif", "out.xml", "--quiet", "--tools-dir", "/t"},
                      "in.qif", "out.xml", kDefaultQif, "/t", true},
         AcceptedCase{"OptionsBetweenOperands", {"in.qif", "--qif-dir", "/q", "out.xml"}, "in.qif", "out.xml",
-                     "/q", "/usr", false},
+                     "/q", kDefaultTools, false},
         AcceptedCase{"LastRepetitionWins", {"--qif-dir", "/a", "--qif-dir=/b", "in.qif", "out.xml"},
-                     "in.qif", "out.xml", "/b", "/usr", false},
+                     "in.qif", "out.xml", "/b", kDefaultTools, false},
         AcceptedCase{"QuietTwice", {"--quiet", "--quiet", "in.qif", "out.xml"}, "in.qif", "out.xml",
-                     kDefaultQif, "/usr", true},
+                     kDefaultQif, kDefaultTools, true},
         // As with getopt_long, the word after an option that takes a value
         // is that value, even when it looks like an option.
         AcceptedCase{"ValueLooksLikeAnOption", {"--qif-dir", "--quiet", "in.qif", "out.xml"}, "in.qif",
-                     "out.xml", "--quiet", "/usr", false},
+                     "out.xml", "--quiet", kDefaultTools, false},
         AcceptedCase{"DoubleDashEndsOptions", {"--", "-in.qif", "--out.xml"}, "-in.qif", "--out.xml",
-                     kDefaultQif, "/usr", false},
+                     kDefaultQif, kDefaultTools, false},
         AcceptedCase{"OptionsBeforeDoubleDashStillCount", {"--quiet", "--", "--help", "out.xml"}, "--help",
-                     "out.xml", kDefaultQif, "/usr", true},
+                     "out.xml", kDefaultQif, kDefaultTools, true},
         AcceptedCase{"SecondDoubleDashIsAnOperand", {"--", "in.qif", "--"}, "in.qif", "--", kDefaultQif,
-                     "/usr", false},
+                     kDefaultTools, false},
         AcceptedCase{"Utf8BytesUnchanged",
                      {"--qif-dir", "/r\xc3\xa9s dir", "Pr\xc3\xbc" "fteil 1.qif", "Bericht \xe2\x82\xac.xml"},
-                     "Pr\xc3\xbc" "fteil 1.qif", "Bericht \xe2\x82\xac.xml", "/r\xc3\xa9s dir", "/usr", false},
+                     "Pr\xc3\xbc" "fteil 1.qif", "Bericht \xe2\x82\xac.xml", "/r\xc3\xa9s dir", kDefaultTools, false},
         AcceptedCase{"BlanksAndQuotesUnchanged", {"a \"b\" 'c'.qif", " out.xml "}, "a \"b\" 'c'.qif",
-                     " out.xml ", kDefaultQif, "/usr", false}),
+                     " out.xml ", kDefaultQif, kDefaultTools, false}),
     [](const ::testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
 
 struct RejectedCase {
@@ -240,8 +242,9 @@ TEST(HelpText, NamesEveryOptionAndTheDefaults)
     for (const char* expected : {"Usage: qif-validate [OPTION]... INPUT.qif REPORT.xml", "--qif-dir DIR",
                                  "--tools-dir DIR", "--timeout SECONDS", "0.001 to 604800 seconds",
                                  "ORVEL_QIF_RULECHECK_TIMEOUT", "--quiet", "--help", "--version",
-                                 "(default: /some/resources)", "(default: /usr)"})
+                                 "(default: /some/resources)"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
+    EXPECT_NE(help.find("(default: " + kDefaultTools + ")"), std::string::npos) << kDefaultTools;
     EXPECT_EQ(help.back(), '\n');
 }
 

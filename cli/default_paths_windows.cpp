@@ -1,0 +1,62 @@
+#include "default_paths.h"
+
+#include "os/file_identity.h"
+#include "os/wide_path.h"
+#include "windows_support.h"
+
+namespace qifvalidate {
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    const std::wstring wide = WideName(path);
+    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    if (!IsFolder(a)) return false;
+    const auto first = QIFValidation::os::IdentityOfFile(a);
+    const auto second = QIFValidation::os::IdentityOfFile(b);
+    return first && second && *first == *second;
+}
+
+std::string ExecutableDirectory()
+{
+    // The module's own file, whatever name or working folder it was
+    // started with.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        if (buffer.size() > 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    // The \\?\ form the system may give for a long path is kept: the file
+    // functions take it as it is.
+    const auto slash = buffer.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    return QIFValidation::os::NarrowToUtf8(buffer.substr(0, slash));
+}
+
+std::string DefaultToolsDir()
+{
+    const std::string executable = ExecutableDirectory();
+    if (executable.empty()) return {};
+    // <prefix>\bin\qif-validate.exe -> <prefix>, whose bin\xsltproc.exe
+    // lies beside the program. A program at a drive's root ("C:") has no
+    // folder above: C:\bin\xsltproc.exe then.
+    const auto slash = executable.find_last_of("\\/");
+    if (slash == std::string::npos) return executable;
+    return executable.substr(0, slash);
+}
+
+}  // namespace qifvalidate

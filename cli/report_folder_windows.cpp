@@ -1,0 +1,281 @@
+#include "report_folder.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "os/file_identity.h"
+#include "os/paths.h"
+#include "os/wide_path.h"
+#include "windows_support.h"
+
+namespace qifvalidate {
+
+namespace {
+
+// How often a random name is tried before giving up: only someone who fills
+// the folder on purpose ever makes a second try necessary.
+constexpr int kNameAttempts = 100;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t LastSeparatorEnd(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 0 && !IsSeparator(path[end - 1])) --end;
+    // "C:x" is x in drive C's working folder.
+    if (end == 0 && path.size() >= 2 && path[1] == ':') return 2;
+    return end;
+}
+
+int ReadHandle(HANDLE handle, std::string& bytes)
+{
+    bytes.clear();
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+            // The write end of a pipe closed: its end.
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+            return LastErrno();
+        }
+        if (n == 0) return 0;
+        bytes.append(buffer.data(), n);
+    }
+}
+
+Handle OpenName(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    const std::wstring wide = WideName(path);
+    if (wide.empty()) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return Handle();
+    }
+    return Handle(::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr));
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The attributes of the entry itself (a link is not followed).
+std::optional<DWORD> EntryAttributes(const std::string& path)
+{
+    const std::wstring wide = WideName(path);
+    if (wide.empty()) return std::nullopt;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return attributes;
+}
+
+// "\\.\X" names a device; NUL, CON and the like are recognised by what
+// they open as (KindOf).
+bool IsDeviceName(const std::string& path)
+{
+    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3]);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path)
+{
+    const auto identity = QIFValidation::os::IdentityOfFile(path);
+    if (!identity) return std::nullopt;
+    return FileIdentity{identity->volume, identity->file};
+}
+
+PathKind KindOf(const std::string& path)
+{
+    const Handle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle) return PathKind::Missing;
+    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) return PathKind::Other;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return PathKind::Other;
+    return PathKind::RegularFile;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, LastSeparatorEnd(path)); }
+
+std::string LastComponent(const std::string& path) { return path.substr(LastSeparatorEnd(path)); }
+
+FollowedPath FollowLinks(const std::string& path)
+{
+    FollowedPath followed;
+    followed.path = path;
+    if (IsDeviceName(path)) {
+        followed.kernelName = true;
+        return followed;
+    }
+    const auto attributes = EntryAttributes(path);
+    if (!attributes || (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return followed;
+    // The system follows the whole chain (its own limit, 63 links) and
+    // names the file at its end. A link whose target is missing stays as
+    // it is: the rename then replaces the link, never writes through it.
+    const Handle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle) {
+        if (::GetLastError() == ERROR_CANT_RESOLVE_FILENAME) followed.error = ELOOP;
+        return followed;
+    }
+    std::wstring target(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), &target[0], static_cast<DWORD>(target.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return followed;
+        if (length < target.size()) {
+            target.resize(length);
+            break;
+        }
+        target.resize(length + 1);
+    }
+    followed.path = QIFValidation::os::NarrowToUtf8(target);
+    return followed;
+}
+
+std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& error)
+{
+    const std::string full = QIFValidation::os::NormalizePath(path.empty() ? "." : path);
+    // No delete sharing: while the run holds the folder it cannot be
+    // renamed, removed or swapped for another.
+    Handle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle) {
+        error = LastErrno();
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = ENOTDIR;
+        return nullptr;
+    }
+    const bool separated = !full.empty() && IsSeparator(full.back());
+    return std::unique_ptr<ReportFolder>(new ReportFolder(handle.Release(), full + (separated ? "" : "\\")));
+}
+
+ReportFolder::~ReportFolder() { ::CloseHandle(static_cast<HANDLE>(handle_)); }
+
+int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = prefix + UniqueNamePart() + suffix;
+        const Handle file = OpenName(Inside(name), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (file) return 0;
+        const DWORD failed = ::GetLastError();
+        if (failed != ERROR_FILE_EXISTS && failed != ERROR_ALREADY_EXISTS) return ErrnoFrom(failed);
+    }
+    return EEXIST;
+}
+
+int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
+{
+    const Handle in = OpenName(Inside(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!in) return LastErrno();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(in.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.Get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return EINVAL;
+    return ReadHandle(in.Get(), bytes);
+}
+
+std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return IdentityOf(Inside(name)); }
+
+std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
+{
+    // Windows has one permission bit of its own: read-only.
+    const auto attributes = EntryAttributes(Inside(name));
+    if (!attributes || (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+        return std::nullopt;
+    return (*attributes & FILE_ATTRIBUTE_READONLY) ? 0444u : 0666u;
+}
+
+int ReportFolder::SetMode(const std::string& name, unsigned mode) const
+{
+    const auto attributes = EntryAttributes(Inside(name));
+    if (!attributes) return LastErrno();
+    if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EINVAL;  // never through a link
+    DWORD wanted = (mode & 0200) ? (*attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+                                 : (*attributes | FILE_ATTRIBUTE_READONLY);
+    if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+    if (wanted == *attributes) return 0;
+    return ::SetFileAttributesW(WideName(Inside(name)).c_str(), wanted) ? 0 : LastErrno();
+}
+
+int ReportFolder::Rename(const std::string& from, const std::string& to) const
+{
+    const std::wstring source = WideName(Inside(from));
+    const std::wstring target = WideName(Inside(to));
+    if (source.empty() || target.empty()) return EINVAL;
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastErrno();
+}
+
+void ReportFolder::Remove(const std::string& name) const
+{
+    const std::wstring wide = WideName(Inside(name));
+    if (!wide.empty()) ::DeleteFileW(wide.c_str());
+}
+
+unsigned NewFileMode() { return 0666u; }
+
+std::string TemporaryRoot()
+{
+    // The user's temporary folder (TMP, TEMP, USERPROFILE, the Windows
+    // folder, in the system's order).
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+    if (length == 0 || length > MAX_PATH + 1) return ".";
+    std::wstring root(buffer, length);
+    while (root.size() > 3 && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
+    return QIFValidation::os::NarrowToUtf8(root);
+}
+
+int MakeTemporaryFolder(std::string& path)
+{
+    const std::string root = TemporaryRoot();
+    const bool separated = !root.empty() && IsSeparator(root.back());
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string candidate = root + (separated ? "" : "\\") + "qif-validate." + UniqueNamePart();
+        const std::wstring wide = WideName(candidate);
+        if (wide.empty()) return EINVAL;
+        if (::CreateDirectoryW(wide.c_str(), nullptr)) {
+            path = candidate;
+            return 0;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) return LastErrno();
+    }
+    return EEXIST;
+}
+
+int WriteThroughName(const std::string& path, const std::string& bytes, bool append)
+{
+    // No truncation and no creation: the path exists and is a device, a
+    // pipe or the file behind a handle, written as it is.
+    const Handle out = OpenName(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (!out) return LastErrno();
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const DWORD piece = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteFile(out.Get(), data, piece, &written, nullptr)) return LastErrno();
+        if (written == 0) return EIO;
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    const Handle in = OpenName(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (!in) return LastErrno();
+    return ReadHandle(in.Get(), bytes);
+}
+
+void RemoveFileAndFolder(const std::string& file, const std::string& folder)
+{
+    const std::wstring wideFile = WideName(file);
+    const std::wstring wideFolder = WideName(folder);
+    if (!wideFile.empty()) ::DeleteFileW(wideFile.c_str());
+    if (!wideFolder.empty()) ::RemoveDirectoryW(wideFolder.c_str());
+}
+
+}  // namespace qifvalidate

@@ -1,0 +1,118 @@
+#include "termination_cleanup.h"
+
+#include <cstring>
+
+#include "os/wide_path.h"
+#include "report_folder.h"
+#include "windows_support.h"
+
+namespace qifvalidate {
+
+namespace {
+
+struct Slot {
+    volatile LONG used = 0;
+    bool isFolder = false;
+    // UTF-16, prepared when registered: the handler converts nothing.
+    wchar_t name[kMaxCleanupNameBytes] = {};
+};
+
+Slot g_slots[kMaxCleanupNames];
+
+// Taken by TerminationSignalsHeld and by the handler, which the system runs
+// on a thread of its own: a held section makes the handler wait until a
+// file and its slot agree. Recursive, as held sections nest.
+CRITICAL_SECTION g_lock;
+INIT_ONCE g_lockReady = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK InitializeLock(PINIT_ONCE, PVOID, PVOID*)
+{
+    ::InitializeCriticalSection(&g_lock);
+    return TRUE;
+}
+
+CRITICAL_SECTION& Lock()
+{
+    ::InitOnceExecuteOnce(&g_lockReady, InitializeLock, nullptr, nullptr);
+    return g_lock;
+}
+
+void RemoveAll()
+{
+    ::EnterCriticalSection(&Lock());
+    // Latest first: a file before the folder that holds it.
+    for (std::size_t i = kMaxCleanupNames; i-- > 0;) {
+        if (!g_slots[i].used) continue;
+        if (g_slots[i].isFolder)
+            ::RemoveDirectoryW(g_slots[i].name);
+        else
+            ::DeleteFileW(g_slots[i].name);
+        g_slots[i].used = 0;
+    }
+    ::LeaveCriticalSection(&Lock());
+}
+
+BOOL WINAPI RemoveAndPassOn(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: RemoveAll(); break;
+    default: break;
+    }
+    // Not handled: the next handler, in the end the system's own, ends the
+    // program as it would have without this one.
+    return FALSE;
+}
+
+}  // namespace
+
+void InstallTerminationCleanup()
+{
+    // A program started with Ctrl-C turned off (CREATE_NEW_PROCESS_GROUP)
+    // gets no Ctrl-C event at all, so it stays ignored as it was.
+    Lock();
+    ::SetConsoleCtrlHandler(RemoveAndPassOn, TRUE);
+}
+
+void RemoveRegisteredNames() { RemoveAll(); }
+
+void IgnoreFileSizeSignal()
+{
+    // Windows has no file size signal: a write past a quota fails with
+    // ERROR_DISK_FULL, which the library reports.
+}
+
+TerminationSignalsHeld::TerminationSignalsHeld()
+{
+    (void)saved_;
+    ::EnterCriticalSection(&Lock());
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() { ::LeaveCriticalSection(&Lock()); }
+
+RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std::string& name, bool isFolder)
+{
+    const std::wstring wide = WideName(folder ? folder->Path() + name : name);
+    if (wide.empty() || wide.size() >= kMaxCleanupNameBytes || wide.find(L'\0') != std::wstring::npos) return;
+    const TerminationSignalsHeld held;
+    for (std::size_t i = 0; i < kMaxCleanupNames; ++i) {
+        if (g_slots[i].used) continue;
+        g_slots[i].isFolder = isFolder;
+        std::memcpy(g_slots[i].name, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+        g_slots[i].used = 1;
+        slot_ = static_cast<int>(i);
+        return;
+    }
+}
+
+RemovedOnTermination::~RemovedOnTermination()
+{
+    if (slot_ < 0) return;
+    const TerminationSignalsHeld held;
+    g_slots[slot_].used = 0;
+}
+
+}  // namespace qifvalidate

@@ -1,0 +1,50 @@
+// A stand-in for xsltproc.exe, for what the real tool never does. It
+// passes qif-validate's stylesheet check (the stylesheet applied to itself:
+// the last two arguments are the same) at once; for a document it acts by
+// the document's name:
+//   *slow*   prints nothing for a minute (a run to interrupt);
+//   *crash*  ends the process that started it (a batch's worker) as a
+//            crash would (0xC0000005);
+//   other    says one line on standard error and prints a clean result.
+#include <cstdio>
+#include <cstring>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+namespace {
+
+DWORD ParentProcessId()
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = ::Process32First(snapshot, &entry); more; more = ::Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == ::GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+    ::CloseHandle(snapshot);
+    return parent;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[argc - 1], argv[argc - 2]) == 0) return 0;
+    const char* document = argc > 1 ? argv[argc - 1] : "";
+    if (std::strstr(document, "slow")) {
+        ::Sleep(60000);
+        return 0;
+    }
+    if (std::strstr(document, "crash")) {
+        const HANDLE parent = ::OpenProcess(PROCESS_TERMINATE, FALSE, ParentProcessId());
+        if (parent) ::TerminateProcess(parent, 0xC0000005);
+        ::Sleep(5000);
+        return 1;
+    }
+    std::fprintf(stderr, "fake tool: a word on standard error\n");
+    std::printf("<?xml version=\"1.0\"?>\n<CheckReport><CheckFormat></CheckFormat><CheckQuality></CheckQuality>"
+                "<CheckSemantic></CheckSemantic></CheckReport>\n");
+    return 0;
+}
