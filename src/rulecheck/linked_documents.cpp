@@ -154,6 +154,7 @@ const char* Token(LinkStatus status)
     return "missing";
 }
 
+#if !defined(_WIN32)
 LinkStatus StatusOf(VetOutcome outcome)
 {
     switch (outcome) {
@@ -166,7 +167,6 @@ LinkStatus StatusOf(VetOutcome outcome)
     return LinkStatus::Unreadable;
 }
 
-#if !defined(_WIN32)
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
