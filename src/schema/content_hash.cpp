@@ -15,7 +15,22 @@ constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
 std::uint64_t RotateLeft(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
 // Little-endian whatever the machine, so that a key means the same bytes
-// everywhere.
+// everywhere; a plain load where the machine is little-endian.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || defined(_WIN32)
+std::uint64_t Read64(const unsigned char* p)
+{
+    std::uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+std::uint64_t Read32(const unsigned char* p)
+{
+    std::uint32_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+#else
 std::uint64_t Read64(const unsigned char* p)
 {
     std::uint64_t value = 0;
@@ -27,6 +42,7 @@ std::uint64_t Read32(const unsigned char* p)
 {
     return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24;
 }
+#endif
 
 std::uint64_t Round(std::uint64_t accumulator, std::uint64_t input)
 {

@@ -72,7 +72,7 @@ void PutString(std::string& out, const std::string& text)
 
 class Reader {
 public:
-    Reader(const std::string& bytes, std::size_t end) : bytes_(bytes), end_(end) {}
+    Reader(const char* bytes, std::size_t end) : bytes_(bytes), end_(end) {}
     bool Number(std::uint64_t& value, int size)
     {
         if (end_ - at_ < static_cast<std::size_t>(size)) return false;
@@ -85,13 +85,13 @@ public:
     {
         std::uint64_t size = 0;
         if (!Number(size, 4) || size > kMaxStringBytes || end_ - at_ < size) return false;
-        text.assign(bytes_, at_, size);
+        text.assign(bytes_ + at_, size);
         at_ += size;
         return true;
     }
     bool Bytes(const char* expected, std::size_t size)
     {
-        if (end_ - at_ < size || bytes_.compare(at_, size, expected, size) != 0) return false;
+        if (end_ - at_ < size || std::memcmp(bytes_ + at_, expected, size) != 0) return false;
         at_ += size;
         return true;
     }
@@ -100,7 +100,7 @@ public:
     std::size_t Left() const { return end_ - at_; }
 
 private:
-    const std::string& bytes_;
+    const char* bytes_;
     std::size_t end_;
     std::size_t at_ = 0;
 };
@@ -187,21 +187,41 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
         result.status = GrammarImageStatus::TooLarge;
         return result;
     }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(*size));
-    const ReadOutcome read = ReadWhole(imagePath, maxBytes, bytes);
-    if (read != ReadOutcome::Read) {
-        result.status = read == ReadOutcome::TooLarge ? GrammarImageStatus::TooLarge : GrammarImageStatus::Unreadable;
-        return result;
+    // Read straight into one buffer (no copy through a smaller one): the
+    // image is most of what a fresh process reads.
+    const std::size_t expected = static_cast<std::size_t>(*size);
+    const std::unique_ptr<char[]> buffer(new char[expected + 1]);
+    std::size_t length = 0;
+    {
+        os::InputFile file(imagePath);
+        if (!file.IsOpen()) {
+            result.status = GrammarImageStatus::Unreadable;
+            return result;
+        }
+        for (;;) {
+            const long long n = file.Read(buffer.get() + length, expected + 1 - length);
+            if (n < 0) {
+                result.status = GrammarImageStatus::Unreadable;
+                return result;
+            }
+            if (n == 0) break;
+            length += static_cast<std::size_t>(n);
+            // It grew since its size was taken: judged by what it is now.
+            if (length > expected) {
+                result.status = GrammarImageStatus::Damaged;
+                return result;
+            }
+        }
     }
+    const char* const bytes = buffer.get();
 
     result.status = GrammarImageStatus::Damaged;
-    if (bytes.size() < sizeof kMagic + 8) return result;
-    const std::size_t body = bytes.size() - 8;
-    Reader trailer(bytes, bytes.size());
+    if (length < sizeof kMagic + 8) return result;
+    const std::size_t body = length - 8;
+    Reader trailer(bytes, length);
     trailer.Skip(body);
     std::uint64_t stored = 0;
-    if (!trailer.Number(stored, 8) || stored != ContentHash(bytes.data(), body)) return result;
+    if (!trailer.Number(stored, 8) || stored != ContentHash(bytes, body)) return result;
 
     Reader in(bytes, body);
     std::uint64_t format = 0;
@@ -245,7 +265,7 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
     result.status = GrammarImageStatus::Refused;
     try {
         GrammarPoolOwner pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
-        BinMemInputStream payload(reinterpret_cast<const XMLByte*>(bytes.data() + in.At()),
+        BinMemInputStream payload(reinterpret_cast<const XMLByte*>(bytes + in.At()),
                                   static_cast<XMLSize_t>(payloadSize), BinMemInputStream::BufOpt_Reference);
         pool->deserializeGrammars(&payload);
         if (!HoldsTheQifGrammar(*pool)) return result;
