@@ -264,7 +264,7 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
 
     result.status = GrammarImageStatus::Refused;
     try {
-        GrammarPoolOwner pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
+        GrammarPoolOwner pool(new SchemaSetPool(XMLPlatformUtils::fgMemoryManager));
         BinMemInputStream payload(reinterpret_cast<const XMLByte*>(bytes + in.At()),
                                   static_cast<XMLSize_t>(payloadSize), BinMemInputStream::BufOpt_Reference);
         pool->deserializeGrammars(&payload);

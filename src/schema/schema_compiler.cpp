@@ -17,7 +17,7 @@ namespace QIFValidation {
 CompiledSchemaFiles CompileSchemaSet(const std::string& qifDir, QIFErrorHandler& diagnostics)
 {
     SchemaResolver resolver(qifDir, diagnostics);
-    GrammarPoolOwner pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
+    GrammarPoolOwner pool(new SchemaSetPool(XMLPlatformUtils::fgMemoryManager));
     Grammar* grammar = nullptr;
     {
         const XercesOwner<SAX2XMLReaderImpl> loader(

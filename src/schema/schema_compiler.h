@@ -6,10 +6,25 @@
 #include <string>
 #include <vector>
 
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+
 #include "schema/qif_error_handler.h"
 #include "schema/xerces_owner.h"
 
 namespace QIFValidation {
+
+// The pool that holds a compiled or loaded schema set. Locking the
+// library's own pool also builds its schema component model (XSModel,
+// some 16 ms for the QIF set), which only a parse with a PSVI handler
+// reads; the schema stage sets none, so none is built. Its getXSModel()
+// gives null once locked.
+class SchemaSetPool : public xercesc::XMLGrammarPoolImpl {
+public:
+    using XMLGrammarPoolImpl::XMLGrammarPoolImpl;
+
+private:
+    void createXSModel() override {}
+};
 
 struct CompiledSchemaFiles {
     // Not locked yet, so that it can still be serialized. Null when the
