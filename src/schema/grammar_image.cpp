@@ -269,6 +269,7 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
                                   static_cast<XMLSize_t>(payloadSize), BinMemInputStream::BufOpt_Reference);
         pool->deserializeGrammars(&payload);
         if (!HoldsTheQifGrammar(*pool)) return result;
+        BuildOnFirstUseParts(*pool);
         pool->lockPool();
         result.pool = std::move(pool);
         result.status = GrammarImageStatus::Loaded;

@@ -130,6 +130,7 @@ std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool use
         if (const auto stamp = os::StampOf(path)) files.push_back(StampedFile{path, *stamp});
     }
     if (!compiled.pool) return nullptr;
+    BuildOnFirstUseParts(*compiled.pool);
     compiled.pool->lockPool();
     return std::make_shared<KeptSchemaSet>(std::move(compiled.pool), files, false);
 }

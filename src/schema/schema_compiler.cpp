@@ -7,6 +7,9 @@
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
+#include <xercesc/validators/schema/ComplexTypeInfo.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 #include "schema/schema_resolver.h"
 
@@ -41,6 +44,29 @@ CompiledSchemaFiles CompileSchemaSet(const std::string& qifDir, QIFErrorHandler&
                        diagnostics.FatalErrors().empty();
     if (clean) compiled.pool = std::move(pool);
     return compiled;
+}
+
+void BuildOnFirstUseParts(XMLGrammarPool& pool)
+{
+    auto build = [](ComplexTypeInfo* type) {
+        if (!type) return;
+        type->getContentModel();
+        type->getAttDefList();
+    };
+    RefHashTableOfEnumerator<Grammar> grammars = pool.getGrammarEnumerator();
+    while (grammars.hasMoreElements()) {
+        Grammar& grammar = grammars.nextElement();
+        if (grammar.getGrammarType() != Grammar::SchemaGrammarType) continue;
+        SchemaGrammar& schema = static_cast<SchemaGrammar&>(grammar);
+        // Local and anonymous types through the element declarations, the
+        // named ones (xsi:type may name any) through the registry.
+        RefHash3KeysIdPoolEnumerator<SchemaElementDecl> elements = schema.getElemEnumerator();
+        while (elements.hasMoreElements()) build(elements.nextElement().getComplexTypeInfo());
+        if (RefHashTableOf<ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
+            RefHashTableOfEnumerator<ComplexTypeInfo> named(types, false, pool.getMemoryManager());
+            while (named.hasMoreElements()) build(&named.nextElement());
+        }
+    }
 }
 
 }  // namespace QIFValidation

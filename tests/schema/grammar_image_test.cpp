@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -191,6 +192,37 @@ TEST_F(GrammarImage, GivesWhatCompilingGivesWithTheLibrarysIdentityCheck)
     ::setenv("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS", "0", 1);
     ExpectCompiledResults(Image());
     ::unsetenv("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS");
+}
+
+// Threads that validate at once on a set just read from its image (whose
+// content models the library builds on first use) each get what the
+// compiled set gives.
+TEST_F(GrammarImage, IsSharedBetweenThreads)
+{
+    TempDir documents;
+    const std::vector<std::string> texts = {
+        testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan),
+        EditedSample(kPlan, "<QPId>", "<Unknown/><QPId>"),
+        EditedSample(kPlan, "<DatumDefinitionId>42<", "<DatumDefinitionId>4242<"),
+        testsupport::ReadFile(testsupport::SamplesDir() + "/NISTmodels/nist_ctc_01_asme1_ap242.qif"),
+    };
+    std::vector<std::string> paths, compiled;
+    QIFValidation::UseGrammarImage(false);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        paths.push_back(documents / ("doc" + std::to_string(i) + ".qif"));
+        WriteFile(paths.back(), texts[i]);
+        compiled.push_back(RunSchemaStage(paths.back(), QifDir()).sectionXml);
+    }
+    QIFValidation::UseGrammarImage(true);
+    ASSERT_TRUE(QIFValidation::CompiledSchemaSetFor(QifDir())->FromImage());
+
+    std::vector<std::string> seen(texts.size() * 3);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] { seen[t] = RunSchemaStage(paths[t % paths.size()], QifDir()).sectionXml; });
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < seen.size(); ++t) EXPECT_EQ(seen[t], compiled[t % paths.size()]) << t;
+    EXPECT_EQ(RunSchemaStage(paths[2], QifDir()).sectionXml, compiled[2]);
 }
 
 // Each damaged image is passed over, for the reason given, and the runs
