@@ -183,6 +183,23 @@ TEST_F(GrammarImage, IsLoadedWhereItWasMadeFromTheSameFiles)
     EXPECT_TRUE(set->FromImage());
 }
 
+// Paths in the image are relative to the qif dir: a copy of the folder
+// under a name with blanks and non-ASCII letters loads it too.
+TEST_F(GrammarImage, IsLoadedFromACopyOfItsFolder)
+{
+    TempDir other;
+    const std::string copy = other / "qif dir \xc3\xbc \xe6\x97\xa5";
+    fs::copy(QifDir(), copy, fs::copy_options::recursive);
+    const auto loaded = LoadGrammarImage(copy);
+    ASSERT_EQ(loaded.status, GrammarImageStatus::Loaded) << Describe(loaded.status);
+    ASSERT_FALSE(loaded.files.empty());
+    EXPECT_EQ(loaded.files.front().path, copy + "/QIFApplications/QIFDocument.xsd");
+    QIFValidation::UseSchemaCache(true);
+    const auto document = testsupport::SamplesDir() + "/" + kPlan;
+    EXPECT_EQ(RunSchemaStage(document, copy).total(), 0u);
+    EXPECT_TRUE(QIFValidation::CompiledSchemaSetFor(copy)->FromImage());
+}
+
 // The identity constraints come through the image: a dangling reference
 // and a duplicate key are found with both engines, as compiling gives them.
 TEST_F(GrammarImage, GivesWhatCompilingGives) { ExpectCompiledResults(Image()); }
