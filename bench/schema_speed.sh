@@ -7,15 +7,18 @@
 #
 #   bench/schema_speed.sh [--runs N] [--build DIR] [--shared DIR]
 #                         [--sizes "10 30 100"] [--before-all] [--whole-generated]
-#                         [--profile]
+#                         [--profile] [--before identity|image]
 #
 # Every command runs in a fresh process; the runs of one file are
 # interleaved (each round runs every command once) and the table shows
 # medians of N rounds (default 3). "before" columns run the same binaries
 # with the XML library's own identity-constraint check
-# (ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0); by default only on the real
-# documents, as the library's check takes minutes on the generated ones
-# (--before-all runs them there too). ratio = qif-validate / (xmllint +
+# (ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0), or with --before image without
+# the grammar image (ORVEL_QIF_GRAMMAR_IMAGE=0: the schema set compiled
+# from its files); by default only on the real documents, as the library's
+# check takes minutes on the generated ones (--before-all runs them there
+# too). Both qif-validate and the schema stage use the build's resources
+# folder (and so its grammar image, when the build made one). ratio = qif-validate / (xmllint +
 # xsltproc); stage/xmllint = the schema stage / xmllint --schema.
 # On the generated models only the schema stage and xmllint run by default:
 # the rule-check stylesheet grows faster than linearly there (minutes at
@@ -36,6 +39,7 @@ sizes="10 30 100"
 before_all=no
 whole_generated=no
 profile=no
+before_what=identity
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
@@ -45,16 +49,24 @@ while [ $# -gt 0 ]; do
     --before-all) before_all=yes ;;
     --whole-generated) whole_generated=yes ;;
     --profile) profile=yes ;;
+    --before) before_what=$2; shift ;;
     -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
 done
+case $before_what in
+  identity) before_env=ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0 ;;
+  image) before_env=ORVEL_QIF_GRAMMAR_IMAGE=0 ;;
+  *) echo "--before takes identity or image" >&2; exit 2 ;;
+esac
 qif_validate=$build/cli/qif-validate
 schema_stage=$build/bench/schema_stage
 check=$source_dir/resources/QIFCheck/Check.xsl
 samples=$shared/qif3-samples
 schema=$shared/qif3
+stage_qif=$build/resources
+[ -f "$stage_qif/QIFApplications/QIFDocument.xsd" ] || stage_qif=$schema
 for needed in "$qif_validate" "$schema_stage"; do
   [ -x "$needed" ] || { echo "missing $needed: build the project first (cmake --build $build)" >&2; exit 2; }
 done
@@ -125,9 +137,9 @@ for f in "${files[@]}"; do
   for ((r = 0; r < runs; r++)); do
     [ $whole = yes ] && ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 measure own "$qif_validate" --quiet "$f" "$work/report.xml"
     [ $whole = yes ] && [ $before = yes ] &&
-      ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0 measure lib "$qif_validate" --quiet "$f" "$work/report.xml"
-    ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 measure stage "$schema_stage" "$schema" "$f"
-    [ $before = yes ] && ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=0 measure stagelib "$schema_stage" "$schema" "$f"
+      (export "$before_env"; measure lib "$qif_validate" --quiet "$f" "$work/report.xml")
+    ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 measure stage "$schema_stage" "$stage_qif" "$f"
+    [ $before = yes ] && (export "$before_env"; measure stagelib "$schema_stage" "$stage_qif" "$f")
     measure xmllint xmllint --noout --nonet --schema "$work/QIFApplications/QIFDocument.xsd" "$f"
     if [ $whole = yes ]; then
       measure xsltproc xsltproc --nonet "$check" "$f"
@@ -144,7 +156,7 @@ for f in "${files[@]}"; do
     "$(seconds "$(median xmllint 1)")" "$(seconds "$(median xsltproc 1)")" "$(mib "$(median pair 2)")" \
     "$(ratio "$own" "$pair")" "$(ratio "$lib" "$pair")" "$(ratio "$(median stage 1)" "$(median xmllint 1)")"
 done
-echo "seconds: medians of $runs interleaved rounds, each command a fresh process"
+echo "seconds: medians of $runs interleaved rounds, each command a fresh process; before: $before_env"
 echo "MiB: peak RSS as GNU time reports it (after xsltproc: the larger of xmllint and xsltproc)"
 
 if [ "$profile" = yes ]; then

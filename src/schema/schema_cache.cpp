@@ -7,15 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
-#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/util/XMLUni.hpp>
-#include <xercesc/validators/common/Grammar.hpp>
-
 #include "os/file_stamp.h"
+#include "schema/grammar_image.h"
 #include "schema/qif_error_handler.h"
-#include "schema/schema_resolver.h"
+#include "schema/schema_compiler.h"
 #include "schema/xerces_owner.h"
 
 using namespace xercesc;
@@ -30,11 +25,12 @@ struct StampedFile {
 
 class KeptSchemaSet : public CompiledSchemaSet {
 public:
-    KeptSchemaSet(GrammarPoolOwner pool, std::vector<StampedFile> files)
-        : pool_(std::move(pool)), files_(std::move(files))
+    KeptSchemaSet(GrammarPoolOwner pool, std::vector<StampedFile> files, bool fromImage)
+        : pool_(std::move(pool)), files_(std::move(files)), fromImage_(fromImage)
     {
     }
     XMLGrammarPool* Pool() const override { return pool_.get(); }
+    bool FromImage() const override { return fromImage_; }
 
     bool Unchanged() const
     {
@@ -48,6 +44,7 @@ public:
 private:
     GrammarPoolOwner pool_;
     std::vector<StampedFile> files_;
+    bool fromImage_;
 };
 
 // A compiled set, or the files of a set that did not compile cleanly (so
@@ -82,6 +79,7 @@ bool EnabledByEnvironment()
 struct Cache {
     std::mutex mutex;
     bool enabled = true;
+    bool imageEnabled = true;
     std::uint64_t uses = 0;
     std::map<std::string, CacheEntry> entries;
 
@@ -105,35 +103,36 @@ Cache& TheCache()
     return *cache;
 }
 
-// Compiles the set under `qifDir` as the schema stage's own parse would,
-// through the same resolver. Null when anything was reported.
-std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, std::vector<StampedFile>& files)
+// ORVEL_QIF_GRAMMAR_IMAGE=0 compiles the set from its files even where a
+// grammar image is.
+bool ImageEnabledByEnvironment()
 {
-    QIFErrorHandler diagnostics;
-    SchemaResolver resolver(qifDir, diagnostics);
-    GrammarPoolOwner pool(new XMLGrammarPoolImpl(XMLPlatformUtils::fgMemoryManager));
-    Grammar* grammar = nullptr;
-    {
-        const XercesOwner<SAX2XMLReaderImpl> loader(
-            new SAX2XMLReaderImpl(XMLPlatformUtils::fgMemoryManager, pool.get()));
-        loader->setFeature(XMLUni::fgSAX2CoreValidation, true);
-        loader->setFeature(XMLUni::fgXercesDynamic, false);
-        loader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-        loader->setFeature(XMLUni::fgXercesSchema, true);
-        loader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        loader->setErrorHandler(&diagnostics);
-        loader->setXMLEntityResolver(&resolver);
-        const std::unique_ptr<InputSource> entry = resolver.EntrySource();
-        grammar = loader->loadGrammar(*entry, Grammar::SchemaGrammarType, true);
+    const char* value = std::getenv("ORVEL_QIF_GRAMMAR_IMAGE");
+    return !(value && std::string(value) == "0");
+}
+
+// The set under `qifDir` from its grammar image when that matches the
+// files, else compiled as the schema stage's own parse would, through the
+// same resolver. Null when compiling reported anything.
+std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool useImage,
+                                             std::vector<StampedFile>& files)
+{
+    if (useImage && ImageEnabledByEnvironment()) {
+        LoadedGrammarImage image = LoadGrammarImage(qifDir);
+        if (image.status == GrammarImageStatus::Loaded) {
+            for (auto& file : image.files) files.push_back(StampedFile{std::move(file.path), file.stamp});
+            return std::make_shared<KeptSchemaSet>(std::move(image.pool), files, true);
+        }
     }
-    for (const std::string& path : resolver.ServedFiles()) {
+    QIFErrorHandler diagnostics;
+    CompiledSchemaFiles compiled = CompileSchemaSet(qifDir, diagnostics);
+    for (const std::string& path : compiled.files) {
         if (const auto stamp = os::StampOf(path)) files.push_back(StampedFile{path, *stamp});
     }
-    const bool clean = grammar && diagnostics.Warnings().empty() && diagnostics.Errors().empty() &&
-                       diagnostics.FatalErrors().empty();
-    if (!clean) return nullptr;
-    pool->lockPool();
-    return std::make_shared<KeptSchemaSet>(std::move(pool), files);
+    if (!compiled.pool) return nullptr;
+    BuildOnFirstUseParts(*compiled.pool);
+    compiled.pool->lockPool();
+    return std::make_shared<KeptSchemaSet>(std::move(compiled.pool), files, false);
 }
 
 }  // namespace
@@ -152,7 +151,7 @@ std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string&
     // Compiled under the lock: other threads wait for this set rather than
     // compile it again themselves.
     std::vector<StampedFile> files;
-    entry.set = Compile(qifDir, files);
+    entry.set = Compile(qifDir, cache.imageEnabled, files);
     entry.uncleanFiles = entry.set ? std::vector<StampedFile>() : std::move(files);
     return entry.set;
 }
@@ -162,6 +161,18 @@ void UseSchemaCache(bool enabled)
     Cache& cache = TheCache();
     const std::lock_guard<std::mutex> lock(cache.mutex);
     cache.enabled = enabled;
+    cache.entries.clear();
+}
+
+}  // namespace QIFValidation
+
+namespace QIFValidation {
+
+void UseGrammarImage(bool enabled)
+{
+    Cache& cache = TheCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.imageEnabled = enabled;
     cache.entries.clear();
 }
 

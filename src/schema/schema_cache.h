@@ -1,7 +1,10 @@
 // The QIF schema set, compiled once per process and qif dir.
 //
 // Compiling the schema set takes about a quarter of a second, most of a
-// run on a small document. A compiled set is kept and used for every later
+// run on a small document. A fresh process first looks for the set's
+// grammar image (grammar_image.h), which loads in about a third of that
+// time, and compiles the files only when there is no image that matches
+// them exactly. A compiled or loaded set is kept and used for every later
 // run on the same qif dir while none of the files it was compiled from has
 // changed (same size and modification time); a changed file is compiled
 // anew by the next run.
@@ -40,11 +43,18 @@ std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string&
 // and forgets every kept set. For tests that compare both ways.
 void UseSchemaCache(bool enabled);
 
+// ORVEL_QIF_GRAMMAR_IMAGE=0 makes the cache compile the files even where a
+// grammar image is. This turns the images off for this process, or on
+// again (they are on at start), and forgets every kept set.
+void UseGrammarImage(bool enabled);
+
 class CompiledSchemaSet {
 public:
     virtual ~CompiledSchemaSet() = default;
     // Locked: parses only read from it.
     virtual xercesc::XMLGrammarPool* Pool() const = 0;
+    // Loaded from the grammar image rather than compiled from the files.
+    virtual bool FromImage() const = 0;
 };
 
 }  // namespace QIFValidation
