@@ -72,7 +72,9 @@ private:
     bool failed_ = false;
     bool inPlace_ = false;
     bool anonymous_ = false;  // an O_TMPFILE file that has no name yet
-    bool readOnly_ = false;   // Windows: the old report has the read-only attribute
+#if defined(_WIN32)
+    bool readOnly_ = false;  // the old report has the read-only attribute
+#endif
     // POSIX: the folder-relative name of the report and of the temporary
     // file in dirFd_; Windows: their full paths.
     std::string finalName_;
