@@ -3,6 +3,8 @@
 #ifndef ORVEL_TEST_SUPPORT_H
 #define ORVEL_TEST_SUPPORT_H
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +12,20 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+
+#if defined(_WIN32)
+// The environment calls the tests use, in their Windows forms. _putenv_s
+// changes the process environment too, which the library's getenv reads.
+inline int setenv(const char* name, const char* value, int overwrite)
+{
+    if (!overwrite && std::getenv(name)) return 0;
+    return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
+// Windows folders have no POSIX mode bits. The tests' paths are UTF-8,
+// which the narrow _mkdir would read in the ANSI code page.
+int mkdir(const char* path, int mode);
+#endif
 
 namespace testsupport {
 
@@ -21,6 +37,11 @@ std::string BuildDir();    // the build tree
 // The assembled resources folder (QIFCheck + the schema set); the default
 // qif dir of the command-line host.
 std::string ResourcesDir();
+// The tools dir of the real rule-check tool (its bin/xsltproc): /usr on
+// Linux; on Windows the folder of the cross-built xsltproc.exe.
+std::string RealToolsDir();
+// That tool itself.
+std::string RealXsltproc();
 
 // Every *.qif / *.QIF below SamplesDir(), sorted.
 std::vector<std::string> SampleDocuments();
@@ -52,7 +73,8 @@ void LinkSchemaSet(const std::string& qifDir);
 // that user cannot read every path of `mustRead` (say, a checkout in a
 // private home folder).
 int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<std::string>& mustRead = {});
-// Writes an executable shell script.
+// Writes an executable shell script (on Windows just the file: Windows runs
+// no shell scripts).
 void WriteScript(const std::string& path, const std::string& body);
 
 // Collects what is written to the process's standard output (file
@@ -85,7 +107,11 @@ public:
     bool WasContacted() const;
 
 private:
+#if defined(_WIN32)
+    std::uintptr_t socket_ = 0;
+#else
     int fd_ = -1;
+#endif
     int port_ = 0;
 };
 
