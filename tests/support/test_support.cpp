@@ -235,7 +235,13 @@ XmlFile::XmlFile(const std::string& path)
     parser_->setDoNamespaces(false);
     parser_->setLoadExternalDTD(false);
     try {
+#if defined(_WIN32)
+        // A narrow name would be read in the ANSI code page; the path is UTF-8.
+        TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path.data()), path.size(), "UTF-8");
+        parser_->parse(wide.str());
+#else
         parser_->parse(path.c_str());
+#endif
     } catch (...) {
     }
 }

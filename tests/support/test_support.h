@@ -4,6 +4,9 @@
 #define ORVEL_TEST_SUPPORT_H
 
 #include <cstdint>
+#if defined(_WIN32)
+#include <fcntl.h>
+#endif
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -25,6 +28,10 @@ inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1
 // Windows folders have no POSIX mode bits. The tests' paths are UTF-8,
 // which the narrow _mkdir would read in the ANSI code page.
 int mkdir(const char* path, int mode);
+// What the tests' open() calls mean by it: not inherited by child processes.
+#if !defined(O_CLOEXEC)
+#define O_CLOEXEC _O_NOINHERIT
+#endif
 #endif
 
 namespace testsupport {
@@ -71,11 +78,19 @@ void LinkSchemaSet(const std::string& qifDir);
 // root, which file permissions would not stop. Returns 0 when `body`
 // returned true, 1 when false, and 77 when the switch was impossible or
 // that user cannot read every path of `mustRead` (say, a checkout in a
-// private home folder).
+// private home folder). On Windows, which has no POSIX permission bits,
+// always 77.
 int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<std::string>& mustRead = {});
 // Writes an executable shell script (on Windows just the file: Windows runs
 // no shell scripts).
 void WriteScript(const std::string& path, const std::string& body);
+
+#if defined(_WIN32)
+// Copies the stand-in rule-check program (tests/windows/fake_tool.cpp) to
+// `path`: where the Linux tests write a shell script, it records each run
+// in "runs" beside itself and prints the file "output" beside itself.
+void InstallFakeTool(const std::string& path);
+#endif
 
 // Collects what is written to the process's standard output (file
 // descriptor 1, so both C and C++ streams) while the object lives.

@@ -94,16 +94,20 @@ void LinkSchemaSet(const std::string& qifDir)
         fs::copy(fs::u8path(SchemaDir() + "/" + part), fs::u8path(qifDir + "/" + part), fs::copy_options::recursive);
 }
 
-// There is no root whose file permissions Windows would ignore, and no
-// switching to another user inside a test: the body runs as it is.
-int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<std::string>&)
-{
-    return body() ? 0 : 1;
-}
+// The callers take away POSIX permission bits (chmod) and need a user they
+// bind; Windows files have no such bits (a folder's read-only attribute
+// does not stop writes into it), so there is no such run: 77, skipped.
+int RunWithoutPrivileges(const std::function<bool()>&, const std::vector<std::string>&) { return 77; }
 
 // Windows does not run shell scripts: the file is written for a test that
 // reads it back, but no tool can be started from it.
 void WriteScript(const std::string& path, const std::string& body) { WriteFile(path, body); }
+
+void InstallFakeTool(const std::string& path)
+{
+    if (!::CopyFileW(Wide(ORVEL_TEST_FAKE_TOOL).c_str(), Wide(path).c_str(), FALSE))
+        throw std::runtime_error("cannot copy the stand-in tool to " + path);
+}
 
 StdoutCapture::StdoutCapture()
 {

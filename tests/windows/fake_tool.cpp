@@ -6,8 +6,15 @@
 //   *crash*  ends the process that started it (a batch's worker) as a
 //            crash would (0xC0000005);
 //   other    says one line on standard error and prints a clean result.
+// Beside a file named "output" it is the GoogleTest programs' stand-in
+// instead (their shell script on Linux): each run adds a line to "runs"
+// beside it and prints that file.
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -27,10 +34,37 @@ DWORD ParentProcessId()
     return parent;
 }
 
+// The folder of this program, with its separator.
+std::wstring OwnFolder()
+{
+    wchar_t path[32768];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, 32768);
+    std::wstring own(path, length);
+    return own.substr(0, own.find_last_of(L"\\/") + 1);
+}
+
+// Acts as the test programs' stand-in when there is an output file.
+bool PrintOutputFile()
+{
+    const std::wstring here = OwnFolder();
+    FILE* output = ::_wfopen((here + L"output").c_str(), L"rb");
+    if (!output) return false;
+    if (FILE* runs = ::_wfopen((here + L"runs").c_str(), L"ab")) {
+        std::fputs("run\n", runs);
+        std::fclose(runs);
+    }
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) std::fwrite(buffer, 1, got, stdout);
+    std::fclose(output);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (PrintOutputFile()) return 0;
     if (argc >= 3 && std::strcmp(argv[argc - 1], argv[argc - 2]) == 0) return 0;
     const char* document = argc > 1 ? argv[argc - 1] : "";
     if (std::strstr(document, "slow")) {
