@@ -32,6 +32,12 @@ int mkdir(const char* path, int mode);
 #if !defined(O_CLOEXEC)
 #define O_CLOEXEC _O_NOINHERIT
 #endif
+#include "posix_shims_windows.h"
+// Starts a test that has no Windows form: there it is reported as skipped
+// with `reason`; elsewhere it does nothing.
+#define ORVEL_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << reason
+#else
+#define ORVEL_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
 #endif
 
 namespace testsupport {
@@ -86,6 +92,7 @@ int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<st
 void WriteScript(const std::string& path, const std::string& body);
 
 #if defined(_WIN32)
+std::wstring Utf8ToWide(const std::string& utf8);
 // Copies the stand-in rule-check program (tests/windows/fake_tool.cpp) to
 // `path`: where the Linux tests write a shell script, it records each run
 // in "runs" beside itself and prints the file "output" beside itself.

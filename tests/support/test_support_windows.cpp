@@ -18,19 +18,8 @@
 
 namespace fs = std::filesystem;
 
-int mkdir(const char* path, int)
-{
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size > 0 ? size : 1), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), size);
-    return ::_wmkdir(wide.c_str());
-}
-
 namespace testsupport {
-
-namespace {
-
-std::wstring Wide(const std::string& utf8)
+std::wstring Utf8ToWide(const std::string& utf8)
 {
     if (utf8.empty()) return {};
     const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -38,6 +27,23 @@ std::wstring Wide(const std::string& utf8)
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
     return wide;
 }
+}  // namespace testsupport
+
+int mkdir(const char* path, int) { return ::_wmkdir(testsupport::Utf8ToWide(path).c_str()); }
+
+int link(const char* existing, const char* name)
+{
+    if (::CreateHardLinkW(testsupport::Utf8ToWide(name).c_str(), testsupport::Utf8ToWide(existing).c_str(), nullptr))
+        return 0;
+    errno = EACCES;
+    return -1;
+}
+
+namespace testsupport {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8); }
 
 std::string Narrow(const std::wstring& wide)
 {

@@ -348,13 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         SelfReportCase{"HardLink",
                        [](const RunFolder& run, int) {
-#if defined(_WIN32)
-                           std::filesystem::create_hard_link(std::filesystem::u8path(run.path("doc.qif")),
-                                                             std::filesystem::u8path(run.path("hard.xml")));
-#else
                            if (::link(run.path("doc.qif").c_str(), run.path("hard.xml").c_str()) != 0)
                                throw std::runtime_error("link failed");
-#endif
                            return run.path("hard.xml");
                        }},
         SelfReportCase{"ProcSelfFd",
