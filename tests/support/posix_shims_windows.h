@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -47,6 +48,28 @@ inline unsigned umask(unsigned) { return 0; }
 #define WIFSIGNALED(status) 0
 #define WEXITSTATUS(status) 0
 #define WTERMSIG(status) 0
+
+#define SIGCHLD 17
+#define SIGPIPE 13
+#define SIGHUP 1
+#define SIGQUIT 3
+#define WNOHANG 1
+struct sigaction {
+    void (*sa_handler)(int);
+    int sa_flags;
+    int sa_mask;
+};
+inline int sigaction(int, const struct sigaction*, struct sigaction*) { return orvel_unavailable(); }
+using sigset_t = int;
+inline int sigemptyset(sigset_t*) { return 0; }
+inline int sigaddset(sigset_t*, int) { return 0; }
+#define SIGUSR1 10
+#define SIG_BLOCK 0
+#define SIG_SETMASK 2
+// winpthreads makes this a macro that does nothing.
+#undef pthread_sigmask
+inline int pthread_sigmask(int, const sigset_t*, sigset_t*) { return orvel_unavailable(); }
+inline int getpgrp() { return orvel_unavailable(); }
 
 using rlim_t = unsigned long long;
 struct rlimit {
