@@ -1,10 +1,14 @@
 #include "browser_session.h"
 
+#if defined(_WIN32)
+#include "test_support.h"
+#else
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +16,22 @@
 
 namespace htmltest {
 
+#if defined(_WIN32)
+// The browser tests drive Linux's chromium through node; a Windows build
+// under Wine has neither, so nothing is run there and every browser test
+// says why it is skipped.
+RunResult Run(const std::vector<std::string>&, int)
+{
+    RunResult result;
+    result.output = "no Windows form";
+    return result;
+}
+
+std::string BrowserUnavailableReason()
+{
+    return "the browser tests drive chromium through node, which a Windows build under Wine does not have";
+}
+#else
 RunResult Run(const std::vector<std::string>& argv, int timeoutSeconds)
 {
     RunResult result;
@@ -59,8 +79,11 @@ RunResult Run(const std::vector<std::string>& argv, int timeoutSeconds)
     return result;
 }
 
+#endif
+
 namespace {
 
+#if !defined(_WIN32)
 std::string Chromium()
 {
     if (const char* env = std::getenv("ORVEL_CHROMIUM")) return env;
@@ -78,6 +101,7 @@ bool IsExecutableOnPath(const std::string& name)
 {
     return Run({"sh", "-c", "command -v " + name}, 10).status == 0;
 }
+#endif
 
 std::string DecodeJsonString(const std::string& text)
 {
@@ -126,6 +150,7 @@ std::string DecodeJsonString(const std::string& text)
 
 }  // namespace
 
+#if !defined(_WIN32)
 std::string BrowserUnavailableReason()
 {
     if (Chromium().empty()) return "no chromium on PATH (scripts/setup-web.sh installs Debian's chromium)";
@@ -136,6 +161,7 @@ std::string BrowserUnavailableReason()
     if (!HTML_VIEWER_BUILT) return "this build has no 3D view bundled (run scripts/setup-web.sh, then reconfigure)";
     return {};
 }
+#endif
 
 std::string PageView::One(const std::string& key) const
 {
@@ -159,8 +185,12 @@ const std::vector<std::string>& PageView::All(const std::string& key) const
 std::vector<PageView> ViewPages(const std::vector<std::string>& pages, const std::vector<std::string>& options,
                                 std::string& log)
 {
+#if defined(_WIN32)
+    std::vector<std::string> argv;
+#else
     std::vector<std::string> argv = {"env", "NODE_PATH=" + std::string(HTML_NODE_MODULES),
                                      "CHROMIUM=" + Chromium(), "node", HTML_BROWSER_CHECK};
+#endif
     argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), pages.begin(), pages.end());
     const RunResult run = Run(argv, 500);

@@ -34,6 +34,7 @@ std::string Page(const HtmlReportInput& input)
 // Every text from the document and the report is untrusted.
 TEST(HtmlPage, HostileTextsNeverBecomeMarkup)
 {
+    ORVEL_SKIP_ON_WINDOWS("the document's name holds '<' and '>', which no Windows file name can");
     testsupport::TempDir dir;
     const std::string name = dir / "<script>alert(1)<!--.qif";
     testsupport::WriteFile(name, "<QIFDocument>\n<!-- </script><script>alert(2)</script> -->\n</QIFDocument>\n");
@@ -115,8 +116,14 @@ TEST(HtmlPage, ThePageNeverReplacesTheDocument)
     const std::string document = dir / "d.qif";
     testsupport::WriteFile(document, "<QIFDocument/>");
     ASSERT_EQ(link(document.c_str(), (dir / "hard.html").c_str()), 0);
+#if defined(_WIN32)
+    // No Unix symbolic links on Windows (Wine shows them as the files they lead to).
+    const std::vector<std::string> targets{document, dir / "hard.html", dir / "./d.qif"};
+#else
     ASSERT_EQ(symlink(document.c_str(), (dir / "soft.html").c_str()), 0);
-    for (const std::string& target : {document, dir / "hard.html", dir / "soft.html", dir / "./d.qif"}) {
+    const std::vector<std::string> targets{document, dir / "hard.html", dir / "soft.html", dir / "./d.qif"};
+#endif
+    for (const std::string& target : targets) {
         HtmlReportInput input;
         input.documentPath = document;
         std::string error;

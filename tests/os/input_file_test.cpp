@@ -15,7 +15,12 @@ namespace {
 TEST(InputFile, ReadsAFileWithAnOddName)
 {
     TempDir dir;
+#if defined(_WIN32)
+    // No Windows file name holds '"'.
+    const std::string path = dir / "odd \xC3\xA9 # % ' $(x).qif";
+#else
     const std::string path = dir / "odd \xC3\xA9 # % ' \" $(x).qif";
+#endif
     testsupport::WriteFile(path, "hello");
     InputFile file(path);
     ASSERT_TRUE(file.IsOpen());
@@ -36,6 +41,7 @@ TEST(InputFile, MissingFilesAndFoldersDoNotOpen)
 
 TEST(InputFile, DescriptorIsNotInheritedByChildren)
 {
+    ORVEL_SKIP_ON_WINDOWS("/proc/self/fd and fcntl(F_GETFD) have no Windows form");
     TempDir dir;
     testsupport::WriteFile(dir / "f", "x");
     InputFile file(dir / "f");

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 using namespace QIFValidation::os;
 
 namespace {
 
 TEST(Paths, NormalizeRemovesDotsAndRepeatedSeparators)
 {
+    ORVEL_SKIP_ON_WINDOWS("POSIX path forms; tests/windows/paths_test.cpp checks the Windows ones");
     const struct {
         const char* in;
         const char* out;
@@ -39,6 +42,7 @@ TEST(Paths, DirectoryAndBaseName)
 
 TEST(Paths, InsideDirectoryComparesWholeComponents)
 {
+    ORVEL_SKIP_ON_WINDOWS("POSIX path forms; tests/windows/paths_test.cpp checks the Windows ones");
     EXPECT_TRUE(IsInsideDirectory("/q/QIFLibrary/a.xsd", "/q"));
     EXPECT_TRUE(IsInsideDirectory("/q/a.xsd", "/q/"));
     EXPECT_FALSE(IsInsideDirectory("/qq/a.xsd", "/q"));

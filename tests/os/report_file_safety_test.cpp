@@ -10,9 +10,11 @@
 #include <ostream>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,7 +36,7 @@ const char* const kDocument = "<QIFDocument>the document under validation</QIFDo
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -73,6 +75,13 @@ class ReportNamesTheDocument : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ReportNamesTheDocument, IsRefusedAndTheDocumentStaysAsItWas)
 {
+#if defined(_WIN32)
+    for (const char* posix : {"SymbolicLink", "AbsoluteSymbolicLink", "LinkToALink", "LinkThroughAFolderLink",
+                              "ProcSelfFd", "DevFd", "LinkToProcSelfFd"})
+        if (std::string(GetParam().name) == posix)
+            GTEST_SKIP() << "no Windows form: Unix symbolic links (Wine shows them as the files they lead to), "
+                            "/proc/self/fd and /dev/fd";
+#endif
     TempDir dir;
     const std::string document = dir / "doc.qif";
     WriteFile(document, kDocument);
@@ -164,6 +173,7 @@ TEST(ReportFileProtection, TheIdentityReadCountsAfterTheDocumentWasRenamed)
 // refused rather than done through the new name.
 TEST(ReportFileProtection, PathChangedToTheDocumentDuringTheWrite)
 {
+    ORVEL_SKIP_ON_WINDOWS("Unix symbolic links have no Windows form (Wine shows them as the files they lead to)");
     const std::function<void(const TempDir&)> swaps[] = {
         [](const TempDir& dir) {
             ::unlink((dir / "report.xml").c_str());
@@ -191,6 +201,7 @@ TEST(ReportFileProtection, PathChangedToTheDocumentDuringTheWrite)
 // written through: the file it leads to is untouched.
 TEST(ReportFileProtection, LinkSwappedInDuringTheWriteIsNotFollowed)
 {
+    ORVEL_SKIP_ON_WINDOWS("Unix symbolic links have no Windows form (Wine shows them as the files they lead to)");
     TempDir dir;
     WriteFile(dir / "other.txt", "someone else's file");
     WriteFile(dir / "report.xml", "old");
@@ -260,6 +271,7 @@ private:
 
 TEST(ReportFileLimits, FileSizeLimitFailsCleanlyAtItsEdge)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no per-process file size limit (RLIMIT_FSIZE)");
     constexpr rlim_t kLimit = 3 * ReportFile::kBufferSize + 17;
     TempDir dir;
     WriteFile(dir / "report.xml", "old");
@@ -293,6 +305,7 @@ bool AnonymousFilesWork(const std::string& dir)
 // went out) leaves the folder as it was: the file it wrote has no name.
 TEST(ReportFileInterrupted, KilledWriterLeavesNoFile)
 {
+    ORVEL_SKIP_ON_WINDOWS("needs fork and SIGKILL; tests/windows/ kills a batch under Wine instead");
     for (const bool oldReport : {false, true}) {
         TempDir dir;
         if (!AnonymousFilesWork(dir.path())) GTEST_SKIP() << "no O_TMPFILE here: a named temporary file is used";

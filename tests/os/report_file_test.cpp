@@ -21,7 +21,7 @@ namespace {
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -52,6 +52,7 @@ TEST(ReportFile, CreatesANewFileWithTheUsualPermissions)
 
 TEST(ReportFile, ReplacesAnOldReportAndKeepsItsPermissions)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows files have no POSIX permission bits");
     TempDir dir;
     WriteFile(dir / "report.xml", "old old old old");
     ::chmod((dir / "report.xml").c_str(), 0640);
@@ -76,6 +77,7 @@ TEST(ReportFile, UnfinishedWriteLeavesTheOldReportAndNoTemporaryFile)
 
 TEST(ReportFile, FollowsSymbolicLinks)
 {
+    ORVEL_SKIP_ON_WINDOWS("Unix symbolic links have no Windows form (Wine shows them as the files they lead to)");
     TempDir dir;
     ::mkdir((dir / "real").c_str(), 0755);
     WriteFile(dir / "real/target.xml", "old");
@@ -97,6 +99,7 @@ TEST(ReportFile, FollowsSymbolicLinks)
 // fails and leaves every link as it was.
 TEST(ReportFile, LinkChainUpToTheKernelsLimit)
 {
+    ORVEL_SKIP_ON_WINDOWS("Unix symbolic links have no Windows form (Wine shows them as the files they lead to)");
     constexpr int kLimit = 40;
     TempDir dir;
     auto chain = [&](const std::string& prefix, int links) {
@@ -121,6 +124,7 @@ TEST(ReportFile, LinkChainUpToTheKernelsLimit)
 
 TEST(ReportFile, DevicesAreWrittenInPlace)
 {
+    ORVEL_SKIP_ON_WINDOWS("/dev/null has no Windows form; tests/windows/report_file_test.cpp writes NUL and CON");
     EXPECT_TRUE(WriteWhole("/dev/null", "discarded"));
     struct stat st;
     ASSERT_EQ(::stat("/dev/null", &st), 0);
@@ -135,6 +139,7 @@ TEST(ReportFile, FullDeviceIsAFailure)
 
 TEST(ReportFile, FifoIsWrittenInPlace)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs in the file system");
     TempDir dir;
     const std::string fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -177,6 +182,7 @@ TEST(ReportFile, ReadOnlyFolderFails)
 
 TEST(ReportFile, NoDescriptorIsLeft)
 {
+    ORVEL_SKIP_ON_WINDOWS("/proc/self/fd has no Windows form (under Wine it lists Wine's own descriptors)");
     TempDir dir;
     auto count = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
     const auto before = count();

@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 
 TEST(ExecuteCommand, AToolThatCannotBeStartedGivesTheMessageWithoutLineEndAndNoOutput)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     StdoutCapture capture;
     const CommandResult result =
@@ -36,6 +37,7 @@ TEST(ExecuteCommand, AToolThatCannotBeStartedGivesTheMessageWithoutLineEndAndNoO
 // no message for those.
 TEST(ExecuteCommand, PrintsTheMessageOnlyWhenTheToolGaveNothing)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     struct Case {
         const char* label;
         const char* body;

@@ -16,6 +16,26 @@ FakeTool::FakeTool(const std::string& folderName) : toolsDir_(dir_ / folderName)
     Serve("");
 }
 
+#if defined(_WIN32)
+void FakeTool::Serve(const std::string& output, int exitCode)
+{
+    const std::string bin = toolsDir_ + "/bin/";
+    if (!testsupport::PathExists(program())) testsupport::InstallFakeTool(program());
+    testsupport::WriteFile(bin + "output", output);
+    testsupport::WriteFile(bin + "exit-code", std::to_string(exitCode));
+    fs::remove(fs::u8path(bin + "argv"));
+}
+
+std::vector<std::string> FakeTool::RecordedArguments() const
+{
+    std::vector<std::string> lines;
+    const std::string argv = toolsDir_ + "/bin/argv";
+    if (!testsupport::PathExists(argv)) return lines;
+    std::istringstream text(testsupport::ReadFile(argv));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+#else
 void FakeTool::Serve(const std::string& output, int exitCode)
 {
     if (dir_.path().find('\'') != std::string::npos)
@@ -38,6 +58,7 @@ std::vector<std::string> FakeTool::RecordedArguments() const
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
 }
+#endif
 
 StylesheetFolder::StylesheetFolder(bool withSchemaSet)
 {

@@ -11,7 +11,9 @@ namespace rulechecktest {
 
 // A shell script placed as <toolsDir>/bin/xsltproc. It records its argument
 // vector ($0 first, one per line) and prints a chosen output byte for byte,
-// for output that the real xsltproc would never print.
+// for output that the real xsltproc would never print. On Windows it is
+// tests/windows/fake_tool.cpp's program, which does the same with files
+// beside itself.
 class FakeTool {
 public:
     // `folderName` is created inside a fresh temporary folder and becomes
@@ -19,7 +21,11 @@ public:
     explicit FakeTool(const std::string& folderName = "tools");
     void Serve(const std::string& output, int exitCode = 0);
     const std::string& toolsDir() const { return toolsDir_; }
+#if defined(_WIN32)
+    std::string program() const { return toolsDir_ + "/bin/xsltproc.exe"; }
+#else
     std::string program() const { return toolsDir_ + "/bin/xsltproc"; }
+#endif
     // Empty when the tool did not run.
     std::vector<std::string> RecordedArguments() const;
     // A file name in the temporary folder, for the tests' own files.

@@ -71,7 +71,7 @@ std::string Exploded(const std::string& name)
 bool StylesheetAvailable()
 {
     return testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") &&
-           testsupport::PathExists("/usr/bin/xsltproc");
+           testsupport::PathExists(testsupport::RealXsltproc());
 }
 
 // Every finding of the report, in order; the parameter findings left out.
@@ -80,7 +80,7 @@ std::vector<Finding> Findings(const std::string& input, const std::string& qifDi
     TempDir out;
     const std::string report = out / "report.xml";
     testsupport::StdoutCapture capture;
-    QIFValidation::QIFValidator validator(input.c_str(), report.c_str(), "/usr", qifDir.c_str());
+    QIFValidation::QIFValidator validator(input.c_str(), report.c_str(), testsupport::RealToolsDir().c_str(), qifDir.c_str());
     const bool written = validator.Validate();
     const std::string printed = capture.Finish();
     EXPECT_TRUE(written) << printed;
@@ -174,6 +174,7 @@ protected:
 // By default no other file is read and the reports are those of before.
 TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     // A FIFO with one byte in it: whoever opened and read it would take the
     // byte (a plain open would hang the run instead of passing).
@@ -205,6 +206,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
 
 TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const Environment on(kOn, "1");
     const auto findings = Findings(testsupport::SamplesDir() + "/SampleXSLTCheckInstanceFiles/check_car.QIF");
     const auto f3 = OfCheck(findings, "F3");
@@ -224,6 +226,7 @@ TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther
 
 TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDepthLimit)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const Environment on(kOn, "1");
     // Statistics -> two results files -> the plan: at MaxRecursionLevel 1
     // each results file is checked, and its link to the plan is not opened.
@@ -249,6 +252,7 @@ TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDept
 
 TEST_F(LinkedDocuments, MaxRecursionLevelBoundsWhatIsOpened)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const Environment on(kOn, "1");
     {
         // 0: the validated document's own entries are at the limit.
@@ -270,6 +274,7 @@ TEST_F(LinkedDocuments, MaxRecursionLevelBoundsWhatIsOpened)
 
 TEST_F(LinkedDocuments, TheParametersFileSwitchesThemOnAndTheEnvironmentOff)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const QifDir file("1", true);
     {
         const Environment on(kOn, nullptr);
@@ -283,6 +288,7 @@ TEST_F(LinkedDocuments, TheParametersFileSwitchesThemOnAndTheEnvironmentOff)
 // document checked once; nothing past the limit.
 TEST_F(LinkedDocuments, LinkedFindingsAreMarkedAndEachDocumentIsCheckedOnce)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     fs::create_directory(dir / "sub");
     // main -> a, sub/b; a -> main (a cycle), sub/b; sub/b -> c (past level 2).
@@ -306,6 +312,7 @@ TEST_F(LinkedDocuments, LinkedFindingsAreMarkedAndEachDocumentIsCheckedOnce)
 
 TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     fs::create_directory(dir / "root");
     WriteFile(dir / "secret.txt", "top secret");
@@ -364,6 +371,7 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
 // F5 in its three forms and D3 on the chains, against a small plan.
 TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightType)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     WriteFile(dir / "plan.QIF",
               Qif("qp",
@@ -419,6 +427,7 @@ TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightTyp
 // together: a host's bound does not grow with the number of links.
 TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     fs::create_directory(dir / "tools");
     fs::create_directory(dir / "tools/bin");
@@ -455,6 +464,7 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
 // tool: the run that could have read it gives no result.
 TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     fs::create_directory(dir / "tools");
     fs::create_directory(dir / "tools/bin");
@@ -484,6 +494,7 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
 // document() as the one file, and the report names it as it is.
 TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFile)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     const std::string name = "sp ace/Pl#an %\xC3\xBC'\".QIF";
     fs::create_directory(dir / "sp ace");
@@ -507,6 +518,7 @@ TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFi
 // and keep their marks.
 TEST_F(LinkedDocuments, LinkedQualityFindingsPassTheFreeEdgeFilter)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     // The open tetrahedron: three free edges (dropped) and three unused
     // vertices (kept).

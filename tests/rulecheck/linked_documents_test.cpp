@@ -94,6 +94,7 @@ class ResolveLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
         fs::create_directories(tmp_ / "root/sub");
         fs::create_directories(tmp_ / "root/dir");
         WriteFile(tmp_ / "root/a.QIF", "a");
@@ -211,6 +212,7 @@ TEST_F(ResolveLinkTest, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefu
 
 TEST(LinkedDocumentUri, EveryByteButUnreservedOnesAndSlashesIsPercentEncoded)
 {
+    ORVEL_SKIP_ON_WINDOWS("the POSIX form of a file URI; the Windows one (file:///C:/...) is not resolved yet");
     EXPECT_EQ(FileUri("/a/b-c_d.e~f/G9.QIF"), "file:///a/b-c_d.e~f/G9.QIF");
     EXPECT_EQ(FileUri("/a b/\xC3\xBC#%'\"&<.QIF"), "file:///a%20b/%C3%BC%23%25%27%22%26%3C.QIF");
     EXPECT_EQ(FileUri("/c:/x"), "file:///c%3A/x");
@@ -399,6 +401,7 @@ TEST(LinkedDocumentWalk, ListsEveryEntryUpToTheEntryLimitAndNoMore)
 
 TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtTheDepthLimit)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     testsupport::EnsureXercesInitialized();
     TempDir dir;
     const auto link = [](const std::string& id, const std::string& qpid, const std::string& uri) {
@@ -454,6 +457,7 @@ TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtT
 
 TEST(LinkedDocumentWalk, OpensNoMoreThanTheDocumentLimit)
 {
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     testsupport::EnsureXercesInitialized();
     TempDir dir;
     std::string entries;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include <pthread.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,7 @@ private:
 // holds the pipe is not waited for either.
 TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     struct Case {
         const char* label;
         const char* body;
@@ -103,6 +106,7 @@ TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
 // ends just before the limit is waited for; its status counts.
 TEST(RunCollectingStdout, WaitsForAToolThatClosesItsOutputAndEndsWithinTheLimit)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     PidTool tool("printf done\nexec >&-\nsleep 0.5\nexit 6\n");
     const ChildResult result = tool.Run({kShortLimit * 2, kRoomyCap});
     EXPECT_EQ(result.end, ChildEnd::Exited);
@@ -114,6 +118,7 @@ TEST(RunCollectingStdout, WaitsForAToolThatClosesItsOutputAndEndsWithinTheLimit)
 // the pipe) does not leave it running in the host's name.
 TEST(RunCollectingStdout, KillsWhatAToolLeftRunningWhenItEnds)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     PidTool tool("sleep 100 > /dev/null 2>&1 &\necho $! >> \"$1\"\necho done\n");
     const ChildResult result = tool.Run({60s, kRoomyCap});
     EXPECT_EQ(result.end, ChildEnd::Exited);
@@ -126,6 +131,7 @@ TEST(RunCollectingStdout, KillsWhatAToolLeftRunningWhenItEnds)
 
 TEST(RunCollectingStdout, AcceptsOutputUpToTheCapAndNotOneByteMore)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     struct Case {
         std::size_t cap;
         std::size_t bytes;
@@ -153,6 +159,7 @@ TEST(RunCollectingStdout, AcceptsOutputUpToTheCapAndNotOneByteMore)
 // writer and its children are killed.
 TEST(RunCollectingStdout, StopsAnEndlessWriterAtTheCap)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     PidTool tool("sleep 100 &\necho $! >> \"$1\"\nexec cat /dev/zero\n");
     const std::vector<int> descriptors = rulechecktest::OpenDescriptors();
     const ChildResult result = tool.Run({60s, 4 * 1024 * 1024});
@@ -169,6 +176,7 @@ TEST(RunCollectingStdout, StopsAnEndlessWriterAtTheCap)
 // SIGKILL so that no code of its own runs) takes the tool with it.
 TEST(RunCollectingStdout, TheToolDiesWithItsHost)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     PidTool tool("echo $$ >> \"$1\"\nexec sleep 100\n");
     const pid_t host = ::fork();
     ASSERT_GE(host, 0);
@@ -192,6 +200,7 @@ TEST(RunCollectingStdout, TheToolDiesWithItsHost)
 // reads its own state.
 TEST(RunCollectingStdout, TheToolStartsWithDefaultSignalsAndNoneBlocked)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     const int ignored[] = {SIGPIPE, SIGINT, SIGXFSZ, SIGHUP, SIGQUIT};
@@ -217,6 +226,7 @@ TEST(RunCollectingStdout, TheToolStartsWithDefaultSignalsAndNoneBlocked)
 // and the host's own group and signals are left as they were.
 TEST(RunCollectingStdout, TheToolLeadsAProcessGroupOfItsOwn)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     // The fifth field of /proc/PID/stat is the process group.
     WriteScript(dir / "tool", "#!/bin/sh\necho $$ $(cut -d' ' -f5 /proc/$$/stat)\n");

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include "test_support.h"
+
 namespace rulechecktest {
 namespace {
 

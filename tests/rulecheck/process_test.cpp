@@ -79,6 +79,7 @@ std::string RunScript(const TempDir& dir, const std::string& body)
 // byte; what matters is that all of them come back in order.
 TEST(RunCollectingStdout, ReturnsTheOutputByteForByte)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     struct Case {
         const char* label;
         std::string bytes;
@@ -113,6 +114,7 @@ TEST(RunCollectingStdout, ReturnsTheOutputByteForByte)
 // a signal is told apart from an exit.
 TEST(RunCollectingStdout, ReportsHowTheToolEnded)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     struct Case {
         const char* label;
         const char* body;
@@ -152,6 +154,7 @@ TEST(RunCollectingStdout, ReportsHowTheToolEnded)
 // and nothing in it is expanded or executed. printf is started directly.
 TEST(RunCollectingStdout, ArgumentsReachTheProgramUnchangedAndNothingElseRuns)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     const std::string marker = dir / "ran";
     const std::vector<std::string> arguments = {
@@ -184,6 +187,7 @@ TEST(RunCollectingStdout, ArgumentsReachTheProgramUnchangedAndNothingElseRuns)
 
 TEST(RunCollectingStdout, ReportsAProgramThatCannotBeStarted)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     WriteFile(dir / "not-executable", "#!/bin/sh\necho hi\n");
     ::chmod((dir / "not-executable").c_str(), 0644);
@@ -210,6 +214,7 @@ TEST(RunCollectingStdout, ReportsAProgramThatCannotBeStarted)
 
 TEST(RunCollectingStdout, TheChildGetsTheHostsWorkingDirectoryAndEnvironment)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     ::setenv("ORVEL_PROCESS_TEST", "value with blanks", 1);
     const std::string output = RunScript(dir, "pwd\nprintf '%s' \"$ORVEL_PROCESS_TEST\"\n");
@@ -221,6 +226,7 @@ TEST(RunCollectingStdout, TheChildGetsTheHostsWorkingDirectoryAndEnvironment)
 // child reads the host's standard input.
 TEST(RunCollectingStdout, TheChildUsesTheHostsStandardInputAndError)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     WriteFile(dir / "stdin", "from the host's input");
     std::string output;
@@ -238,6 +244,7 @@ TEST(RunCollectingStdout, TheChildUsesTheHostsStandardInputAndError)
 // another pipe) open.
 TEST(RunCollectingStdout, TheChildInheritsNoOtherDescriptorOfTheHost)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     WriteFile(dir / "host-file", "x");
     const int hostFd = ::open((dir / "host-file").c_str(), O_RDONLY);  // no O_CLOEXEC
@@ -251,6 +258,7 @@ TEST(RunCollectingStdout, TheChildInheritsNoOtherDescriptorOfTheHost)
 
 TEST(RunCollectingStdout, LeavesNoChildAndNoDescriptorBehind)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     WriteFile(dir / "big", std::string(300000, 'b'));
     const std::vector<int> before = rulechecktest::OpenDescriptors();
@@ -269,6 +277,7 @@ TEST(RunCollectingStdout, LeavesNoChildAndNoDescriptorBehind)
 // descriptor 1, and the tool's output would vanish.
 TEST(RunCollectingStdout, WorksWhenTheHostHasClosedItsStandardDescriptors)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     WriteScript(dir / "tool", "#!/bin/sh\necho collected\n");
     const int savedOut = ::dup(STDOUT_FILENO);
@@ -288,6 +297,7 @@ TEST(RunCollectingStdout, WorksWhenTheHostHasClosedItsStandardDescriptors)
 // hang or fail the run.
 TEST(RunCollectingStdout, WorksWhenTheHostIgnoresSigchld)
 {
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
     struct sigaction ignore {};
     struct sigaction previous {};

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <xercesc/util/XMLString.hpp>
 

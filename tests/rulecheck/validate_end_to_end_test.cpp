@@ -40,7 +40,7 @@ TEST(ValidateEndToEnd, WritesBothSectionsForEverySampleDocument)
     for (const std::string& document : testsupport::SampleDocuments()) {
         SCOPED_TRACE(document);
         const std::string report = out / "report.xml";
-        const RunOutcome run = Validate(document, report, "/usr", qif.path());
+        const RunOutcome run = Validate(document, report, testsupport::RealToolsDir(), qif.path());
         EXPECT_TRUE(run.result);
         EXPECT_EQ(run.printed, "");
         testsupport::XmlFile file(report);

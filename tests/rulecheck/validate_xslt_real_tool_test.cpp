@@ -21,7 +21,7 @@ using testsupport::TextContent;
 
 namespace {
 
-const char kToolsDir[] = "/usr";
+const std::string kToolsDir = testsupport::RealToolsDir();
 
 // What the test stylesheet must report for a document, worked out here from
 // the document itself.

@@ -1,6 +1,8 @@
 // Where the schema stage may read from: odd paths, no network, and nothing
 // the document itself names.
 #include <clocale>
+#include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <fcntl.h>
@@ -30,8 +32,17 @@ void LinkSchemaSet(const std::string& path)
 // A real copy of the schema set, for tests that change a schema file.
 void CopySchemaSet(const std::string& path)
 {
+#if defined(_WIN32)
+    namespace fs = std::filesystem;
+    fs::copy(fs::u8path(testsupport::SchemaDir()), fs::u8path(path), fs::copy_options::recursive);
+    // The shared set is read-only, and Windows neither changes nor deletes a
+    // read-only file.
+    for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(path)))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+#else
     const std::string command = "cp -r '" + testsupport::SchemaDir() + "' '" + path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+#endif
 }
 
 // Odd characters in both the document's path and the qif dir.
@@ -40,6 +51,12 @@ TEST(SchemaPaths, OddCharactersInPathsWork)
     const char* names[] = {"with blank", "non-ASCII \xC3\xA9\xE2\x82\xAC", "hash # and % percent",
                            "quotes ' and \"", "dollar $(x) `y`;"};
     for (const char* name : names) {
+#if defined(_WIN32)
+        if (std::string(name).find('"') != std::string::npos) {
+            std::cout << "skipped on Windows: \"" << name << "\" (no Windows file name holds '\"')\n";
+            continue;
+        }
+#endif
         for (const char* locale : {"C", "C.UTF-8"}) {
             std::setlocale(LC_ALL, locale);
             TempDir dir;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#if !defined(_WIN32)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -33,6 +35,13 @@ std::string SamplesDir() { return ORVEL_TEST_SAMPLES_DIR; }
 std::string SourceDir() { return ORVEL_TEST_SOURCE_DIR; }
 std::string BuildDir() { return ORVEL_TEST_BUILD_DIR; }
 std::string ResourcesDir() { return ORVEL_TEST_RESOURCES_DIR; }
+#if defined(_WIN32)
+std::string RealToolsDir() { return ORVEL_TEST_TOOLS_DIR; }
+std::string RealXsltproc() { return RealToolsDir() + "\\bin\\xsltproc.exe"; }
+#else
+std::string RealToolsDir() { return "/usr"; }
+std::string RealXsltproc() { return "/usr/bin/xsltproc"; }
+#endif
 
 std::vector<std::string> SampleDocuments()
 {
@@ -47,6 +56,8 @@ std::vector<std::string> SampleDocuments()
     return found;
 }
 
+#if !defined(_WIN32)
+// The Windows forms are in test_support_windows.cpp.
 TempDir::TempDir()
 {
     const char* base = std::getenv("TMPDIR");
@@ -70,22 +81,34 @@ TempDir::~TempDir()
     fs::remove_all(path_, ignored);
 }
 
+#endif
+
 void WriteFile(const std::string& path, const std::string& content)
 {
+#if defined(_WIN32)
+    // The paths are UTF-8; a narrow name would be read in the ANSI code page.
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
+#else
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+#endif
     out << content;
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path)
 {
+#if defined(_WIN32)
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+#else
     std::ifstream in(path, std::ios::binary);
+#endif
     if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+#if !defined(_WIN32)
 bool PathExists(const std::string& path)
 {
     struct stat st;
@@ -170,16 +193,18 @@ LoopbackListener::LoopbackListener()
 
 LoopbackListener::~LoopbackListener() { ::close(fd_); }
 
-std::string LoopbackListener::Url(const std::string& file) const
-{
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
-}
-
 bool LoopbackListener::WasContacted() const
 {
     const int client = ::accept(fd_, nullptr, nullptr);
     if (client >= 0) ::close(client);
     return client >= 0;
+}
+
+#endif
+
+std::string LoopbackListener::Url(const std::string& file) const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
 }
 
 std::string BillionLaughsDoctype(const std::string& root)
@@ -210,7 +235,13 @@ XmlFile::XmlFile(const std::string& path)
     parser_->setDoNamespaces(false);
     parser_->setLoadExternalDTD(false);
     try {
+#if defined(_WIN32)
+        // A narrow name would be read in the ANSI code page; the path is UTF-8.
+        TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path.data()), path.size(), "UTF-8");
+        parser_->parse(wide.str());
+#else
         parser_->parse(path.c_str());
+#endif
     } catch (...) {
     }
 }

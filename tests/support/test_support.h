@@ -3,6 +3,11 @@
 #ifndef ORVEL_TEST_SUPPORT_H
 #define ORVEL_TEST_SUPPORT_H
 
+#include <cstdint>
+#if defined(_WIN32)
+#include <fcntl.h>
+#endif
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +15,30 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+
+#if defined(_WIN32)
+// The environment calls the tests use, in their Windows forms. _putenv_s
+// changes the process environment too, which the library's getenv reads.
+inline int setenv(const char* name, const char* value, int overwrite)
+{
+    if (!overwrite && std::getenv(name)) return 0;
+    return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
+// Windows folders have no POSIX mode bits. The tests' paths are UTF-8,
+// which the narrow _mkdir would read in the ANSI code page.
+int mkdir(const char* path, int mode);
+// What the tests' open() calls mean by it: not inherited by child processes.
+#if !defined(O_CLOEXEC)
+#define O_CLOEXEC _O_NOINHERIT
+#endif
+#include "posix_shims_windows.h"
+// Starts a test that has no Windows form: there it is reported as skipped
+// with `reason`; elsewhere it does nothing.
+#define ORVEL_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << reason
+#else
+#define ORVEL_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
 
 namespace testsupport {
 
@@ -21,6 +50,11 @@ std::string BuildDir();    // the build tree
 // The assembled resources folder (QIFCheck + the schema set); the default
 // qif dir of the command-line host.
 std::string ResourcesDir();
+// The tools dir of the real rule-check tool (its bin/xsltproc): /usr on
+// Linux; on Windows the folder of the cross-built xsltproc.exe.
+std::string RealToolsDir();
+// That tool itself.
+std::string RealXsltproc();
 
 // Every *.qif / *.QIF below SamplesDir(), sorted.
 std::vector<std::string> SampleDocuments();
@@ -50,10 +84,20 @@ void LinkSchemaSet(const std::string& qifDir);
 // root, which file permissions would not stop. Returns 0 when `body`
 // returned true, 1 when false, and 77 when the switch was impossible or
 // that user cannot read every path of `mustRead` (say, a checkout in a
-// private home folder).
+// private home folder). On Windows, which has no POSIX permission bits,
+// always 77.
 int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<std::string>& mustRead = {});
-// Writes an executable shell script.
+// Writes an executable shell script (on Windows just the file: Windows runs
+// no shell scripts).
 void WriteScript(const std::string& path, const std::string& body);
+
+#if defined(_WIN32)
+std::wstring Utf8ToWide(const std::string& utf8);
+// Copies the stand-in rule-check program (tests/windows/fake_tool.cpp) to
+// `path`: where the Linux tests write a shell script, it records each run
+// in "runs" beside itself and prints the file "output" beside itself.
+void InstallFakeTool(const std::string& path);
+#endif
 
 // Collects what is written to the process's standard output (file
 // descriptor 1, so both C and C++ streams) while the object lives.
@@ -85,7 +129,11 @@ public:
     bool WasContacted() const;
 
 private:
+#if defined(_WIN32)
+    std::uintptr_t socket_ = 0;
+#else
     int fd_ = -1;
+#endif
     int port_ = 0;
 };
 

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
 {
     if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists("/usr/bin/xsltproc"))
+        !testsupport::PathExists(testsupport::RealXsltproc()))
         GTEST_SKIP() << "needs the assembled resources and xsltproc";
     const char* declarations[] = {"", "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n",
                                   "<?xml version=\"1.0\" encoding=\"KOI8-T\"?>\n",
@@ -113,7 +113,7 @@ TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
         testsupport::WriteFile(dir / "doc.qif", text);
 
         StdoutCapture out;
-        QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), "/usr",
+        QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), testsupport::RealToolsDir().c_str(),
                                testsupport::ResourcesDir().c_str());
         EXPECT_TRUE(validator.Validate());
         out.Finish();
@@ -125,11 +125,19 @@ TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
     }
 }
 
+#if defined(_WIN32)
+// Windows has no FIFOs in its file system (its named pipes live in a
+// namespace of their own that an entity's file URL cannot reach).
+TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
+{
+    GTEST_SKIP() << "Windows has no FIFOs in the file system";
+}
+#else
 // An entity naming a FIFO would block whoever opens it until a writer comes.
 TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
 {
     if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists("/usr/bin/xsltproc"))
+        !testsupport::PathExists(testsupport::RealXsltproc()))
         GTEST_SKIP() << "needs the assembled resources and xsltproc";
     testsupport::TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -139,11 +147,12 @@ TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
     text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
     testsupport::WriteFile(dir / "doc.qif", text);
     StdoutCapture out;
-    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), "/usr",
+    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), testsupport::RealToolsDir().c_str(),
                            testsupport::ResourcesDir().c_str());
     EXPECT_TRUE(validator.Validate());
     out.Finish();
     EXPECT_NE(testsupport::ReadFile(dir / "report.xml").find("The rule checks were not run"), std::string::npos);
 }
+#endif
 
 }  // namespace

@@ -14,7 +14,7 @@ using validatortest::ReadReport;
 TEST(LargeContent, AFiftyMegabyteTextNodeAndATwelveMegabyteAttributeAreRuleChecked)
 {
     if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists("/usr/bin/xsltproc"))
+        !testsupport::PathExists(testsupport::RealXsltproc()))
         GTEST_SKIP() << "needs the assembled resources and xsltproc";
     std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/Plans/simplePlan.QIF");
     std::string points;
@@ -28,7 +28,7 @@ TEST(LargeContent, AFiftyMegabyteTextNodeAndATwelveMegabyteAttributeAreRuleCheck
     testsupport::WriteFile(dir / "cloud.qif", text);
 
     StdoutCapture out;
-    QIFValidator validator((dir / "cloud.qif").c_str(), (dir / "report.xml").c_str(), "/usr",
+    QIFValidator validator((dir / "cloud.qif").c_str(), (dir / "report.xml").c_str(), testsupport::RealToolsDir().c_str(),
                            testsupport::ResourcesDir().c_str());
     EXPECT_TRUE(validator.Validate());
     EXPECT_EQ(out.Finish(), "");

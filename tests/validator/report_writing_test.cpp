@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <thread>
 
 #include <csignal>
 
 #include <fcntl.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +45,7 @@ bool RunValidator(const RunFolder& run, const std::string& document, const std::
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -52,6 +55,12 @@ TEST(ValidatorPaths, OddCharactersInAllFourPaths)
     const char* names[] = {"blank here", "\xC3\xA9\xE2\x82\xAC non-ASCII", "quote \" and '", "#hash %20percent",
                            "$(touch pwned) `x`; y"};
     for (const char* name : names) {
+#if defined(_WIN32)
+        if (std::string(name).find('"') != std::string::npos) {
+            std::cout << "skipped on Windows: \"" << name << "\" (no Windows file name holds '\"')\n";
+            continue;
+        }
+#endif
         RunFolder run(name);
         const std::string document = run.CopySample(kPlan, std::string("doc ") + name + ".qif");
         const std::string report = run.path(std::string("report ") + name + ".xml");
@@ -107,6 +116,13 @@ TEST(ReportWriting, FailedWriteLeavesTheOldReportAndNoLitter)
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
 }
 
+#if defined(_WIN32)
+// Windows has no file size limit of the process (setrlimit).
+TEST(ReportWriting, WriteErrorLeavesTheOldReportAndNoLitter)
+{
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) to make the write fail";
+}
+#else
 // A file size limit makes writing fail for every user, root included.
 class FileSizeLimit {
 public:
@@ -145,6 +161,7 @@ TEST(ReportWriting, WriteErrorLeavesTheOldReportAndNoLitter)
     EXPECT_EQ(testsupport::ReadFile(folder + "/report.xml"), "old report");
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
 }
+#endif
 
 TEST(ReportWriting, ReplacesTheOldReportWithoutLitter)
 {
@@ -158,6 +175,13 @@ TEST(ReportWriting, ReplacesTheOldReportWithoutLitter)
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
 }
 
+#if defined(_WIN32)
+// tests/windows/report_file_test.cpp checks the Windows form where it can.
+TEST(ReportWriting, SymbolicLinkIsFollowed)
+{
+    GTEST_SKIP() << "no Unix symbolic links on Windows (Wine shows them as the files they lead to)";
+}
+#else
 TEST(ReportWriting, SymbolicLinkIsFollowed)
 {
     RunFolder run;
@@ -170,6 +194,7 @@ TEST(ReportWriting, SymbolicLinkIsFollowed)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(ReadReport(run.path("real.xml")).parsed);
 }
+#endif
 
 // Points the process's standard output somewhere else while it lives.
 class StdoutRedirect {
@@ -198,6 +223,9 @@ bool ValidateTo(const RunFolder& run, const std::string& document, const std::st
 
 TEST(ReportWriting, StandardOutputPipeIsWrittenInPlace)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "/dev/stdout has no Windows form";
+#else
     RunFolder run;
     const std::string document = run.CopySample(kPlan, "doc.qif");
     int fds[2];
@@ -218,10 +246,14 @@ TEST(ReportWriting, StandardOutputPipeIsWrittenInPlace)
     ::close(fds[0]);
     EXPECT_TRUE(ok);
     EXPECT_NE(received.find("<qif_validation>"), std::string::npos) << received;
+#endif
 }
 
 TEST(ReportWriting, StandardOutputFileIsContinuedNotReplaced)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "/dev/stdout has no Windows form";
+#endif
     RunFolder run;
     const std::string document = run.CopySample(kPlan, "doc.qif");
     const std::string out = run.path("stdout.txt");
@@ -264,6 +296,12 @@ class ReportIsTheDocument : public ::testing::TestWithParam<SelfReportCase> {};
 
 TEST_P(ReportIsTheDocument, IsAFailedWriteAndTheDocumentStays)
 {
+#if defined(_WIN32)
+    for (const char* posix : {"SymbolicLink", "LinkToALink", "ProcSelfFd", "DevFd"})
+        if (std::string(GetParam().name) == posix)
+            GTEST_SKIP() << "no Windows form: Unix symbolic links (Wine shows them as the files they lead to), "
+                            "/proc/self/fd and /dev/fd";
+#endif
     RunFolder run;
     const std::string document = run.CopySample(kPlan, "doc.qif");
     const std::string original = testsupport::ReadFile(document);
@@ -282,7 +320,12 @@ TEST_P(ReportIsTheDocument, IsAFailedWriteAndTheDocumentStays)
 
 std::string SymbolicLink(const RunFolder& run, const std::string& target, const std::string& name)
 {
+#if defined(_WIN32)
+    (void)target;
+    throw std::runtime_error("no symbolic links on Windows");
+#else
     if (::symlink(target.c_str(), run.path(name).c_str()) != 0) throw std::runtime_error("symlink failed");
+#endif
     return run.path(name);
 }
 

@@ -21,10 +21,15 @@ RunFolder::RunFolder(const std::string& name)
         throw std::runtime_error("cannot make run folder");
     testsupport::LinkSchemaSet(qifDir_);
     testsupport::WriteFile(qifDir_ + "/QIFCheck/Check.xsl", "<!-- the fake tool does not read this -->\n");
+#if defined(_WIN32)
+    // Windows runs no shell scripts: a program that does what the script does.
+    testsupport::InstallFakeTool(toolsDir_ + "/bin/xsltproc.exe");
+#else
     // The script finds its files next to itself, so no path is pasted in.
     testsupport::WriteScript(toolsDir_ + "/bin/xsltproc",
                              "#!/bin/sh\nhere=$(dirname \"$0\")\necho run >> \"$here/runs\"\n"
                              "cat \"$here/output\"\n");
+#endif
     SetToolOutput(kCleanToolOutput);
 }
 
