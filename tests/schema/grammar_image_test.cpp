@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/resource_paths.h"
 #include "schema/content_hash.h"
 #include "schema/schema_cache.h"
 #include "schema_fixture.h"
@@ -34,6 +35,15 @@ using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A file below a folder as the library names it: with the platform's
+// separator.
+std::string InFolder(const std::string& folder, std::string relative)
+{
+    for (char& c : relative)
+        if (c == '/') c = QIFValidation::os::kPathSeparator;
+    return folder + QIFValidation::os::kPathSeparator + relative;
+}
 
 const char* kPlan = "Plans/simplePlan.QIF";
 
@@ -171,8 +181,8 @@ TEST_F(GrammarImage, IsLoadedWhereItWasMadeFromTheSameFiles)
     EXPECT_EQ(loaded.files.size(), 23u);
     bool signature = false;
     for (const auto& file : loaded.files) {
-        EXPECT_EQ(file.path.rfind(QifDir() + "/", 0), 0u) << file.path;
-        signature = signature || file.path == QifDir() + "/QIFLibrary/xmldsig-core-schema.xsd";
+        EXPECT_EQ(file.path.rfind(QifDir() + QIFValidation::os::kPathSeparator, 0), 0u) << file.path;
+        signature = signature || file.path == InFolder(QifDir(), "QIFLibrary/xmldsig-core-schema.xsd");
     }
     EXPECT_TRUE(signature);
 
@@ -193,7 +203,7 @@ TEST_F(GrammarImage, IsLoadedFromACopyOfItsFolder)
     const auto loaded = LoadGrammarImage(copy);
     ASSERT_EQ(loaded.status, GrammarImageStatus::Loaded) << Describe(loaded.status);
     ASSERT_FALSE(loaded.files.empty());
-    EXPECT_EQ(loaded.files.front().path, copy + "/QIFApplications/QIFDocument.xsd");
+    EXPECT_EQ(loaded.files.front().path, InFolder(copy, "QIFApplications/QIFDocument.xsd"));
     QIFValidation::UseSchemaCache(true);
     const auto document = testsupport::SamplesDir() + "/" + kPlan;
     EXPECT_EQ(RunSchemaStage(document, copy).total(), 0u);
@@ -361,9 +371,11 @@ TEST_F(GrammarImage, CompilesWithoutAnImage)
     fs::create_directory(GrammarImagePath(QifDir()));
     EXPECT_EQ(LoadGrammarImage(QifDir()).status, GrammarImageStatus::Unreadable);
     fs::remove(GrammarImagePath(QifDir()));
+#if !defined(_WIN32)  // Windows has no FIFO that a path can name
     ASSERT_EQ(::mkfifo(GrammarImagePath(QifDir()).c_str(), 0600), 0);
     EXPECT_EQ(LoadGrammarImage(QifDir()).status, GrammarImageStatus::Unreadable);
     fs::remove(GrammarImagePath(QifDir()));
+#endif
 
     // A folder with the schema files and no image at all.
     TempDir bare;
@@ -432,7 +444,7 @@ class GrammarImageReport : public ::testing::TestWithParam<std::string> {};
 
 std::string WholeReport(const std::string& document, const std::string& report)
 {
-    QIFValidation::QIFValidatorImpl impl(document.c_str(), report.c_str(), "/usr",
+    QIFValidation::QIFValidatorImpl impl(document.c_str(), report.c_str(), testsupport::RealToolsDir().c_str(),
                                          testsupport::ResourcesDir().c_str());
     EXPECT_TRUE(impl.Validate());
     return testsupport::ReadFile(report);
@@ -442,7 +454,7 @@ TEST_P(GrammarImageReport, IsTheReportOfACompiledSet)
 {
     testsupport::EnsureXercesInitialized();
     if (!testsupport::PathExists(GrammarImagePath(testsupport::ResourcesDir())))
-        GTEST_SKIP() << "this build makes no grammar image (ORVEL_GRAMMAR_IMAGE=OFF)";
+        GTEST_SKIP() << "this build makes no grammar image (ORVEL_GRAMMAR_IMAGE=OFF, or a cross build)";
     TempDir dir;
     QIFValidation::UseSchemaCache(true);
     const std::string withImage = WholeReport(GetParam(), dir / "image.xml");
