@@ -80,12 +80,12 @@ TEST_F(KeySequences, ATableFindsEveryKeyItHoldsAsItGrows)
     }
     EXPECT_FALSE(table.Contains(One(unsignedInt, u"5000")));
     int entries = 0;
-    table.ForEach([&](const KeySequence&) { ++entries; });
+    table.ForEach([&](const KeySequenceTable::Entry&) { ++entries; });
     EXPECT_EQ(entries, count);
     // An equal key replaces the one there: the count stays.
     table.Put(One(unsignedInt, u"00042"));
     entries = 0;
-    table.ForEach([&](const KeySequence&) { ++entries; });
+    table.ForEach([&](const KeySequenceTable::Entry&) { ++entries; });
     EXPECT_EQ(entries, count);
     table.Clear();
     EXPECT_TRUE(table.Empty());
