@@ -438,8 +438,8 @@ void IdentityEngine::CheckKeyref(ValueStore& store)
         return;
     }
     const KeySequenceTable& keys = key->second->sequences;
-    store.sequences.ForEach([&](const KeySequence& sequence) {
-        if (!keys.Contains(sequence)) Validator().emitError(XMLValid::IC_KeyNotFound, keyref->getElementName());
+    store.sequences.ForEach([&](const KeySequenceTable::Entry& entry) {
+        if (!keys.Contains(entry)) Validator().emitError(XMLValid::IC_KeyNotFound, keyref->getElementName());
     });
 }
 
@@ -448,8 +448,8 @@ namespace {
 void Append(KeySequenceTable& into, const KeySequenceTable& from)
 {
     if (&into == &from) return;  // every entry is there already
-    from.ForEach([&](const KeySequence& sequence) {
-        if (!into.Contains(sequence)) into.Put(sequence);
+    from.ForEach([&](const KeySequenceTable::Entry& entry) {
+        if (!into.Contains(entry)) into.Put(entry);
     });
 }
 

@@ -7,11 +7,21 @@
 // forms and search one bucket, with the same bucket count and growth as the
 // library's own tables, so that a lookup finds exactly what the library's
 // would, even for values whose canonical forms it cannot give.
+//
+// A document-scoped key holds every id of the document until the document
+// ends, so the tables are kept small: almost every QIF key is one integer
+// id written in its plain form ("1234": digits, no sign, no leading zero,
+// below 2^32), and such an entry is stored as that number and its type
+// (9 bytes and its share of the bucket heads) instead of its text. The
+// number gives back the exact text, and the library's hash of it is checked
+// against the one derived from the number when the entry is made, so the
+// compact entry compares and hashes exactly as its text would. Every other
+// sequence (several fields, other types or forms, no value) is kept whole.
 #ifndef ORVEL_SCHEMA_IDENTITY_VALUES_H
 #define ORVEL_SCHEMA_IDENTITY_VALUES_H
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,33 +50,71 @@ KeySequence MakeKeySequence(const std::vector<FieldValue>& fields);
 
 class KeySequenceTable {
 public:
+    // One entry of a table as ForEach shows it; valid while the table is
+    // not changed.
+    class Entry {
+        friend class KeySequenceTable;
+        Entry(const KeySequenceTable& table, std::uint32_t index) : table_(&table), index_(index) {}
+        const KeySequenceTable* table_;
+        std::uint32_t index_;
+    };
+
     bool Contains(const KeySequence& sequence) const;
+    bool Contains(const Entry& entry) const;
     // Adds the sequence, or replaces the equal one already there.
     void Put(const KeySequence& sequence);
+    void Put(const Entry& entry);
     void Clear();
     bool Empty() const { return count_ == 0; }
+    std::size_t Size() const { return count_; }
+    // Entries kept in the compact form (see above).
+    std::size_t CompactCount() const { return count_ - generalCount_; }
     // In the order the library's table enumerates its entries.
     template <class Visit>
     void ForEach(Visit visit) const
     {
-        for (const std::vector<std::size_t>& bucket : buckets_)
-            for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) visit(entries_[*it]);
+        for (std::uint32_t head : heads_)
+            for (std::uint32_t at = head; at != kNil; at = next_[at]) visit(Entry(*this, at));
     }
 
 private:
-    std::size_t BucketOf(const KeySequence& sequence, std::size_t modulus) const;
-    // Index into entries_ of the equal sequence in its bucket, or npos.
-    std::size_t Find(const KeySequence& sequence) const;
+    struct Probe;
+    static constexpr std::uint32_t kNil = 0xFFFFFFFFu;
+    // kind_ of an entry kept whole; a compact entry's kind_ indexes types_.
+    static constexpr std::uint8_t kGeneral = 0xFF;
+
+    Probe ProbeOf(const KeySequence& sequence) const;
+    Probe ProbeOf(const Entry& entry) const;
+    std::size_t BucketOf(const Probe& probe, std::size_t modulus) const;
+    std::size_t BucketOfEntry(std::uint32_t index, std::size_t modulus) const;
+    bool Same(const Probe& probe, std::uint32_t index) const;
+    // Index of the equal entry in the probe's bucket, or kNil.
+    std::uint32_t Find(const Probe& probe) const;
+    bool ContainsProbe(const Probe& probe) const;
+    void PutProbe(const Probe& probe);
+    void Store(std::uint32_t index, const Probe& probe, bool fresh);
     void Grow();
 
     // The library's initial bucket count for these tables.
     static constexpr std::size_t kInitialBuckets = 107;
     std::size_t modulus_ = kInitialBuckets;
     std::size_t count_ = 0;
-    // Each bucket lists entry indices oldest first; the library's chains
-    // are newest first, hence the reverse walks.
-    std::vector<std::vector<std::size_t>> buckets_ = std::vector<std::vector<std::size_t>>(kInitialBuckets);
-    std::deque<KeySequence> entries_;
+    std::size_t generalCount_ = 0;
+    // Each bucket is a chain through next_, newest entry first, as the
+    // library's chains are.
+    std::vector<std::uint32_t> heads_ = std::vector<std::uint32_t>(kInitialBuckets, kNil);
+    std::vector<std::uint32_t> next_;
+    // Per entry: the number of a compact entry, or the index into general_.
+    std::vector<std::uint32_t> data_;
+    std::vector<std::uint8_t> kind_;
+    std::vector<xercesc::DatatypeValidator*> types_;
+    std::vector<KeySequence> general_;
+    // The nearest common base of the last two types compared (compact
+    // entries of one table mostly share one or two types).
+    mutable xercesc::DatatypeValidator* lastLeft_ = nullptr;
+    mutable xercesc::DatatypeValidator* lastRight_ = nullptr;
+    mutable xercesc::DatatypeValidator* lastBase_ = nullptr;
+    mutable bool lastBaseIsDecimal_ = false;
 };
 
 }  // namespace QIFValidation

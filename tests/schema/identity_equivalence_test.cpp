@@ -130,6 +130,15 @@ const BrokenCase kBrokenCases[] = {
     {"ModelSomeReferencesDangling", kModel, R"(<Id>([0-9]+)</Id>)", R"(<Id>7$1</Id>)", 25, true},
     {"ModelMissingKeyFields", kModel, R"( id="[0-9]+")", "", 30, true},
     {"ModelMixedWithOtherErrors", kModel, R"(<Id>([0-9]+)</Id>)", R"(<Id>7$1</Id><Unknown/>)", 10, true},
+    // Ids at and past the largest 32-bit number (the value tables keep ids
+    // up to it as numbers), and zero.
+    {"LargestIds", kPlan, R"(((?:id="|<Id>))1(?=["<]))", "$014294967295", 0, false},
+    {"IdsPastTheLargest", kPlan, R"(((?:id="|<Id>))1(?=["<]))", "$014294967296", 0, false},
+    {"ZeroIds", kPlan, R"(((?:id="|<Id>))1(?=["<]))", "$010", 0, false},
+    // Most of these ids are past the largest unsignedInt; the library
+    // reports some of their references as not found.
+    {"ModelIdsPastTheLargest", kModel, R"(((?:id="|<Id>))([0-9]+)(?=["<]))", "$01429496729$02", 0, true},
+    {"ModelReferencesPastTheLargest", kModel, R"((<Id>)([0-9]+)(?=<))", "$01429496729$02", 0, true},
     {"ModelCutShort", kModel, R"(</Features>[^]*)", "</Features>", 0, false},
     {"ModelReferencesThatAreNoNumbers", kModel, R"(<Id>([0-9]+)</Id>)", R"(<Id>x$1</Id>)", 10, false},
     // The library assesses the content of an undeclared element laxly: it

@@ -1,6 +1,7 @@
 // The identity-constraint engine's key sequences: when two values are the
 // same key, and that a table finds every key it holds however large.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -39,6 +40,7 @@ protected:
         table.Put(b);
         return table.Contains(a);
     }
+    static std::u16string Digits(const std::string& digits) { return std::u16string(digits.begin(), digits.end()); }
 };
 
 TEST_F(KeySequences, CompareAsTheirTypesDefineEquality)
@@ -80,16 +82,115 @@ TEST_F(KeySequences, ATableFindsEveryKeyItHoldsAsItGrows)
     }
     EXPECT_FALSE(table.Contains(One(unsignedInt, u"5000")));
     int entries = 0;
-    table.ForEach([&](const KeySequence&) { ++entries; });
+    table.ForEach([&](const KeySequenceTable::Entry&) { ++entries; });
     EXPECT_EQ(entries, count);
     // An equal key replaces the one there: the count stays.
     table.Put(One(unsignedInt, u"00042"));
     entries = 0;
-    table.ForEach([&](const KeySequence&) { ++entries; });
+    table.ForEach([&](const KeySequenceTable::Entry&) { ++entries; });
     EXPECT_EQ(entries, count);
     table.Clear();
     EXPECT_TRUE(table.Empty());
     EXPECT_FALSE(table.Contains(One(unsignedInt, u"1")));
+}
+
+// Plain integers are kept as numbers; everything else whole. Both forms
+// must give the same answers, whichever side of a lookup each is on.
+TEST_F(KeySequences, PlainIntegersAreKeptAsNumbersAndCompareAsTheirText)
+{
+    DatatypeValidator* unsignedInt = Type(SchemaSymbols::fgDT_UINT);
+    DatatypeValidator* integer = Type(SchemaSymbols::fgDT_INTEGER);
+    DatatypeValidator* text = Type(SchemaSymbols::fgDT_STRING);
+    ASSERT_TRUE(unsignedInt && integer && text);
+    FieldValue first, second;
+    first.type = second.type = unsignedInt;
+    first.hasValue = second.hasValue = true;
+    first.value = u"12";
+    second.value = u"34";
+    struct Case {
+        const char* what;
+        KeySequence sequence;
+        bool compact;
+        // A sequence of the other form that must be found by it, and one
+        // that must not.
+        KeySequence equal, other;
+    } cases[] = {
+        {"a plain id", One(unsignedInt, u"1234"), true, One(integer, u"+01234"), One(unsignedInt, u"1235")},
+        {"zero", One(unsignedInt, u"0"), true, One(unsignedInt, u"00"), One(unsignedInt, u"1")},
+        {"the largest 32-bit number", One(unsignedInt, u"4294967295"), true, One(integer, u"04294967295"),
+         One(integer, u"4294967296")},
+        {"past 32 bits", One(integer, u"4294967296"), false, One(integer, u"4294967296"),
+         One(integer, u"4294967295")},
+        {"leading zeros", One(unsignedInt, u"012"), false, One(unsignedInt, u"12"), One(unsignedInt, u"120")},
+        {"a sign", One(integer, u"-5"), false, One(integer, u"-05"), One(integer, u"5")},
+        {"blanks", One(unsignedInt, u" 5"), false, One(unsignedInt, u"5"), One(unsignedInt, u"6")},
+        {"digits as a string", One(text, u"123"), false, One(text, u"123"), One(unsignedInt, u"123")},
+        {"no type", One(nullptr, u"123"), false, One(text, u"123"), One(unsignedInt, u"123")},
+        {"no value", MakeKeySequence({FieldValue()}), false, MakeKeySequence({FieldValue()}),
+         One(unsignedInt, u"1")},
+        {"two fields", MakeKeySequence({first, second}), false, MakeKeySequence({first, second}),
+         MakeKeySequence({second, first})},
+    };
+    for (const Case& c : cases) {
+        KeySequenceTable table;
+        table.Put(c.sequence);
+        EXPECT_EQ(table.CompactCount(), c.compact ? 1u : 0u) << c.what;
+        EXPECT_TRUE(table.Contains(c.sequence)) << c.what;
+        EXPECT_TRUE(table.Contains(c.equal)) << c.what;
+        EXPECT_FALSE(table.Contains(c.other)) << c.what;
+        // The other way round: the whole form in the table, the compact
+        // one looked up.
+        KeySequenceTable reverse;
+        reverse.Put(c.equal);
+        EXPECT_TRUE(reverse.Contains(c.sequence)) << c.what;
+        // An entry of one table looked up in, and copied to, another.
+        KeySequenceTable copy;
+        table.ForEach([&](const KeySequenceTable::Entry& entry) {
+            EXPECT_TRUE(reverse.Contains(entry)) << c.what;
+            copy.Put(entry);
+        });
+        EXPECT_TRUE(copy.Contains(c.equal)) << c.what;
+        EXPECT_FALSE(copy.Contains(c.other)) << c.what;
+        EXPECT_EQ(copy.CompactCount(), table.CompactCount()) << c.what;
+        // An equal sequence of the other form replaces the entry.
+        table.Put(c.equal);
+        EXPECT_EQ(table.Size(), 1u) << c.what;
+        EXPECT_TRUE(table.Contains(c.sequence)) << c.what;
+        EXPECT_FALSE(table.Contains(c.other)) << c.what;
+    }
+}
+
+// A table keeps up to 255 types of compact entries; past them an entry is
+// kept whole, and entries of related types still find each other.
+TEST_F(KeySequences, ManyTypesOfPlainIntegers)
+{
+    DatatypeValidator* unsignedInt = Type(SchemaSymbols::fgDT_UINT);
+    // The factory keeps the names it is given, not copies.
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 300; ++i) names.push_back(u"t" + Digits(std::to_string(i)));
+    DatatypeValidatorFactory factory;
+    std::vector<DatatypeValidator*> types;
+    for (const std::u16string& name : names) {
+        types.push_back(factory.createDatatypeValidator(name.c_str(), unsignedInt, nullptr, nullptr, false));
+        ASSERT_TRUE(types.back());
+    }
+    KeySequenceTable table;
+    for (int i = 0; i < 300; ++i) table.Put(One(types[static_cast<std::size_t>(i)], Digits(std::to_string(i))));
+    EXPECT_EQ(table.Size(), 300u);
+    EXPECT_EQ(table.CompactCount(), 255u);
+    for (int i = 0; i < 300; ++i) {
+        const std::u16string digits = Digits(std::to_string(i));
+        EXPECT_TRUE(table.Contains(One(types[static_cast<std::size_t>(299 - i)], digits))) << i;
+        EXPECT_TRUE(table.Contains(One(unsignedInt, digits))) << i;
+    }
+    EXPECT_FALSE(table.Contains(One(types[0], u"300")));
+    // A compact entry of a type the table has no room for is kept whole.
+    KeySequenceTable other;
+    other.Put(One(types[299], u"1000"));
+    other.ForEach([&](const KeySequenceTable::Entry& entry) { table.Put(entry); });
+    EXPECT_EQ(table.Size(), 301u);
+    EXPECT_EQ(table.CompactCount(), 255u);
+    EXPECT_TRUE(table.Contains(One(types[0], u"01000")));
 }
 
 }  // namespace
