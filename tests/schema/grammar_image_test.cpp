@@ -37,12 +37,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // A file below a folder as the library names it: with the platform's
-// separator.
-std::string InFolder(const std::string& folder, std::string relative)
+// separator throughout.
+std::string InFolder(const std::string& folder, const std::string& relative)
 {
-    for (char& c : relative)
+    std::string path = folder + '/' + relative;
+    for (char& c : path)
         if (c == '/') c = QIFValidation::os::kPathSeparator;
-    return folder + QIFValidation::os::kPathSeparator + relative;
+    return path;
 }
 
 const char* kPlan = "Plans/simplePlan.QIF";
@@ -181,7 +182,7 @@ TEST_F(GrammarImage, IsLoadedWhereItWasMadeFromTheSameFiles)
     EXPECT_EQ(loaded.files.size(), 23u);
     bool signature = false;
     for (const auto& file : loaded.files) {
-        EXPECT_EQ(file.path.rfind(QifDir() + QIFValidation::os::kPathSeparator, 0), 0u) << file.path;
+        EXPECT_EQ(file.path.rfind(InFolder(QifDir(), ""), 0), 0u) << file.path;
         signature = signature || file.path == InFolder(QifDir(), "QIFLibrary/xmldsig-core-schema.xsd");
     }
     EXPECT_TRUE(signature);
@@ -199,7 +200,7 @@ TEST_F(GrammarImage, IsLoadedFromACopyOfItsFolder)
 {
     TempDir other;
     const std::string copy = other / "qif dir \xc3\xbc \xe6\x97\xa5";
-    fs::copy(QifDir(), copy, fs::copy_options::recursive);
+    fs::copy(QifDir(), fs::u8path(copy), fs::copy_options::recursive);
     const auto loaded = LoadGrammarImage(copy);
     ASSERT_EQ(loaded.status, GrammarImageStatus::Loaded) << Describe(loaded.status);
     ASSERT_FALSE(loaded.files.empty());
