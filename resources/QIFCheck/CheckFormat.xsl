@@ -543,6 +543,29 @@
         <xsl:with-param name="high" select="$triangles - 1"/>
         <xsl:with-param name="what" select="'triangle'"/>
       </xsl:call-template>
+      <xsl:if test="q:Triangles">
+        <!-- A triangle needs three different corners; one that names a
+             vertex twice has no area and no normal. Numbers are compared,
+             so 1 and 01 are the same vertex. -->
+        <xsl:variable name="t" select="str:tokenize(normalize-space(q:Triangles), ' ')"/>
+        <xsl:variable name="flat"
+            select="$t[position() mod 3 = 1]
+                      [number(.) = number(following-sibling::*[1])
+                       or number(.) = number(following-sibling::*[2])
+                       or number(following-sibling::*[1]) = number(following-sibling::*[2])][1]"/>
+        <xsl:if test="$flat">
+          <xsl:variable name="k" select="count($flat/preceding-sibling::*) div 3"/>
+          <xsl:for-each select="q:Triangles">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'X-ME-IX'"/>
+              <xsl:with-param name="text"
+                  select="concat('Mesh triangle without three distinct vertices: id=', ancestor::*[@id][1]/@id,
+                                 ', Triangles triangle(', $k, ') has vertex indices (', $flat, ' ',
+                                 $flat/following-sibling::*[1], ' ', $flat/following-sibling::*[2], ')')"/>
+            </xsl:call-template>
+          </xsl:for-each>
+        </xsl:if>
+      </xsl:if>
     </xsl:if>
   </xsl:template>
 
