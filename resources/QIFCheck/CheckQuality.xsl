@@ -84,6 +84,12 @@
     <xsl:if test="contains($o:active, ' X-PA-MS ')">
       <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:part-solids"/>
     </xsl:if>
+    <xsl:if test="contains($o:active, ' X-SH-EP ')">
+      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:euler"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-PA-AU ')">
+      <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:auxiliary"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- The annotations that Q13 and Q14 look for in views and displays.
@@ -538,6 +544,53 @@
         <xsl:with-param name="check" select="'X-PA-MS'"/>
         <xsl:with-param name="text"
             select="concat('Multi-solid part (X-PA-MS): id=', @id, ', nSolids(', count($solids), ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Euler-Poincare for a closed shell: V - E + 2F - L = 2 - 2 genus,
+       so it is even and at most 2. L - F is the number of inner loops
+       (every loop of a face after its first); a face without loops (a
+       whole sphere) counts as a closed surface of its own. Each vertex,
+       edge, loop and face is counted once, however often it is used:
+       key() returns every element once. -->
+  <xsl:template match="q:Shell" mode="o:euler">
+    <xsl:variable name="faces" select="key('o:by-id', q:FaceIds/q:Id)"/>
+    <xsl:variable name="loops" select="key('o:by-id', $faces/q:LoopIds/q:Id)"/>
+    <xsl:variable name="edges"
+        select="key('o:by-id', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                               | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)"/>
+    <xsl:variable name="vertices" select="key('o:by-id', $edges/q:VertexBeg/q:Id | $edges/q:VertexEnd/q:Id)"/>
+    <xsl:variable name="v" select="count($vertices)"/>
+    <xsl:variable name="e" select="count($edges)"/>
+    <xsl:variable name="f" select="count($faces)"/>
+    <xsl:variable name="h" select="count($loops) - $f"/>
+    <xsl:variable name="chi" select="$v - $e + $f - $h"/>
+    <xsl:if test="$chi &gt; 2 or $chi mod 2 != 0">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-SH-EP'"/>
+        <xsl:with-param name="text"
+            select="concat('Euler-Poincare violated (X-SH-EP): id=', @id, ', V(', $v, ') - E(', $e,
+                           ') + F(', $f, ') - H(', $h, ') = ', $chi, ', not even and at most 2')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Auxiliary geometry of a part, informational: hidden bodies, and
+       hidden faces and edges of its bodies (listed directly and in its
+       folders). One finding per part with the counts. -->
+  <xsl:template match="q:Part" mode="o:auxiliary">
+    <xsl:variable name="bodies"
+        select="key('o:by-id', q:BodyIds/q:Id | q:FoldersPart//q:BodyIds/q:Id)[self::q:Body]"/>
+    <xsl:variable name="hb" select="count($bodies[o:true(@hidden)])"/>
+    <xsl:variable name="hf" select="count(key('o:by-id', $bodies/q:FaceIds/q:Id)[o:true(@hidden)])"/>
+    <xsl:variable name="he" select="count(key('o:by-id', $bodies/q:EdgeIds/q:Id)[o:true(@hidden)])"/>
+    <xsl:if test="$hb + $hf + $he &gt; 0">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-PA-AU'"/>
+        <xsl:with-param name="text"
+            select="concat('Auxiliary geometry (X-PA-AU): part=', @id, ', hidden bodies(', $hb,
+                           ') faces(', $hf, ') edges(', $he, ')')"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
