@@ -10,8 +10,9 @@
     xmlns:func="http://exslt.org/functions"
     xmlns:str="http://exslt.org/strings"
     xmlns:exsl="http://exslt.org/common"
+    xmlns:math="http://exslt.org/math"
     extension-element-prefixes="func"
-    exclude-result-prefixes="q o func str exsl">
+    exclude-result-prefixes="q o func str exsl math">
 
   <!-- Every id reference held in an Id element, by "Grand/Parent|id":
        "CoEdge/EdgeOriented|12" is a use of edge 12 by a coedge,
@@ -23,6 +24,32 @@
 
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
+
+  <!-- How many mm one length unit of the document is: from the primary
+       linear unit's conversion factor to metres, else from its name; a
+       document that declares none is taken to be in mm, and the findings
+       that depend on it say so. -->
+  <xsl:variable name="o:linear-unit" select="/q:QIFDocument/q:FileUnits/q:PrimaryUnits/q:LinearUnit"/>
+  <xsl:variable name="o:unit-factor" select="o:num($o:linear-unit/q:UnitConversion/q:Factor)"/>
+  <xsl:variable name="o:unit-name"
+      select="translate(normalize-space($o:linear-unit/q:UnitName), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+  <xsl:variable name="o:mm-per-unit-text">
+    <xsl:choose>
+      <xsl:when test="$o:unit-factor &gt; 0"><xsl:value-of select="$o:unit-factor * 1000"/></xsl:when>
+      <xsl:when test="contains(' mm millimeter millimetre millimeters millimetres ', concat(' ', $o:unit-name, ' '))">1</xsl:when>
+      <xsl:when test="contains(' cm centimeter centimetre centimeters centimetres ', concat(' ', $o:unit-name, ' '))">10</xsl:when>
+      <xsl:when test="contains(' m meter metre meters metres ', concat(' ', $o:unit-name, ' '))">1000</xsl:when>
+      <xsl:when test="contains(' in inch inches ', concat(' ', $o:unit-name, ' '))">25.4</xsl:when>
+      <xsl:when test="contains(' ft foot feet ', concat(' ', $o:unit-name, ' '))">304.8</xsl:when>
+      <xsl:when test="contains(' um micron microns micrometer micrometre micrometers micrometres ', concat(' ', $o:unit-name, ' '))">0.001</xsl:when>
+    </xsl:choose>
+  </xsl:variable>
+  <xsl:variable name="o:unit-known" select="string($o:mm-per-unit-text) != ''"/>
+  <xsl:variable name="o:mm-per-unit"
+      select="number(concat(string($o:mm-per-unit-text), substring('1', 1, not($o:unit-known))))"/>
+  <xsl:variable name="o:unit-note">
+    <xsl:if test="not($o:unit-known)">; no length unit declared, mm assumed</xsl:if>
+  </xsl:variable>
 
   <xsl:template name="o:check-quality">
     <xsl:if test="contains($o:active, ' Q2 ') or contains($o:active, ' Q3 ') or contains($o:active, ' X-SH-FR ')">
@@ -83,6 +110,29 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-PA-MS ')">
       <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:part-solids"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-SU-FG ')">
+      <xsl:apply-templates mode="o:fragmented-surface"
+          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs23Core or self::q:Spline23Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-SO-TI ')">
+      <xsl:apply-templates mode="o:tiny-declared" select="$o:topology/q:BodySet/q:Body/q:Validation/q:Volume"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-FA-TI ')">
+      <xsl:apply-templates mode="o:tiny-declared" select="$o:topology/q:FaceSet/*/q:Validation/q:Area"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-IK ')">
+      <xsl:apply-templates mode="o:indistinct-knots"
+          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core]/q:Knots"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-SU-IK ')">
+      <xsl:apply-templates mode="o:indistinct-knots"
+          select="$o:product/q:GeometrySet//q:Nurbs23Core/q:KnotsU | $o:product/q:GeometrySet//q:Nurbs23Core/q:KnotsV"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-TI ')">
+      <xsl:apply-templates mode="o:tiny-curve"
+          select="$o:product/q:GeometrySet//q:*[self::q:Segment13Core or self::q:ArcCircular13Core
+                  or self::q:Polyline13Core[q:Points]]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-SH-EP ')">
       <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:euler"/>
@@ -547,6 +597,182 @@
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
+
+  <!-- ======================= further PDQ criteria ======================= -->
+
+  <!-- A surface in too many patches: non-empty knot spans in U times those
+       in V of a NURBS surface, pieces in U times pieces in V of a spline
+       surface. -->
+  <xsl:template match="*" mode="o:fragmented-surface">
+    <xsl:variable name="u">
+      <xsl:call-template name="o:pieces">
+        <xsl:with-param name="knots" select="q:KnotsU"/>
+        <xsl:with-param name="orders" select="q:OrdersU"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="v">
+      <xsl:call-template name="o:pieces">
+        <xsl:with-param name="knots" select="q:KnotsV"/>
+        <xsl:with-param name="orders" select="q:OrdersV"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:if test="$u * $v &gt; $o:max-patches">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-SU-FG'"/>
+        <xsl:with-param name="text"
+            select="concat('Fragmented surface (X-SU-FG): id=', ../@id, ', nPatches(', $u, ' x ', $v, ' = ',
+                           $u * $v, ') greater than MaxNumPatches(', $o:max-patches, ') in ', local-name())"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Non-empty spans of a knot vector (distinct values - 1), or the
+       number of pieces of a spline direction. -->
+  <xsl:template name="o:pieces">
+    <xsl:param name="knots"/>
+    <xsl:param name="orders"/>
+    <xsl:choose>
+      <xsl:when test="$knots">
+        <xsl:variable name="t" select="str:tokenize(translate(normalize-space($knots), '+', ''), ' ')"/>
+        <xsl:value-of select="count($t[not(number(.) = number(preceding-sibling::*[1]))]) - 1"/>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="o:count-values($orders)"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A declared volume of a body or area of a face below its limit; the
+       limits are in mm3 and mm2, converted to the document's unit. -->
+  <xsl:template match="q:Volume | q:Area" mode="o:tiny-declared">
+    <xsl:variable name="volume" select="self::q:Volume"/>
+    <xsl:variable name="power" select="2 + boolean($volume)"/>
+    <xsl:variable name="limit-mm">
+      <xsl:choose>
+        <xsl:when test="$volume"><xsl:value-of select="$o:min-volume"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$o:min-area"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="limit" select="$limit-mm div math:power($o:mm-per-unit, $power)"/>
+    <xsl:variable name="value" select="o:num(.)"/>
+    <xsl:if test="$value &lt; $limit">
+      <xsl:for-each select="../..">
+        <xsl:choose>
+          <xsl:when test="$volume">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'G-SO-TI'"/>
+              <xsl:with-param name="text"
+                  select="concat('Tiny solid (G-SO-TI): id=', @id, ', Volume(', $value, ') less than MinVolume(',
+                                 $o:min-volume, ' mm3 = ', $limit, ')', $o:unit-note)"/>
+            </xsl:call-template>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'G-FA-TI'"/>
+              <xsl:with-param name="text"
+                  select="concat('Tiny face (G-FA-TI): id=', @id, ', Area(', $value, ') less than MinArea(',
+                                 $o:min-area, ' mm2 = ', $limit, ')', $o:unit-note)"/>
+            </xsl:call-template>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Two consecutive different knots closer than KnotTolerance: meant to
+       be one knot, or a span too short to hold geometry. Decreasing knots
+       are erroneous data (X-NU-ER), not this. -->
+  <xsl:template match="*" mode="o:indistinct-knots">
+    <xsl:variable name="t" select="str:tokenize(translate(normalize-space(.), '+', ''), ' ')"/>
+    <xsl:variable name="close"
+        select="$t[number(.) - number(preceding-sibling::*[1]) &gt; 0
+                   and number(.) - number(preceding-sibling::*[1]) &lt; $o:knot-tolerance][1]"/>
+    <xsl:if test="$close">
+      <xsl:variable name="check">
+        <xsl:choose>
+          <xsl:when test="self::q:Knots">G-CU-IK</xsl:when>
+          <xsl:otherwise>G-SU-IK</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="name">
+        <xsl:choose>
+          <xsl:when test="self::q:Knots">Indistinct knots of a curve</xsl:when>
+          <xsl:otherwise>Indistinct knots of a surface</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="string($check)"/>
+        <xsl:with-param name="text"
+            select="concat($name, ' (', $check, '): id=', ../../@id, ', ', local-name(), ': knot(',
+                           $close/preceding-sibling::*[1], ') and knot(', $close,
+                           ') closer than KnotTolerance(', $o:knot-tolerance, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A 3D curve shorter than TinyLength: a segment (start to end), a
+       circular arc (radius times its angle), a polyline segment (the
+       first one that is). Squares are compared; the root is only taken to
+       print a finding. -->
+  <xsl:template match="*" mode="o:tiny-curve">
+    <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
+    <xsl:variable name="square">
+      <xsl:choose>
+        <xsl:when test="self::q:Segment13Core">
+          <xsl:value-of select="o:distance2(q:StartPoint, q:EndPoint)"/>
+        </xsl:when>
+        <xsl:when test="self::q:ArcCircular13Core">
+          <xsl:variable name="d" select="concat(normalize-space(@domain), ' ')"/>
+          <xsl:variable name="angle"
+              select="o:num(substring-before(substring-after($d, ' '), ' ')) - o:num(substring-before($d, ' '))"/>
+          <xsl:value-of select="o:num(q:Radius) * o:num(q:Radius) * $angle * $angle"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:variable name="t" select="str:tokenize(translate(normalize-space(q:Points), '+', ''), ' ')"/>
+          <xsl:variable name="short"
+              select="$t[position() mod 3 = 1][following-sibling::*[5]]
+                        [(number(following-sibling::*[3]) - number(.)) * (number(following-sibling::*[3]) - number(.))
+                         + (number(following-sibling::*[4]) - number(following-sibling::*[1]))
+                           * (number(following-sibling::*[4]) - number(following-sibling::*[1]))
+                         + (number(following-sibling::*[5]) - number(following-sibling::*[2]))
+                           * (number(following-sibling::*[5]) - number(following-sibling::*[2]))
+                         &lt; $limit * $limit][1]"/>
+          <xsl:if test="$short">
+            <xsl:value-of select="(number($short/following-sibling::*[3]) - number($short)) * (number($short/following-sibling::*[3]) - number($short))
+                                  + (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
+                                    * (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
+                                  + (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))
+                                    * (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))"/>
+            <xsl:value-of select="concat(' ', count($short/preceding-sibling::*) div 3)"/>
+          </xsl:if>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="sq" select="number(substring-before(concat($square, ' '), ' '))"/>
+    <xsl:if test="$sq &lt; $limit * $limit">
+      <xsl:variable name="which">
+        <xsl:if test="contains($square, ' ')">
+          <xsl:value-of select="concat(' segment(', substring-after($square, ' '), ')')"/>
+        </xsl:if>
+      </xsl:variable>
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'G-CU-TI'"/>
+        <xsl:with-param name="text"
+            select="concat('Tiny curve (G-CU-TI): id=', ancestor::*[@id][1]/@id, ',', $which, ' length(',
+                           math:sqrt($sq), ') less than TinyLength(', $o:tiny-length, ' mm = ', $limit,
+                           ') in ', local-name(), $o:unit-note)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Squared distance of two 3D points written as text; NaN if either
+       is not three numbers. -->
+  <func:function name="o:distance2">
+    <xsl:param name="a"/>
+    <xsl:param name="b"/>
+    <xsl:variable name="dx" select="o:num(o:value($a, 1)) - o:num(o:value($b, 1))"/>
+    <xsl:variable name="dy" select="o:num(o:value($a, 2)) - o:num(o:value($b, 2))"/>
+    <xsl:variable name="dz" select="o:num(o:value($a, 3)) - o:num(o:value($b, 3))"/>
+    <func:result select="$dx * $dx + $dy * $dy + $dz * $dz"/>
+  </func:function>
 
   <!-- Euler-Poincare for a closed shell: V - E + 2F - L = 2 - 2 genus,
        so it is even and at most 2. L - F is the number of inner loops
