@@ -57,21 +57,21 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' Q4 ')">
       <xsl:apply-templates mode="o:fragmented"
-          select="$o:product/q:GeometrySet//q:*[self::q:Polyline12Core or self::q:Polyline13Core]"/>
+          select="$o:cores[self::q:Polyline12Core or self::q:Polyline13Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' G-CU-FG ')">
       <xsl:apply-templates mode="o:fragmented-other"
-          select="$o:product/q:GeometrySet//q:*[self::q:Aggregate12Core or self::q:Aggregate13Core
+          select="$o:cores[self::q:Aggregate12Core or self::q:Aggregate13Core
                   or self::q:Nurbs12Core or self::q:Nurbs13Core
                   or self::q:Spline12Core or self::q:Spline13Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' Q1 ')">
       <xsl:apply-templates mode="o:degree"
-          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs23Core or self::q:Spline23Core]"/>
+          select="$o:cores[self::q:Nurbs23Core or self::q:Spline23Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' G-CU-HD ')">
       <xsl:apply-templates mode="o:curve-degree"
-          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core
+          select="$o:cores[self::q:Nurbs12Core or self::q:Nurbs13Core
                   or self::q:Spline12Core or self::q:Spline13Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' Q5 ') or contains($o:active, ' Q8 ')">
@@ -113,7 +113,7 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-SU-FG ')">
       <xsl:apply-templates mode="o:fragmented-surface"
-          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs23Core or self::q:Spline23Core]"/>
+          select="$o:cores[self::q:Nurbs23Core or self::q:Spline23Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' G-SO-TI ')">
       <xsl:apply-templates mode="o:tiny-declared" select="$o:topology/q:BodySet/q:Body/q:Validation/q:Volume"/>
@@ -121,17 +121,13 @@
     <xsl:if test="contains($o:active, ' G-FA-TI ')">
       <xsl:apply-templates mode="o:tiny-declared" select="$o:topology/q:FaceSet/*/q:Validation/q:Area"/>
     </xsl:if>
-    <xsl:if test="contains($o:active, ' G-CU-IK ')">
-      <xsl:apply-templates mode="o:indistinct-knots"
-          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core]/q:Knots"/>
-    </xsl:if>
-    <xsl:if test="contains($o:active, ' G-SU-IK ')">
-      <xsl:apply-templates mode="o:indistinct-knots"
-          select="$o:product/q:GeometrySet//q:Nurbs23Core/q:KnotsU | $o:product/q:GeometrySet//q:Nurbs23Core/q:KnotsV"/>
+    <xsl:if test="contains($o:active, ' G-CU-IK ') or contains($o:active, ' G-SU-IK ')">
+      <!-- Found in the pass over the knot vectors of CheckFormat.xsl. -->
+      <xsl:copy-of select="exsl:node-set($o:knot-findings)/o:f[@k = 'G-CU-IK' or @k = 'G-SU-IK']"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' G-CU-TI ')">
       <xsl:apply-templates mode="o:tiny-curve"
-          select="$o:product/q:GeometrySet//q:*[self::q:Segment13Core or self::q:ArcCircular13Core
+          select="$o:cores[self::q:Segment13Core or self::q:ArcCircular13Core
                   or self::q:Polyline13Core[q:Points]]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-SH-EP ')">
@@ -678,33 +674,34 @@
   </xsl:template>
 
   <!-- Two consecutive different knots closer than KnotTolerance: meant to
-       be one knot, or a span too short to hold geometry. Decreasing knots
-       are erroneous data (X-NU-ER), not this. -->
-  <xsl:template match="*" mode="o:indistinct-knots">
-    <xsl:variable name="t" select="str:tokenize(translate(normalize-space(.), '+', ''), ' ')"/>
-    <xsl:variable name="close"
-        select="$t[number(.) - number(preceding-sibling::*[1]) &gt; 0
-                   and number(.) - number(preceding-sibling::*[1]) &lt; $o:knot-tolerance][1]"/>
+       be one knot, or a span too short to hold geometry ($close: the
+       second of them, found by o:knot-vector). Decreasing knots are
+       erroneous data (X-NU-ER), not this. -->
+  <xsl:template name="o:indistinct-knots">
+    <xsl:param name="knots"/>
+    <xsl:param name="close"/>
     <xsl:if test="$close">
-      <xsl:variable name="check">
-        <xsl:choose>
-          <xsl:when test="self::q:Knots">G-CU-IK</xsl:when>
-          <xsl:otherwise>G-SU-IK</xsl:otherwise>
-        </xsl:choose>
-      </xsl:variable>
-      <xsl:variable name="name">
-        <xsl:choose>
-          <xsl:when test="self::q:Knots">Indistinct knots of a curve</xsl:when>
-          <xsl:otherwise>Indistinct knots of a surface</xsl:otherwise>
-        </xsl:choose>
-      </xsl:variable>
-      <xsl:call-template name="o:error">
-        <xsl:with-param name="check" select="string($check)"/>
-        <xsl:with-param name="text"
-            select="concat($name, ' (', $check, '): id=', ../../@id, ', ', local-name(), ': knot(',
-                           $close/preceding-sibling::*[1], ') and knot(', $close,
-                           ') closer than KnotTolerance(', $o:knot-tolerance, ')')"/>
-      </xsl:call-template>
+      <xsl:for-each select="$knots">
+        <xsl:variable name="check">
+          <xsl:choose>
+            <xsl:when test="self::q:Knots">G-CU-IK</xsl:when>
+            <xsl:otherwise>G-SU-IK</xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:variable name="name">
+          <xsl:choose>
+            <xsl:when test="self::q:Knots">Indistinct knots of a curve</xsl:when>
+            <xsl:otherwise>Indistinct knots of a surface</xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="string($check)"/>
+          <xsl:with-param name="text"
+              select="concat($name, ' (', $check, '): id=', ../../@id, ', ', local-name(), ': knot(',
+                             $close/preceding-sibling::*[1], ') and knot(', $close,
+                             ') closer than KnotTolerance(', $o:knot-tolerance, ')')"/>
+        </xsl:call-template>
+      </xsl:for-each>
     </xsl:if>
   </xsl:template>
 
