@@ -130,6 +130,9 @@
           select="$o:cores[self::q:Segment13Core or self::q:ArcCircular13Core
                   or self::q:Polyline13Core[q:Points]]"/>
     </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-LG ')">
+      <xsl:apply-templates mode="o:segment-gap" select="$o:cores[self::q:Aggregate13Core]"/>
+    </xsl:if>
     <xsl:if test="contains($o:active, ' X-SH-EP ')">
       <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:euler"/>
     </xsl:if>
@@ -759,6 +762,108 @@
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
+
+  <!-- G-CU-LG: the end of each sub-curve of a 3D aggregate (its start if
+       the sub-curve is turned) against the start of the next, for the
+       sub-curves whose ends follow from their numbers: segments, text
+       polylines, circular arcs, NURBS curves clamped at both ends. Other
+       pairs are not measured. The first gap above MaxGap is reported. -->
+  <xsl:template match="q:Aggregate13Core" mode="o:segment-gap">
+    <xsl:variable name="limit" select="$o:max-gap div $o:mm-per-unit"/>
+    <xsl:variable name="gaps">
+      <xsl:for-each select="q:SubCurves/q:SubCurve[following-sibling::q:SubCurve]">
+        <xsl:variable name="next" select="following-sibling::q:SubCurve[1]"/>
+        <xsl:variable name="a" select="o:curve-end(*[1], not(o:true(@turned)))"/>
+        <xsl:variable name="b" select="o:curve-end($next/*[1], o:true($next/@turned))"/>
+        <xsl:if test="$a != '' and $b != ''">
+          <xsl:variable name="d2" select="o:distance2($a, $b)"/>
+          <xsl:if test="$d2 &gt; $limit * $limit or not($d2 = $d2)">
+            <o:g i="{position()}" d="{math:sqrt($d2)}"/>
+          </xsl:if>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="gap" select="exsl:node-set($gaps)/o:g[1]"/>
+    <xsl:if test="$gap">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'G-CU-LG'"/>
+        <xsl:with-param name="text"
+            select="concat('Large segment gap (G-CU-LG): id=', ancestor::*[@id][1]/@id, ', sub-curves ',
+                           $gap/@i, ' and ', $gap/@i + 1, ' apart by ', $gap/@d, ', more than MaxGap(',
+                           $o:max-gap, ' mm = ', $limit, ')', $o:unit-note)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The start (or, with $end, the end) of a 3D curve core as "x y z",
+       or '' where it takes more than arithmetic to find. -->
+  <func:function name="o:curve-end">
+    <xsl:param name="core"/>
+    <xsl:param name="end"/>
+    <xsl:choose>
+      <xsl:when test="$core/self::q:Segment13Core">
+        <func:result select="normalize-space(($core/q:StartPoint[not($end)] | $core/q:EndPoint[$end]))"/>
+      </xsl:when>
+      <xsl:when test="$core/self::q:Polyline13Core[q:Points]">
+        <xsl:variable name="t" select="str:tokenize(normalize-space($core/q:Points), ' ')"/>
+        <xsl:choose>
+          <xsl:when test="count($t) &gt;= 3 and count($t) mod 3 = 0">
+            <xsl:variable name="i" select="(count($t) - 2) * boolean($end) + not($end)"/>
+            <func:result select="concat($t[$i], ' ', $t[$i + 1], ' ', $t[$i + 2])"/>
+          </xsl:when>
+          <xsl:otherwise><func:result select="''"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:when test="$core/self::q:ArcCircular13Core">
+        <xsl:variable name="d" select="concat(normalize-space($core/@domain), ' ')"/>
+        <xsl:variable name="angle">
+          <xsl:choose>
+            <xsl:when test="$end"><xsl:value-of select="o:num(substring-before(substring-after($d, ' '), ' '))"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="o:num(substring-before($d, ' '))"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:variable name="r" select="o:num($core/q:Radius)"/>
+        <xsl:variable name="c" select="$core/q:Center"/>
+        <xsl:variable name="u" select="$core/q:DirBeg"/>
+        <xsl:variable name="n" select="$core/q:Normal"/>
+        <xsl:variable name="ux" select="o:num(o:value($u, 1))"/>
+        <xsl:variable name="uy" select="o:num(o:value($u, 2))"/>
+        <xsl:variable name="uz" select="o:num(o:value($u, 3))"/>
+        <xsl:variable name="nx" select="o:num(o:value($n, 1))"/>
+        <xsl:variable name="ny" select="o:num(o:value($n, 2))"/>
+        <xsl:variable name="nz" select="o:num(o:value($n, 3))"/>
+        <xsl:variable name="cos" select="$r * math:cos(number($angle))"/>
+        <xsl:variable name="sin" select="$r * math:sin(number($angle))"/>
+        <!-- Center + r (cos t DirBeg + sin t (Normal x DirBeg)). -->
+        <func:result
+            select="concat(o:num(o:value($c, 1)) + $cos * $ux + $sin * ($ny * $uz - $nz * $uy), ' ',
+                           o:num(o:value($c, 2)) + $cos * $uy + $sin * ($nz * $ux - $nx * $uz), ' ',
+                           o:num(o:value($c, 3)) + $cos * $uz + $sin * ($nx * $uy - $ny * $ux))"/>
+      </xsl:when>
+      <xsl:when test="$core/self::q:Nurbs13Core[q:CPs]">
+        <!-- Clamped at the end asked for: the end knot repeated Order
+             times; there the curve passes through its end control point. -->
+        <xsl:variable name="k" select="str:tokenize(o:plain-numbers($core/q:Knots), ' ')"/>
+        <xsl:variable name="p" select="str:tokenize(normalize-space($core/q:CPs), ' ')"/>
+        <xsl:variable name="order" select="number($core/q:Order)"/>
+        <xsl:variable name="m" select="count($k)"/>
+        <xsl:choose>
+          <xsl:when test="not($order &gt;= 1) or $m &lt; 2 * $order or count($p) &lt; 3 or count($p) mod 3 != 0">
+            <func:result select="''"/>
+          </xsl:when>
+          <xsl:when test="$end and number($k[$m - $order + 1]) = number($k[$m])">
+            <xsl:variable name="i" select="count($p) - 2"/>
+            <func:result select="concat($p[$i], ' ', $p[$i + 1], ' ', $p[$i + 2])"/>
+          </xsl:when>
+          <xsl:when test="not($end) and number($k[1]) = number($k[$order])">
+            <func:result select="concat($p[1], ' ', $p[2], ' ', $p[3])"/>
+          </xsl:when>
+          <xsl:otherwise><func:result select="''"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:otherwise><func:result select="''"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
 
   <!-- Squared distance of two 3D points written as text; NaN if either
        is not three numbers. -->
