@@ -22,6 +22,17 @@
   <xsl:key name="o:idref" match="q:Id"
       use="concat(local-name(../..), '/', local-name(..), '|', normalize-space(.))"/>
 
+  <!-- 3D curves and surfaces by type and the values of their core's
+       first six children, spaces normalised: candidates for exact
+       duplicates (G-CU-EM, G-SU-EM). A child with children of its own
+       runs their values together, so one entry may hold different
+       elements; o:signature tells them apart. The same expression is in
+       the o:duplicate template. -->
+  <xsl:key name="o:content" match="q:Curve13Set/* | q:SurfaceSet/*"
+      use="concat(local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
+                  '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
+                  '|', normalize-space(*[1]/*[5]), '|', normalize-space(*[1]/*[6]))"/>
+
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
 
@@ -132,6 +143,12 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' G-CU-LG ')">
       <xsl:apply-templates mode="o:segment-gap" select="$o:cores[self::q:Aggregate13Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-EM ')">
+      <xsl:apply-templates mode="o:duplicate" select="$o:product/q:GeometrySet/q:Curve13Set/*"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-SU-EM ')">
+      <xsl:apply-templates mode="o:duplicate" select="$o:product/q:GeometrySet/q:SurfaceSet/*"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-SH-EP ')">
       <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:euler"/>
@@ -863,6 +880,63 @@
       </xsl:when>
       <xsl:otherwise><func:result select="''"/></xsl:otherwise>
     </xsl:choose>
+  </func:function>
+
+  <!-- G-CU-EM / G-SU-EM: a 3D curve or a surface that repeats an earlier
+       one of the same type exactly: the same elements, attributes (other
+       than the element's own id, label, colour...) and values, spaces
+       aside. Numbers are compared as written (1 and 1.0 differ); within a
+       tolerance it takes geometry. 2D curves are left out: equal ones lie
+       on different surfaces. -->
+  <xsl:template match="*" mode="o:duplicate">
+    <xsl:variable name="me" select="."/>
+    <xsl:variable name="same"
+        select="key('o:content', concat(local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
+                                        '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
+                                        '|', normalize-space(*[1]/*[5]), '|', normalize-space(*[1]/*[6])))"/>
+    <xsl:if test="$same[2]">
+      <xsl:variable name="earlier" select="$same[count(. | $me/preceding-sibling::*) = count($me/preceding-sibling::*)]"/>
+      <xsl:if test="$earlier">
+        <xsl:variable name="mine" select="o:signature(.)"/>
+        <xsl:variable name="first" select="$earlier[o:signature(.) = $mine][1]"/>
+        <xsl:if test="$first">
+          <xsl:variable name="check">
+            <xsl:choose>
+              <xsl:when test="parent::q:Curve13Set">G-CU-EM</xsl:when>
+              <xsl:otherwise>G-SU-EM</xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <xsl:variable name="what">
+            <xsl:choose>
+              <xsl:when test="parent::q:Curve13Set">Embedded curve</xsl:when>
+              <xsl:otherwise>Embedded surface</xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="string($check)"/>
+            <xsl:with-param name="text"
+                select="concat($what, ' (', $check, '): id=', @id, ', an exact duplicate of ', local-name(),
+                               ' id=', $first/@id)"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Everything below an element, with names and separators: the
+       elements, their attributes and their values, spaces normalised. -->
+  <func:function name="o:signature">
+    <xsl:param name="node"/>
+    <xsl:variable name="s">
+      <xsl:for-each select="$node//*">
+        <xsl:value-of select="concat('&lt;', local-name())"/>
+        <xsl:for-each select="@*">
+          <xsl:value-of select="concat(' ', local-name(), '=', normalize-space(.))"/>
+        </xsl:for-each>
+        <xsl:value-of select="concat('&gt;', normalize-space(text()), '|', count(ancestor::*))"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <func:result select="string($s)"/>
   </func:function>
 
   <!-- Squared distance of two 3D points written as text; NaN if either
