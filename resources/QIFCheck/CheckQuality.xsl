@@ -728,56 +728,77 @@
   <!-- A 3D curve shorter than TinyLength: a segment (start to end), a
        circular arc (radius times its angle), a polyline segment (the
        first one that is). Squares are compared; the root is only taken to
-       print a finding. -->
-  <xsl:template match="*" mode="o:tiny-curve">
+       print a finding. Written out, without function calls: there are
+       hundreds of segments in a model, and a function call costs more
+       than the arithmetic. -->
+  <xsl:template match="q:Segment13Core" mode="o:tiny-curve">
     <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
-    <xsl:variable name="square">
-      <xsl:choose>
-        <xsl:when test="self::q:Segment13Core">
-          <xsl:value-of select="o:distance2(q:StartPoint, q:EndPoint)"/>
-        </xsl:when>
-        <xsl:when test="self::q:ArcCircular13Core">
-          <xsl:variable name="d" select="concat(normalize-space(@domain), ' ')"/>
-          <xsl:variable name="angle"
-              select="o:num(substring-before(substring-after($d, ' '), ' ')) - o:num(substring-before($d, ' '))"/>
-          <xsl:value-of select="o:num(q:Radius) * o:num(q:Radius) * $angle * $angle"/>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:variable name="t" select="str:tokenize(translate(normalize-space(q:Points), '+', ''), ' ')"/>
-          <xsl:variable name="short"
-              select="$t[position() mod 3 = 1][following-sibling::*[5]]
-                        [(number(following-sibling::*[3]) - number(.)) * (number(following-sibling::*[3]) - number(.))
-                         + (number(following-sibling::*[4]) - number(following-sibling::*[1]))
-                           * (number(following-sibling::*[4]) - number(following-sibling::*[1]))
-                         + (number(following-sibling::*[5]) - number(following-sibling::*[2]))
-                           * (number(following-sibling::*[5]) - number(following-sibling::*[2]))
-                         &lt; $limit * $limit][1]"/>
-          <xsl:if test="$short">
-            <xsl:value-of select="(number($short/following-sibling::*[3]) - number($short)) * (number($short/following-sibling::*[3]) - number($short))
-                                  + (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
-                                    * (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
-                                  + (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))
-                                    * (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))"/>
-            <xsl:value-of select="concat(' ', count($short/preceding-sibling::*) div 3)"/>
-          </xsl:if>
-        </xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:variable name="sq" select="number(substring-before(concat($square, ' '), ' '))"/>
-    <xsl:if test="$sq &lt; $limit * $limit">
-      <xsl:variable name="which">
-        <xsl:if test="contains($square, ' ')">
-          <xsl:value-of select="concat(' segment(', substring-after($square, ' '), ')')"/>
-        </xsl:if>
-      </xsl:variable>
-      <xsl:call-template name="o:error">
-        <xsl:with-param name="check" select="'G-CU-TI'"/>
-        <xsl:with-param name="text"
-            select="concat('Tiny curve (G-CU-TI): id=', ancestor::*[@id][1]/@id, ',', $which, ' length(',
-                           math:sqrt($sq), ') less than TinyLength(', $o:tiny-length, ' mm = ', $limit,
-                           ') in ', local-name(), $o:unit-note)"/>
+    <xsl:variable name="a" select="concat(normalize-space(translate(q:StartPoint, '+', '')), ' ')"/>
+    <xsl:variable name="b" select="concat(normalize-space(translate(q:EndPoint, '+', '')), ' ')"/>
+    <xsl:variable name="a2" select="substring-after($a, ' ')"/>
+    <xsl:variable name="b2" select="substring-after($b, ' ')"/>
+    <xsl:variable name="dx" select="substring-before($a, ' ') - substring-before($b, ' ')"/>
+    <xsl:variable name="dy" select="substring-before($a2, ' ') - substring-before($b2, ' ')"/>
+    <xsl:variable name="dz" select="substring-before(substring-after($a2, ' '), ' ') - substring-before(substring-after($b2, ' '), ' ')"/>
+    <xsl:variable name="square" select="$dx * $dx + $dy * $dy + $dz * $dz"/>
+    <xsl:if test="$square &lt; $limit * $limit">
+      <xsl:call-template name="o:tiny-curve-finding">
+        <xsl:with-param name="square" select="$square"/>
+        <xsl:with-param name="limit" select="$limit"/>
       </xsl:call-template>
     </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="q:ArcCircular13Core" mode="o:tiny-curve">
+    <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
+    <xsl:variable name="d" select="concat(normalize-space(translate(@domain, '+', '')), ' ')"/>
+    <xsl:variable name="angle" select="substring-before(substring-after($d, ' '), ' ') - substring-before($d, ' ')"/>
+    <xsl:variable name="r" select="number(translate(normalize-space(q:Radius), '+', ''))"/>
+    <xsl:variable name="square" select="$r * $r * $angle * $angle"/>
+    <xsl:if test="$square &lt; $limit * $limit">
+      <xsl:call-template name="o:tiny-curve-finding">
+        <xsl:with-param name="square" select="$square"/>
+        <xsl:with-param name="limit" select="$limit"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="q:Polyline13Core" mode="o:tiny-curve">
+    <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
+    <xsl:variable name="t" select="str:tokenize(o:plain-numbers(q:Points), ' ')"/>
+    <xsl:variable name="short"
+        select="$t[position() mod 3 = 1][following-sibling::*[5]]
+                  [(number(following-sibling::*[3]) - number(.)) * (number(following-sibling::*[3]) - number(.))
+                   + (number(following-sibling::*[4]) - number(following-sibling::*[1]))
+                     * (number(following-sibling::*[4]) - number(following-sibling::*[1]))
+                   + (number(following-sibling::*[5]) - number(following-sibling::*[2]))
+                     * (number(following-sibling::*[5]) - number(following-sibling::*[2]))
+                   &lt; $limit * $limit][1]"/>
+    <xsl:if test="$short">
+      <xsl:call-template name="o:tiny-curve-finding">
+        <xsl:with-param name="square"
+            select="(number($short/following-sibling::*[3]) - number($short)) * (number($short/following-sibling::*[3]) - number($short))
+                    + (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
+                      * (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
+                    + (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))
+                      * (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))"/>
+        <xsl:with-param name="limit" select="$limit"/>
+        <xsl:with-param name="which" select="concat(' segment(', count($short/preceding-sibling::*) div 3, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="o:tiny-curve-finding">
+    <xsl:param name="square"/>
+    <xsl:param name="limit"/>
+    <xsl:param name="which" select="''"/>
+    <xsl:call-template name="o:error">
+      <xsl:with-param name="check" select="'G-CU-TI'"/>
+      <xsl:with-param name="text"
+          select="concat('Tiny curve (G-CU-TI): id=', ancestor::*[@id][1]/@id, ',', $which, ' length(',
+                         math:sqrt($square), ') less than TinyLength(', $o:tiny-length, ' mm = ', $limit,
+                         ') in ', local-name(), $o:unit-note)"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- G-CU-LG: the end of each sub-curve of a 3D aggregate (its start if
