@@ -150,6 +150,9 @@
     <xsl:if test="contains($o:active, ' G-SU-EM ')">
       <xsl:apply-templates mode="o:duplicate" select="$o:product/q:GeometrySet/q:SurfaceSet/*"/>
     </xsl:if>
+    <xsl:if test="contains($o:active, ' X-BO-VB ')">
+      <xsl:apply-templates mode="o:validation-box" select="$o:topology/q:BodySet/q:Body[q:Validation/q:Box]"/>
+    </xsl:if>
     <xsl:if test="contains($o:active, ' X-SH-EP ')">
       <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:euler"/>
     </xsl:if>
@@ -970,6 +973,54 @@
     <xsl:variable name="dz" select="o:num(o:value($a, 3)) - o:num(o:value($b, 3))"/>
     <func:result select="$dx * $dx + $dy * $dy + $dz * $dz"/>
   </func:function>
+
+  <!-- A vertex of a body outside the body's declared Validation/Box by
+       more than BoxTolerance (plus the vertex's own tolerance). The body's
+       vertices: its VertexIds, and the ends of its EdgeIds and of the
+       coedges of its faces and shells' faces. One finding per body: the
+       first vertex outside, and how many are. -->
+  <xsl:template match="q:Body" mode="o:validation-box">
+    <xsl:variable name="tolerance" select="$o:box-tolerance div $o:mm-per-unit"/>
+    <xsl:variable name="min" select="concat(normalize-space(translate(q:Validation/q:Box/q:PointMin, '+', '')), ' ')"/>
+    <xsl:variable name="max" select="concat(normalize-space(translate(q:Validation/q:Box/q:PointMax, '+', '')), ' ')"/>
+    <xsl:variable name="x0" select="number(substring-before($min, ' '))"/>
+    <xsl:variable name="y0" select="number(substring-before(substring-after($min, ' '), ' '))"/>
+    <xsl:variable name="z0" select="number(substring-before(substring-after(substring-after($min, ' '), ' '), ' '))"/>
+    <xsl:variable name="x1" select="number(substring-before($max, ' '))"/>
+    <xsl:variable name="y1" select="number(substring-before(substring-after($max, ' '), ' '))"/>
+    <xsl:variable name="z1" select="number(substring-before(substring-after(substring-after($max, ' '), ' '), ' '))"/>
+    <xsl:variable name="faces" select="key('o:by-id', q:FaceIds/q:Id | key('o:by-id', q:ShellIds/q:Id)/q:FaceIds/q:Id)"/>
+    <xsl:variable name="loops" select="key('o:by-id', $faces/q:LoopIds/q:Id)"/>
+    <xsl:variable name="edges"
+        select="key('o:by-id', q:EdgeIds/q:Id | $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                               | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)"/>
+    <xsl:variable name="vertices"
+        select="key('o:by-id', q:VertexIds/q:Id | $edges/q:VertexBeg/q:Id | $edges/q:VertexEnd/q:Id)[self::q:Vertex]"/>
+    <xsl:variable name="outside">
+      <xsl:for-each select="$vertices">
+        <xsl:variable name="t" select="$tolerance + sum(@tolerance[number(.) &gt;= 0])"/>
+        <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+        <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
+        <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
+        <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>
+        <xsl:if test="$x &lt; $x0 - $t or $x &gt; $x1 + $t or $y &lt; $y0 - $t or $y &gt; $y1 + $t
+                      or $z &lt; $z0 - $t or $z &gt; $z1 + $t">
+          <o:v i="{@id}" p="{normalize-space($p)}"/>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="out" select="exsl:node-set($outside)/o:v"/>
+    <xsl:if test="$out">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-BO-VB'"/>
+        <xsl:with-param name="text"
+            select="concat('Vertex outside the validation box (X-BO-VB): body=', @id, ', vertex=', $out[1]/@i,
+                           ' at (', $out[1]/@p, ') outside (', normalize-space($min), ') ... (', normalize-space($max),
+                           ') by more than BoxTolerance(', $o:box-tolerance, ' mm = ', $tolerance, '), nVertices(',
+                           count($out), ') outside', $o:unit-note)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
 
   <!-- Euler-Poincare for a closed shell: V - E + 2F - L = 2 - 2 genus,
        so it is even and at most 2. L - F is the number of inner loops
