@@ -22,16 +22,9 @@
   <xsl:key name="o:idref" match="q:Id"
       use="concat(local-name(../..), '/', local-name(..), '|', normalize-space(.))"/>
 
-  <!-- 3D curves and surfaces by type and the values of their core's
-       first six children, spaces normalised: candidates for exact
-       duplicates (G-CU-EM, G-SU-EM). A child with children of its own
-       runs their values together, so one entry may hold different
-       elements; o:signature tells them apart. The same expression is in
-       the o:duplicate template. -->
-  <xsl:key name="o:content" match="q:Curve13Set/* | q:SurfaceSet/*"
-      use="concat(local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
-                  '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
-                  '|', normalize-space(*[1]/*[5]), '|', normalize-space(*[1]/*[6]))"/>
+  <!-- Rows of the duplicate search (G-CU-EM, G-SU-EM) that start a run
+       of equal content keys, by key: one node each. -->
+  <xsl:key name="o:content-start" match="o:d[not(@k = preceding-sibling::o:d[1]/@k)]" use="@k"/>
 
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
@@ -144,11 +137,8 @@
     <xsl:if test="contains($o:active, ' G-CU-LG ')">
       <xsl:apply-templates mode="o:segment-gap" select="$o:cores[self::q:Aggregate13Core]"/>
     </xsl:if>
-    <xsl:if test="contains($o:active, ' G-CU-EM ')">
-      <xsl:apply-templates mode="o:duplicate" select="$o:product/q:GeometrySet/q:Curve13Set/*"/>
-    </xsl:if>
-    <xsl:if test="contains($o:active, ' G-SU-EM ')">
-      <xsl:apply-templates mode="o:duplicate" select="$o:product/q:GeometrySet/q:SurfaceSet/*"/>
+    <xsl:if test="contains($o:active, ' G-CU-EM ') or contains($o:active, ' G-SU-EM ')">
+      <xsl:call-template name="o:duplicates"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-ED-VD ')">
       <xsl:apply-templates mode="o:vertex-edge" select="$o:topology/q:EdgeSet/q:Edge"/>
@@ -914,39 +904,87 @@
        than the element's own id, label, colour...) and values, spaces
        aside. Numbers are compared as written (1 and 1.0 differ); within a
        tolerance it takes geometry. 2D curves are left out: equal ones lie
-       on different surfaces. -->
-  <xsl:template match="*" mode="o:duplicate">
-    <xsl:variable name="me" select="."/>
-    <xsl:variable name="same"
-        select="key('o:content', concat(local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
-                                        '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
-                                        '|', normalize-space(*[1]/*[5]), '|', normalize-space(*[1]/*[6])))"/>
-    <xsl:if test="$same[2]">
-      <xsl:variable name="earlier" select="$same[count(. | $me/preceding-sibling::*) = count($me/preceding-sibling::*)]"/>
-      <xsl:if test="$earlier">
-        <xsl:variable name="mine" select="o:signature(.)"/>
-        <xsl:variable name="first" select="$earlier[o:signature(.) = $mine][1]"/>
-        <xsl:if test="$first">
-          <xsl:variable name="check">
-            <xsl:choose>
-              <xsl:when test="parent::q:Curve13Set">G-CU-EM</xsl:when>
-              <xsl:otherwise>G-SU-EM</xsl:otherwise>
-            </xsl:choose>
-          </xsl:variable>
-          <xsl:variable name="what">
-            <xsl:choose>
-              <xsl:when test="parent::q:Curve13Set">Embedded curve</xsl:when>
-              <xsl:otherwise>Embedded surface</xsl:otherwise>
-            </xsl:choose>
-          </xsl:variable>
-          <xsl:call-template name="o:error">
-            <xsl:with-param name="check" select="string($check)"/>
-            <xsl:with-param name="text"
-                select="concat($what, ' (', $check, '): id=', @id, ', an exact duplicate of ', local-name(),
-                               ' id=', $first/@id)"/>
+       on different surfaces.
+       Each element gets a content key: its set, its type and the values
+       of its core's first six children, spaces normalised. Sorted by key
+       (a stable sort keeps document order within a key), copies stand
+       together; each is compared, by its full signature, with the first
+       of its run, which is what a copy repeats. A child with children of
+       its own runs their values together, so a run may mix elements that
+       differ: a member that differs from the first is compared with the
+       member before it only. No element is compared with all earlier
+       ones, so a long run of copies stays linear. -->
+  <xsl:template name="o:duplicates">
+    <xsl:variable name="rows">
+      <xsl:for-each select="$o:product/q:GeometrySet/q:Curve13Set/*[contains($o:active, ' G-CU-EM ')]
+                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]">
+        <o:d g="{generate-id()}" p="{position()}"
+             k="{concat(local-name(..), '|', local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
+                        '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
+                        '|', normalize-space(*[1]/*[5]), '|', normalize-space(*[1]/*[6]))}"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="sorted">
+      <xsl:for-each select="exsl:node-set($rows)/o:d">
+        <xsl:sort select="@k"/>
+        <xsl:copy-of select="."/>
+      </xsl:for-each>
+    </xsl:variable>
+    <!-- Pairs of (copy, original), then the findings in document order. -->
+    <xsl:variable name="pairs">
+      <xsl:for-each select="exsl:node-set($sorted)/o:d[@k = preceding-sibling::o:d[1]/@k]">
+        <xsl:variable name="me" select="string(@g)"/>
+        <xsl:variable name="start" select="string(key('o:content-start', @k)/@g)"/>
+        <xsl:variable name="before" select="string(preceding-sibling::o:d[1]/@g)"/>
+        <xsl:variable name="p" select="@p"/>
+        <xsl:for-each select="$o:root">
+          <xsl:variable name="mine" select="o:signature(key('o:node', $me))"/>
+          <xsl:choose>
+            <xsl:when test="o:signature(key('o:node', $start)) = $mine">
+              <o:e p="{$p}" g="{$me}" f="{$start}"/>
+            </xsl:when>
+            <xsl:when test="$before != $start and o:signature(key('o:node', $before)) = $mine">
+              <o:e p="{$p}" g="{$me}" f="{$before}"/>
+            </xsl:when>
+          </xsl:choose>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:for-each select="exsl:node-set($pairs)/o:e">
+      <xsl:sort select="@p" data-type="number"/>
+      <xsl:variable name="f" select="string(@f)"/>
+      <xsl:variable name="g" select="string(@g)"/>
+      <xsl:for-each select="$o:root">
+        <xsl:for-each select="key('o:node', $g)">
+          <xsl:call-template name="o:duplicate-finding">
+            <xsl:with-param name="first" select="key('o:node', $f)"/>
           </xsl:call-template>
-        </xsl:if>
-      </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template name="o:duplicate-finding">
+    <xsl:param name="first"/>
+    <xsl:if test="$first">
+      <xsl:variable name="check">
+        <xsl:choose>
+          <xsl:when test="parent::q:Curve13Set">G-CU-EM</xsl:when>
+          <xsl:otherwise>G-SU-EM</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="what">
+        <xsl:choose>
+          <xsl:when test="parent::q:Curve13Set">Embedded curve</xsl:when>
+          <xsl:otherwise>Embedded surface</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="string($check)"/>
+        <xsl:with-param name="text"
+            select="concat($what, ' (', $check, '): id=', @id, ', an exact duplicate of ', local-name(),
+                           ' id=', $first/@id)"/>
+      </xsl:call-template>
     </xsl:if>
   </xsl:template>
 
