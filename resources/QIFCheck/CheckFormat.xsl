@@ -17,9 +17,17 @@
     exclude-result-prefixes="q o func math str exsl">
 
   <xsl:variable name="o:geometry" select="/q:QIFDocument/q:Product/q:GeometrySet"/>
-  <xsl:variable name="o:nurbs-curves"
-      select="$o:geometry//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core]"/>
-  <xsl:variable name="o:nurbs-surfaces" select="$o:geometry//q:Nurbs23Core"/>
+  <!-- The curve and surface cores that some check looks at, nested ones
+       included: collected in one walk of the geometry, which costs more
+       than filtering this list for each check. -->
+  <xsl:variable name="o:cores"
+      select="$o:geometry//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core or self::q:Nurbs23Core
+              or self::q:Spline12Core or self::q:Spline13Core or self::q:Spline23Core
+              or self::q:Polyline12Core or self::q:Polyline13Core
+              or self::q:Aggregate12Core or self::q:Aggregate13Core
+              or self::q:Segment13Core or self::q:ArcCircular13Core]"/>
+  <xsl:variable name="o:nurbs-curves" select="$o:cores[self::q:Nurbs12Core or self::q:Nurbs13Core]"/>
+  <xsl:variable name="o:nurbs-surfaces" select="$o:cores[self::q:Nurbs23Core]"/>
 
   <xsl:template name="o:check-format">
     <xsl:if test="contains($o:active, ' F1 ')">
@@ -39,7 +47,7 @@
       <xsl:apply-templates mode="o:nurbs" select="$o:nurbs-surfaces"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-NU-ER ')">
-      <xsl:apply-templates mode="o:bspline-data" select="$o:nurbs-curves | $o:nurbs-surfaces"/>
+      <xsl:copy-of select="exsl:node-set($o:knot-findings)/o:f[@k = 'X-NU-ER']"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' F11 ') or contains($o:active, ' F12 ') or contains($o:active, ' X-ME-IX ')">
       <xsl:apply-templates mode="o:mesh" select="$o:geometry/q:SurfaceMeshSet/*/q:MeshTriangleCore"/>
@@ -357,6 +365,19 @@
     </xsl:call-template>
   </xsl:template>
 
+  <!-- One pass over the knot vectors for X-NU-ER (here) and for the
+       indistinct knots G-CU-IK, G-SU-IK (CheckQuality copies theirs):
+       reading each knot as a number is what these checks cost, so it is
+       done once for all of them. -->
+  <xsl:variable name="o:nu-er-on" select="contains($o:active, ' X-NU-ER ') and o:section-on('CheckFormat')"/>
+  <xsl:variable name="o:ik-curve-on" select="contains($o:active, ' G-CU-IK ') and o:section-on('CheckQuality')"/>
+  <xsl:variable name="o:ik-surface-on" select="contains($o:active, ' G-SU-IK ') and o:section-on('CheckQuality')"/>
+  <xsl:variable name="o:knot-findings">
+    <xsl:if test="$o:nu-er-on or $o:ik-curve-on or $o:ik-surface-on">
+      <xsl:apply-templates mode="o:bspline-data" select="$o:nurbs-curves | $o:nurbs-surfaces"/>
+    </xsl:if>
+  </xsl:variable>
+
   <!-- Knot vectors a B-spline cannot have: decreasing values, an inner
        knot repeated more than order - 1 times or an end knot more than
        order times; and weights that are not positive. -->
@@ -366,20 +387,23 @@
         <xsl:call-template name="o:knot-vector">
           <xsl:with-param name="knots" select="q:KnotsU"/>
           <xsl:with-param name="order" select="number(q:OrderU)"/>
+          <xsl:with-param name="indistinct" select="$o:ik-surface-on"/>
         </xsl:call-template>
         <xsl:call-template name="o:knot-vector">
           <xsl:with-param name="knots" select="q:KnotsV"/>
           <xsl:with-param name="order" select="number(q:OrderV)"/>
+          <xsl:with-param name="indistinct" select="$o:ik-surface-on"/>
         </xsl:call-template>
       </xsl:when>
       <xsl:otherwise>
         <xsl:call-template name="o:knot-vector">
           <xsl:with-param name="knots" select="q:Knots"/>
           <xsl:with-param name="order" select="number(q:Order)"/>
+          <xsl:with-param name="indistinct" select="$o:ik-curve-on"/>
         </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>
-    <xsl:if test="q:Weights">
+    <xsl:if test="q:Weights and $o:nu-er-on">
       <xsl:variable name="bad"
           select="str:tokenize(normalize-space(q:Weights), ' ')[not(o:num(.) &gt; 0)][1]"/>
       <xsl:if test="$bad">
@@ -394,19 +418,52 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Runs of equal knots are found without building them: a knot equal
-       to the one order places further on starts a run longer than order,
-       and one equal to the knot order - 1 places on, away from both ends,
-       an inner run longer than order - 1. -->
+  <!-- One pass over all knots finds the few that do not rise by more
+       than the knot tolerance (none when the indistinct check is off) over
+       the knot before: the first knot, unreadable ones and those after
+       them, repeats, knots that decrease, and knots that rise by less than
+       the tolerance. Everything else looks at these only. Runs of equal
+       knots are found without building them: a knot equal to the one
+       order places before ends a run longer than order, and one equal to
+       the knot order - 1 places before, away from both ends, an inner run
+       longer than order - 1; each such knot repeats its predecessor, so
+       it is among the few. -->
   <xsl:template name="o:knot-vector">
     <xsl:param name="knots"/>
     <xsl:param name="order"/>
+    <xsl:param name="indistinct"/>
     <xsl:if test="$knots">
-      <xsl:variable name="t" select="str:tokenize(translate(normalize-space($knots), '+', ''), ' ')"/>
+      <xsl:variable name="t" select="str:tokenize(o:plain-numbers($knots), ' ')"/>
+      <xsl:variable name="tolerance" select="$o:knot-tolerance * boolean($indistinct)"/>
+      <xsl:variable name="few" select="$t[not(number(.) &gt; number(preceding-sibling::*[1]) + $tolerance)]"/>
+      <xsl:if test="$indistinct">
+        <xsl:call-template name="o:indistinct-knots">
+          <xsl:with-param name="knots" select="$knots"/>
+          <xsl:with-param name="close"
+              select="$few[number(.) &gt; number(preceding-sibling::*[1])]
+                          [number(.) - number(preceding-sibling::*[1]) &lt; $tolerance][1]"/>
+        </xsl:call-template>
+      </xsl:if>
+      <xsl:if test="$o:nu-er-on">
+        <xsl:call-template name="o:knot-vector-errors">
+          <xsl:with-param name="knots" select="$knots"/>
+          <xsl:with-param name="order" select="$order"/>
+          <xsl:with-param name="t" select="$t"/>
+          <xsl:with-param name="few" select="$few"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="o:knot-vector-errors">
+    <xsl:param name="knots"/>
+    <xsl:param name="order"/>
+    <xsl:param name="t"/>
+    <xsl:param name="few"/>
       <xsl:variable name="first" select="number($t[1])"/>
       <xsl:variable name="last" select="number($t[last()])"/>
-      <xsl:variable name="nan" select="$t[not(number(.) = number(.))][1]"/>
-      <xsl:variable name="down" select="$t[number(.) &lt; number(preceding-sibling::*[1])][1]"/>
+      <xsl:variable name="nan" select="$few[not(number(.) = number(.))][1]"/>
+      <xsl:variable name="down" select="$few[number(.) &lt; number(preceding-sibling::*[1])][1]"/>
       <xsl:choose>
         <xsl:when test="$nan">
           <xsl:call-template name="o:knot-error">
@@ -427,34 +484,34 @@
                held in a variable. -->
           <xsl:variable name="end-text">
             <xsl:choose>
-              <xsl:when test="$order = 1"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[1])][1])"/></xsl:when>
-              <xsl:when test="$order = 2"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[2])][1])"/></xsl:when>
-              <xsl:when test="$order = 3"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[3])][1])"/></xsl:when>
-              <xsl:when test="$order = 4"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[4])][1])"/></xsl:when>
-              <xsl:when test="$order = 5"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[5])][1])"/></xsl:when>
-              <xsl:when test="$order = 6"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[6])][1])"/></xsl:when>
-              <xsl:when test="$order = 7"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[7])][1])"/></xsl:when>
-              <xsl:when test="$order = 8"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[8])][1])"/></xsl:when>
-              <xsl:when test="$order = 9"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[9])][1])"/></xsl:when>
-              <xsl:when test="$order = 10"><xsl:copy-of select="string($t[number(.) = number(following-sibling::*[10])][1])"/></xsl:when>
-              <xsl:otherwise><xsl:value-of select="$t[number(.) = number(following-sibling::*[$order])][1]"/></xsl:otherwise>
+              <xsl:when test="$order = 1"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[1])][1])"/></xsl:when>
+              <xsl:when test="$order = 2"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[2])][1])"/></xsl:when>
+              <xsl:when test="$order = 3"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[3])][1])"/></xsl:when>
+              <xsl:when test="$order = 4"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[4])][1])"/></xsl:when>
+              <xsl:when test="$order = 5"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[5])][1])"/></xsl:when>
+              <xsl:when test="$order = 6"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[6])][1])"/></xsl:when>
+              <xsl:when test="$order = 7"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[7])][1])"/></xsl:when>
+              <xsl:when test="$order = 8"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[8])][1])"/></xsl:when>
+              <xsl:when test="$order = 9"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[9])][1])"/></xsl:when>
+              <xsl:when test="$order = 10"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[10])][1])"/></xsl:when>
+              <xsl:otherwise><xsl:value-of select="$few[number(.) = number(preceding-sibling::*[$order])][1]"/></xsl:otherwise>
             </xsl:choose>
           </xsl:variable>
           <xsl:variable name="inner-text">
             <xsl:choose>
               <xsl:when test="$order = 1"/>
-              <xsl:when test="$order = 2"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[1])][1])"/></xsl:when>
-              <xsl:when test="$order = 3"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[2])][1])"/></xsl:when>
-              <xsl:when test="$order = 4"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[3])][1])"/></xsl:when>
-              <xsl:when test="$order = 5"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[4])][1])"/></xsl:when>
-              <xsl:when test="$order = 6"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[5])][1])"/></xsl:when>
-              <xsl:when test="$order = 7"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[6])][1])"/></xsl:when>
-              <xsl:when test="$order = 8"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[7])][1])"/></xsl:when>
-              <xsl:when test="$order = 9"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[8])][1])"/></xsl:when>
-              <xsl:when test="$order = 10"><xsl:copy-of select="string($t[number(.) != $first and number(.) != $last][number(.) = number(following-sibling::*[9])][1])"/></xsl:when>
+              <xsl:when test="$order = 2"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[1])][1])"/></xsl:when>
+              <xsl:when test="$order = 3"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[2])][1])"/></xsl:when>
+              <xsl:when test="$order = 4"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[3])][1])"/></xsl:when>
+              <xsl:when test="$order = 5"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[4])][1])"/></xsl:when>
+              <xsl:when test="$order = 6"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[5])][1])"/></xsl:when>
+              <xsl:when test="$order = 7"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[6])][1])"/></xsl:when>
+              <xsl:when test="$order = 8"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[7])][1])"/></xsl:when>
+              <xsl:when test="$order = 9"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[8])][1])"/></xsl:when>
+              <xsl:when test="$order = 10"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[9])][1])"/></xsl:when>
               <xsl:otherwise>
-                <xsl:value-of select="$t[number(.) != $first and number(.) != $last]
-                                        [number(.) = number(following-sibling::*[$order - 1])][1]"/>
+                <xsl:value-of select="$few[number(.) != $first and number(.) != $last]
+                                        [number(.) = number(preceding-sibling::*[$order - 1])][1]"/>
               </xsl:otherwise>
             </xsl:choose>
           </xsl:variable>
@@ -476,7 +533,6 @@
           </xsl:if>
         </xsl:when>
       </xsl:choose>
-    </xsl:if>
   </xsl:template>
 
   <xsl:template name="o:knot-error">
@@ -543,6 +599,29 @@
         <xsl:with-param name="high" select="$triangles - 1"/>
         <xsl:with-param name="what" select="'triangle'"/>
       </xsl:call-template>
+      <xsl:if test="q:Triangles">
+        <!-- A triangle needs three different corners; one that names a
+             vertex twice has no area and no normal. Numbers are compared,
+             so 1 and 01 are the same vertex. -->
+        <xsl:variable name="t" select="str:tokenize(normalize-space(q:Triangles), ' ')"/>
+        <xsl:variable name="flat"
+            select="$t[position() mod 3 = 1]
+                      [number(.) = number(following-sibling::*[1])
+                       or number(.) = number(following-sibling::*[2])
+                       or number(following-sibling::*[1]) = number(following-sibling::*[2])][1]"/>
+        <xsl:if test="$flat">
+          <xsl:variable name="k" select="count($flat/preceding-sibling::*) div 3"/>
+          <xsl:for-each select="q:Triangles">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'X-ME-IX'"/>
+              <xsl:with-param name="text"
+                  select="concat('Mesh triangle without three distinct vertices: id=', ancestor::*[@id][1]/@id,
+                                 ', Triangles triangle(', $k, ') has vertex indices (', $flat, ' ',
+                                 $flat/following-sibling::*[1], ' ', $flat/following-sibling::*[2], ')')"/>
+            </xsl:call-template>
+          </xsl:for-each>
+        </xsl:if>
+      </xsl:if>
     </xsl:if>
   </xsl:template>
 

@@ -222,6 +222,16 @@
     </xsl:choose>
   </func:function>
 
+  <!-- A list of numbers as number() reads them: without the plus signs
+       that xs:double allows. -->
+  <func:function name="o:plain-numbers">
+    <xsl:param name="s"/>
+    <xsl:choose>
+      <xsl:when test="contains($s, '+')"><func:result select="translate(normalize-space($s), '+', '')"/></xsl:when>
+      <xsl:otherwise><func:result select="normalize-space($s)"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
   <!-- The n-th (1, 2 or 3) value of a short list such as a vector. -->
   <func:function name="o:value">
     <xsl:param name="s"/>

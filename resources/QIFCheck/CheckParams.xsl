@@ -19,8 +19,9 @@
   <xsl:variable name="o:parameters"
       select="document($o:parameters-file)/CheckParameters"/>
 
-  <!-- Checks that are off unless the file switches them on. -->
-  <xsl:variable name="o:off-by-default" select="' S1 '"/>
+  <!-- Checks that are off unless the file switches them on: S1 fires on
+       nearly every plan, X-PA-AU (informational) on most valid models. -->
+  <xsl:variable name="o:off-by-default" select="' S1 X-PA-AU '"/>
 
   <func:function name="o:boolean-text">
     <xsl:param name="s"/>
@@ -51,7 +52,7 @@
 
   <!-- Every check id, and " id id ... " of those that run: tested with
        contains(), which costs far less per element than a function call. -->
-  <xsl:variable name="o:all-checks" select="'F1 F2 F3 F4 F5 D2 D3a D3b D3c D3d D3e D3f F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 X-DOM X-NU-ER X-ME-IX Q1 Q2 Q3 Q4 Q5 Q6 Q8 Q9 Q10 Q11 Q12 Q13 Q14 Q15 Q16 G-CU-HD G-CU-FG X-LO-IT X-SH-FR X-SH-OP X-PA-MS X-TP-UN S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S14 S15 X-REF X-FA-LR'"/>
+  <xsl:variable name="o:all-checks" select="'F1 F2 F3 F4 F5 D2 D3a D3b D3c D3d D3e D3f F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 X-DOM X-NU-ER X-ME-IX Q1 Q2 Q3 Q4 Q5 Q6 Q8 Q9 Q10 Q11 Q12 Q13 Q14 Q15 Q16 G-CU-HD G-CU-FG X-LO-IT X-SH-FR X-SH-OP X-PA-MS X-TP-UN X-SH-EP X-PA-AU X-SU-FG G-SO-TI G-FA-TI G-CU-IK G-SU-IK G-CU-TI G-CU-LG G-CU-EM G-SU-EM X-BO-VB X-ED-VD S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S14 S15 X-REF X-FA-LR'"/>
   <xsl:variable name="o:active">
     <xsl:text> </xsl:text>
     <xsl:for-each select="str:tokenize($o:all-checks, ' ')">
@@ -93,6 +94,17 @@
   <xsl:variable name="o:max-links" select="o:number-parameter('MaxLinks', 4, 1, true())"/>
   <xsl:variable name="o:max-degree" select="o:number-parameter('MaxDegree', 8, 1, true())"/>
   <xsl:variable name="o:max-segments" select="o:number-parameter('MaxNumSegments', 200, 1, true())"/>
+  <xsl:variable name="o:max-patches" select="o:number-parameter('MaxNumPatches', 200, 1, true())"/>
+  <!-- Lengths, areas and volumes in mm, mm2 and mm3, whatever unit the
+       document is written in (see o:mm-per-unit); parameter distances as
+       they stand. -->
+  <xsl:variable name="o:min-volume" select="o:number-parameter('MinVolume', 0.000008, 0, false())"/>
+  <xsl:variable name="o:min-area" select="o:number-parameter('MinArea', 0.0004, 0, false())"/>
+  <xsl:variable name="o:knot-tolerance" select="o:number-parameter('KnotTolerance', 0.000000001, 0, false())"/>
+  <xsl:variable name="o:tiny-length" select="o:number-parameter('TinyLength', 0.02, 0, false())"/>
+  <xsl:variable name="o:max-gap" select="o:number-parameter('MaxGap', 0.02, 0, false())"/>
+  <xsl:variable name="o:box-tolerance" select="o:number-parameter('BoxTolerance', 0.02, 0, false())"/>
+  <xsl:variable name="o:vertex-tolerance" select="o:number-parameter('VertexTolerance', 0.02, 0, false())"/>
   <xsl:variable name="o:linked-documents"
       select="o:switch($o:parameters/Parameter[@name = 'CheckLinkedDocuments'][1], false())"/>
 
@@ -118,11 +130,13 @@
                           or $name = 'CheckSemantic' or $name = 'CheckLinkedDocuments')">
             <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
           </xsl:when>
-          <xsl:when test="self::Parameter and ($name = 'MinLength' or $name = 'MaxLength')">
+          <xsl:when test="self::Parameter and ($name = 'MinLength' or $name = 'MaxLength'
+                          or $name = 'MinVolume' or $name = 'MinArea' or $name = 'KnotTolerance'
+                          or $name = 'TinyLength' or $name = 'MaxGap' or $name = 'BoxTolerance' or $name = 'VertexTolerance')">
             <xsl:if test="not(o:number-ok(., 0, false()))">is not a number of at least 0</xsl:if>
           </xsl:when>
           <xsl:when test="self::Parameter and ($name = 'MaxLinks' or $name = 'MaxDegree'
-                          or $name = 'MaxNumSegments')">
+                          or $name = 'MaxNumSegments' or $name = 'MaxNumPatches')">
             <xsl:if test="not(o:number-ok(., 1, true()))">is not a whole number of at least 1</xsl:if>
           </xsl:when>
           <xsl:when test="self::Parameter and $name = 'MaxRecursionLevel'">

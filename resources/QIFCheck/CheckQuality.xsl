@@ -10,8 +10,9 @@
     xmlns:func="http://exslt.org/functions"
     xmlns:str="http://exslt.org/strings"
     xmlns:exsl="http://exslt.org/common"
+    xmlns:math="http://exslt.org/math"
     extension-element-prefixes="func"
-    exclude-result-prefixes="q o func str exsl">
+    exclude-result-prefixes="q o func str exsl math">
 
   <!-- Every id reference held in an Id element, by "Grand/Parent|id":
        "CoEdge/EdgeOriented|12" is a use of edge 12 by a coedge,
@@ -21,8 +22,38 @@
   <xsl:key name="o:idref" match="q:Id"
       use="concat(local-name(../..), '/', local-name(..), '|', normalize-space(.))"/>
 
+  <!-- Rows of the duplicate search (G-CU-EM, G-SU-EM) that start a run
+       of equal content keys, by key: one node each. -->
+  <xsl:key name="o:content-start" match="o:d[not(@k = preceding-sibling::o:d[1]/@k)]" use="@k"/>
+
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
+
+  <!-- How many mm one length unit of the document is: from the primary
+       linear unit's conversion factor to metres, else from its name; a
+       document that declares none is taken to be in mm, and the findings
+       that depend on it say so. -->
+  <xsl:variable name="o:linear-unit" select="/q:QIFDocument/q:FileUnits/q:PrimaryUnits/q:LinearUnit"/>
+  <xsl:variable name="o:unit-factor" select="o:num($o:linear-unit/q:UnitConversion/q:Factor)"/>
+  <xsl:variable name="o:unit-name"
+      select="translate(normalize-space($o:linear-unit/q:UnitName), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+  <xsl:variable name="o:mm-per-unit-text">
+    <xsl:choose>
+      <xsl:when test="$o:unit-factor &gt; 0"><xsl:value-of select="$o:unit-factor * 1000"/></xsl:when>
+      <xsl:when test="contains(' mm millimeter millimetre millimeters millimetres ', concat(' ', $o:unit-name, ' '))">1</xsl:when>
+      <xsl:when test="contains(' cm centimeter centimetre centimeters centimetres ', concat(' ', $o:unit-name, ' '))">10</xsl:when>
+      <xsl:when test="contains(' m meter metre meters metres ', concat(' ', $o:unit-name, ' '))">1000</xsl:when>
+      <xsl:when test="contains(' in inch inches ', concat(' ', $o:unit-name, ' '))">25.4</xsl:when>
+      <xsl:when test="contains(' ft foot feet ', concat(' ', $o:unit-name, ' '))">304.8</xsl:when>
+      <xsl:when test="contains(' um micron microns micrometer micrometre micrometers micrometres ', concat(' ', $o:unit-name, ' '))">0.001</xsl:when>
+    </xsl:choose>
+  </xsl:variable>
+  <xsl:variable name="o:unit-known" select="string($o:mm-per-unit-text) != ''"/>
+  <xsl:variable name="o:mm-per-unit"
+      select="number(concat(string($o:mm-per-unit-text), substring('1', 1, not($o:unit-known))))"/>
+  <xsl:variable name="o:unit-note">
+    <xsl:if test="not($o:unit-known)">; no length unit declared, mm assumed</xsl:if>
+  </xsl:variable>
 
   <xsl:template name="o:check-quality">
     <xsl:if test="contains($o:active, ' Q2 ') or contains($o:active, ' Q3 ') or contains($o:active, ' X-SH-FR ')">
@@ -30,21 +61,21 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' Q4 ')">
       <xsl:apply-templates mode="o:fragmented"
-          select="$o:product/q:GeometrySet//q:*[self::q:Polyline12Core or self::q:Polyline13Core]"/>
+          select="$o:cores[self::q:Polyline12Core or self::q:Polyline13Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' G-CU-FG ')">
       <xsl:apply-templates mode="o:fragmented-other"
-          select="$o:product/q:GeometrySet//q:*[self::q:Aggregate12Core or self::q:Aggregate13Core
+          select="$o:cores[self::q:Aggregate12Core or self::q:Aggregate13Core
                   or self::q:Nurbs12Core or self::q:Nurbs13Core
                   or self::q:Spline12Core or self::q:Spline13Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' Q1 ')">
       <xsl:apply-templates mode="o:degree"
-          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs23Core or self::q:Spline23Core]"/>
+          select="$o:cores[self::q:Nurbs23Core or self::q:Spline23Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' G-CU-HD ')">
       <xsl:apply-templates mode="o:curve-degree"
-          select="$o:product/q:GeometrySet//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core
+          select="$o:cores[self::q:Nurbs12Core or self::q:Nurbs13Core
                   or self::q:Spline12Core or self::q:Spline13Core]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' Q5 ') or contains($o:active, ' Q8 ')">
@@ -83,6 +114,43 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-PA-MS ')">
       <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:part-solids"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-SU-FG ')">
+      <xsl:apply-templates mode="o:fragmented-surface"
+          select="$o:cores[self::q:Nurbs23Core or self::q:Spline23Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-SO-TI ')">
+      <xsl:apply-templates mode="o:tiny-declared" select="$o:topology/q:BodySet/q:Body/q:Validation/q:Volume"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-FA-TI ')">
+      <xsl:apply-templates mode="o:tiny-declared" select="$o:topology/q:FaceSet/*/q:Validation/q:Area"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-IK ') or contains($o:active, ' G-SU-IK ')">
+      <!-- Found in the pass over the knot vectors of CheckFormat.xsl. -->
+      <xsl:copy-of select="exsl:node-set($o:knot-findings)/o:f[@k = 'G-CU-IK' or @k = 'G-SU-IK']"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-TI ')">
+      <xsl:apply-templates mode="o:tiny-curve"
+          select="$o:cores[self::q:Segment13Core or self::q:ArcCircular13Core
+                  or self::q:Polyline13Core[q:Points]]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-LG ')">
+      <xsl:apply-templates mode="o:segment-gap" select="$o:cores[self::q:Aggregate13Core]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' G-CU-EM ') or contains($o:active, ' G-SU-EM ')">
+      <xsl:call-template name="o:duplicates"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-ED-VD ')">
+      <xsl:apply-templates mode="o:vertex-edge" select="$o:topology/q:EdgeSet/q:Edge"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-BO-VB ')">
+      <xsl:apply-templates mode="o:validation-box" select="$o:topology/q:BodySet/q:Body[q:Validation/q:Box]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-SH-EP ')">
+      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:euler"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-PA-AU ')">
+      <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:auxiliary"/>
     </xsl:if>
   </xsl:template>
 
@@ -538,6 +606,558 @@
         <xsl:with-param name="check" select="'X-PA-MS'"/>
         <xsl:with-param name="text"
             select="concat('Multi-solid part (X-PA-MS): id=', @id, ', nSolids(', count($solids), ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ======================= further PDQ criteria ======================= -->
+
+  <!-- A surface in too many patches: non-empty knot spans in U times those
+       in V of a NURBS surface, pieces in U times pieces in V of a spline
+       surface. -->
+  <xsl:template match="*" mode="o:fragmented-surface">
+    <xsl:variable name="u">
+      <xsl:call-template name="o:pieces">
+        <xsl:with-param name="knots" select="q:KnotsU"/>
+        <xsl:with-param name="orders" select="q:OrdersU"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="v">
+      <xsl:call-template name="o:pieces">
+        <xsl:with-param name="knots" select="q:KnotsV"/>
+        <xsl:with-param name="orders" select="q:OrdersV"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:if test="$u * $v &gt; $o:max-patches">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-SU-FG'"/>
+        <xsl:with-param name="text"
+            select="concat('Fragmented surface (X-SU-FG): id=', ../@id, ', nPatches(', $u, ' x ', $v, ' = ',
+                           $u * $v, ') greater than MaxNumPatches(', $o:max-patches, ') in ', local-name())"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Non-empty spans of a knot vector (distinct values - 1), or the
+       number of pieces of a spline direction. -->
+  <xsl:template name="o:pieces">
+    <xsl:param name="knots"/>
+    <xsl:param name="orders"/>
+    <xsl:choose>
+      <xsl:when test="$knots">
+        <xsl:variable name="t" select="str:tokenize(translate(normalize-space($knots), '+', ''), ' ')"/>
+        <xsl:value-of select="count($t[not(number(.) = number(preceding-sibling::*[1]))]) - 1"/>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="o:count-values($orders)"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A declared volume of a body or area of a face below its limit; the
+       limits are in mm3 and mm2, converted to the document's unit. -->
+  <xsl:template match="q:Volume | q:Area" mode="o:tiny-declared">
+    <xsl:variable name="volume" select="self::q:Volume"/>
+    <xsl:variable name="power" select="2 + boolean($volume)"/>
+    <xsl:variable name="limit-mm">
+      <xsl:choose>
+        <xsl:when test="$volume"><xsl:value-of select="$o:min-volume"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$o:min-area"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="limit" select="$limit-mm div math:power($o:mm-per-unit, $power)"/>
+    <xsl:variable name="value" select="o:num(.)"/>
+    <xsl:if test="$value &lt; $limit">
+      <xsl:for-each select="../..">
+        <xsl:choose>
+          <xsl:when test="$volume">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'G-SO-TI'"/>
+              <xsl:with-param name="text"
+                  select="concat('Tiny solid (G-SO-TI): id=', @id, ', Volume(', $value, ') less than MinVolume(',
+                                 $o:min-volume, ' mm3 = ', $limit, ')', $o:unit-note)"/>
+            </xsl:call-template>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'G-FA-TI'"/>
+              <xsl:with-param name="text"
+                  select="concat('Tiny face (G-FA-TI): id=', @id, ', Area(', $value, ') less than MinArea(',
+                                 $o:min-area, ' mm2 = ', $limit, ')', $o:unit-note)"/>
+            </xsl:call-template>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Two consecutive different knots closer than KnotTolerance: meant to
+       be one knot, or a span too short to hold geometry ($close: the
+       second of them, found by o:knot-vector). Decreasing knots are
+       erroneous data (X-NU-ER), not this. -->
+  <xsl:template name="o:indistinct-knots">
+    <xsl:param name="knots"/>
+    <xsl:param name="close"/>
+    <xsl:if test="$close">
+      <xsl:for-each select="$knots">
+        <xsl:variable name="check">
+          <xsl:choose>
+            <xsl:when test="self::q:Knots">G-CU-IK</xsl:when>
+            <xsl:otherwise>G-SU-IK</xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:variable name="name">
+          <xsl:choose>
+            <xsl:when test="self::q:Knots">Indistinct knots of a curve</xsl:when>
+            <xsl:otherwise>Indistinct knots of a surface</xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="string($check)"/>
+          <xsl:with-param name="text"
+              select="concat($name, ' (', $check, '): id=', ../../@id, ', ', local-name(), ': knot(',
+                             $close/preceding-sibling::*[1], ') and knot(', $close,
+                             ') closer than KnotTolerance(', $o:knot-tolerance, ')')"/>
+        </xsl:call-template>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A 3D curve shorter than TinyLength: a segment (start to end), a
+       circular arc (radius times its angle), a polyline segment (the
+       first one that is). Squares are compared; the root is only taken to
+       print a finding. Written out, without function calls: there are
+       hundreds of segments in a model, and a function call costs more
+       than the arithmetic. -->
+  <xsl:template match="q:Segment13Core" mode="o:tiny-curve">
+    <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
+    <xsl:variable name="a" select="concat(normalize-space(translate(q:StartPoint, '+', '')), ' ')"/>
+    <xsl:variable name="b" select="concat(normalize-space(translate(q:EndPoint, '+', '')), ' ')"/>
+    <xsl:variable name="a2" select="substring-after($a, ' ')"/>
+    <xsl:variable name="b2" select="substring-after($b, ' ')"/>
+    <xsl:variable name="dx" select="substring-before($a, ' ') - substring-before($b, ' ')"/>
+    <xsl:variable name="dy" select="substring-before($a2, ' ') - substring-before($b2, ' ')"/>
+    <xsl:variable name="dz" select="substring-before(substring-after($a2, ' '), ' ') - substring-before(substring-after($b2, ' '), ' ')"/>
+    <xsl:variable name="square" select="$dx * $dx + $dy * $dy + $dz * $dz"/>
+    <xsl:if test="$square &lt; $limit * $limit">
+      <xsl:call-template name="o:tiny-curve-finding">
+        <xsl:with-param name="square" select="$square"/>
+        <xsl:with-param name="limit" select="$limit"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="q:ArcCircular13Core" mode="o:tiny-curve">
+    <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
+    <xsl:variable name="d" select="concat(normalize-space(translate(@domain, '+', '')), ' ')"/>
+    <xsl:variable name="angle" select="substring-before(substring-after($d, ' '), ' ') - substring-before($d, ' ')"/>
+    <xsl:variable name="r" select="number(translate(normalize-space(q:Radius), '+', ''))"/>
+    <xsl:variable name="square" select="$r * $r * $angle * $angle"/>
+    <xsl:if test="$square &lt; $limit * $limit">
+      <xsl:call-template name="o:tiny-curve-finding">
+        <xsl:with-param name="square" select="$square"/>
+        <xsl:with-param name="limit" select="$limit"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template match="q:Polyline13Core" mode="o:tiny-curve">
+    <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
+    <xsl:variable name="t" select="str:tokenize(o:plain-numbers(q:Points), ' ')"/>
+    <xsl:variable name="short"
+        select="$t[position() mod 3 = 1][following-sibling::*[5]]
+                  [(number(following-sibling::*[3]) - number(.)) * (number(following-sibling::*[3]) - number(.))
+                   + (number(following-sibling::*[4]) - number(following-sibling::*[1]))
+                     * (number(following-sibling::*[4]) - number(following-sibling::*[1]))
+                   + (number(following-sibling::*[5]) - number(following-sibling::*[2]))
+                     * (number(following-sibling::*[5]) - number(following-sibling::*[2]))
+                   &lt; $limit * $limit][1]"/>
+    <xsl:if test="$short">
+      <xsl:call-template name="o:tiny-curve-finding">
+        <xsl:with-param name="square"
+            select="(number($short/following-sibling::*[3]) - number($short)) * (number($short/following-sibling::*[3]) - number($short))
+                    + (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
+                      * (number($short/following-sibling::*[4]) - number($short/following-sibling::*[1]))
+                    + (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))
+                      * (number($short/following-sibling::*[5]) - number($short/following-sibling::*[2]))"/>
+        <xsl:with-param name="limit" select="$limit"/>
+        <xsl:with-param name="which" select="concat(' segment(', count($short/preceding-sibling::*) div 3, ')')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="o:tiny-curve-finding">
+    <xsl:param name="square"/>
+    <xsl:param name="limit"/>
+    <xsl:param name="which" select="''"/>
+    <xsl:call-template name="o:error">
+      <xsl:with-param name="check" select="'G-CU-TI'"/>
+      <xsl:with-param name="text"
+          select="concat('Tiny curve (G-CU-TI): id=', ancestor::*[@id][1]/@id, ',', $which, ' length(',
+                         math:sqrt($square), ') less than TinyLength(', $o:tiny-length, ' mm = ', $limit,
+                         ') in ', local-name(), $o:unit-note)"/>
+    </xsl:call-template>
+  </xsl:template>
+
+  <!-- G-CU-LG: the end of each sub-curve of a 3D aggregate (its start if
+       the sub-curve is turned) against the start of the next, for the
+       sub-curves whose ends follow from their numbers: segments, text
+       polylines, circular arcs, NURBS curves clamped at both ends. Other
+       pairs are not measured. The first gap above MaxGap is reported. -->
+  <xsl:template match="q:Aggregate13Core" mode="o:segment-gap">
+    <xsl:variable name="limit" select="$o:max-gap div $o:mm-per-unit"/>
+    <xsl:variable name="gaps">
+      <xsl:for-each select="q:SubCurves/q:SubCurve[following-sibling::q:SubCurve]">
+        <xsl:variable name="next" select="following-sibling::q:SubCurve[1]"/>
+        <xsl:variable name="a" select="o:curve-end(*[1], not(o:true(@turned)))"/>
+        <xsl:variable name="b" select="o:curve-end($next/*[1], o:true($next/@turned))"/>
+        <xsl:if test="$a != '' and $b != ''">
+          <xsl:variable name="d2" select="o:distance2($a, $b)"/>
+          <xsl:if test="$d2 &gt; $limit * $limit or not($d2 = $d2)">
+            <o:g i="{position()}" d="{math:sqrt($d2)}"/>
+          </xsl:if>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="gap" select="exsl:node-set($gaps)/o:g[1]"/>
+    <xsl:if test="$gap">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'G-CU-LG'"/>
+        <xsl:with-param name="text"
+            select="concat('Large segment gap (G-CU-LG): id=', ancestor::*[@id][1]/@id, ', sub-curves ',
+                           $gap/@i, ' and ', $gap/@i + 1, ' apart by ', $gap/@d, ', more than MaxGap(',
+                           $o:max-gap, ' mm = ', $limit, ')', $o:unit-note)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The start (or, with $end, the end) of a 3D curve core as "x y z",
+       or '' where it takes more than arithmetic to find. -->
+  <func:function name="o:curve-end">
+    <xsl:param name="core"/>
+    <xsl:param name="end"/>
+    <xsl:choose>
+      <xsl:when test="$core/self::q:Segment13Core">
+        <func:result select="normalize-space(($core/q:StartPoint[not($end)] | $core/q:EndPoint[$end]))"/>
+      </xsl:when>
+      <xsl:when test="$core/self::q:Polyline13Core[q:Points]">
+        <xsl:variable name="t" select="str:tokenize(normalize-space($core/q:Points), ' ')"/>
+        <xsl:choose>
+          <xsl:when test="count($t) &gt;= 3 and count($t) mod 3 = 0">
+            <xsl:variable name="i" select="(count($t) - 2) * boolean($end) + not($end)"/>
+            <func:result select="concat($t[$i], ' ', $t[$i + 1], ' ', $t[$i + 2])"/>
+          </xsl:when>
+          <xsl:otherwise><func:result select="''"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:when test="$core/self::q:ArcCircular13Core">
+        <xsl:variable name="d" select="concat(normalize-space($core/@domain), ' ')"/>
+        <xsl:variable name="angle">
+          <xsl:choose>
+            <xsl:when test="$end"><xsl:value-of select="o:num(substring-before(substring-after($d, ' '), ' '))"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="o:num(substring-before($d, ' '))"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:variable name="r" select="o:num($core/q:Radius)"/>
+        <xsl:variable name="c" select="$core/q:Center"/>
+        <xsl:variable name="u" select="$core/q:DirBeg"/>
+        <xsl:variable name="n" select="$core/q:Normal"/>
+        <xsl:variable name="ux" select="o:num(o:value($u, 1))"/>
+        <xsl:variable name="uy" select="o:num(o:value($u, 2))"/>
+        <xsl:variable name="uz" select="o:num(o:value($u, 3))"/>
+        <xsl:variable name="nx" select="o:num(o:value($n, 1))"/>
+        <xsl:variable name="ny" select="o:num(o:value($n, 2))"/>
+        <xsl:variable name="nz" select="o:num(o:value($n, 3))"/>
+        <xsl:variable name="cos" select="$r * math:cos(number($angle))"/>
+        <xsl:variable name="sin" select="$r * math:sin(number($angle))"/>
+        <!-- Center + r (cos t DirBeg + sin t (Normal x DirBeg)). -->
+        <func:result
+            select="concat(o:num(o:value($c, 1)) + $cos * $ux + $sin * ($ny * $uz - $nz * $uy), ' ',
+                           o:num(o:value($c, 2)) + $cos * $uy + $sin * ($nz * $ux - $nx * $uz), ' ',
+                           o:num(o:value($c, 3)) + $cos * $uz + $sin * ($nx * $uy - $ny * $ux))"/>
+      </xsl:when>
+      <xsl:when test="$core/self::q:Nurbs13Core[q:CPs]">
+        <!-- Clamped at the end asked for: the end knot repeated Order
+             times; there the curve passes through its end control point. -->
+        <xsl:variable name="k" select="str:tokenize(o:plain-numbers($core/q:Knots), ' ')"/>
+        <xsl:variable name="p" select="str:tokenize(normalize-space($core/q:CPs), ' ')"/>
+        <xsl:variable name="order" select="number($core/q:Order)"/>
+        <xsl:variable name="m" select="count($k)"/>
+        <xsl:choose>
+          <xsl:when test="not($order &gt;= 1) or $m &lt; 2 * $order or count($p) &lt; 3 or count($p) mod 3 != 0">
+            <func:result select="''"/>
+          </xsl:when>
+          <xsl:when test="$end and number($k[$m - $order + 1]) = number($k[$m])">
+            <xsl:variable name="i" select="count($p) - 2"/>
+            <func:result select="concat($p[$i], ' ', $p[$i + 1], ' ', $p[$i + 2])"/>
+          </xsl:when>
+          <xsl:when test="not($end) and number($k[1]) = number($k[$order])">
+            <func:result select="concat($p[1], ' ', $p[2], ' ', $p[3])"/>
+          </xsl:when>
+          <xsl:otherwise><func:result select="''"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:otherwise><func:result select="''"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
+  <!-- G-CU-EM / G-SU-EM: a 3D curve or a surface that repeats an earlier
+       one of the same type exactly: the same elements, attributes (other
+       than the element's own id, label, colour...) and values, spaces
+       aside. Numbers are compared as written (1 and 1.0 differ); within a
+       tolerance it takes geometry. 2D curves are left out: equal ones lie
+       on different surfaces.
+       Each element gets a content key: its set, its type and the values
+       of its core's first six children, spaces normalised. Sorted by key
+       (a stable sort keeps document order within a key), copies stand
+       together; each is compared, by its full signature, with the first
+       of its run, which is what a copy repeats. A child with children of
+       its own runs their values together, so a run may mix elements that
+       differ: a member that differs from the first is compared with the
+       member before it only. No element is compared with all earlier
+       ones, so a long run of copies stays linear. -->
+  <xsl:template name="o:duplicates">
+    <xsl:variable name="rows">
+      <xsl:for-each select="$o:product/q:GeometrySet/q:Curve13Set/*[contains($o:active, ' G-CU-EM ')]
+                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]">
+        <o:d g="{generate-id()}" p="{position()}"
+             k="{concat(local-name(..), '|', local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
+                        '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
+                        '|', normalize-space(*[1]/*[5]), '|', normalize-space(*[1]/*[6]))}"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="sorted">
+      <xsl:for-each select="exsl:node-set($rows)/o:d">
+        <xsl:sort select="@k"/>
+        <xsl:copy-of select="."/>
+      </xsl:for-each>
+    </xsl:variable>
+    <!-- Pairs of (copy, original), then the findings in document order. -->
+    <xsl:variable name="pairs">
+      <xsl:for-each select="exsl:node-set($sorted)/o:d[@k = preceding-sibling::o:d[1]/@k]">
+        <xsl:variable name="me" select="string(@g)"/>
+        <xsl:variable name="start" select="string(key('o:content-start', @k)/@g)"/>
+        <xsl:variable name="before" select="string(preceding-sibling::o:d[1]/@g)"/>
+        <xsl:variable name="p" select="@p"/>
+        <xsl:for-each select="$o:root">
+          <xsl:variable name="mine" select="o:signature(key('o:node', $me))"/>
+          <xsl:choose>
+            <xsl:when test="o:signature(key('o:node', $start)) = $mine">
+              <o:e p="{$p}" g="{$me}" f="{$start}"/>
+            </xsl:when>
+            <xsl:when test="$before != $start and o:signature(key('o:node', $before)) = $mine">
+              <o:e p="{$p}" g="{$me}" f="{$before}"/>
+            </xsl:when>
+          </xsl:choose>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:for-each select="exsl:node-set($pairs)/o:e">
+      <xsl:sort select="@p" data-type="number"/>
+      <xsl:variable name="f" select="string(@f)"/>
+      <xsl:variable name="g" select="string(@g)"/>
+      <xsl:for-each select="$o:root">
+        <xsl:for-each select="key('o:node', $g)">
+          <xsl:call-template name="o:duplicate-finding">
+            <xsl:with-param name="first" select="key('o:node', $f)"/>
+          </xsl:call-template>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template name="o:duplicate-finding">
+    <xsl:param name="first"/>
+    <xsl:if test="$first">
+      <xsl:variable name="check">
+        <xsl:choose>
+          <xsl:when test="parent::q:Curve13Set">G-CU-EM</xsl:when>
+          <xsl:otherwise>G-SU-EM</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="what">
+        <xsl:choose>
+          <xsl:when test="parent::q:Curve13Set">Embedded curve</xsl:when>
+          <xsl:otherwise>Embedded surface</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="string($check)"/>
+        <xsl:with-param name="text"
+            select="concat($what, ' (', $check, '): id=', @id, ', an exact duplicate of ', local-name(),
+                           ' id=', $first/@id)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Everything below an element, with names and separators: the
+       elements, their attributes and their values, spaces normalised. -->
+  <func:function name="o:signature">
+    <xsl:param name="node"/>
+    <xsl:variable name="s">
+      <xsl:for-each select="$node//*">
+        <xsl:value-of select="concat('&lt;', local-name())"/>
+        <xsl:for-each select="@*">
+          <xsl:value-of select="concat(' ', local-name(), '=', normalize-space(.))"/>
+        </xsl:for-each>
+        <xsl:value-of select="concat('&gt;', normalize-space(text()), '|', count(ancestor::*))"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <func:result select="string($s)"/>
+  </func:function>
+
+  <!-- Squared distance of two 3D points written as text; NaN if either
+       is not three numbers. -->
+  <func:function name="o:distance2">
+    <xsl:param name="a"/>
+    <xsl:param name="b"/>
+    <xsl:variable name="dx" select="o:num(o:value($a, 1)) - o:num(o:value($b, 1))"/>
+    <xsl:variable name="dy" select="o:num(o:value($a, 2)) - o:num(o:value($b, 2))"/>
+    <xsl:variable name="dz" select="o:num(o:value($a, 3)) - o:num(o:value($b, 3))"/>
+    <func:result select="$dx * $dx + $dy * $dy + $dz * $dz"/>
+  </func:function>
+
+  <!-- X-ED-VD: each end vertex of an edge on a 3D segment lies on that
+       segment (not necessarily at its end: an edge may run over part of
+       its curve), within VertexTolerance plus the edge's and the vertex's
+       own tolerance. Curves placed by a Transform and other curve types
+       are not measured. One finding per edge and vertex. -->
+  <xsl:template match="q:Edge" mode="o:vertex-edge">
+    <xsl:variable name="core" select="key('o:by-id', normalize-space(q:Curve/q:Id))[self::q:Segment13][not(q:Transform)]/q:Segment13Core"/>
+    <xsl:if test="$core">
+      <xsl:variable name="edge" select="."/>
+      <xsl:variable name="a" select="concat(normalize-space(translate($core/q:StartPoint, '+', '')), ' ')"/>
+      <xsl:variable name="b" select="concat(normalize-space(translate($core/q:EndPoint, '+', '')), ' ')"/>
+      <xsl:variable name="ax" select="number(substring-before($a, ' '))"/>
+      <xsl:variable name="ay" select="number(substring-before(substring-after($a, ' '), ' '))"/>
+      <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))"/>
+      <xsl:variable name="ux" select="number(substring-before($b, ' ')) - $ax"/>
+      <xsl:variable name="uy" select="number(substring-before(substring-after($b, ' '), ' ')) - $ay"/>
+      <xsl:variable name="uz" select="number(substring-before(substring-after(substring-after($b, ' '), ' '), ' ')) - $az"/>
+      <xsl:variable name="uu" select="$ux * $ux + $uy * $uy + $uz * $uz"/>
+      <xsl:variable name="base" select="$o:vertex-tolerance div $o:mm-per-unit + sum(@tolerance[number(.) &gt;= 0])"/>
+      <xsl:for-each select="key('o:by-id', q:VertexBeg/q:Id | q:VertexEnd/q:Id)[self::q:Vertex]">
+        <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+        <xsl:if test="$p != ' '">
+          <xsl:variable name="px" select="number(substring-before($p, ' ')) - $ax"/>
+          <xsl:variable name="py" select="number(substring-before(substring-after($p, ' '), ' ')) - $ay"/>
+          <xsl:variable name="pz" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - $az"/>
+          <!-- The nearest point of the segment: start + s (end - start),
+               s = p.u / u.u held to 0 ... 1. -->
+          <xsl:variable name="s0" select="($px * $ux + $py * $uy + $pz * $uz) div $uu"/>
+          <xsl:variable name="s" select="$s0 * ($s0 &gt; 0 and $s0 &lt; 1) + ($s0 &gt;= 1)"/>
+          <xsl:variable name="dx" select="$px - $s * $ux"/>
+          <xsl:variable name="dy" select="$py - $s * $uy"/>
+          <xsl:variable name="dz" select="$pz - $s * $uz"/>
+          <xsl:variable name="d2" select="$dx * $dx + $dy * $dy + $dz * $dz"/>
+          <xsl:variable name="t" select="$base + sum(@tolerance[number(.) &gt;= 0])"/>
+          <xsl:if test="$d2 &gt; $t * $t">
+            <xsl:variable name="vertex" select="@id"/>
+            <xsl:for-each select="$edge">
+              <xsl:call-template name="o:error">
+                <xsl:with-param name="check" select="'X-ED-VD'"/>
+                <xsl:with-param name="text"
+                    select="concat('Vertex off its edge (X-ED-VD): id=', @id, ', vertex=', $vertex, ' at (',
+                                   normalize-space($p), ') is ', math:sqrt($d2), ' from segment ', q:Curve/q:Id,
+                                   ', more than ', $t, ' (VertexTolerance ', $o:vertex-tolerance,
+                                   ' mm and the edge and vertex tolerances)', $o:unit-note)"/>
+              </xsl:call-template>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A vertex of a body outside the body's declared Validation/Box by
+       more than BoxTolerance (plus the vertex's own tolerance). The body's
+       vertices: its VertexIds, and the ends of its EdgeIds and of the
+       coedges of its faces and shells' faces. One finding per body: the
+       first vertex outside, and how many are. -->
+  <xsl:template match="q:Body" mode="o:validation-box">
+    <xsl:variable name="tolerance" select="$o:box-tolerance div $o:mm-per-unit"/>
+    <xsl:variable name="min" select="concat(normalize-space(translate(q:Validation/q:Box/q:PointMin, '+', '')), ' ')"/>
+    <xsl:variable name="max" select="concat(normalize-space(translate(q:Validation/q:Box/q:PointMax, '+', '')), ' ')"/>
+    <xsl:variable name="x0" select="number(substring-before($min, ' '))"/>
+    <xsl:variable name="y0" select="number(substring-before(substring-after($min, ' '), ' '))"/>
+    <xsl:variable name="z0" select="number(substring-before(substring-after(substring-after($min, ' '), ' '), ' '))"/>
+    <xsl:variable name="x1" select="number(substring-before($max, ' '))"/>
+    <xsl:variable name="y1" select="number(substring-before(substring-after($max, ' '), ' '))"/>
+    <xsl:variable name="z1" select="number(substring-before(substring-after(substring-after($max, ' '), ' '), ' '))"/>
+    <xsl:variable name="faces" select="key('o:by-id', q:FaceIds/q:Id | key('o:by-id', q:ShellIds/q:Id)/q:FaceIds/q:Id)"/>
+    <xsl:variable name="loops" select="key('o:by-id', $faces/q:LoopIds/q:Id)"/>
+    <xsl:variable name="edges"
+        select="key('o:by-id', q:EdgeIds/q:Id | $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                               | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)"/>
+    <xsl:variable name="vertices"
+        select="key('o:by-id', q:VertexIds/q:Id | $edges/q:VertexBeg/q:Id | $edges/q:VertexEnd/q:Id)[self::q:Vertex]"/>
+    <xsl:variable name="outside">
+      <xsl:for-each select="$vertices">
+        <xsl:variable name="t" select="$tolerance + sum(@tolerance[number(.) &gt;= 0])"/>
+        <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+        <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
+        <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
+        <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>
+        <xsl:if test="$x &lt; $x0 - $t or $x &gt; $x1 + $t or $y &lt; $y0 - $t or $y &gt; $y1 + $t
+                      or $z &lt; $z0 - $t or $z &gt; $z1 + $t">
+          <o:v i="{@id}" p="{normalize-space($p)}"/>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="out" select="exsl:node-set($outside)/o:v"/>
+    <xsl:if test="$out">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-BO-VB'"/>
+        <xsl:with-param name="text"
+            select="concat('Vertex outside the validation box (X-BO-VB): body=', @id, ', vertex=', $out[1]/@i,
+                           ' at (', $out[1]/@p, ') outside (', normalize-space($min), ') ... (', normalize-space($max),
+                           ') by more than BoxTolerance(', $o:box-tolerance, ' mm = ', $tolerance, '), nVertices(',
+                           count($out), ') outside', $o:unit-note)"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Euler-Poincare for a closed shell: V - E + 2F - L = 2 - 2 genus,
+       so it is even and at most 2. L - F is the number of inner loops
+       (every loop of a face after its first); a face without loops (a
+       whole sphere) counts as a closed surface of its own. Each vertex,
+       edge, loop and face is counted once, however often it is used:
+       key() returns every element once. -->
+  <xsl:template match="q:Shell" mode="o:euler">
+    <xsl:variable name="faces" select="key('o:by-id', q:FaceIds/q:Id)"/>
+    <xsl:variable name="loops" select="key('o:by-id', $faces/q:LoopIds/q:Id)"/>
+    <xsl:variable name="edges"
+        select="key('o:by-id', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                               | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)"/>
+    <xsl:variable name="vertices" select="key('o:by-id', $edges/q:VertexBeg/q:Id | $edges/q:VertexEnd/q:Id)"/>
+    <xsl:variable name="v" select="count($vertices)"/>
+    <xsl:variable name="e" select="count($edges)"/>
+    <xsl:variable name="f" select="count($faces)"/>
+    <xsl:variable name="h" select="count($loops) - $f"/>
+    <xsl:variable name="chi" select="$v - $e + $f - $h"/>
+    <xsl:if test="$chi &gt; 2 or $chi mod 2 != 0">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-SH-EP'"/>
+        <xsl:with-param name="text"
+            select="concat('Euler-Poincare violated (X-SH-EP): id=', @id, ', V(', $v, ') - E(', $e,
+                           ') + F(', $f, ') - H(', $h, ') = ', $chi, ', not even and at most 2')"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Auxiliary geometry of a part, informational: hidden bodies, and
+       hidden faces and edges of its bodies (listed directly and in its
+       folders). One finding per part with the counts. -->
+  <xsl:template match="q:Part" mode="o:auxiliary">
+    <xsl:variable name="bodies"
+        select="key('o:by-id', q:BodyIds/q:Id | q:FoldersPart//q:BodyIds/q:Id)[self::q:Body]"/>
+    <xsl:variable name="hb" select="count($bodies[o:true(@hidden)])"/>
+    <xsl:variable name="hf" select="count(key('o:by-id', $bodies/q:FaceIds/q:Id)[o:true(@hidden)])"/>
+    <xsl:variable name="he" select="count(key('o:by-id', $bodies/q:EdgeIds/q:Id)[o:true(@hidden)])"/>
+    <xsl:if test="$hb + $hf + $he &gt; 0">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-PA-AU'"/>
+        <xsl:with-param name="text"
+            select="concat('Auxiliary geometry (X-PA-AU): part=', @id, ', hidden bodies(', $hb,
+                           ') faces(', $hf, ') edges(', $he, ')')"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>

@@ -11,6 +11,8 @@
 # KIND "free-edges": N edges used by one coedge each (quality), plus N
 #   loops whose CoEdges say n="2" for one coedge (format), so that the
 #   findings of two sections come from two long lists.
+# KIND "duplicates": N + 1 equal segments, each but the first an exact
+#   duplicate of the first (quality): one run of N copies.
 set -eu
 if [ $# -ne 4 ]; then
   echo "usage: $0 XSLTPROC CHECK_XSL N KIND" >&2
@@ -47,6 +49,18 @@ case $kind in
     last="/QIFDocument/Product/TopologySet/EdgeSet/Edge[$n]{$((2 * n))}"
     expected=$n
     ;;
+  duplicates)
+    # Segment i has id i; segment 1 is the original.
+    {
+      printf '%s\n<Product><GeometrySet><Curve13Set n="%d">\n' "$head" "$((n + 1))"
+      seq 1 "$((n + 1))" | awk '{ print "<Segment13 id=\"" $1 "\"><Segment13Core domain=\"0 1\"><StartPoint>0 0 0</StartPoint><EndPoint>1 0 0</EndPoint></Segment13Core></Segment13>" }'
+      printf '</Curve13Set></GeometrySet></Product>\n</QIFDocument>\n'
+    } >"$doc"
+    section="CheckQuality G-CU-EM"
+    last="/QIFDocument/Product/GeometrySet/Curve13Set/Segment13[$((n + 1))]{$((n + 1))}"
+    expected=$n
+    first_line=5
+    ;;
   *) echo "unknown kind: $kind" >&2; exit 2 ;;
 esac
 
@@ -69,13 +83,13 @@ if [ "$got" -ne "$expected" ]; then
 fi
 # The list starts on line 4. libxml2 keeps line numbers below 65535 only:
 # past that a finding has no line rather than a wrong one.
-line=$((n + 3))
+line=$((n + ${first_line:-4} - 1))
 [ "$line" -lt 65535 ] || line=-
 if ! grep -qxF "$section $line $last" "$work/list"; then
   echo "FAIL: no finding '$section $line $last'"; grep "^$section " "$work/list" | tail -3; exit 1
 fi
-if ! grep -q "^$section 4 " "$work/list"; then
-  echo "FAIL: the first finding is not on line 4"; head -3 "$work/list"; exit 1
+if ! grep -q "^$section ${first_line:-4} " "$work/list"; then
+  echo "FAIL: the first finding is not on line ${first_line:-4}"; head -3 "$work/list"; exit 1
 fi
 if [ "$kind" = free-edges ] && [ "$(grep -c '^CheckFormat F2 ' "$work/list")" -ne "$n" ]; then
   echo "FAIL: expected $n findings in CheckFormat"; exit 1
