@@ -5,12 +5,28 @@
 
 using QIFValidation::MakeRuleCheckCommand;
 
+namespace {
+
+// The layout under the folders, in the platform's form: Windows starts
+// <tools dir>\bin\xsltproc.exe, and the library joins with backslashes.
+#if defined(_WIN32)
+const std::string kTool = "\\bin\\xsltproc.exe";
+const std::string kStylesheet = "\\QIFCheck\\Check.xsl";
+const std::string kHere = ".\\";
+#else
+const std::string kTool = "/bin/xsltproc";
+const std::string kStylesheet = "/QIFCheck/Check.xsl";
+const std::string kHere = "./";
+#endif
+
+}  // namespace
+
 TEST(RuleCheckCommand, StartsXsltprocUnderToolsDirWithoutNetworkOnStylesheetAndDocument)
 {
     const auto command = MakeRuleCheckCommand("/opt/tools", "/opt/qif", "/data/part.qif");
-    EXPECT_EQ(command.program, "/opt/tools/bin/xsltproc");
+    EXPECT_EQ(command.program, "/opt/tools" + kTool);
     EXPECT_EQ(command.arguments,
-              (std::vector<std::string>{"--nonet", "--huge", "/opt/qif/QIFCheck/Check.xsl", "/data/part.qif"}));
+              (std::vector<std::string>{"--nonet", "--huge", "/opt/qif" + kStylesheet, "/data/part.qif"}));
 }
 
 // The folders are joined as the host gave them: blanks stay (no shell splits
@@ -20,16 +36,16 @@ TEST(RuleCheckCommand, JoinsTheFoldersAsGiven)
     struct Case {
         const char* toolsDir;
         const char* qifDir;
-        const char* program;
-        const char* stylesheet;
+        std::string program;
+        std::string stylesheet;
     };
     const Case cases[] = {
-        {"/opt/my tools", "/opt/q i f", "/opt/my tools/bin/xsltproc", "/opt/q i f/QIFCheck/Check.xsl"},
-        {"/opt/tools/", "/opt/qif/", "/opt/tools//bin/xsltproc", "/opt/qif//QIFCheck/Check.xsl"},
-        {"relative", "res", "relative/bin/xsltproc", "res/QIFCheck/Check.xsl"},
-        {"$(x);`y`", "\"q\"", "$(x);`y`/bin/xsltproc", "\"q\"/QIFCheck/Check.xsl"},
+        {"/opt/my tools", "/opt/q i f", "/opt/my tools" + kTool, "/opt/q i f" + kStylesheet},
+        {"/opt/tools/", "/opt/qif/", "/opt/tools/" + kTool, "/opt/qif/" + kStylesheet},
+        {"relative", "res", "relative" + kTool, "res" + kStylesheet},
+        {"$(x);`y`", "\"q\"", "$(x);`y`" + kTool, "\"q\"" + kStylesheet},
         // A folder that xsltproc would take for an option.
-        {"-tools", "-qif", "-tools/bin/xsltproc", "./-qif/QIFCheck/Check.xsl"},
+        {"-tools", "-qif", "-tools" + kTool, kHere + "-qif" + kStylesheet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toolsDir);
@@ -44,7 +60,7 @@ TEST(RuleCheckCommand, PassesTheDocumentPathAsTheToolMustSeeIt)
 {
     struct Case {
         const char* inputFile;
-        const char* argument;
+        std::string argument;
     };
     const Case cases[] = {
         {"part.qif", "part.qif"},
@@ -61,9 +77,9 @@ TEST(RuleCheckCommand, PassesTheDocumentPathAsTheToolMustSeeIt)
         {"", ""},
         {"$(rm -rf x);`y` 'z'.qif", "$(rm -rf x);`y` 'z'.qif"},
         // Options to xsltproc otherwise, or standard input for "-".
-        {"-v.qif", "./-v.qif"},
-        {"--output", "./--output"},
-        {"-", "./-"},
+        {"-v.qif", kHere + "-v.qif"},
+        {"--output", kHere + "--output"},
+        {"-", kHere + "-"},
         {"\"-v.qif\"", "\"-v.qif\""},
         {"/data/-v.qif", "/data/-v.qif"},
         {"x-y.qif", "x-y.qif"},

@@ -115,15 +115,28 @@ TEST(RuleCheckLimits, TakesTheTimeLimitFromTheEnvironmentAndFallsBackToTheDefaul
 TEST(RuleCheckLimits, TheVariableBoundsTheRuleCheckRun)
 {
     testsupport::TempDir dir;
+#if defined(_WIN32)
+    // The stand-in program, alone in its folder, prints nothing for a
+    // minute when the document's name says "slow".
+    testsupport::InstallFakeTool(dir / "tool.exe");
+    const std::string program = dir / "tool.exe";
+    const std::vector<std::string> arguments = {dir / "slow.qif"};
+#else
     testsupport::WriteScript(dir / "tool", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 100\n");
+    const std::string program = dir / "tool";
+    const std::vector<std::string> arguments = {dir / "pids"};
+#endif
     TimeoutVariable variable("1");
     testsupport::StdoutCapture capture;
-    const QIFValidation::CommandResult result =
-        QIFValidation::ExecuteCommand(dir / "tool", {dir / "pids"}, RuleCheckLimits());
+    const QIFValidation::CommandResult result = QIFValidation::ExecuteCommand(program, arguments, RuleCheckLimits());
     EXPECT_EQ(capture.Finish(), "popen() failed!");
     EXPECT_EQ(result.end, QIFValidation::CommandEnd::TimedOut);
     EXPECT_EQ(result.output, "");
+#if !defined(_WIN32)
+    // Windows has no process ids to watch from here; the stopped tool's
+    // job is checked by tests/windows/ (windows.cli.timeout).
     const std::vector<pid_t> pids = rulechecktest::ReadPids(dir / "pids");
     ASSERT_EQ(pids.size(), 1u);
     EXPECT_TRUE(rulechecktest::ProcessEnds(pids[0], std::chrono::seconds(5)));
+#endif
 }

@@ -111,19 +111,26 @@ TEST(ValidateXsltWithXsltproc, OpensDocumentsWithAnyNameAndRunsNothingElse)
     // A file name cannot hold a slash: the marker is made wherever the
     // command would run, here or in the host's working directory.
     const std::string marker = "orvel-injected-command-ran";
-    const std::string names[] = {
+    const std::vector<std::string> names = {
         "two words.qif",
+#if !defined(_WIN32)
+        // Windows file names hold no double quote, pipe or angle bracket.
         "a\"; touch " + marker + "; \".qif",
+        "semi;colon & | > .qif",
+#else
+        "a; touch " + marker + "; .qif",
+        "semi;colon & ^ %PATH% .qif",
+#endif
         "$(touch " + marker + ").qif",
         "`touch " + marker + "`.qif",
-        "semi;colon & | > .qif",
         "it's.qif",
         "Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif",
         "100%25 done.qif",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        fs::copy_file(sample, dir / name);
+        // The names are UTF-8 (MinGW's narrow paths are in the ANSI code page).
+        fs::copy_file(sample, fs::u8path(dir / name));
         StepHarness harness(dir / name, kToolsDir, qif.path());
         ExpectSectionFor(harness.Run(), expected);
     }
@@ -140,10 +147,15 @@ TEST(ValidateXsltWithXsltproc, OpensRelativeQuotedAndDashNames)
     const std::string sample =
         testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
     fs::copy_file(sample, dir / "-v.qif");
+#if defined(_WIN32)
+    // Windows file names hold no double quote: only the dash is left.
+    const std::vector<std::string> inputs = {"-v.qif"};
+#else
     fs::copy_file(sample, dir / "\"quoted name.qif\"");
     fs::copy_file(sample, dir / "\"-v.qif\"");
+    const std::vector<std::string> inputs = {"-v.qif", "\"quoted name.qif\"", "\"-v.qif\""};
+#endif
     const WorkingDirectory inDir(dir.path());
-    const std::string inputs[] = {"-v.qif", "\"quoted name.qif\"", "\"-v.qif\""};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
         StepHarness harness(input, kToolsDir, qif.path());
@@ -155,6 +167,7 @@ TEST(ValidateXsltWithXsltproc, OpensRelativeQuotedAndDashNames)
 // the tool must check that file, not the one without the quotes beside it.
 TEST(ValidateXsltWithXsltproc, QuotesInANameNeverLeadToAnotherFile)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows file names cannot hold a double quote");
     const rulechecktest::StylesheetFolder qif;
     TempDir dir;
     const std::string clean =
@@ -179,6 +192,7 @@ TEST(ValidateXsltWithXsltproc, AMissingDocumentGivesNoRootNode)
 
 TEST(ValidateXsltWithXsltproc, LeavesNoChildAndNoDescriptorBehind)
 {
+    ORVEL_SKIP_ON_WINDOWS("counts child processes and descriptors the POSIX way; tests/windows/ checks the Windows process layer");
     const rulechecktest::StylesheetFolder qif;
     const auto documents = testsupport::SampleDocuments();
     const std::vector<int> before = rulechecktest::OpenDescriptors();

@@ -278,6 +278,7 @@ TEST(ValidateXslt, OutputOfAToolThatFailedIsBroken)
 // that part happens to be a whole document.
 TEST(ValidateXslt, OutputOfAToolKilledBySignalIsBroken)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no signals; a crashed worker is tested by tests/windows/ (windows.cli.crashed_worker)");
     FakeTool tool;
     testsupport::WriteScript(tool.program(), std::string("#!/bin/sh\nprintf '%s' '") + kMinimal + "'\nkill -9 $$\n");
     StepHarness harness("doc.qif", tool.toolsDir(), "/qif");
@@ -296,6 +297,18 @@ TEST(ValidateXslt, AMissingToolGivesBothMessagesOnOneLine)
     EXPECT_EQ(result.section, nullptr);
     EXPECT_EQ(result.printed, "popen() failed!No root node in xsltproc.exe");
 }
+
+// The layout under the folders as the library joins it: with backslashes
+// on Windows.
+#if defined(_WIN32)
+const std::string kTool = "\\bin\\xsltproc.exe";
+const std::string kStylesheet = "\\QIFCheck\\Check.xsl";
+const std::string kHere = ".\\";
+#else
+const std::string kTool = "/bin/xsltproc";
+const std::string kStylesheet = "/QIFCheck/Check.xsl";
+const std::string kHere = "./";
+#endif
 
 // Without a shell, no file name can run a command or split into several
 // arguments: the tool sees exactly its own path, --nonet, the stylesheet and
@@ -318,17 +331,27 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
         {tool.Path("it's 'quoted'.qif"), tool.Path("it's 'quoted'.qif")},
         {tool.Path("Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif"), tool.Path("Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif")},
         {"\"" + tool.Path("wrapped in quotes.qif") + "\"", "\"" + tool.Path("wrapped in quotes.qif") + "\""},
-        {"-v.qif", "./-v.qif"},
+        {"-v.qif", kHere + "-v.qif"},
         {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inputFile);
         tool.Serve(kMinimal);
         StepHarness harness(c.inputFile, tool.toolsDir(), qifDir);
+#if defined(_WIN32)
+        // A narrow tool reads its argv in the ANSI code page (Wine's is
+        // 1252, without "\xE4\xB8\xAD"), and a name of no file has no short
+        // form to pass instead: the tool is not started at all.
+        if (c.argument.find("\xE4\xB8\xAD") != std::string::npos) {
+            EXPECT_EQ(harness.Run().section, nullptr);
+            EXPECT_TRUE(tool.RecordedArguments().empty());
+            continue;
+        }
+#endif
         EXPECT_NE(harness.Run().section, nullptr);
         EXPECT_EQ(tool.RecordedArguments(),
-                  (std::vector<std::string>{tool.program(), "--nonet", "--huge",
-                                            qifDir + "/QIFCheck/Check.xsl", c.argument}));
+                  (std::vector<std::string>{tool.toolsDir() + kTool, "--nonet", "--huge", qifDir + kStylesheet,
+                                            c.argument}));
     }
     EXPECT_FALSE(testsupport::PathExists(marker));
 }
