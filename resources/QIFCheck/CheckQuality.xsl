@@ -656,15 +656,21 @@
        limits are in mm3 and mm2, converted to the document's unit. -->
   <xsl:template match="q:Volume | q:Area" mode="o:tiny-declared">
     <xsl:variable name="volume" select="self::q:Volume"/>
-    <xsl:variable name="power" select="2 + boolean($volume)"/>
     <xsl:variable name="limit-mm">
       <xsl:choose>
         <xsl:when test="$volume"><xsl:value-of select="$o:min-volume"/></xsl:when>
         <xsl:otherwise><xsl:value-of select="$o:min-area"/></xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
-    <xsl:variable name="limit" select="$limit-mm div math:power($o:mm-per-unit, $power)"/>
+    <!-- Products, not math:power: the C library's pow() differs in its last
+         digits between platforms, and the limit is printed. -->
+    <xsl:variable name="per-unit-squared" select="$o:mm-per-unit * $o:mm-per-unit"/>
+    <xsl:variable name="limit"
+        select="$limit-mm div ($per-unit-squared * (1 + ($o:mm-per-unit - 1) * boolean($volume)))"/>
     <xsl:variable name="value" select="o:num(.)"/>
+    <!-- The value as the document writes it: reading an exponent goes
+         through pow() as well. -->
+    <xsl:variable name="written" select="normalize-space(.)"/>
     <xsl:if test="$value &lt; $limit">
       <xsl:for-each select="../..">
         <xsl:choose>
@@ -672,7 +678,7 @@
             <xsl:call-template name="o:error">
               <xsl:with-param name="check" select="'G-SO-TI'"/>
               <xsl:with-param name="text"
-                  select="concat('Tiny solid (G-SO-TI): id=', @id, ', Volume(', $value, ') less than MinVolume(',
+                  select="concat('Tiny solid (G-SO-TI): id=', @id, ', Volume(', $written, ') less than MinVolume(',
                                  $o:min-volume, ' mm3 = ', $limit, ')', $o:unit-note)"/>
             </xsl:call-template>
           </xsl:when>
@@ -680,7 +686,7 @@
             <xsl:call-template name="o:error">
               <xsl:with-param name="check" select="'G-FA-TI'"/>
               <xsl:with-param name="text"
-                  select="concat('Tiny face (G-FA-TI): id=', @id, ', Area(', $value, ') less than MinArea(',
+                  select="concat('Tiny face (G-FA-TI): id=', @id, ', Area(', $written, ') less than MinArea(',
                                  $o:min-area, ' mm2 = ', $limit, ')', $o:unit-note)"/>
             </xsl:call-template>
           </xsl:otherwise>
