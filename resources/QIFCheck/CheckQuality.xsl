@@ -662,14 +662,14 @@
         <xsl:otherwise><xsl:value-of select="$o:min-area"/></xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
-    <!-- Products, not math:power: the C library's pow() differs in its last
-         digits between platforms, and the limit is printed. -->
+    <!-- Products, not math:power. The text gives the limit as the parameter
+         states it and the value as the document writes it: a number read or
+         converted here differs in its last digits between C libraries (pow()
+         on MinGW), and the report must read the same everywhere. -->
     <xsl:variable name="per-unit-squared" select="$o:mm-per-unit * $o:mm-per-unit"/>
     <xsl:variable name="limit"
         select="$limit-mm div ($per-unit-squared * (1 + ($o:mm-per-unit - 1) * boolean($volume)))"/>
     <xsl:variable name="value" select="o:num(.)"/>
-    <!-- The value as the document writes it: reading an exponent goes
-         through pow() as well. -->
     <xsl:variable name="written" select="normalize-space(.)"/>
     <xsl:if test="$value &lt; $limit">
       <xsl:for-each select="../..">
@@ -679,7 +679,7 @@
               <xsl:with-param name="check" select="'G-SO-TI'"/>
               <xsl:with-param name="text"
                   select="concat('Tiny solid (G-SO-TI): id=', @id, ', Volume(', $written, ') less than MinVolume(',
-                                 $o:min-volume, ' mm3 = ', $limit, ')', $o:unit-note)"/>
+                                 $o:min-volume, ' mm3)', $o:unit-note)"/>
             </xsl:call-template>
           </xsl:when>
           <xsl:otherwise>
@@ -687,7 +687,7 @@
               <xsl:with-param name="check" select="'G-FA-TI'"/>
               <xsl:with-param name="text"
                   select="concat('Tiny face (G-FA-TI): id=', @id, ', Area(', $written, ') less than MinArea(',
-                                 $o:min-area, ' mm2 = ', $limit, ')', $o:unit-note)"/>
+                                 $o:min-area, ' mm2)', $o:unit-note)"/>
             </xsl:call-template>
           </xsl:otherwise>
         </xsl:choose>
