@@ -230,6 +230,7 @@ TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDept
     const Environment on(kOn, "1");
     // Statistics -> two results files -> the plan: at MaxRecursionLevel 1
     // each results file is checked, and its link to the plan is not opened.
+    // Its four MeasuredIds name measurements of their own type: no D3g.
     const auto statistics = Findings(Exploded("Exploded_Statistics.QIF"));
     ASSERT_EQ(statistics.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -420,6 +421,62 @@ TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightTyp
                   "CircleFeatureNominal, not a CircleFeatureItem in Features/FeatureItems",
                   "D3a: External reference of the wrong type (D3a): CharacteristicItemId xId(5) in URI(plan.QIF) names "
                   "a DiameterCharacteristicItem, not a WidthCharacteristicItem in Characteristics/CharacteristicItems",
+              }));
+}
+
+// D3g: statistics name the measurements they were made from. A wrong
+// type, a measurement outside the results' list, and a subgroup's wrong
+// one are findings; the near misses (the right type, a subgroup's right
+// one, a feature average's list, an id the results do not have, which is
+// F5's) are not.
+TEST_F(LinkedDocuments, StatisticsMeasuredIdsNameMeasurementsOfTheirOwnCharacteristicType)
+{
+    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
+    TempDir dir;
+    WriteFile(dir / "results.QIF",
+              Qif("qr", "<Results><MeasurementResultsSet><MeasurementResults id=\"1\"><MeasuredCharacteristics>"
+                        "<CharacteristicMeasurements n=\"2\">"
+                        "<DiameterCharacteristicMeasurement id=\"3\"/><WidthCharacteristicMeasurement id=\"4\"/>"
+                        "</CharacteristicMeasurements></MeasuredCharacteristics></MeasurementResults>"
+                        "</MeasurementResultsSet></Results>\n"
+                        "<Statistics><DiameterCharacteristicMeasurement id=\"5\"/></Statistics>\n"));
+    const auto ids = [](const std::string& xids) {
+        std::string list;
+        for (const char x : xids) list += "<Id xId=\"" + std::string(1, x) + "\">1</Id>";
+        return "<MeasuredIds><Ids n=\"" + std::to_string(xids.size()) + "\">" + list + "</Ids></MeasuredIds>";
+    };
+    WriteFile(dir / "statistics.QIF",
+              Qif("qs", Links({{"qr", "results.QIF"}}) +
+                            "<Statistics><StatisticalStudiesResults n=\"1\"><SimpleStudyResults id=\"2\">"
+                            "<CharacteristicsStats n=\"3\">\n"
+                            "<DiameterCharacteristicStats>" + ids("349") + "</DiameterCharacteristicStats>\n"
+                            "<WidthCharacteristicStats>" + ids("45") + "</WidthCharacteristicStats>\n"
+                            "<DiameterCharacteristicStats><Subgroups n=\"2\"><Subgroup>" + ids("3") +
+                            "</Subgroup><Subgroup>" + ids("4") + "</Subgroup></Subgroups></DiameterCharacteristicStats>\n"
+                            "</CharacteristicsStats></SimpleStudyResults></StatisticalStudiesResults></Statistics>\n"
+                            "<Results><MeasurementResultsSet><MeasurementResults id=\"6\"><MeasuredFeatures>"
+                            "<CircleFeatureMeasurement id=\"7\"><AverageFeature>" + ids("3") +
+                            "</AverageFeature></CircleFeatureMeasurement></MeasuredFeatures></MeasurementResults>"
+                            "</MeasurementResultsSet></Results>\n"));
+    const Environment on(kOn, "1");
+    std::vector<std::string> seen;
+    for (const Finding& f : Findings(dir / "statistics.QIF"))
+        if (f.check == "F5" || f.check.rfind("D3", 0) == 0) seen.push_back(f.check + ": " + f.report + " @ " + f.node);
+    const std::string stats = "/QIFDocument/Statistics/StatisticalStudiesResults/SimpleStudyResults{2}/CharacteristicsStats/";
+    const std::string in = " in Results/MeasurementResultsSet/MeasurementResults/MeasuredCharacteristics/CharacteristicMeasurements";
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "F5: External entity not found (F5): Id xId(9) names no element in URI(results.QIF) @ " + stats +
+                      "DiameterCharacteristicStats/MeasuredIds/Ids/Id[3]",
+                  "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) in "
+                  "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" + in +
+                      " @ " + stats + "DiameterCharacteristicStats/MeasuredIds/Ids/Id[2]",
+                  "D3g: External reference of the wrong type (D3g): WidthCharacteristicStats MeasuredIds Id xId(5) in "
+                  "URI(results.QIF) names a DiameterCharacteristicMeasurement, not a WidthCharacteristicMeasurement" + in +
+                      " @ " + stats + "WidthCharacteristicStats/MeasuredIds/Ids/Id[2]",
+                  "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) in "
+                  "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" + in +
+                      " @ " + stats + "DiameterCharacteristicStats[2]/Subgroups/Subgroup[2]/MeasuredIds/Ids/Id",
               }));
 }
 
