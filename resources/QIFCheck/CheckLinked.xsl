@@ -185,7 +185,6 @@
               <xsl:when test="$code = 'broken'">External document not checked (F3): <xsl:value-of select="$what"/> could not be read to its end as well-formed XML within the validator's limits, so the rule-check tool does not open it</xsl:when>
               <xsl:when test="$code = 'entities'">External document not checked (F3): <xsl:value-of select="$what"/> declares external entities or an external DTD, which the rule-check tool would read from other files, so it does not open it</xsl:when>
               <xsl:when test="$code = 'many'">External document not opened (F3): <xsl:value-of select="$what"/>: the run has already opened as many linked documents as the validator allows</xsl:when>
-              <xsl:when test="$code = 'platform'">External document not opened (F3): <xsl:value-of select="$what"/>: linked documents are not opened on this platform</xsl:when>
               <xsl:otherwise>External document not opened (F3): <xsl:value-of select="$what"/>: the validator follows no more entries of one document</xsl:otherwise>
             </xsl:choose>
           </xsl:with-param>
