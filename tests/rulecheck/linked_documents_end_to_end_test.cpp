@@ -571,13 +571,20 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
 TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFile)
 {
     TempDir dir;
+#if defined(_WIN32)
+    // Windows names have no '"'.
+    const std::string name = "sp ace/Pl#an %\xC3\xBC'.QIF";
+    const std::string uri = "sp%20ace/Pl%23an%20%25%C3%BC&apos;.QIF";
+#else
     const std::string name = "sp ace/Pl#an %\xC3\xBC'\".QIF";
+    const std::string uri = "sp%20ace/Pl%23an%20%25%C3%BC&apos;&quot;.QIF";
+#endif
     fs::create_directory(dir / "sp ace");
     WriteFile(dir / name, Qif("qp", std::string("<Characteristics><CharacteristicItems n=\"1\">"
                                                 "<DiameterCharacteristicItem id=\"5\"/></CharacteristicItems>"
                                                 "</Characteristics>") + kOwnDefect));
     WriteFile(dir / "r.QIF",
-              Qif("qr", Links({{"qp", "sp%20ace/Pl%23an%20%25%C3%BC&apos;&quot;.QIF"}}) +
+              Qif("qr", Links({{"qp", uri}}) +
                             "<Results><MeasurementResultsSet><MeasurementResults id=\"2\"><MeasuredCharacteristics>"
                             "<CharacteristicMeasurements><DiameterCharacteristicMeasurement id=\"3\">"
                             "<CharacteristicItemId xId=\"5\">1</CharacteristicItemId>"

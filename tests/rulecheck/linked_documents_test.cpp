@@ -476,9 +476,15 @@ TEST(LinkedDocumentWalk, ListsEveryEntryUpToTheEntryLimitAndNoMore)
         tokens.push_back(run.list.substr(start, end - start));
         start = end + 1;
     }
-    ASSERT_EQ(tokens.size(), kMaxLinkedEntries + 1);
     EXPECT_EQ(tokens.front(), "depth:0:1");
     EXPECT_EQ(tokens.back(), "nouri");
+#if defined(_WIN32)
+    // The list's 16 KiB hold fewer entries: it stops there first.
+    EXPECT_LT(tokens.size(), kMaxLinkedEntries + 1);
+    EXPECT_LE(run.list.size(), os::kMaxListArgumentBytes);
+#else
+    ASSERT_EQ(tokens.size(), kMaxLinkedEntries + 1);
+#endif
     EXPECT_FALSE(walk.Next(run));
 }
 
