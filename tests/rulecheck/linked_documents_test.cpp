@@ -233,12 +233,58 @@ TEST_F(ResolveLinkTest, ADocumentInASubfolderResolvesAgainstItsOwnFolderWithinTh
     EXPECT_EQ(ResolveLink(u"a.QIF", root_, "").status, LinkStatus::NoRoot);
 }
 
+#if defined(_WIN32)
+// Below MAX_PATH, where the Windows tool's plain names end, a file URI
+// reaches 2048 bytes only from a short root and with names whose
+// characters take nine bytes each ("%E2%82%AC"): a folder at the top of
+// the temporary folder's drive.
+TEST(ResolveLinkWindows, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefusedPastIt)
+{
+    const TempDir unique;  // for a name no other run uses
+    const fs::path top = fs::temp_directory_path().root_path() / fs::u8path(unique.path()).filename();
+    std::error_code error;
+    if (!fs::create_directory(top, error)) GTEST_SKIP() << "no folder can be made at " << top.string();
+    struct Remove {
+        fs::path path;
+        ~Remove()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } remove{top};
+    const std::string root = os::RealPathOf(top.u8string()).path;
+    ASSERT_FALSE(root.empty());
+    // Components of at most 80 such characters: 240 bytes, which a Unix
+    // file system below Wine still takes as one name.
+    const auto euros = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "\xE2\x82\xAC";
+        return text;
+    };
+    std::size_t remaining = kMaxLinkedUriBytes - FileUri(root + "\\").size();
+    std::string name;
+    while (remaining > 9 * 80) {
+        name += euros(80) + "/";
+        remaining -= 9 * 80 + 1;
+        fs::create_directory(fs::u8path(Below(root, name)));
+    }
+    name += euros(remaining / 9) + std::string(remaining % 9, 'n');
+    const std::string atLimit = Below(root, name);
+    WriteFile(atLimit, "x");
+    WriteFile(atLimit + "x", "x");
+    ASSERT_EQ(FileUri(atLimit).size(), kMaxLinkedUriBytes);
+    ASSERT_TRUE(os::FitsPlainFileName(atLimit + "x"));
+    const LinkTarget accepted = ResolveLink(os::Utf8ToUtf16(name), root, root);
+    EXPECT_STREQ(StatusName(accepted.status), "Vetted");
+    EXPECT_EQ(accepted.path, atLimit);
+    EXPECT_STREQ(StatusName(ResolveLink(os::Utf8ToUtf16(name + "x"), root, root).status), "UriTooLong");
+}
+#endif
+
 TEST_F(ResolveLinkTest, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefusedPastIt)
 {
-    // Below MAX_PATH, where the Windows tool's plain names end, a file URI
-    // reaches 2048 bytes only from a root of a few characters; that limit
-    // is the one tested on Windows (below).
-    ORVEL_SKIP_ON_WINDOWS("Windows paths stop at MAX_PATH before their URIs reach 2048 bytes from a temporary folder");
+    ORVEL_SKIP_ON_WINDOWS("Windows paths stop at MAX_PATH before their URIs reach 2048 bytes from a temporary folder "
+                          "(ResolveLinkWindows tests that limit from a short root)");
     // Folders of 200 characters until the URI of a file in them can be made
     // exactly as long as the limit.
     std::string folder = root_;
