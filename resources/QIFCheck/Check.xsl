@@ -53,6 +53,7 @@
       <xsl:call-template name="o:check-parameters"/>
       <xsl:if test="o:section-on('CheckFormat')">
         <xsl:call-template name="o:check-format"/>
+        <xsl:call-template name="o:check-own-qpid"/>
         <xsl:if test="$o:linked-on">
           <xsl:call-template name="o:check-linked-format"/>
         </xsl:if>

@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   Checks of linked QIF documents (ExternalQIFReferences): F3-F5 and D2 in
-  CheckFormat, D3a-D3f in CheckSemantic. Included by Check.xsl.
+  CheckFormat, D3a-D3g in CheckSemantic. Included by Check.xsl. One check
+  of the entries opens no file and runs without the list (X-EX-SELF).
 
   They run only when the validator passes the parameter linked-documents,
   which it does only when a host or user asked for linked documents. The
@@ -184,7 +185,6 @@
               <xsl:when test="$code = 'broken'">External document not checked (F3): <xsl:value-of select="$what"/> could not be read to its end as well-formed XML within the validator's limits, so the rule-check tool does not open it</xsl:when>
               <xsl:when test="$code = 'entities'">External document not checked (F3): <xsl:value-of select="$what"/> declares external entities or an external DTD, which the rule-check tool would read from other files, so it does not open it</xsl:when>
               <xsl:when test="$code = 'many'">External document not opened (F3): <xsl:value-of select="$what"/>: the run has already opened as many linked documents as the validator allows</xsl:when>
-              <xsl:when test="$code = 'platform'">External document not opened (F3): <xsl:value-of select="$what"/>: linked documents are not opened on this platform</xsl:when>
               <xsl:otherwise>External document not opened (F3): <xsl:value-of select="$what"/>: the validator follows no more entries of one document</xsl:otherwise>
             </xsl:choose>
           </xsl:with-param>
@@ -264,15 +264,18 @@
     </xsl:for-each>
   </xsl:template>
 
-  <!-- D3a-D3f: a reference of one of the six chains names, in the linked
-       document, an element of the type its parent's name calls for. -->
+  <!-- D3a-D3g: a reference of one of the seven chains names, in the linked
+       document, an element of the type its parent's name calls for (D3g:
+       the statistics' MeasuredIds, by the name of the CharacteristicStats
+       that holds them). In document order, whichever chain. -->
   <xsl:template name="o:check-linked-semantic">
     <xsl:variable name="rows"><xsl:call-template name="o:linked-rows"/></xsl:variable>
     <xsl:variable name="entries" select="exsl:node-set($rows)/o:e"/>
     <xsl:if test="$entries[@c = 'ok' and @f != '']">
       <xsl:for-each select="$o:elements[@xId][self::q:CharacteristicItemId
           or self::q:CharacteristicNominalId or self::q:CharacteristicDefinitionId
-          or self::q:FeatureItemId or self::q:FeatureNominalId or self::q:FeatureDefinitionId]">
+          or self::q:FeatureItemId or self::q:FeatureNominalId or self::q:FeatureDefinitionId
+          or self::q:Id[parent::q:Ids/parent::q:MeasuredIds]]">
         <xsl:variable name="entry" select="normalize-space(.)"/>
         <xsl:variable name="row">
           <xsl:call-template name="o:linked-row">
@@ -281,11 +284,87 @@
           </xsl:call-template>
         </xsl:variable>
         <xsl:if test="substring-after($row, ' ') != ''">
-          <xsl:call-template name="o:linked-type">
-            <xsl:with-param name="doc" select="document(substring-after($row, ' '))"/>
-            <xsl:with-param name="uri" select="normalize-space(key('o:node', substring-before($row, ' '))/q:URI)"/>
+          <xsl:variable name="doc" select="document(substring-after($row, ' '))"/>
+          <xsl:variable name="uri" select="normalize-space(key('o:node', substring-before($row, ' '))/q:URI)"/>
+          <xsl:choose>
+            <xsl:when test="self::q:Id">
+              <xsl:call-template name="o:linked-measurement">
+                <xsl:with-param name="doc" select="$doc"/>
+                <xsl:with-param name="uri" select="$uri"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="o:linked-type">
+                <xsl:with-param name="doc" select="$doc"/>
+                <xsl:with-param name="uri" select="$uri"/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- D3g: an Id of <T>CharacteristicStats/MeasuredIds/Ids, or of a
+       subgroup's (<T>CharacteristicStats/Subgroups/Subgroup/MeasuredIds/
+       Ids), names a <T>CharacteristicMeasurement of the results. -->
+  <xsl:variable name="o:measurements-path"
+      select="'Results/MeasurementResultsSet/MeasurementResults/MeasuredCharacteristics/CharacteristicMeasurements'"/>
+  <xsl:template name="o:linked-measurement">
+    <xsl:param name="doc"/>
+    <xsl:param name="uri"/>
+    <xsl:variable name="ref" select="."/>
+    <xsl:variable name="holder" select="../../.."/>
+    <xsl:variable name="stats"
+        select="$holder[not(self::q:Subgroup and parent::q:Subgroups)]
+                | $holder[self::q:Subgroup]/parent::q:Subgroups/.."/>
+    <xsl:variable name="s" select="local-name($stats)"/>
+    <xsl:variable name="suffix" select="'CharacteristicStats'"/>
+    <xsl:variable name="stem" select="substring($s, 1, string-length($s) - string-length($suffix))"/>
+    <xsl:variable name="xid" select="normalize-space(@xId)"/>
+    <!-- A holder of another name is not this chain (feature averages list
+         feature measurements). -->
+    <xsl:if test="contains($o:active, ' D3g ') and $stem != ''
+                  and substring($s, string-length($s) - string-length($suffix) + 1) = $suffix">
+      <xsl:variable name="expected" select="concat($stem, 'CharacteristicMeasurement')"/>
+      <xsl:for-each select="$doc">
+        <xsl:variable name="target" select="key('o:by-id', $xid)"/>
+        <xsl:if test="count($target) = 1 and not(local-name($target) = $expected
+                      and $target/parent::q:CharacteristicMeasurements/parent::q:MeasuredCharacteristics
+                          /parent::q:MeasurementResults/parent::q:MeasurementResultsSet/parent::q:Results
+                          /parent::q:QIFDocument)">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'D3g'"/>
+            <xsl:with-param name="node" select="$ref"/>
+            <xsl:with-param name="text"
+                select="concat('External reference of the wrong type (D3g): ', $s, ' MeasuredIds Id xId(', $xid,
+                               ') in URI(', $uri, ') names a ', local-name($target), ', not a ', $expected,
+                               ' in ', $o:measurements-path)"/>
           </xsl:call-template>
         </xsl:if>
+      </xsl:for-each>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- X-EX-SELF (informational, no file opened): an entry whose QPId is
+       the document's own names this document, not another one. Compared
+       trimmed and without regard to case, as the validator compares
+       QPIds. -->
+  <xsl:variable name="o:upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
+  <xsl:variable name="o:lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
+  <xsl:template name="o:check-own-qpid">
+    <xsl:variable name="own" select="translate(normalize-space(/q:QIFDocument/q:QPId), $o:upper, $o:lower)"/>
+    <xsl:if test="contains($o:active, ' X-EX-SELF ') and $own != ''">
+      <xsl:for-each select="$o:linked-entries[translate(normalize-space(q:QPId), $o:upper, $o:lower) = $own]">
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'X-EX-SELF'"/>
+          <xsl:with-param name="text">
+            <xsl:value-of select="concat('External document is this document (X-EX-SELF): entry id=', @id)"/>
+            <xsl:if test="q:URI"><xsl:value-of select="concat(', URI(', normalize-space(q:URI), ')')"/></xsl:if>
+            <xsl:value-of select="concat(' names QPId(', normalize-space(q:QPId), ')')"/>
+            <xsl:text>, the document's own (informational)</xsl:text>
+          </xsl:with-param>
+        </xsl:call-template>
       </xsl:for-each>
     </xsl:if>
   </xsl:template>

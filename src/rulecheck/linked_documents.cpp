@@ -14,12 +14,11 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 
-#if !defined(_WIN32)
-#include <cerrno>
-#include <sys/stat.h>
-#endif
-
+#include "os/command_line_limits.h"
+#include "os/file_kind.h"
+#include "os/file_uri.h"
 #include "os/paths.h"
+#include "os/real_path.h"
 #include "os/resource_paths.h"
 #include "os/utf8.h"
 #include "schema/file_input_source.h"
@@ -122,12 +121,6 @@ FileSettings ReadParametersFile(const std::string& qifDir)
     return settings;
 }
 
-bool IsUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
 const char* Token(LinkStatus status)
 {
     switch (status) {
@@ -149,12 +142,10 @@ const char* Token(LinkStatus status)
     case LinkStatus::TooManyDocuments: return "many";
     case LinkStatus::UriTooLong: return "long";
     case LinkStatus::NoRoot: return "noroot";
-    case LinkStatus::NotOnThisPlatform: return "platform";
     }
     return "missing";
 }
 
-#if !defined(_WIN32)
 LinkStatus StatusOf(VetOutcome outcome)
 {
     switch (outcome) {
@@ -175,26 +166,43 @@ int HexValue(char c)
     return -1;
 }
 
-std::optional<std::string> RealPath(const std::string& path)
+// The file system's root is named by its separator alone ("/", "C:\");
+// any other folder has no separator at its end.
+bool IsFileSystemRoot(const std::string& folder)
 {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) return std::nullopt;
-    return std::string(real.get());
+    if (folder.size() == 1) return folder[0] == os::kPathSeparator;
+    return folder.size() == 3 && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':' &&
+           folder[2] == os::kPathSeparator;
 }
 
-bool Inside(const std::string& path, const std::string& root)
+std::string WithSeparator(const std::string& folder)
 {
-    if (root == "/") return path.size() > 1 && path[0] == '/';
-    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+    if (!folder.empty() && folder.back() == os::kPathSeparator) return folder;
+    return folder + os::kPathSeparator;
 }
 
+// The folder of a real path, as the walk keeps folders.
 std::string FolderOf(const std::string& realPath)
 {
-    const std::size_t slash = realPath.rfind('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return realPath.substr(0, slash);
+    std::string folder = os::DirectoryOf(realPath);
+    if (folder.empty()) return ".";
+    if (!IsFileSystemRoot(folder)) folder.pop_back();
+    return folder;
 }
-#endif
+
+// The path of a file below the root, as the report names it:
+// '/'-separated on every platform.
+std::string NameBelow(const std::string& realPath, const std::string& root)
+{
+    std::string name = realPath.substr(std::min(realPath.size(), WithSeparator(root).size()));
+    if (os::kPathSeparator != '/') std::replace(name.begin(), name.end(), os::kPathSeparator, '/');
+    return name;
+}
+
+// What one entry may add to the tool's list at most: a blank and the
+// longest token ("unreadable", "qpid=" and a document number), and, for a
+// document not yet listed, " #K=" and its URI.
+constexpr std::size_t kLongestEntryBytes = 1 + 10 + 8 + kMaxLinkedUriBytes;
 
 }  // namespace
 
@@ -225,41 +233,11 @@ bool SameQPId(const std::u16string& a, const std::u16string& b)
     return trimmed(a) == trimmed(b);
 }
 
-std::string FileUri(const std::string& realPath)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-#if defined(_WIN32)
-    uri += '/';
-#endif
-    for (const unsigned char c : realPath) {
-        if (IsUnreserved(c) || c == '/') {
-            uri += static_cast<char>(c);
-#if defined(_WIN32)
-        } else if (c == '\\') {
-            uri += '/';  // a separator there; elsewhere a byte of a name
-        } else if (c == ':' && uri.size() == 9) {
-            uri += ':';  // the drive letter's colon: file:///C:/...
-#endif
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
+std::string FileUri(const std::string& realPath) { return os::FileUriOf(realPath); }
 
 LinkTarget ResolveLink(const std::u16string& uriText, const std::string& baseDir, const std::string& root)
 {
     LinkTarget target;
-#if defined(_WIN32)
-    (void)uriText;
-    (void)baseDir;
-    (void)root;
-    target.status = LinkStatus::NotOnThisPlatform;
-    return target;
-#else
     // xs:anyURI collapses surrounding blanks.
     const std::string uri = Trim(os::Utf16ToUtf8(uriText));
     if (uri.empty()) {
@@ -327,60 +305,42 @@ LinkTarget ResolveLink(const std::u16string& uriText, const std::string& baseDir
         target.status = LinkStatus::NoRoot;
         return target;
     }
+    const std::string joined = WithSeparator(baseDir) + path;
     // Lexically first: ".." may not climb out of the root, whatever the
-    // folders on the way are.
-    std::vector<std::string> parts;
-    {
-        std::string joined = baseDir + "/" + path;
-        std::size_t start = 0;
-        while (start <= joined.size()) {
-            std::size_t end = joined.find('/', start);
-            if (end == std::string::npos) end = joined.size();
-            const std::string part = joined.substr(start, end - start);
-            if (part == "..") {
-                if (!parts.empty()) parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                parts.push_back(part);
-            }
-            start = end + 1;
-        }
-    }
-    std::string lexical;
-    for (const std::string& part : parts) lexical += "/" + part;
-    if (lexical.empty()) lexical = "/";
-    if (!Inside(lexical, root)) {
+    // folders on the way are (on Windows by the system's own rules, which
+    // also drop trailing dots and blanks and turn device names into device
+    // paths). The comparison ignores case where the file system does.
+    if (!os::IsInsideDirectory(os::NormalizePath(joined), root)) {
         target.status = LinkStatus::OutsideRoot;
         return target;
     }
     // Then as the file system has it: links followed from the folder the
     // document is in.
-    const std::string joined = baseDir + "/" + path;
-    const std::optional<std::string> real = RealPath(joined);
-    if (!real) {
-        target.status = (errno == ENOENT || errno == ENOTDIR) ? LinkStatus::NotFound : LinkStatus::Unreadable;
+    const os::RealPath real = os::RealPathOf(joined);
+    if (real.lookup != os::PathLookup::Found) {
+        target.status = real.lookup == os::PathLookup::Missing ? LinkStatus::NotFound : LinkStatus::Unreadable;
         return target;
     }
-    if (!Inside(*real, root)) {
+    if (!os::IsInsideDirectory(real.path, root)) {
         target.status = LinkStatus::LinkOutsideRoot;
         return target;
     }
-    struct stat info {};
-    if (::stat(real->c_str(), &info) != 0) {
-        target.status = LinkStatus::Unreadable;
+    if (os::IsOnAnotherHost(real.path)) {
+        target.status = LinkStatus::Network;
         return target;
     }
-    if (!S_ISREG(info.st_mode)) {
-        target.status = LinkStatus::NotRegularFile;
+    const os::FileKind kind = os::KindOfFile(real.path);
+    if (kind != os::FileKind::Regular) {
+        target.status = kind == os::FileKind::Missing ? LinkStatus::Unreadable : LinkStatus::NotRegularFile;
         return target;
     }
-    if (FileUri(*real).size() > kMaxLinkedUriBytes) {
+    if (FileUri(real.path).size() > kMaxLinkedUriBytes || !os::FitsPlainFileName(real.path)) {
         target.status = LinkStatus::UriTooLong;
         return target;
     }
     target.status = LinkStatus::Vetted;
-    target.path = *real;
+    target.path = real.path;
     return target;
-#endif
 }
 
 LinkedDocumentWalk::LinkedDocumentWalk(const LinkedSettings& settings, const std::string& document,
@@ -393,17 +353,16 @@ LinkedDocumentWalk::LinkedDocumentWalk(const LinkedSettings& settings, const std
     main.references = documentReferences;
     main.identity = documentIdentity;
     main.queued = true;
-#if !defined(_WIN32)
-    const std::optional<std::string> realDocument = RealPath(document);
-    if (realDocument) main.path = *realDocument;
+    const os::RealPath realDocument = os::RealPathOf(document);
+    const bool found = realDocument.lookup == os::PathLookup::Found;
+    if (found) main.path = realDocument.path;
     std::string rootSetting = settings.root;
-    if (rootSetting.empty() && realDocument) rootSetting = FolderOf(*realDocument);
+    if (rootSetting.empty() && found) rootSetting = FolderOf(realDocument.path);
     if (!rootSetting.empty()) {
-        struct stat info {};
-        const std::optional<std::string> real = RealPath(rootSetting);
-        if (real && ::stat(real->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) root_ = *real;
+        const os::RealPath real = os::RealPathOf(rootSetting);
+        if (real.lookup == os::PathLookup::Found && os::KindOfFile(real.path) == os::FileKind::Folder)
+            root_ = real.path;
     }
-#endif
     known_.push_back(std::move(main));
     queue_.push_back(0);
 }
@@ -444,7 +403,24 @@ std::string LinkedDocumentWalk::ListFor(std::size_t index, std::vector<std::size
     std::vector<std::size_t> used;
     const std::vector<ExternalEntry>& entries = from.references.Entries();
     const std::size_t followed = std::min(entries.size(), kMaxLinkedEntries);
-    for (std::size_t i = 0; i < followed; ++i) list += " " + EntryToken(from, entries[i], used);
+    // The list is one argument of the tool: an entry is followed only
+    // while whatever it could add still fits, so the tool always starts.
+    std::size_t bytes = list.size();
+    std::vector<bool> counted;
+    for (std::size_t i = 0; i < followed && bytes + kLongestEntryBytes <= os::kMaxListArgumentBytes; ++i) {
+        const std::size_t before = used.size();
+        const std::string token = EntryToken(from, entries[i], used);
+        list += " " + token;
+        bytes += 1 + token.size();
+        if (used.size() > before) {
+            const std::size_t k = used.back();
+            if (counted.size() <= k) counted.resize(k + 1, false);
+            if (!counted[k]) {
+                counted[k] = true;
+                bytes += 3 + std::to_string(k).size() + FileUri(known_[k].path).size();
+            }
+        }
+    }
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     for (const std::size_t k : used) list += " #" + std::to_string(k) + "=" + FileUri(known_[k].path);
@@ -457,12 +433,6 @@ std::string LinkedDocumentWalk::EntryToken(const Known& from, const ExternalEntr
 {
     if (from.depth >= maxDepth_) return Token(LinkStatus::DepthLimit);
     if (!entry.hasUri) return Token(LinkStatus::NoUri);
-#if defined(_WIN32)
-    // Resolving within a root needs the system's final path names and
-    // reparse points; until that form exists, nothing is opened.
-    (void)used;
-    return Token(LinkStatus::NotOnThisPlatform);
-#else
     const LinkTarget target = ResolveLink(entry.uri, FolderOf(from.path), root_);
     if (target.status != LinkStatus::Vetted) return Token(target.status);
     const std::optional<os::FileIdentity> identity = os::IdentityOfFile(target.path);
@@ -482,7 +452,7 @@ std::string LinkedDocumentWalk::EntryToken(const Known& from, const ExternalEntr
             vetted.outcome = VetOutcome::NotReadToTheEnd;
         Known document;
         document.path = target.path;
-        document.name = root_ == "/" ? target.path.substr(1) : target.path.substr(root_.size() + 1);
+        document.name = NameBelow(target.path, root_);
         document.depth = from.depth + 1;
         document.vetting = StatusOf(vetted.outcome);
         document.references = std::move(vetted.references);
@@ -500,7 +470,6 @@ std::string LinkedDocumentWalk::EntryToken(const Known& from, const ExternalEntr
         queue_.push_back(k);
     }
     return std::string(Token(LinkStatus::Vetted)) + "=" + std::to_string(k);
-#endif
 }
 
 }  // namespace QIFValidation

@@ -35,9 +35,10 @@ inline constexpr unsigned kDefaultMaxRecursionLevel = 1;
 // all depths together; each costs one vetting parse and one run of the
 // tool. Real sets link one to three.
 inline constexpr std::size_t kMaxLinkedDocuments = 32;
-// Entries of one document beyond this many are not followed. Together with
-// kMaxLinkedUriBytes it keeps the tool's list argument below the 128 KiB
-// that Linux allows a single argument.
+// Entries of one document beyond this many are not followed; nor are those
+// that the tool's list, one argument of its command line, could no longer
+// hold (os::kMaxListArgumentBytes: 120 KiB on Linux, 16 KiB on Windows),
+// so that the tool always starts.
 inline constexpr std::size_t kMaxLinkedEntries = 10000;
 // The longest file URI of a linked document the tool is given.
 inline constexpr std::size_t kMaxLinkedUriBytes = 2048;
@@ -55,7 +56,7 @@ LinkedSettings ReadLinkedSettings(const std::string& qifDir);
 enum class LinkStatus {
     Vetted, QPIdMismatch, NoUri, NotFound, Absolute, NotPlainPath, Network, OutsideRoot,
     LinkOutsideRoot, NotRegularFile, Unreadable, NotReadToTheEnd, NamesOtherFiles, NotQifDocument,
-    DepthLimit, TooManyDocuments, UriTooLong, NoRoot, NotOnThisPlatform,
+    DepthLimit, TooManyDocuments, UriTooLong, NoRoot,
 };
 
 // Where a URI leads, before the file is read: a status other than Vetted
@@ -66,12 +67,13 @@ struct LinkTarget {
 };
 
 // `uri`: the entry's text. `baseDir`: the referencing document's real
-// folder; `root`: the real root folder (both without a trailing separator,
-// "/" alone for the file-system root).
+// folder; `root`: the real root folder (both in the platform's form, see
+// os/real_path.h, without a trailing separator; the file system's root is
+// "/" or "C:\"). The same rules on every platform: '\' and '/' separate,
+// "inside the root" ignores case where the file system does (Windows).
 LinkTarget ResolveLink(const std::u16string& uri, const std::string& baseDir, const std::string& root);
 
-// "file://" and the path with every byte but unreserved ones and '/'
-// percent-encoded.
+// The URI the tool gets for a real path (os::FileUriOf).
 std::string FileUri(const std::string& realPath);
 
 // One run of the tool: the document, its name in the report (its path

@@ -174,8 +174,11 @@ protected:
 // By default no other file is read and the reports are those of before.
 TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
+#if defined(_WIN32)
+    // No FIFO on a Windows file system: a missing file stands in for it.
+    WriteFile(dir / "linked.QIF", Qif("ql", kOwnDefect));
+#else
     // A FIFO with one byte in it: whoever opened and read it would take the
     // byte (a plain open would hang the run instead of passing).
     ASSERT_EQ(::mkfifo((dir / "fifo.QIF").c_str(), 0600), 0);
@@ -183,6 +186,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
     ASSERT_GE(fifo, 0);
     ASSERT_EQ(::write(fifo, "x", 1), 1);
     WriteFile(dir / "linked.QIF", Qif("ql", kOwnDefect));
+#endif
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"ql", "linked.QIF"}, {"qf", "fifo.QIF"}})));
     for (const char* value : {static_cast<const char*>(nullptr), "0", "false", "no"}) {
         SCOPED_TRACE(value ? value : "(unset)");
@@ -193,20 +197,30 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
         }
     }
     {
-        // Switched on, the FIFO is refused without being opened.
+        // Switched on, the linked document is checked, and the FIFO is
+        // refused without being opened.
         const Environment on(kOn, "1");
-        const auto f3 = OfCheck(Findings(dir / "main.QIF"), "F3");
+        const auto findings = Findings(dir / "main.QIF");
+        const auto f3 = OfCheck(findings, "F3");
         ASSERT_EQ(f3.size(), 1u);
+#if defined(_WIN32)
+        EXPECT_EQ(f3[0].report, "External document not found (F3): entry id=2, URI(fifo.QIF) names no file");
+#else
         EXPECT_EQ(f3[0].report, "External document not found (F3): entry id=2, URI(fifo.QIF) is not a regular file");
+#endif
+        const auto f2 = OfCheck(findings, "F2");
+        ASSERT_EQ(f2.size(), 1u);
+        EXPECT_EQ(f2[0].document, "linked.QIF");
     }
+#if !defined(_WIN32)
     char byte = 0;
     EXPECT_EQ(::read(fifo, &byte, 1), 1);
     ::close(fifo);
+#endif
 }
 
 TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const Environment on(kOn, "1");
     const auto findings = Findings(testsupport::SamplesDir() + "/SampleXSLTCheckInstanceFiles/check_car.QIF");
     const auto f3 = OfCheck(findings, "F3");
@@ -226,10 +240,10 @@ TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther
 
 TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDepthLimit)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const Environment on(kOn, "1");
     // Statistics -> two results files -> the plan: at MaxRecursionLevel 1
     // each results file is checked, and its link to the plan is not opened.
+    // Its four MeasuredIds name measurements of their own type: no D3g.
     const auto statistics = Findings(Exploded("Exploded_Statistics.QIF"));
     ASSERT_EQ(statistics.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -252,7 +266,6 @@ TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDept
 
 TEST_F(LinkedDocuments, MaxRecursionLevelBoundsWhatIsOpened)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const Environment on(kOn, "1");
     {
         // 0: the validated document's own entries are at the limit.
@@ -274,7 +287,6 @@ TEST_F(LinkedDocuments, MaxRecursionLevelBoundsWhatIsOpened)
 
 TEST_F(LinkedDocuments, TheParametersFileSwitchesThemOnAndTheEnvironmentOff)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     const QifDir file("1", true);
     {
         const Environment on(kOn, nullptr);
@@ -288,7 +300,6 @@ TEST_F(LinkedDocuments, TheParametersFileSwitchesThemOnAndTheEnvironmentOff)
 // document checked once; nothing past the limit.
 TEST_F(LinkedDocuments, LinkedFindingsAreMarkedAndEachDocumentIsCheckedOnce)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     fs::create_directory(dir / "sub");
     // main -> a, sub/b; a -> main (a cycle), sub/b; sub/b -> c (past level 2).
@@ -312,7 +323,6 @@ TEST_F(LinkedDocuments, LinkedFindingsAreMarkedAndEachDocumentIsCheckedOnce)
 
 TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     fs::create_directory(dir / "root");
     WriteFile(dir / "secret.txt", "top secret");
@@ -325,10 +335,17 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
               "</DatumDefinitions></QIFDocument>");
     WriteFile(dir / "root/broken.QIF", Qif("qb", "<a>"));
     WriteFile(dir / "root/other.xml", "<?xml version=\"1.0\"?><CheckParameters/>");
+#if defined(_WIN32)
+    // Wine shows a Unix link as the file it leads to; here the link's entry
+    // is a name with another case, which leads out as well.
+    const std::string link = "..\\ROOT\\..\\OUTSIDE.qif";
+#else
+    const std::string link = "link.QIF";
     fs::create_symlink(dir / "outside.QIF", dir / "root/link.QIF");
+#endif
     WriteFile(dir / "root/main.QIF",
               Qif("qm", Links({{"qe", "entity.QIF"}, {"qb", "broken.QIF"}, {"qx", "other.xml"},
-                               {"qo", "../outside.QIF"}, {"qo", dir / "outside.QIF"}, {"qo", "link.QIF"},
+                               {"qo", "../outside.QIF"}, {"qo", dir / "outside.QIF"}, {"qo", link},
                                {"qo", "http://127.0.0.1:1/outside.QIF"}, {"qn", ""}})));
     const Environment on(kOn, "1");
     const auto findings = Findings(dir / "root/main.QIF");
@@ -352,8 +369,13 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
                   "linked documents may come from",
                   "External document refused (F3): entry id=5, URI(" + absolute +
                       ") is an absolute path; only paths relative to the referencing document are opened",
+#if defined(_WIN32)
+                  "External document refused (F3): entry id=6, URI(" + link + ") leads outside the folder that "
+                  "linked documents may come from",
+#else
                   "External document refused (F3): entry id=6, URI(link.QIF) leads through a symbolic link outside "
                   "the folder that linked documents may come from",
+#endif
                   "External document refused (F3): entry id=7, URI(http://127.0.0.1:1/outside.QIF) is not a plain "
                   "relative path (a scheme other than file, a query, a fragment, a control character or a broken "
                   "escape)",
@@ -371,7 +393,6 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
 // F5 in its three forms and D3 on the chains, against a small plan.
 TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightType)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     WriteFile(dir / "plan.QIF",
               Qif("qp",
@@ -423,11 +444,66 @@ TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightTyp
               }));
 }
 
+// D3g: statistics name the measurements they were made from. A wrong
+// type, a measurement outside the results' list, and a subgroup's wrong
+// one are findings; the near misses (the right type, a subgroup's right
+// one, a feature average's list, an id the results do not have, which is
+// F5's) are not.
+TEST_F(LinkedDocuments, StatisticsMeasuredIdsNameMeasurementsOfTheirOwnCharacteristicType)
+{
+    TempDir dir;
+    WriteFile(dir / "results.QIF",
+              Qif("qr", "<Results><MeasurementResultsSet><MeasurementResults id=\"1\"><MeasuredCharacteristics>"
+                        "<CharacteristicMeasurements n=\"2\">"
+                        "<DiameterCharacteristicMeasurement id=\"3\"/><WidthCharacteristicMeasurement id=\"4\"/>"
+                        "</CharacteristicMeasurements></MeasuredCharacteristics></MeasurementResults>"
+                        "</MeasurementResultsSet></Results>\n"
+                        "<Statistics><DiameterCharacteristicMeasurement id=\"5\"/></Statistics>\n"));
+    const auto ids = [](const std::string& xids) {
+        std::string list;
+        for (const char x : xids) list += "<Id xId=\"" + std::string(1, x) + "\">1</Id>";
+        return "<MeasuredIds><Ids n=\"" + std::to_string(xids.size()) + "\">" + list + "</Ids></MeasuredIds>";
+    };
+    WriteFile(dir / "statistics.QIF",
+              Qif("qs", Links({{"qr", "results.QIF"}}) +
+                            "<Statistics><StatisticalStudiesResults n=\"1\"><SimpleStudyResults id=\"2\">"
+                            "<CharacteristicsStats n=\"3\">\n"
+                            "<DiameterCharacteristicStats>" + ids("349") + "</DiameterCharacteristicStats>\n"
+                            "<WidthCharacteristicStats>" + ids("45") + "</WidthCharacteristicStats>\n"
+                            "<DiameterCharacteristicStats><Subgroups n=\"2\"><Subgroup>" + ids("3") +
+                            "</Subgroup><Subgroup>" + ids("4") + "</Subgroup></Subgroups></DiameterCharacteristicStats>\n"
+                            "</CharacteristicsStats></SimpleStudyResults></StatisticalStudiesResults></Statistics>\n"
+                            "<Results><MeasurementResultsSet><MeasurementResults id=\"6\"><MeasuredFeatures>"
+                            "<CircleFeatureMeasurement id=\"7\"><AverageFeature>" + ids("3") +
+                            "</AverageFeature></CircleFeatureMeasurement></MeasuredFeatures></MeasurementResults>"
+                            "</MeasurementResultsSet></Results>\n"));
+    const Environment on(kOn, "1");
+    std::vector<std::string> seen;
+    for (const Finding& f : Findings(dir / "statistics.QIF"))
+        if (f.check == "F5" || f.check.rfind("D3", 0) == 0) seen.push_back(f.check + ": " + f.report + " @ " + f.node);
+    const std::string stats = "/QIFDocument/Statistics/StatisticalStudiesResults/SimpleStudyResults{2}/CharacteristicsStats/";
+    const std::string in = " in Results/MeasurementResultsSet/MeasurementResults/MeasuredCharacteristics/CharacteristicMeasurements";
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "F5: External entity not found (F5): Id xId(9) names no element in URI(results.QIF) @ " + stats +
+                      "DiameterCharacteristicStats/MeasuredIds/Ids/Id[3]",
+                  "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) in "
+                  "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" + in +
+                      " @ " + stats + "DiameterCharacteristicStats/MeasuredIds/Ids/Id[2]",
+                  "D3g: External reference of the wrong type (D3g): WidthCharacteristicStats MeasuredIds Id xId(5) in "
+                  "URI(results.QIF) names a DiameterCharacteristicMeasurement, not a WidthCharacteristicMeasurement" + in +
+                      " @ " + stats + "WidthCharacteristicStats/MeasuredIds/Ids/Id[2]",
+                  "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) in "
+                  "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" + in +
+                      " @ " + stats + "DiameterCharacteristicStats[2]/Subgroups/Subgroup[2]/MeasuredIds/Ids/Id",
+              }));
+}
+
 // The time limit covers the document's run and its linked documents' runs
 // together: a host's bound does not grow with the number of links.
 TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
+    ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that takes 0.2 s per run, which the Windows one (tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
     fs::create_directory(dir / "tools");
     fs::create_directory(dir / "tools/bin");
@@ -464,7 +540,7 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
 // tool: the run that could have read it gives no result.
 TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
+    ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that changes a file while it runs, which the Windows one (tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
     fs::create_directory(dir / "tools");
     fs::create_directory(dir / "tools/bin");
@@ -494,15 +570,21 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
 // document() as the one file, and the report names it as it is.
 TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFile)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
+#if defined(_WIN32)
+    // Windows names have no '"'.
+    const std::string name = "sp ace/Pl#an %\xC3\xBC'.QIF";
+    const std::string uri = "sp%20ace/Pl%23an%20%25%C3%BC&apos;.QIF";
+#else
     const std::string name = "sp ace/Pl#an %\xC3\xBC'\".QIF";
+    const std::string uri = "sp%20ace/Pl%23an%20%25%C3%BC&apos;&quot;.QIF";
+#endif
     fs::create_directory(dir / "sp ace");
     WriteFile(dir / name, Qif("qp", std::string("<Characteristics><CharacteristicItems n=\"1\">"
                                                 "<DiameterCharacteristicItem id=\"5\"/></CharacteristicItems>"
                                                 "</Characteristics>") + kOwnDefect));
     WriteFile(dir / "r.QIF",
-              Qif("qr", Links({{"qp", "sp%20ace/Pl%23an%20%25%C3%BC&apos;&quot;.QIF"}}) +
+              Qif("qr", Links({{"qp", uri}}) +
                             "<Results><MeasurementResultsSet><MeasurementResults id=\"2\"><MeasuredCharacteristics>"
                             "<CharacteristicMeasurements><DiameterCharacteristicMeasurement id=\"3\">"
                             "<CharacteristicItemId xId=\"5\">1</CharacteristicItemId>"
@@ -518,7 +600,6 @@ TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFi
 // and keep their marks.
 TEST_F(LinkedDocuments, LinkedQualityFindingsPassTheFreeEdgeFilter)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     TempDir dir;
     // The open tetrahedron: three free edges (dropped) and three unused
     // vertices (kept).
@@ -528,4 +609,56 @@ TEST_F(LinkedDocuments, LinkedQualityFindingsPassTheFreeEdgeFilter)
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "main.QIF")) seen.push_back(f.section + " " + f.check + " " + f.document);
     EXPECT_EQ(seen, (std::vector<std::string>(3, "CheckQuality X-TP-UN edges.qif")));
+}
+
+// More entries than the tool's list can hold: the tool still starts, the
+// entries past the list get their F3 finding, the rest are checked.
+TEST_F(LinkedDocuments, EntriesBeyondWhatTheToolsListHoldsAreFindingsAndTheReportIsWritten)
+{
+    TempDir dir;
+    // Sixteen linked files with long URIs (about 1,900 bytes on Linux, 250
+    // on Windows), then entries whose names are too long for any file
+    // system, which the library cannot look up ("unreadable" or
+    // "missing"): listed whole, more than the 128 KiB Linux allows one
+    // argument.
+#if defined(_WIN32)
+    const std::string folder = std::string(100, 'd');
+    fs::create_directory(dir / folder);
+    const std::size_t longest = 250 - (dir / folder).size();
+#else
+    std::string folder;
+    while (dir.path().size() + folder.size() + 240 < 1900) {
+        folder += (folder.empty() ? "" : "/") + std::string(200, 'd');
+        fs::create_directory(dir / folder);
+    }
+    const std::size_t longest = 1900 - (dir.path().size() + folder.size());
+#endif
+    // A QPId the schema accepts: 10,000 schema errors would stop the run.
+    const std::string qpid = "6558F196-D952-4b80-8054-0A0756D60526";
+    std::vector<std::pair<std::string, std::string>> links;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = folder + "/" + std::to_string(10 + i) + std::string(longest - 8, 'n');
+        WriteFile(dir / name, Qif(qpid, ""));
+        links.push_back({qpid, name});
+    }
+    // As many entries as the library follows at most (kMaxLinkedEntries).
+    const std::size_t entries = 10000;
+    while (links.size() < entries) links.push_back({qpid, std::string(300, 'x')});
+    WriteFile(dir / "main.QIF", Qif("E6D9B721-B5CB-435a-B77B-0C9ADDE33F8D", Links(links)));
+    const Environment on(kOn, "1");
+    const auto findings = Findings(dir / "main.QIF");
+    std::size_t beyond = 0;
+    std::size_t looked = 0;
+    for (const Finding& f : findings) {
+        ASSERT_EQ(f.check, "F3") << f.report;
+        if (f.report.find("the validator follows no more entries of one document") != std::string::npos)
+            ++beyond;
+        else
+            ++looked;
+    }
+    // Every entry but the checked files has its finding; some thousands
+    // were looked up before the list was full.
+    EXPECT_EQ(findings.size(), entries - 16);
+    EXPECT_GT(beyond, 0u);
+    EXPECT_GT(looked, 1000u);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "os/command_line_limits.h"
+#include "os/real_path.h"
+#include "os/resource_paths.h"
 #include "os/utf8.h"
 #include "rulecheck/linked_documents.h"
 #include "schema/linked_vetting.h"
@@ -32,7 +36,24 @@ std::string Qif(const std::string& qpid, const std::string& body)
            "\" versionQIF=\"3.0.0\">\n<QPId>" + qpid + "</QPId>\n" + body + "</QIFDocument>\n";
 }
 
-std::string Real(const std::string& path) { return fs::canonical(path).string(); }
+// The real path of a folder the test made. Windows: the final path name,
+// whose spelling (case, long names) the temporary folder's may not have.
+std::string Real(const std::string& path)
+{
+#if defined(_WIN32)
+    return os::RealPathOf(path).path;
+#else
+    return fs::canonical(path).string();
+#endif
+}
+
+// A real path below `root`: `relative` is written with '/'.
+std::string Below(const std::string& root, std::string relative)
+{
+    for (char& c : relative)
+        if (c == '/') c = os::kPathSeparator;
+    return root + os::kPathSeparator + relative;
+}
 
 // Sets a variable for the test's duration and restores what was there.
 class Environment {
@@ -81,31 +102,32 @@ const char* StatusName(LinkStatus status)
     case LinkStatus::TooManyDocuments: return "TooManyDocuments";
     case LinkStatus::UriTooLong: return "UriTooLong";
     case LinkStatus::NoRoot: return "NoRoot";
-    case LinkStatus::NotOnThisPlatform: return "NotOnThisPlatform";
     }
     return "?";
 }
 
 }  // namespace
 
-// The root holds a.QIF, sub/b.QIF, a folder, a FIFO, and links into and
-// out of itself; "outside" is a file beside the root.
+// The root holds a.QIF, sub/b.QIF, a folder, and (POSIX) a FIFO and links
+// into and out of itself; "outside" is a file beside the root.
 class ResolveLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
         fs::create_directories(tmp_ / "root/sub");
         fs::create_directories(tmp_ / "root/dir");
         WriteFile(tmp_ / "root/a.QIF", "a");
         WriteFile(tmp_ / "root/sub/b.QIF", "b");
         WriteFile(tmp_ / "root/a b#%.QIF", "c");
         WriteFile(tmp_ / "outside.QIF", "o");
+#if !defined(_WIN32)
         ASSERT_EQ(::mkfifo((tmp_ / "root/fifo").c_str(), 0600), 0);
         fs::create_symlink(tmp_ / "outside.QIF", tmp_ / "root/out_link");
         fs::create_symlink("a.QIF", tmp_ / "root/in_link");
         fs::create_directory_symlink(tmp_.path(), tmp_ / "root/up_link");
+#endif
         root_ = Real(tmp_ / "root");
+        ASSERT_FALSE(root_.empty());
     }
 
     LinkTarget Resolve(const std::u16string& uri, const std::string& base = "") const
@@ -135,15 +157,12 @@ TEST_F(ResolveLinkTest, RelativePathsInsideTheRootResolveAndEverythingElseIsRefu
         {u"file:a.QIF", LinkStatus::Vetted, "a.QIF"},
         {u"%61.QIF", LinkStatus::Vetted, "a.QIF"},
         {u"a%20b%23%25.QIF", LinkStatus::Vetted, "a b#%.QIF"},
-        {u"in_link", LinkStatus::Vetted, "a.QIF"},
         {u"", LinkStatus::NoUri, ""},
         {u" \t", LinkStatus::NoUri, ""},
         {u"../outside.QIF", LinkStatus::OutsideRoot, ""},
         {u"..\\outside.QIF", LinkStatus::OutsideRoot, ""},
         {u"sub/../../outside.QIF", LinkStatus::OutsideRoot, ""},
         {u"%2E%2E/outside.QIF", LinkStatus::OutsideRoot, ""},
-        {u"out_link", LinkStatus::LinkOutsideRoot, ""},
-        {u"up_link/outside.QIF", LinkStatus::LinkOutsideRoot, ""},
         {u"/etc/passwd", LinkStatus::Absolute, ""},
         {u"\\etc\\passwd", LinkStatus::Absolute, ""},
         {u"C:\\x.QIF", LinkStatus::Absolute, ""},
@@ -163,31 +182,109 @@ TEST_F(ResolveLinkTest, RelativePathsInsideTheRootResolveAndEverythingElseIsRefu
         {u"DoesNotExist", LinkStatus::NotFound, ""},
         {u"a.QIF/x", LinkStatus::NotFound, ""},
         {u"dir", LinkStatus::NotRegularFile, ""},
-        {u"fifo", LinkStatus::NotRegularFile, ""},
         {u"sub/.", LinkStatus::NotRegularFile, ""},
         {u".", LinkStatus::OutsideRoot, ""},
     };
-    for (const Case& c : cases) {
+    // What only one kind of file system has.
+    const std::vector<Case> platform = {
+#if defined(_WIN32)
+        // Names without regard to case, inside the root as well: the real
+        // path is the file system's spelling.
+        {u"A.qif", LinkStatus::Vetted, "a.QIF"},
+        {u"SUB\\B.QIF", LinkStatus::Vetted, "sub/b.QIF"},
+        {u"..\\ROOT\\a.QIF", LinkStatus::Vetted, "a.QIF"},
+        // Trailing dots and blanks are dropped by the system, as it opens.
+        {u"a.QIF.", LinkStatus::Vetted, "a.QIF"},
+        // A device name is no file in the root.
+        {u"CON", LinkStatus::OutsideRoot, ""},
+        {u"sub\\NUL", LinkStatus::OutsideRoot, ""},
+        {u"\\\\server\\share\\x.QIF", LinkStatus::Absolute, ""},
+        {u"//server/share/x.QIF", LinkStatus::Absolute, ""},
+        {u"\\\\?\\C:\\x.QIF", LinkStatus::NotPlainPath, ""},
+        {u"file:///C:/x.QIF", LinkStatus::Absolute, ""},
+#else
+        {u"in_link", LinkStatus::Vetted, "a.QIF"},
+        {u"out_link", LinkStatus::LinkOutsideRoot, ""},
+        {u"up_link/outside.QIF", LinkStatus::LinkOutsideRoot, ""},
+        {u"fifo", LinkStatus::NotRegularFile, ""},
+        // Case counts here.
+        {u"A.qif", LinkStatus::NotFound, ""},
+        {u"../ROOT/a.QIF", LinkStatus::OutsideRoot, ""},
+#endif
+    };
+    std::vector<Case> all = cases;
+    all.insert(all.end(), platform.begin(), platform.end());
+    for (const Case& c : all) {
         SCOPED_TRACE(QIFValidation::os::Utf16ToUtf8(c.uri));
         const LinkTarget target = Resolve(c.uri);
         EXPECT_STREQ(StatusName(target.status), StatusName(c.status));
         if (c.status == LinkStatus::Vetted) {
-            EXPECT_EQ(target.path, root_ + "/" + c.path);
+            EXPECT_EQ(target.path, Below(root_, c.path));
         }
     }
 }
 
 TEST_F(ResolveLinkTest, ADocumentInASubfolderResolvesAgainstItsOwnFolderWithinTheSameRoot)
 {
-    const std::string sub = root_ + "/sub";
-    EXPECT_EQ(Resolve(u"b.QIF", sub).path, sub + "/b.QIF");
-    EXPECT_EQ(Resolve(u"../a.QIF", sub).path, root_ + "/a.QIF");
+    const std::string sub = Below(root_, "sub");
+    EXPECT_EQ(Resolve(u"b.QIF", sub).path, Below(sub, "b.QIF"));
+    EXPECT_EQ(Resolve(u"../a.QIF", sub).path, Below(root_, "a.QIF"));
     EXPECT_EQ(Resolve(u"../../outside.QIF", sub).status, LinkStatus::OutsideRoot);
     EXPECT_EQ(ResolveLink(u"a.QIF", root_, "").status, LinkStatus::NoRoot);
 }
 
+#if defined(_WIN32)
+// Below MAX_PATH, where the Windows tool's plain names end, a file URI
+// reaches 2048 bytes only from a short root and with names whose
+// characters take nine bytes each ("%E2%82%AC"): a folder at the top of
+// the temporary folder's drive.
+TEST(ResolveLinkWindows, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefusedPastIt)
+{
+    const TempDir unique;  // for a name no other run uses
+    const fs::path top = fs::temp_directory_path().root_path() / fs::u8path(unique.path()).filename();
+    std::error_code error;
+    if (!fs::create_directory(top, error)) GTEST_SKIP() << "no folder can be made at " << top.string();
+    struct Remove {
+        fs::path path;
+        ~Remove()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } remove{top};
+    const std::string root = os::RealPathOf(top.u8string()).path;
+    ASSERT_FALSE(root.empty());
+    // Components of at most 80 such characters: 240 bytes, which a Unix
+    // file system below Wine still takes as one name.
+    const auto euros = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "\xE2\x82\xAC";
+        return text;
+    };
+    std::size_t remaining = kMaxLinkedUriBytes - FileUri(root + "\\").size();
+    std::string name;
+    while (remaining > 9 * 80) {
+        name += euros(80) + "/";
+        remaining -= 9 * 80 + 1;
+        fs::create_directory(fs::u8path(Below(root, name)));
+    }
+    name += euros(remaining / 9) + std::string(remaining % 9, 'n');
+    const std::string atLimit = Below(root, name);
+    WriteFile(atLimit, "x");
+    WriteFile(atLimit + "x", "x");
+    ASSERT_EQ(FileUri(atLimit).size(), kMaxLinkedUriBytes);
+    ASSERT_TRUE(os::FitsPlainFileName(atLimit + "x"));
+    const LinkTarget accepted = ResolveLink(os::Utf8ToUtf16(name), root, root);
+    EXPECT_STREQ(StatusName(accepted.status), "Vetted");
+    EXPECT_EQ(accepted.path, atLimit);
+    EXPECT_STREQ(StatusName(ResolveLink(os::Utf8ToUtf16(name + "x"), root, root).status), "UriTooLong");
+}
+#endif
+
 TEST_F(ResolveLinkTest, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefusedPastIt)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows paths stop at MAX_PATH before their URIs reach 2048 bytes from a temporary folder "
+                          "(ResolveLinkWindows tests that limit from a short root)");
     // Folders of 200 characters until the URI of a file in them can be made
     // exactly as long as the limit.
     std::string folder = root_;
@@ -210,14 +307,46 @@ TEST_F(ResolveLinkTest, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefu
     EXPECT_STREQ(StatusName(Resolve(QIFValidation::os::Utf8ToUtf16(relative + "x")).status), "UriTooLong");
 }
 
-TEST(LinkedDocumentUri, EveryByteButUnreservedOnesAndSlashesIsPercentEncoded)
+// Windows: the tool opens linked files by their plain names, which end
+// below MAX_PATH (260 UTF-16 units with the terminator).
+TEST_F(ResolveLinkTest, OnWindowsAPathIsAcceptedBelowMaxPathAndRefusedAtIt)
 {
-    ORVEL_SKIP_ON_WINDOWS("the POSIX form of a file URI; the Windows one (file:///C:/...) is not resolved yet");
+#if !defined(_WIN32)
+    GTEST_SKIP() << "POSIX paths have no such limit of their own";
+#else
+    const std::size_t rootUnits = os::Utf8ToUtf16(root_).size();
+    ASSERT_LT(rootUnits + 1, 259u - 40);
+    // root\ddd...\nnn...: 259 units in all, then 260.
+    const std::string folder = Below(root_, std::string(100, 'd'));
+    fs::create_directory(os::Utf8ToUtf16(folder));
+    const std::size_t nameUnits = 259 - (rootUnits + 1 + 100 + 1);
+    const std::string atLimit = Below(folder, std::string(nameUnits, 'n'));
+    const std::string pastLimit = atLimit + "x";
+    WriteFile(atLimit, "x");
+    WriteFile(pastLimit, "x");
+    ASSERT_EQ(os::Utf8ToUtf16(atLimit).size(), 259u);
+    const std::string relative = std::string(100, 'd') + "/" + std::string(nameUnits, 'n');
+    const LinkTarget accepted = Resolve(os::Utf8ToUtf16(relative));
+    EXPECT_STREQ(StatusName(accepted.status), "Vetted");
+    EXPECT_EQ(accepted.path, atLimit);
+    EXPECT_STREQ(StatusName(Resolve(os::Utf8ToUtf16(relative + "x")).status), "UriTooLong");
+#endif
+}
+
+TEST(LinkedDocumentUri, EveryByteButUnreservedOnesAndSeparatorsIsPercentEncoded)
+{
+#if defined(_WIN32)
+    EXPECT_EQ(FileUri("C:\\a\\b-c_d.e~f\\G9.QIF"), "file:///C:/a/b-c_d.e~f/G9.QIF");
+    EXPECT_EQ(FileUri("c:\\a b\\\xC3\xBC#%'\"&<.QIF"), "file:///c:/a%20b/%C3%BC%23%25%27%22%26%3C.QIF");
+    // Only the drive's colon stays; '\\' and '/' both separate.
+    EXPECT_EQ(FileUri("C:\\x:y/z"), "file:///C:/x%3Ay/z");
+#else
     EXPECT_EQ(FileUri("/a/b-c_d.e~f/G9.QIF"), "file:///a/b-c_d.e~f/G9.QIF");
     EXPECT_EQ(FileUri("/a b/\xC3\xBC#%'\"&<.QIF"), "file:///a%20b/%C3%BC%23%25%27%22%26%3C.QIF");
     EXPECT_EQ(FileUri("/c:/x"), "file:///c%3A/x");
     // A backslash is a byte of a POSIX file name, not a separator.
     EXPECT_EQ(FileUri("/a\\b/c.QIF"), "file:///a%5Cb/c.QIF");
+#endif
 }
 
 TEST(LinkedDocumentQPId, ComparedTrimmedAndWithoutRegardToCase)
@@ -393,15 +522,20 @@ TEST(LinkedDocumentWalk, ListsEveryEntryUpToTheEntryLimitAndNoMore)
         tokens.push_back(run.list.substr(start, end - start));
         start = end + 1;
     }
-    ASSERT_EQ(tokens.size(), kMaxLinkedEntries + 1);
     EXPECT_EQ(tokens.front(), "depth:0:1");
     EXPECT_EQ(tokens.back(), "nouri");
+#if defined(_WIN32)
+    // The list's 16 KiB hold fewer entries: it stops there first.
+    EXPECT_LT(tokens.size(), kMaxLinkedEntries + 1);
+    EXPECT_LE(run.list.size(), os::kMaxListArgumentBytes);
+#else
+    ASSERT_EQ(tokens.size(), kMaxLinkedEntries + 1);
+#endif
     EXPECT_FALSE(walk.Next(run));
 }
 
 TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtTheDepthLimit)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     testsupport::EnsureXercesInitialized();
     TempDir dir;
     const auto link = [](const std::string& id, const std::string& qpid, const std::string& uri) {
@@ -432,12 +566,12 @@ TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtT
             EXPECT_EQ(runs[0].list, "depth:0:0 limit limit limit");
             continue;
         }
-        const std::string a = " #1=" + FileUri(real + "/a.QIF");
-        const std::string b = " #2=" + FileUri(real + "/b.QIF");
+        const std::string a = " #1=" + FileUri(Below(real, "a.QIF"));
+        const std::string b = " #2=" + FileUri(Below(real, "b.QIF"));
         ASSERT_EQ(runs.size(), depth == 1 ? 3u : 4u);
         EXPECT_EQ(runs[0].list, "depth:0:" + std::to_string(depth) + " ok=1 qpid=1 ok=2" + a + b);
         EXPECT_EQ(runs[1].name, "a.QIF");
-        EXPECT_EQ(runs[1].path, real + "/a.QIF");
+        EXPECT_EQ(runs[1].path, Below(real, "a.QIF"));
         EXPECT_EQ(runs[1].depth, 1u);
         EXPECT_EQ(runs[2].name, "b.QIF");
         EXPECT_EQ(runs[2].depth, 1u);
@@ -446,8 +580,8 @@ TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtT
             EXPECT_EQ(runs[2].list, "depth:1:1 limit");
         } else {
             // Back to the validated document: the same file, not a new one.
-            EXPECT_EQ(runs[1].list, "depth:1:2 ok=0 ok=2 #0=" + FileUri(real + "/main.QIF") + b);
-            EXPECT_EQ(runs[2].list, "depth:1:2 ok=3 #3=" + FileUri(real + "/c.QIF"));
+            EXPECT_EQ(runs[1].list, "depth:1:2 ok=0 ok=2 #0=" + FileUri(Below(real, "main.QIF")) + b);
+            EXPECT_EQ(runs[2].list, "depth:1:2 ok=3 #3=" + FileUri(Below(real, "c.QIF")));
             EXPECT_EQ(runs[3].name, "c.QIF");
             EXPECT_EQ(runs[3].depth, 2u);
             EXPECT_EQ(runs[3].list, "depth:2:2");
@@ -457,7 +591,6 @@ TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtT
 
 TEST(LinkedDocumentWalk, OpensNoMoreThanTheDocumentLimit)
 {
-    ORVEL_SKIP_ON_WINDOWS("linked documents are not resolved on Windows yet (each link is an F3 finding there)");
     testsupport::EnsureXercesInitialized();
     TempDir dir;
     std::string entries;
@@ -481,4 +614,59 @@ TEST(LinkedDocumentWalk, OpensNoMoreThanTheDocumentLimit)
     std::size_t linkedRuns = 0;
     while (walk.Next(run)) ++linkedRuns;
     EXPECT_EQ(linkedRuns, kMaxLinkedDocuments);
+}
+
+// The list is one argument of the tool: entries stop being followed while
+// the next one could still overflow it, and never after.
+TEST(LinkedDocumentWalk, TheListStopsFollowingEntriesBeforeItOutgrowsOneArgument)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir dir;
+    const std::string real = Real(dir.path());
+    // Files whose URIs are as long as the platform lets them be: 32 URIs of
+    // about 1,900 bytes on Linux, of about 250 on Windows (MAX_PATH).
+    std::string folder = real;
+    std::string relativeFolder;
+#if defined(_WIN32)
+    const std::size_t longest = 250;
+    relativeFolder = std::string(100, 'd');
+    folder = Below(real, relativeFolder);
+    fs::create_directory(os::Utf8ToUtf16(folder));
+#else
+    const std::size_t longest = 1900;
+    while (folder.size() + 240 < longest) {
+        relativeFolder += (relativeFolder.empty() ? "" : "/") + std::string(200, 'd');
+        folder = Below(real, relativeFolder);
+        fs::create_directory(folder);
+    }
+#endif
+    std::string entries;
+    int id = 1;
+    const auto entry = [&](const std::string& uri) {
+        entries += "<ExternalQIFDocument id=\"" + std::to_string(id++) + "\"><QPId>q</QPId><URI>" + uri +
+                   "</URI></ExternalQIFDocument>";
+    };
+    for (std::size_t i = 0; i < kMaxLinkedDocuments; ++i) {
+        const std::size_t used = os::Utf8ToUtf16(folder).size() + 1 + 2;
+        const std::string name = std::to_string(10 + i) + std::string(longest - used - 4, 'n');
+        WriteFile(Below(folder, name), Qif("q", ""));
+        entry(relativeFolder + "/" + name);
+    }
+    while (static_cast<std::size_t>(id) <= kMaxLinkedEntries) entry("DoesNotExist");
+    WriteFile(dir / "doc.QIF", Qif("q", "<ExternalQIFReferences>" + entries + "</ExternalQIFReferences>"));
+    const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
+    ASSERT_EQ(vetted.references.Entries().size(), kMaxLinkedEntries);
+    LinkedSettings settings;
+    settings.enabled = true;
+    LinkedDocumentWalk walk(settings, dir / "doc.QIF", vetted.identity, vetted.references);
+    LinkedRun run;
+    ASSERT_TRUE(walk.Next(run));
+    EXPECT_LE(run.list.size(), os::kMaxListArgumentBytes);
+    // Stopped only where one more entry and a new document's URI could
+    // have passed the limit.
+    EXPECT_GT(run.list.size() + 1 + 10 + 8 + kMaxLinkedUriBytes, os::kMaxListArgumentBytes);
+    const std::size_t tokens =
+        static_cast<std::size_t>(std::count(run.list.begin(), run.list.end(), ' ')) - kMaxLinkedDocuments;
+    EXPECT_LT(tokens, kMaxLinkedEntries);
+    EXPECT_NE(run.list.find(" ok=" + std::to_string(kMaxLinkedDocuments) + " missing "), std::string::npos);
 }
