@@ -34,7 +34,14 @@
   <xsl:key name="o:node" match="*[*]" use="generate-id()"/>
 
   <!-- Keys over the result tree fragments of the finding machinery; their
-       names are in the o namespace, so they never match QIF elements. -->
+       names are in the o namespace, so they never match QIF elements.
+       libxslt builds every key over each document or fragment that any
+       key is first used on, and libxml2 adds a node to a key value's list
+       after scanning that list: many nodes under one value cost the square
+       of their number. So each fragment has element names of its own, and
+       a key meant for one fragment matches nothing in the others (the
+       duplicate search's 100,000 rows under one linked-document key value
+       took most of its time). -->
   <!-- o:c rows of the position table and o:path entries, in their two
        fragments, by the element they are about. -->
   <xsl:key name="o:by-g" match="o:*[@g]" use="@g"/>
