@@ -41,13 +41,17 @@
        of their number. So each fragment has element names of its own, and
        a key meant for one fragment matches nothing in the others (the
        duplicate search's 100,000 rows under one linked-document key value
-       took most of its time). -->
+       took most of its time). Their patterns start at the root ("/o:..."):
+       a pattern without it is a search of the whole document, and every key
+       is also built over the QIF document, where these match nothing. A
+       single step with a predicate, not a union: libxml2 merges the parts
+       of a union by comparing every node with every other. -->
   <!-- o:c rows of the position table and o:path entries, in their two
        fragments, by the element they are about. -->
-  <xsl:key name="o:by-g" match="o:*[@g]" use="@g"/>
+  <xsl:key name="o:by-g" match="/o:*[@g]" use="@g"/>
   <!-- The first row of each run. A key that returned the whole run would
        copy it on every look-up, which is quadratic in the run's length. -->
-  <xsl:key name="o:run-start" match="o:s[not(@r = preceding-sibling::o:s[1]/@r)]" use="@r"/>
+  <xsl:key name="o:run-start" match="/o:s[not(@r = preceding-sibling::o:s[1]/@r)]" use="@r"/>
 
   <xsl:variable name="o:root" select="/"/>
 

@@ -24,9 +24,9 @@
 
   <!-- Rows of the duplicate search (G-CU-EM, G-SU-EM) that start a run
        of equal content keys, by key: one node each. -->
-  <xsl:key name="o:content-start" match="o:dup[not(@k = preceding-sibling::o:dup[1]/@k)]" use="@k"/>
+  <xsl:key name="o:content-start" match="/o:dup[not(@k = preceding-sibling::o:dup[1]/@k)]" use="@k"/>
   <!-- The signatures of those first rows, by the row's node id. -->
-  <xsl:key name="o:start-signature" match="o:start-signature" use="@k"/>
+  <xsl:key name="o:start-signature" match="/o:start-signature" use="@k"/>
 
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
