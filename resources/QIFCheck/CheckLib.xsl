@@ -34,13 +34,24 @@
   <xsl:key name="o:node" match="*[*]" use="generate-id()"/>
 
   <!-- Keys over the result tree fragments of the finding machinery; their
-       names are in the o namespace, so they never match QIF elements. -->
+       names are in the o namespace, so they never match QIF elements.
+       libxslt builds every key over each document or fragment that any
+       key is first used on, and libxml2 adds a node to a key value's list
+       after scanning that list: many nodes under one value cost the square
+       of their number. So each fragment has element names of its own, and
+       a key meant for one fragment matches nothing in the others (the
+       duplicate search's 100,000 rows under one linked-document key value
+       took most of its time). Their patterns start at the root ("/o:..."):
+       a pattern without it is a search of the whole document, and every key
+       is also built over the QIF document, where these match nothing. A
+       single step with a predicate, not a union: libxml2 merges the parts
+       of a union by comparing every node with every other. -->
   <!-- o:c rows of the position table and o:path entries, in their two
        fragments, by the element they are about. -->
-  <xsl:key name="o:by-g" match="o:*[@g]" use="@g"/>
+  <xsl:key name="o:by-g" match="/o:*[@g]" use="@g"/>
   <!-- The first row of each run. A key that returned the whole run would
        copy it on every look-up, which is quadratic in the run's length. -->
-  <xsl:key name="o:run-start" match="o:s[not(@r = preceding-sibling::o:s[1]/@r)]" use="@r"/>
+  <xsl:key name="o:run-start" match="/o:s[not(@r = preceding-sibling::o:s[1]/@r)]" use="@r"/>
 
   <xsl:variable name="o:root" select="/"/>
 

@@ -45,7 +45,7 @@
   <!-- Look-ups in the fragments below: list tokens by position (o:t),
        vetted file URIs by number (o:d), entries by id (o:e). The names are
        in the o namespace, so the key matches nothing in a QIF document. -->
-  <xsl:key name="o:linked" match="o:t | o:d | o:e" use="concat(local-name(), '|', @k)"/>
+  <xsl:key name="o:linked" match="/o:*[self::o:t or self::o:d or self::o:e]" use="concat(local-name(), '|', @k)"/>
 
   <!-- One o:e per entry, in document order: k its id, c the status word
        (empty past the end of the list), f the vetted file's URI (ok and

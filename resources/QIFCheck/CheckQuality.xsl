@@ -24,7 +24,9 @@
 
   <!-- Rows of the duplicate search (G-CU-EM, G-SU-EM) that start a run
        of equal content keys, by key: one node each. -->
-  <xsl:key name="o:content-start" match="o:d[not(@k = preceding-sibling::o:d[1]/@k)]" use="@k"/>
+  <xsl:key name="o:content-start" match="/o:dup[not(@k = preceding-sibling::o:dup[1]/@k)]" use="@k"/>
+  <!-- The signatures of those first rows, by the row's node id. -->
+  <xsl:key name="o:start-signature" match="/o:start-signature" use="@k"/>
 
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
@@ -924,39 +926,56 @@
     <xsl:variable name="rows">
       <xsl:for-each select="$o:product/q:GeometrySet/q:Curve13Set/*[contains($o:active, ' G-CU-EM ')]
                             | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]">
-        <o:d g="{generate-id()}" p="{position()}"
+        <o:dup g="{generate-id()}" p="{position()}"
              k="{concat(local-name(..), '|', local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
                         '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
                         '|', normalize-space(*[1]/*[5]), '|', normalize-space(*[1]/*[6]))}"/>
       </xsl:for-each>
     </xsl:variable>
     <xsl:variable name="sorted">
-      <xsl:for-each select="exsl:node-set($rows)/o:d">
+      <xsl:for-each select="exsl:node-set($rows)/o:dup">
         <xsl:sort select="@k"/>
         <xsl:copy-of select="."/>
       </xsl:for-each>
     </xsl:variable>
+    <!-- The signature of each run's first element, once per run rather
+         than once per copy. -->
+    <xsl:variable name="start-signatures">
+      <xsl:for-each select="exsl:node-set($sorted)/o:dup[@k = following-sibling::o:dup[1]/@k
+                                                        and not(@k = preceding-sibling::o:dup[1]/@k)]">
+        <xsl:variable name="g" select="string(@g)"/>
+        <xsl:for-each select="$o:root">
+          <o:start-signature k="{$g}" s="{o:signature(key('o:node', $g))}"/>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="starts" select="exsl:node-set($start-signatures)"/>
     <!-- Pairs of (copy, original), then the findings in document order. -->
     <xsl:variable name="pairs">
-      <xsl:for-each select="exsl:node-set($sorted)/o:d[@k = preceding-sibling::o:d[1]/@k]">
+      <xsl:for-each select="exsl:node-set($sorted)/o:dup[@k = preceding-sibling::o:dup[1]/@k]">
         <xsl:variable name="me" select="string(@g)"/>
         <xsl:variable name="start" select="string(key('o:content-start', @k)/@g)"/>
-        <xsl:variable name="before" select="string(preceding-sibling::o:d[1]/@g)"/>
+        <xsl:variable name="before" select="string(preceding-sibling::o:dup[1]/@g)"/>
         <xsl:variable name="p" select="@p"/>
+        <xsl:variable name="start-signature">
+          <xsl:for-each select="$starts">
+            <xsl:value-of select="key('o:start-signature', $start)/@s"/>
+          </xsl:for-each>
+        </xsl:variable>
         <xsl:for-each select="$o:root">
           <xsl:variable name="mine" select="o:signature(key('o:node', $me))"/>
           <xsl:choose>
-            <xsl:when test="o:signature(key('o:node', $start)) = $mine">
-              <o:e p="{$p}" g="{$me}" f="{$start}"/>
+            <xsl:when test="string($start-signature) = $mine">
+              <o:pair p="{$p}" g="{$me}" f="{$start}"/>
             </xsl:when>
             <xsl:when test="$before != $start and o:signature(key('o:node', $before)) = $mine">
-              <o:e p="{$p}" g="{$me}" f="{$before}"/>
+              <o:pair p="{$p}" g="{$me}" f="{$before}"/>
             </xsl:when>
           </xsl:choose>
         </xsl:for-each>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:for-each select="exsl:node-set($pairs)/o:e">
+    <xsl:for-each select="exsl:node-set($pairs)/o:pair">
       <xsl:sort select="@p" data-type="number"/>
       <xsl:variable name="f" select="string(@f)"/>
       <xsl:variable name="g" select="string(@g)"/>
