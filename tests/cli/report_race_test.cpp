@@ -99,19 +99,26 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
     const std::string barrier = bench.path("barrier");
     ASSERT_EQ(::mkdir(barrier.c_str(), 0755), 0);
     WriteFile(bench.path("clean.xml"), clitest::CleanCheckOutput());
+#if !defined(_WIN32)
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
                              clitest::FakeToolStart() + ": > \"$ORVEL_TEST_BARRIER/$$\"\n"
                              "i=0\n"
                              "while [ \"$(ls \"$ORVEL_TEST_BARRIER\" | wc -l)\" -lt " + std::to_string(kRuns) +
                                  " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
                              "cat '" + bench.path("clean.xml") + "'\n");
+#endif
 
     const std::string shared = bench.path("shared.xml");
     for (int round = 0; round < kRounds; ++round) {
         clitest::RunSetup setup;
         const std::string roundBarrier = barrier + "/" + std::to_string(round);
         ASSERT_EQ(::mkdir(roundBarrier.c_str(), 0755), 0);
+#if defined(_WIN32)
+        // The fake-tool program's barrier: its folder and the count.
+        bench.SetToolFile("barrier", roundBarrier + "\n" + std::to_string(kRuns) + "\n");
+#else
         setup.environment.push_back("ORVEL_TEST_BARRIER=" + roundBarrier);
+#endif
         std::vector<std::unique_ptr<BackgroundRun>> runs;
         for (int i = 0; i < kRuns; ++i)
             runs.push_back(std::make_unique<BackgroundRun>(bench.Arguments({i % 2 ? invalid : valid, shared}), setup));
@@ -135,6 +142,9 @@ class SwappedReportPath : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ORVEL_SKIP_ON_WINDOWS("the tool that waits and then runs the real xsltproc is a shell script, and Wine shows "
+                              "Unix links as the files they lead to; tests/windows checks a report that would "
+                              "replace its input (windows.cli.overwrite)");
         if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl"))
             GTEST_SKIP() << "the resources folder holds no QIFCheck/Check.xsl yet";
         if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
