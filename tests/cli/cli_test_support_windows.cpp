@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cwctype>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -350,6 +351,10 @@ Workbench::Workbench(const std::string& toolOutput)
 {
     if (::mkdir(qifDir_.c_str(), 0755) != 0) throw std::runtime_error("cannot create " + qifDir_);
     testsupport::LinkSchemaSet(qifDir_);
+    // The copies are read-only like the shared set; tests take files away.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::u8path(qifDir_)))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
     ::mkdir((qifDir_ + "/QIFCheck").c_str(), 0755);
     // Never applied: the fake tool ignores its stylesheet.
     WriteFile(qifDir_ + "/QIFCheck/Check.xsl",

@@ -81,7 +81,8 @@ TEST(DefaultQifDir, TheBuiltToolUsesTheAssembledFolderAndACopyItsOwn)
     const TempDir prefix;
     ASSERT_EQ(::mkdir((prefix / "bin").c_str(), 0755), 0);
     testsupport::WriteFile(prefix / "part.qif", clitest::CleanSampleText());
-    const std::string installed = clitest::Joined(prefix / "bin", "../share/orvel_qif_validator/resources");
+    // The program's own folder as Windows gives it: with backslashes.
+    const std::string installed = clitest::Native(prefix / "bin/../share/orvel_qif_validator/resources");
     // The copy runs in place of the built program.
     clitest::RunSetup copy;
 #if defined(_WIN32)

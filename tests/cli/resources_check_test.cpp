@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -49,7 +50,10 @@ void LinkFolder(const std::string& from, const std::string& to)
     ASSERT_EQ(::mkdir(to.c_str(), 0755), 0);
     for (const std::string& name : FilesIn(from)) {
 #if defined(_WIN32)
-        std::filesystem::copy_file(std::filesystem::u8path(from + "/" + name), std::filesystem::u8path(to + "/" + name));
+        const auto copy = std::filesystem::u8path(to + "/" + name);
+        std::filesystem::copy_file(std::filesystem::u8path(from + "/" + name), copy);
+        // Writable, unlike the shared set: the tests take files away.
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 #else
         ASSERT_EQ(::symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()), 0) << name;
 #endif
@@ -71,6 +75,18 @@ std::string CheckTool(const TempDir& temp, const std::string& messages, int stat
     return tool;
 }
 #endif
+
+// How xsltproc names an included file in its messages: as the path on
+// POSIX, as a file URL on Windows (file:/C:/...).
+std::string IncludedFile(std::string path)
+{
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return "file:/" + path;
+#else
+    return path;
+#endif
+}
 
 class BrokenResources : public ::testing::Test {
 public:
@@ -117,7 +133,7 @@ public:
 struct SchemaCase {
     const char* name;
     std::function<void(const BrokenResources&)> spoil;
-    const char* where;  // the part of the line that names the file and the problem
+    std::string where;  // the part of the line that names the file and the problem
 };
 void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
 
@@ -141,16 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
                        for (const std::string& name : FilesIn(folder)) ::unlink((folder + "/" + name).c_str());
                        ::rmdir(folder.c_str());
                    },
-                   "QIFApplications/QIFDocument.xsd:18:99: the remote schema "
+                   clitest::Native("QIFApplications/QIFDocument.xsd") + ":18:99: the remote schema "
                    "'http://www.w3.org/TR/2002/REC-xmldsig-core-20020212/xmldsig-core-schema.xsd' has no local "
                    "copy QIFLibrary/xmldsig-core-schema.xsd"},
         SchemaCase{"MissingLibraryFile", [](const BrokenResources& b) { b.Remove("QIFLibrary/Units.xsd"); },
-                   ": cannot read QIFLibrary/Units.xsd: No such file or directory"},
+                   ": cannot read " + clitest::Native("QIFLibrary/Units.xsd") + ": No such file or directory"},
         SchemaCase{"FileNotWellFormed",
                    [](const BrokenResources& b) {
                        b.Replace("QIFLibrary/Units.xsd", "<?xml version=\"1.0\"?>\n<xs:schema\n");
                    },
-                   "QIFLibrary/Units.xsd:3:1: "},
+                   clitest::Native("QIFLibrary/Units.xsd") + ":3:1: "},
         SchemaCase{"UndefinedType",
                    [](const BrokenResources& b) {
                        b.Replace("QIFLibrary/Units.xsd",
@@ -161,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "  <xs:element name=\"Odd\" type=\"NoSuchType\"/>\n"
                                  "</xs:schema>\n");
                    },
-                   "QIFLibrary/Units.xsd:5:"}),
+                   clitest::Native("QIFLibrary/Units.xsd") + ":5:"}),
     [](const ::testing::TestParamInfo<SchemaCase>& info) { return std::string(info.param.name); });
 
 // A stylesheet whose included file is missing: before, xsltproc's compile
@@ -171,7 +187,7 @@ TEST_F(BrokenResources, StylesheetMissingAnIncludedFileIsRefusedBeforeTheRun)
     if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
     Remove("QIFCheck/CheckQuality.xsl");
     ExpectRefused(Run(), "the rule-check stylesheet '" + clitest::StylesheetIn(qifDir) + "' does not compile: ",
-                  "xsl:include : unable to load " + qifDir + "/QIFCheck/CheckQuality.xsl");
+                  "xsl:include : unable to load " + IncludedFile(qifDir + "/QIFCheck/CheckQuality.xsl"));
 }
 
 TEST_F(BrokenResources, StylesheetNotWellFormedIsRefused)

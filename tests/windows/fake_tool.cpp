@@ -168,6 +168,7 @@ bool PrintOutputFile(int argc, char** argv, int& code)
             return true;
         }
         if (std::strstr(document, "fail")) {
+            ::_setmode(::_fileno(stderr), _O_BINARY);
             std::fprintf(stderr, "tool: cannot read it\n");
             code = 1;
             return true;
