@@ -81,6 +81,11 @@ const std::string kTool = "bin\\xsltproc.exe";
 const std::string kTool = "bin/xsltproc";
 #endif
 const char* const kNoPermissions = "Windows files have no POSIX permission bits";
+#if defined(_WIN32)
+const std::string kNullDevice = "NUL";
+#else
+const std::string kNullDevice = "/dev/null";
+#endif
 
 std::vector<UsageCase> Cases()
 {
@@ -111,7 +116,10 @@ std::vector<UsageCase> Cases()
              return s.bench.Arguments({s.bench.path("fifo"), s.report});
          },
          [](const Scene& s) { return "input '" + s.bench.path("fifo") + "' is not a regular file"; }, false,
-         "Windows has no FIFOs"},
+         "Windows has no FIFOs (InputIsADevice is its case)"},
+        // So would a device.
+        {"InputIsADevice", [](Scene& s) { return s.bench.Arguments({kNullDevice, s.report}); },
+         [](const Scene&) { return "input '" + kNullDevice + "' is not a regular file"; }},
         {"UnreadableInput",
          [](Scene& s) {
              ::chmod(s.input.c_str(), 0);

@@ -101,16 +101,21 @@ TEST(BatchInputs, LinksFifosAndDevicesArePassedOverWithANote)
 
 TEST(BatchInputs, OperandsThatCannotBeValidatedFail)
 {
-    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs and no /dev/null");
     const TempDir temp;
+#if defined(_WIN32)
+    // Windows has no FIFOs; its null device stands for both.
+    const FoundInputs found = FindInputs({temp / "missing.qif", "NUL"});
+    const std::size_t specials = 1;
+#else
     ASSERT_EQ(::mkfifo((temp / "named.qif").c_str(), 0600), 0);
     const FoundInputs found = FindInputs({temp / "missing.qif", temp / "named.qif", "/dev/null"});
+    const std::size_t specials = 2;
+#endif
     EXPECT_TRUE(found.inputs.empty());
-    ASSERT_EQ(found.failures.size(), 3u);
+    ASSERT_EQ(found.failures.size(), 1 + specials);
     EXPECT_EQ(found.failures[0].path, temp / "missing.qif");
     EXPECT_EQ(found.failures[0].reason, "No such file or directory");
-    EXPECT_EQ(found.failures[1].reason, "not a regular file");
-    EXPECT_EQ(found.failures[2].reason, "not a regular file");
+    for (std::size_t i = 1; i <= specials; ++i) EXPECT_EQ(found.failures[i].reason, "not a regular file");
 }
 
 TEST(BatchInputs, SameFileTwiceIsValidatedOnceUnderItsFirstName)

@@ -3,6 +3,7 @@
 // come from its own report, and no path that changed during the run may be
 // written through.
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,10 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
     }
 }
 
+// Windows makes symbolic links only with a privilege, and Wine shows Unix
+// links as the files they lead to.
+constexpr const char* kNoLinks = "Wine shows Unix symbolic links as the files they lead to";
+
 // The rule-check tool is the real xsltproc behind a script that first says
 // it started and then waits a second, so that a test can change the report
 // path while the run is surely still going.
@@ -142,17 +147,27 @@ class SwappedReportPath : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ORVEL_SKIP_ON_WINDOWS("the tool that waits and then runs the real xsltproc is a shell script, and Wine shows "
-                              "Unix links as the files they lead to; tests/windows checks a report that would "
-                              "replace its input (windows.cli.overwrite)");
         if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl"))
             GTEST_SKIP() << "the resources folder holds no QIFCheck/Check.xsl yet";
-        if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+        if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
         ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((tools + "/bin").c_str(), 0755), 0);
+#if defined(_WIN32)
+        // The fake-tool program: it records its start in "runs", waits, then
+        // runs the cross-built xsltproc.exe; the stylesheet check passes
+        // unrecorded, so that "runs" means the run itself.
+        const std::string bin = tools + "/bin/";
+        testsupport::InstallFakeTool(bin + "xsltproc.exe");
+        WriteFile(bin + "output", "");
+        WriteFile(bin + "skip-check", "");
+        WriteFile(bin + "sleep-ms", "1000");
+        WriteFile(bin + "delegate", testsupport::RealXsltproc());
+        started = bin + "runs";
+#else
         testsupport::WriteScript(tools + "/bin/xsltproc", clitest::FakeToolStart() + ": > '" + started + "'\n"
                                                           "sleep 1\n"
                                                           "exec /usr/bin/xsltproc \"$@\"\n");
+#endif
         WriteFile(input, clitest::CleanSampleText());
     }
 
@@ -173,7 +188,14 @@ protected:
     {
         const std::string fresh = path + ".new-link";
         ASSERT_EQ(::link(target.c_str(), fresh.c_str()), 0);
+#if defined(_WIN32)
+        // The C runtime's rename() does not replace an existing file.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::u8path(fresh), std::filesystem::u8path(path), error);
+        ASSERT_FALSE(error) << error.message();
+#else
         ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+#endif
     }
 
     testsupport::TempDir temp;
@@ -200,6 +222,7 @@ class ReportPathSwappedForTheInput : public SwappedReportPath, public ::testing:
 TEST_P(ReportPathSwappedForTheInput, IsRefusedAndTheInputStaysIntact)
 {
     const SwapCase& c = GetParam();
+    if (c.swap == Swap::SymlinkToInput) ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     if (c.before == Before::OldReport) WriteFile(report, "<old/>");
     const std::string inputBytes = ReadFile(input);
     BackgroundRun run(Arguments());
@@ -229,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 // by the end. The input is never written.
 TEST_F(SwappedReportPath, LinkRepointedToTheInputStillReplacesTheOldTarget)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     const std::string old = temp / "old-report.xml";
     WriteFile(old, "<old/>");
     ASSERT_EQ(::symlink(old.c_str(), report.c_str()), 0);
@@ -249,6 +273,7 @@ TEST_F(SwappedReportPath, LinkRepointedToTheInputStillReplacesTheOldTarget)
 // alone, since it was never the report's target.
 TEST_F(SwappedReportPath, PathTurnedIntoALinkIsReplacedNotWrittenThrough)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     const std::string other = temp / "other.txt";
     WriteFile(other, "not a report");
     BackgroundRun run(Arguments());

@@ -23,7 +23,10 @@
 //                   COUNT files are there;
 //   by-name         a document named *crash* ends the tool's parent as a
 //                   crash would, one named *fail* says "tool: cannot read
-//                   it" on standard error and ends with 1.
+//                   it" on standard error and ends with 1;
+//   delegate        the path of a program (the real xsltproc.exe) that the
+//                   run starts with its own arguments and standard
+//                   streams instead of printing "output", ending as it does.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +140,35 @@ void PassBarrier(const std::string& spec)
     }
 }
 
+// Runs `program` with this run's arguments, as they were quoted, and
+// standard streams; its exit code.
+int RunInstead(const std::string& program)
+{
+    const std::wstring wide = Wide(FirstLine(program));
+    const wchar_t* line = ::GetCommandLineW();
+    // Past this program's own name, quoted or not.
+    if (*line == L'"') {
+        for (++line; *line && *line != L'"'; ++line) {
+        }
+        if (*line) ++line;
+    } else {
+        while (*line && *line != L' ' && *line != L'\t') ++line;
+    }
+    std::wstring commandLine = L"\"" + wide + L"\"" + line;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(wide.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &started))
+        return 127;
+    ::CloseHandle(started.hThread);
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hProcess);
+    return static_cast<int>(code);
+}
+
 // Acts as the test programs' stand-in when there is an output file; the
 // exit code is in `code`.
 bool PrintOutputFile(int argc, char** argv, int& code)
@@ -173,6 +205,10 @@ bool PrintOutputFile(int argc, char** argv, int& code)
             code = 1;
             return true;
         }
+    }
+    if (ReadBeside(L"delegate", text)) {
+        code = RunInstead(text);
+        return true;
     }
     if (ReadBeside(L"stderr", text)) {
         ::_setmode(::_fileno(stderr), _O_BINARY);
