@@ -290,9 +290,12 @@ ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const Ru
     if (setup.stdoutPipe) {
         // Read while the program runs: a report larger than the pipe's
         // buffer must not block it. The read ends when the last holder of
-        // the write end has gone, so a hung run is ended from another
-        // thread at its limit.
-        std::thread watchdog([&child] { WaitForExit(child, kRunLimitMilliseconds); });
+        // the write end has gone, so another thread ends the run at its
+        // limit, and whatever the run left holding the pipe once it ended.
+        std::thread watchdog([&child] {
+            WaitForExit(child, kRunLimitMilliseconds);
+            ::TerminateJobObject(child.job.Get(), kKilledStatus);
+        });
         result.out = ReadAll(pipeRead.Get());
         watchdog.join();
     }
