@@ -32,9 +32,9 @@ TEST(BatchCapture, BothStreamsAndChildProcessesAreCollected)
     }
     EXPECT_EQ(out, "library says");
 #if defined(_WIN32)
-    // cmd.exe's echo keeps the blank before the redirection and ends its
-    // line with CR LF.
-    EXPECT_EQ(err, "C stream\nchild \r\n");
+    // cmd.exe's echo keeps the blank before the redirection; its CR LF
+    // comes back as LF.
+    EXPECT_EQ(err, "C stream\nchild \n");
 #else
     EXPECT_EQ(err, "C stream\nchild\n");
 #endif

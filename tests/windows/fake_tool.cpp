@@ -118,10 +118,10 @@ void EndParentAsACrash()
 }
 
 // One more file in the barrier's folder, then the wait for the others.
-void PassBarrier(const std::string& spec)
+void PassBarrier(const std::string& text)
 {
-    const std::string folder = FirstLine(spec);
-    const std::string rest = spec.substr(std::min(spec.size(), spec.find('\n') + 1));
+    const std::string folder = FirstLine(text);
+    const std::string rest = text.substr(std::min(text.size(), text.find('\n') + 1));
     const int count = std::atoi(rest.c_str());
     const std::wstring wideFolder = Wide(folder) + L"\\";
     if (FILE* own = ::_wfopen((wideFolder + std::to_wstring(::GetCurrentProcessId())).c_str(), L"wb")) std::fclose(own);
@@ -204,7 +204,7 @@ bool PrintOutputFile(int argc, char** argv, int& code)
             return true;
         }
         if (std::strstr(document, "fail")) {
-            ::_setmode(::_fileno(stderr), _O_BINARY);
+            // In text mode, CR LF, as a Windows tool's messages come.
             std::fprintf(stderr, "tool: cannot read it\n");
             code = 1;
             return true;
