@@ -127,6 +127,11 @@ std::string OutputCapture::Collected(const Stream& stream)
         done += n;
     }
     text.resize(done);
+    // A Windows program's C runtime (xsltproc.exe's, a shell command's)
+    // ends its lines with CR LF in text mode; the lines are shown and
+    // written as LF lines, where a lone CR would come out as '?'.
+    std::string::size_type at = 0;
+    while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
     if (total > done) {
         if (!text.empty() && text.back() != '\n') text += '\n';
         text += "[" + std::to_string(total - done) + " more bytes left out]\n";

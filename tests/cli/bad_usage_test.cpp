@@ -1,5 +1,6 @@
 // qif-validate refuses a run that cannot succeed before it starts one: one
 // line on standard error, status 2, no report and no rule-check tool run.
+#include <filesystem>
 #include <functional>
 
 #include <sys/stat.h>
@@ -37,6 +38,7 @@ struct UsageCase {
     // The whole line after "qif-validate: ", built from the scene.
     std::function<std::string(const Scene&)> message;
     bool needsPermissions = false;  // run as an unprivileged user
+    const char* windowsSkip = nullptr;  // why Windows has no such case
 };
 // ctest lists each case by its name rather than by its bytes.
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
@@ -46,6 +48,7 @@ class BadUsage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(BadUsage, OneLineStatusTwoAndNothingRun)
 {
     const UsageCase& c = GetParam();
+    if (c.windowsSkip) ORVEL_SKIP_ON_WINDOWS(c.windowsSkip);
     Scene scene;
     const std::vector<std::string> arguments = c.arguments(scene);
     if (c.needsPermissions) {
@@ -70,6 +73,19 @@ TEST_P(BadUsage, OneLineStatusTwoAndNothingRun)
 }
 
 const std::string kHint = " (try 'qif-validate --help')";
+const std::string kSchemaEntry = clitest::Native("QIFApplications/QIFDocument.xsd");
+const std::string kStylesheet = clitest::Native("QIFCheck/Check.xsl");
+#if defined(_WIN32)
+const std::string kTool = "bin\\xsltproc.exe";
+#else
+const std::string kTool = "bin/xsltproc";
+#endif
+const char* const kNoPermissions = "Windows files have no POSIX permission bits";
+#if defined(_WIN32)
+const std::string kNullDevice = "NUL";
+#else
+const std::string kNullDevice = "/dev/null";
+#endif
 
 std::vector<UsageCase> Cases()
 {
@@ -99,13 +115,17 @@ std::vector<UsageCase> Cases()
              ::mkfifo(s.bench.path("fifo").c_str(), 0644);
              return s.bench.Arguments({s.bench.path("fifo"), s.report});
          },
-         [](const Scene& s) { return "input '" + s.bench.path("fifo") + "' is not a regular file"; }},
+         [](const Scene& s) { return "input '" + s.bench.path("fifo") + "' is not a regular file"; }, false,
+         "Windows has no FIFOs (InputIsADevice is its case)"},
+        // So would a device.
+        {"InputIsADevice", [](Scene& s) { return s.bench.Arguments({kNullDevice, s.report}); },
+         [](const Scene&) { return "input '" + kNullDevice + "' is not a regular file"; }},
         {"UnreadableInput",
          [](Scene& s) {
              ::chmod(s.input.c_str(), 0);
              return s.bench.Arguments({s.input, s.report});
          },
-         [](const Scene& s) { return "cannot read '" + s.input + "': Permission denied"; }, true},
+         [](const Scene& s) { return "cannot read '" + s.input + "': Permission denied"; }, true, kNoPermissions},
         {"ReportFolderMissing",
          [](Scene& s) { return s.bench.Arguments({s.input, s.bench.path("no/such/report.xml")}); },
          [](const Scene& s) {
@@ -130,46 +150,47 @@ std::vector<UsageCase> Cases()
              return s.bench.Arguments({s.input, s.bench.path("ro/report.xml")});
          },
          [](const Scene& s) { return "cannot write '" + s.bench.path("ro/report.xml") + "': Permission denied"; },
-         true},
+         true, kNoPermissions},
         {"QifDirMissing",
          [](Scene& s) {
              return Args{"--qif-dir", s.bench.path("nowhere"), "--tools-dir", s.bench.toolsDir(), s.input, s.report};
          },
          [](const Scene& s) {
-             return "qif dir '" + s.bench.path("nowhere") + "' holds no readable QIFApplications/QIFDocument.xsd";
+             return "qif dir '" + s.bench.path("nowhere") + "' holds no readable " + kSchemaEntry;
          }},
         {"QifDirWithoutSchema",
          [](Scene& s) {
-             ::unlink((s.bench.qifDir() + "/QIFApplications").c_str());
+             std::filesystem::remove_all(std::filesystem::u8path(s.bench.qifDir() + "/QIFApplications"));
              return s.bench.Arguments({s.input, s.report});
          },
          [](const Scene& s) {
-             return "qif dir '" + s.bench.qifDir() + "' holds no readable QIFApplications/QIFDocument.xsd";
+             return "qif dir '" + s.bench.qifDir() + "' holds no readable " + kSchemaEntry;
          }},
         {"QifDirWithoutStylesheet",
          [](Scene& s) {
              ::unlink((s.bench.qifDir() + "/QIFCheck/Check.xsl").c_str());
              return s.bench.Arguments({s.input, s.report});
          },
-         [](const Scene& s) { return "qif dir '" + s.bench.qifDir() + "' holds no readable QIFCheck/Check.xsl"; }},
+         [](const Scene& s) { return "qif dir '" + s.bench.qifDir() + "' holds no readable " + kStylesheet; }},
         {"ToolsDirWithoutTool",
          [](Scene& s) {
              return Args{"--qif-dir", s.bench.qifDir(), "--tools-dir", s.bench.qifDir(), s.input, s.report};
          },
-         [](const Scene& s) { return "tools dir '" + s.bench.qifDir() + "' holds no executable bin/xsltproc"; }},
+         [](const Scene& s) { return "tools dir '" + s.bench.qifDir() + "' holds no executable " + kTool; }},
         {"ToolNotExecutable",
          [](Scene& s) {
              ::chmod((s.bench.toolsDir() + "/bin/xsltproc").c_str(), 0644);
              return s.bench.Arguments({s.input, s.report});
          },
-         [](const Scene& s) { return "tools dir '" + s.bench.toolsDir() + "' holds no executable bin/xsltproc"; }},
+         [](const Scene& s) { return "tools dir '" + s.bench.toolsDir() + "' holds no executable " + kTool; }, false,
+         "Windows has no execute permission bit: every file can be started"},
         {"ToolIsADirectory",
          [](Scene& s) {
-             ::unlink((s.bench.toolsDir() + "/bin/xsltproc").c_str());
-             ::mkdir((s.bench.toolsDir() + "/bin/xsltproc").c_str(), 0755);
+             ::unlink(clitest::ToolProgram(s.bench.toolsDir()).c_str());
+             ::mkdir(clitest::ToolProgram(s.bench.toolsDir()).c_str(), 0755);
              return s.bench.Arguments({s.input, s.report});
          },
-         [](const Scene& s) { return "tools dir '" + s.bench.toolsDir() + "' holds no executable bin/xsltproc"; }},
+         [](const Scene& s) { return "tools dir '" + s.bench.toolsDir() + "' holds no executable " + kTool; }},
     };
 }
 
@@ -192,7 +213,8 @@ TEST(HelpAndVersion, GoToStandardOutputWithStatusZero)
     const clitest::ProcessResult help = RunQifValidate({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: qif-validate [OPTION]... INPUT.qif REPORT.xml\n", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("(default: " + testsupport::ResourcesDir() + ")"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("(default: " + clitest::Native(testsupport::ResourcesDir()) + ")"), std::string::npos)
+        << help.out;
     EXPECT_EQ(help.err, "");
 
     const clitest::ProcessResult version = RunQifValidate({"--version"});

@@ -31,7 +31,13 @@ TEST(BatchCapture, BothStreamsAndChildProcessesAreCollected)
         capture.Finish(out, err);
     }
     EXPECT_EQ(out, "library says");
+#if defined(_WIN32)
+    // cmd.exe's echo keeps the blank before the redirection; its CR LF
+    // comes back as LF.
+    EXPECT_EQ(err, "C stream\nchild \n");
+#else
     EXPECT_EQ(err, "C stream\nchild\n");
+#endif
 }
 
 TEST(BatchCapture, KeepsExactlyTheLimit)

@@ -30,28 +30,43 @@ std::size_t Count(const std::string& text, const std::string& what)
 
 TEST(BatchHtmlPages, EveryReportGetsItsPageAndTheIndexLinksThem)
 {
-    if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") || !PathExists("/usr/bin/xsltproc"))
+    if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") || !PathExists(testsupport::RealXsltproc()))
         GTEST_SKIP() << "needs the assembled resources and xsltproc";
+#if defined(_WIN32)
+    // Windows file names hold no angle brackets; an ampersand must be
+    // escaped too. The build's qif-validate.exe has no xsltproc.exe beside it.
+    const std::string hostile = "R&D";
+    const std::string escaped = "R&amp;D";
+    const std::string percent = "R%26D";
+    const std::vector<std::string> tools = {"--tools-dir", testsupport::RealToolsDir()};
+#else
+    const std::string hostile = "<script>x";
+    const std::string escaped = "&lt;script&gt;";
+    const std::string percent = "%3Cscript%3E";
+    const std::vector<std::string> tools;
+#endif
     testsupport::TempDir temp;
     ASSERT_EQ(::mkdir((temp / "in").c_str(), 0755), 0);
     const std::string samples = testsupport::SamplesDir();
-    testsupport::WriteFile(temp / "in/<script>x.qif",
+    testsupport::WriteFile(temp / ("in/" + hostile + ".qif"),
                            ReadFile(samples + "/SampleXSLTCheckInstanceFiles/check_y1_inch.QIF"));
     testsupport::WriteFile(temp / "in/clean.qif",
                            ReadFile(samples + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF"));
     testsupport::WriteFile(temp / "in/broken.qif", "not XML");
 
-    const ProcessResult result =
-        RunQifValidate({"--report-dir", temp / "out", "--html-pages", "--jobs", "2", temp / "in"});
+    std::vector<std::string> arguments = tools;
+    const std::vector<std::string> batch = {"--report-dir", temp / "out", "--html-pages", "--jobs", "2", temp / "in"};
+    arguments.insert(arguments.end(), batch.begin(), batch.end());
+    const ProcessResult result = RunQifValidate(arguments);
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     const std::string index = ReadFile(temp / "out/index.html");
     EXPECT_EQ(Count(index, "<tr><td>"), 3u) << index;
     EXPECT_EQ(Count(index, "<a href=\"./"), 3u) << index;
-    EXPECT_EQ(index.find("<script>"), std::string::npos);
-    EXPECT_NE(index.find("&lt;script&gt;"), std::string::npos);
-    EXPECT_NE(index.find("%3Cscript%3E"), std::string::npos);
-    for (const char* page : {"clean.qif.html", "broken.qif.html", "<script>x.qif.html"})
-        EXPECT_TRUE(PathExists(temp / ("out/" + std::string(page)))) << page;
+    EXPECT_EQ(index.find(hostile), std::string::npos);
+    EXPECT_NE(index.find(escaped), std::string::npos);
+    EXPECT_NE(index.find(percent), std::string::npos);
+    for (const std::string& page : {std::string("clean.qif.html"), std::string("broken.qif.html"), hostile + ".qif.html"})
+        EXPECT_TRUE(PathExists(temp / ("out/" + page))) << page;
     EXPECT_NE(ReadFile(temp / "out/clean.qif.html").find("<!DOCTYPE html>"), std::string::npos);
 }
 

@@ -6,12 +6,14 @@
 #include "batch_inputs.h"
 #include "batch_report_names.h"
 #include "batch_test_support.h"
+#include "cli_test_support.h"
 #include "test_support.h"
 
 namespace {
 
 using qifvalidate::FindInputs;
 using qifvalidate::FoundInputs;
+using clitest::Joined;
 using qifvalidate::kMaxFolderDepth;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -50,8 +52,8 @@ TEST(BatchInputs, FolderIsSearchedRecursivelyForQifInAnyCaseSorted)
     WriteFile(root + "/b/qif", "no extension");
     WriteFile(root + "/b/.qif", "only an extension");
     const FoundInputs found = FindInputs({root});
-    EXPECT_EQ(Paths(found), (std::vector<std::string>{root + "/A.QIF", root + "/b/deeper/x.qif",
-                                                      root + "/b/part.Qif", root + "/z.qif"}));
+    EXPECT_EQ(Paths(found), (std::vector<std::string>{Joined(root, "A.QIF"), Joined(root, "b/deeper/x.qif"),
+                                                      Joined(root, "b/part.Qif"), Joined(root, "z.qif")}));
     EXPECT_EQ(ReportNames(found),
               (std::vector<std::string>{"A.QIF.xml", "b/deeper/x.qif.xml", "b/part.Qif.xml", "z.qif.xml"}));
     EXPECT_TRUE(found.notes.empty());
@@ -73,6 +75,7 @@ TEST(BatchInputs, FileOperandKeepsItsNameAndAnyExtension)
 // search), none may be followed into a loop, and each is noted.
 TEST(BatchInputs, LinksFifosAndDevicesArePassedOverWithANote)
 {
+    ORVEL_SKIP_ON_WINDOWS("Wine shows Unix symbolic links as the files they lead to, and Windows has no FIFOs");
     const TempDir temp;
     const std::string root = temp / "in";
     batchtest::MakeDirs(root + "/sub");
@@ -99,14 +102,20 @@ TEST(BatchInputs, LinksFifosAndDevicesArePassedOverWithANote)
 TEST(BatchInputs, OperandsThatCannotBeValidatedFail)
 {
     const TempDir temp;
+#if defined(_WIN32)
+    // Windows has no FIFOs; its null device stands for both.
+    const FoundInputs found = FindInputs({temp / "missing.qif", "NUL"});
+    const std::size_t specials = 1;
+#else
     ASSERT_EQ(::mkfifo((temp / "named.qif").c_str(), 0600), 0);
     const FoundInputs found = FindInputs({temp / "missing.qif", temp / "named.qif", "/dev/null"});
+    const std::size_t specials = 2;
+#endif
     EXPECT_TRUE(found.inputs.empty());
-    ASSERT_EQ(found.failures.size(), 3u);
+    ASSERT_EQ(found.failures.size(), 1 + specials);
     EXPECT_EQ(found.failures[0].path, temp / "missing.qif");
     EXPECT_EQ(found.failures[0].reason, "No such file or directory");
-    EXPECT_EQ(found.failures[1].reason, "not a regular file");
-    EXPECT_EQ(found.failures[2].reason, "not a regular file");
+    for (std::size_t i = 1; i <= specials; ++i) EXPECT_EQ(found.failures[i].reason, "not a regular file");
 }
 
 TEST(BatchInputs, SameFileTwiceIsValidatedOnceUnderItsFirstName)
@@ -133,12 +142,13 @@ TEST(BatchInputs, FolderDepthLimitAtItsEdge)
     ASSERT_EQ(found.inputs.size(), 1u);
     EXPECT_NE(found.inputs[0].path.find("deepest-searched.qif"), std::string::npos);
     ASSERT_EQ(found.failures.size(), 1u);
-    EXPECT_EQ(found.failures[0].path, path + "/d");
+    EXPECT_EQ(found.failures[0].path, Joined(temp / "root", std::string(path, (temp / "root/").size()) + "/d"));
     EXPECT_EQ(found.failures[0].reason, "more than 64 folders deep; not searched");
 }
 
 TEST(BatchInputs, UnreadableFolderFails)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows folders have no POSIX permission bits");
     const TempDir temp;
     batchtest::MakeDirs(temp / "in/locked");
     WriteFile(temp / "in/locked/a.qif", "a");

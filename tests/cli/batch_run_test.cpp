@@ -14,6 +14,7 @@
 
 namespace {
 
+using clitest::Joined;
 using clitest::Lines;
 using clitest::ProcessResult;
 using clitest::RunQifValidate;
@@ -22,6 +23,7 @@ using testsupport::PathExists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
+#if !defined(_WIN32)
 // The fake tool: prints nothing for a document whose name holds "fail"
 // (the run then has no report), kills the worker that runs it for one
 // holding "crash", and prints clean rule-check output otherwise.
@@ -35,6 +37,7 @@ std::string FakeTool(const std::string& cleanOutput)
            "esac\n"
            "printf '%s' " + batchtest::ShellQuoted(cleanOutput) + "\n";
 }
+#endif
 
 bool HasLine(const std::string& text, const std::string& line)
 {
@@ -46,7 +49,12 @@ class BatchRun : public ::testing::Test {
 protected:
     BatchRun()
     {
+#if defined(_WIN32)
+        // The fake-tool program acts on "crash" and "fail" as the script does.
+        bench.SetToolFile("by-name", "");
+#else
         testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", FakeTool(clitest::CleanCheckOutput()));
+#endif
         batchtest::MakeDirs(in + "/sub");
     }
 
@@ -77,10 +85,11 @@ TEST_F(BatchRun, FolderTreeIsMirroredAndTheStatusIsTheWorst)
     const ProcessResult result = Batch({in});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err;
     EXPECT_EQ(batchtest::FilesBelow(out), (std::vector<std::string>{"clean.qif.xml", "sub/bad.QIF.xml"}));
-    EXPECT_TRUE(HasLine(result.err, in + "/clean.qif: valid; report " + out + "/clean.qif.xml")) << result.err;
-    EXPECT_TRUE(HasLine(result.err, in + "/sub/bad.QIF:24:54: error: value 'MAYBE' not in enumeration"));
-    EXPECT_TRUE(HasLine(result.err, in + "/sub/bad.QIF: fails to validate: 1 schema error; report " + out +
-                                        "/sub/bad.QIF.xml"));
+    EXPECT_TRUE(HasLine(result.err, Joined(in, "clean.qif") + ": valid; report " + Joined(out, "clean.qif.xml")))
+        << result.err;
+    EXPECT_TRUE(HasLine(result.err, Joined(in, "sub/bad.QIF") + ":24:54: error: value 'MAYBE' not in enumeration"));
+    EXPECT_TRUE(HasLine(result.err, Joined(in, "sub/bad.QIF") + ": fails to validate: 1 schema error; report " +
+                                        Joined(out, "sub/bad.QIF.xml")));
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "files  valid  with findings  failed to validate  failed to run");
@@ -99,10 +108,16 @@ TEST_F(BatchRun, FailuresAndAKilledWorkerNeverStopTheBatch)
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
     EXPECT_EQ(batchtest::FilesBelow(out),
               (std::vector<std::string>{"a.qif.xml", "d.qif.xml", "e.qif.xml", "f.qif.xml"}));
-    EXPECT_TRUE(HasLine(result.err, in + "/b-fail.qif: tool: cannot read it")) << result.err;
-    EXPECT_TRUE(HasLine(result.err, in + "/b-fail.qif: failed to run: no report written: No root node in xsltproc.exe"));
-    EXPECT_TRUE(HasLine(result.err, in + "/c-crash.qif: failed to run: the worker process validating it was ended by "
-                                         "signal 9 (Killed)"));
+    EXPECT_TRUE(HasLine(result.err, Joined(in, "b-fail.qif") + ": tool: cannot read it")) << result.err;
+    EXPECT_TRUE(HasLine(result.err, Joined(in, "b-fail.qif") +
+                                        ": failed to run: no report written: No root node in xsltproc.exe"));
+#if defined(_WIN32)
+    const std::string killed = "crashed (exception 0xC0000005)";
+#else
+    const std::string killed = "was ended by signal 9 (Killed)";
+#endif
+    EXPECT_TRUE(HasLine(result.err, Joined(in, "c-crash.qif") + ": failed to run: the worker process validating it " +
+                                        killed));
     EXPECT_TRUE(HasLine(result.err, "    6      4              0                   0              2"));
     // The library's own message, on standard output, on a line of its own.
     EXPECT_EQ(result.out, "No root node in xsltproc.exe\n");
@@ -118,7 +133,7 @@ TEST_F(BatchRun, TwoFileInputsWithOneNameGetNumberedReports)
     const ProcessResult result = Batch({in + "/x/part.qif", in + "/y/part.qif"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err;
     EXPECT_EQ(batchtest::FilesBelow(out), (std::vector<std::string>{"part.qif.xml", "part.qif~2.xml"}));
-    EXPECT_TRUE(HasLine(result.err, in + "/x/part.qif: valid; report " + out + "/part.qif.xml")) << result.err;
+    EXPECT_TRUE(HasLine(result.err, in + "/x/part.qif: valid; report " + Joined(out, "part.qif.xml"))) << result.err;
     EXPECT_NE(ReadFile(out + "/part.qif~2.xml").find("MAYBE"), std::string::npos);
 }
 
@@ -126,6 +141,7 @@ TEST_F(BatchRun, TwoFileInputsWithOneNameGetNumberedReports)
 // forever: that document fails, the others go on.
 TEST_F(BatchRun, ReportPathThatIsNoRegularFileFailsThatDocumentOnly)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs");
     WriteFile(in + "/a.qif", clitest::CleanSampleText());
     WriteFile(in + "/b.qif", clitest::CleanSampleText());
     batchtest::MakeDirs(out);
@@ -140,6 +156,7 @@ TEST_F(BatchRun, ReportPathThatIsNoRegularFileFailsThatDocumentOnly)
 
 TEST_F(BatchRun, HostileFolderEntriesAreNotedAndDoNotHang)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs or /dev/zero, and Wine shows Unix links as the files they lead to");
     WriteFile(in + "/a.qif", clitest::CleanSampleText());
     ASSERT_EQ(::mkfifo((in + "/pipe.qif").c_str(), 0600), 0);
     batchtest::MakeLink("..", in + "/sub/loop");
@@ -162,8 +179,8 @@ TEST_F(BatchRun, LargestFilesStartFirst)
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err;
     std::vector<std::string> order;
     for (const std::string& line : Lines(result.err))
-        if (line.find(": valid; report") != std::string::npos) order.push_back(line.substr(0, line.find(':')));
-    EXPECT_EQ(order, (std::vector<std::string>{in + "/large.qif", in + "/middle.qif", in + "/small.qif"}));
+        if (line.find(": valid; report") != std::string::npos) order.push_back(line.substr(0, line.find(": valid")));
+    EXPECT_EQ(order, (std::vector<std::string>{Joined(in, "large.qif"), Joined(in, "middle.qif"), Joined(in, "small.qif")}));
 }
 
 TEST_F(BatchRun, NothingToValidateIsAnError)
@@ -181,9 +198,9 @@ TEST_F(BatchRun, QuietPrintsOnlyTheProblems)
     const ProcessResult result = Batch({"--quiet", in});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems);
     EXPECT_EQ(Lines(result.err),
-              (std::vector<std::string>{in + "/bad.qif:24:54: error: value 'MAYBE' not in enumeration",
-                                        in + "/bad.qif: fails to validate: 1 schema error; report " + out +
-                                            "/bad.qif.xml"}));
+              (std::vector<std::string>{Joined(in, "bad.qif") + ":24:54: error: value 'MAYBE' not in enumeration",
+                                        Joined(in, "bad.qif") + ": fails to validate: 1 schema error; report " +
+                                            Joined(out, "bad.qif.xml")}));
 }
 
 TEST_F(BatchRun, JUnitOrSarifOverAnInputIsRefused)

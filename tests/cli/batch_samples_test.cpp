@@ -19,10 +19,29 @@ using clitest::BackgroundRun;
 using clitest::Lines;
 using testsupport::ReadFile;
 
-// Below the samples folder: "Results/x.QIF".
+// Below the samples folder: "Results/x.QIF" (Windows: "Results\x.QIF").
 std::string Relative(const std::string& sample)
 {
     return sample.substr(testsupport::SamplesDir().size() + 1);
+}
+
+// One file name for a sample's single-run report.
+std::string Flat(const std::string& sample)
+{
+    std::string flat = Relative(sample);
+    std::replace(flat.begin(), flat.end(), '/', '_');
+    std::replace(flat.begin(), flat.end(), '\\', '_');
+    return flat;
+}
+
+// The real rule-check tool: the build's qif-validate.exe has no
+// xsltproc.exe beside it, so Windows names the cross-built one.
+std::vector<std::string> Tools(std::vector<std::string> arguments)
+{
+#if defined(_WIN32)
+    arguments.insert(arguments.begin(), {"--tools-dir", testsupport::RealToolsDir()});
+#endif
+    return arguments;
 }
 
 class BatchSamples : public ::testing::Test {
@@ -31,8 +50,8 @@ protected:
     {
         temp_ = new testsupport::TempDir;
         batch_ = new clitest::ProcessResult(clitest::RunQifValidate(
-            {"--report-dir", *temp_ / "batch", "--jobs", "4", "--junit", *temp_ / "junit.xml", "--sarif",
-             *temp_ / "log.sarif", testsupport::SamplesDir()}));
+            Tools({"--report-dir", *temp_ / "batch", "--jobs", "4", "--junit", *temp_ / "junit.xml", "--sarif",
+                   *temp_ / "log.sarif", testsupport::SamplesDir()})));
     }
     static void TearDownTestSuite()
     {
@@ -63,17 +82,13 @@ TEST_F(BatchSamples, EveryReportEqualsASingleRunsReport)
         const clitest::ProcessResult result = run->Wait();
         const std::string name = Relative(sample);
         EXPECT_LE(result.status, qifvalidate::kExitProblems) << name << result.err;
-        std::string flat = name;
-        std::replace(flat.begin(), flat.end(), '/', '_');
-        EXPECT_EQ(ReadFile(*temp_ / "batch/" + name + ".xml"), ReadFile(*temp_ / "single/" + flat + ".xml"))
+        EXPECT_EQ(ReadFile(*temp_ / "batch/" + name + ".xml"), ReadFile(*temp_ / "single/" + Flat(sample) + ".xml"))
             << name;
         running.pop_front();
     };
     for (const std::string& sample : samples) {
-        std::string flat = Relative(sample);
-        std::replace(flat.begin(), flat.end(), '/', '_');
-        running.emplace_back(sample, std::make_unique<BackgroundRun>(std::vector<std::string>{
-                                         "--quiet", sample, *temp_ / "single/" + flat + ".xml"}));
+        running.emplace_back(sample, std::make_unique<BackgroundRun>(
+                                         Tools({"--quiet", sample, *temp_ / "single/" + Flat(sample) + ".xml"})));
         if (running.size() == 8) finishOne();
     }
     while (!running.empty()) finishOne();

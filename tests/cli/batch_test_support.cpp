@@ -7,7 +7,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include "test_support.h"
@@ -18,10 +20,12 @@ namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 
+#if !defined(_WIN32)
 std::string ScriptPath(const std::string& script)
 {
     return testsupport::SourceDir() + "/tests/cli/" + script;
 }
+#endif
 
 bool PythonHas(const std::string& module)
 {
@@ -81,8 +85,23 @@ std::vector<std::string> FilesBelow(const std::string& folder)
     return files;
 }
 
+#if defined(_WIN32)
+// The readers are Debian's Python packages: a Windows program cannot start
+// them and wait for them (Wine starts a Linux program without a process to
+// wait on).
+constexpr const char* kNoPythonHere =
+    "the Python checkers run on Linux; under Windows there is no python3 to wait for";
+#endif
+
 ScriptResult RunChecker(const std::string& script, const std::vector<std::string>& arguments)
 {
+#if defined(_WIN32)
+    // Never reached: the tests skip when JUnitReaderMissing() or
+    // SarifValidatorMissing() says why.
+    static_cast<void>(script);
+    static_cast<void>(arguments);
+    return ScriptResult{-1, kNoPythonHere};
+#else
     const testsupport::TempDir temp;
     std::string command = "/usr/bin/timeout 60 " + std::string(kPython) + " " + ShellQuoted(ScriptPath(script));
     for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
@@ -92,10 +111,14 @@ ScriptResult RunChecker(const std::string& script, const std::vector<std::string
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.output = testsupport::ReadFile(temp / "output");
     return result;
+#endif
 }
 
 std::string JUnitReaderMissing()
 {
+#if defined(_WIN32)
+    return kNoPythonHere;
+#endif
     if (!PythonHas("junitparser")) return "no junitparser for /usr/bin/python3 (Debian package python3-junitparser)";
     return "";
 }
@@ -112,6 +135,9 @@ std::string SarifSchemaPath()
 
 std::string SarifValidatorMissing()
 {
+#if defined(_WIN32)
+    return kNoPythonHere;
+#endif
     if (!PythonHas("jsonschema")) return "no jsonschema for /usr/bin/python3 (Debian package python3-jsonschema)";
     if (!PythonHas("rfc3987"))
         return "no rfc3987 for /usr/bin/python3, so URIs would go unchecked (Debian package python3-rfc3987)";

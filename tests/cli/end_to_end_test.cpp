@@ -183,8 +183,8 @@ TEST_F(EndToEnd, FailedRunGivesTwoAndKeepsTheOldReport)
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport);
     EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
-                              bench.toolsDir() +
-                              "/bin/xsltproc' failed or printed no complete rule-check result (its own messages, "
+                              clitest::ToolProgram(bench.toolsDir()) +
+                              "' failed or printed no complete rule-check result (its own messages, "
                               "if any, are above); '" +
                               report + "' is from an earlier run\n");
     EXPECT_EQ(result.out, "Broken output from xsltproc.exe");
@@ -197,7 +197,7 @@ TEST_F(EndToEnd, ToolPrintingNothingGivesTwo)
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
-                              bench.toolsDir() + "/bin/xsltproc' printed nothing (its own messages, if any, are above)\n");
+                              clitest::ToolProgram(bench.toolsDir()) + "' printed nothing (its own messages, if any, are above)\n");
     EXPECT_EQ(result.out, "No root node in xsltproc.exe");
     EXPECT_FALSE(PathExists(report));
 }
@@ -208,7 +208,12 @@ TEST_F(EndToEnd, PathsPassThroughUnchanged)
 {
     const std::string folder = bench.path("mit Leerzeichen & 'Quote'");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+#if defined(_WIN32)
+    // Windows file names hold no double quote.
+    input = folder + "/Pr\xc3\xbc" "fteil (1).qif";
+#else
     input = folder + "/Pr\xc3\xbc" "fteil \"1\".qif";
+#endif
     report = folder + "/Bericht \xe2\x82\xac.xml";
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
@@ -216,7 +221,7 @@ TEST_F(EndToEnd, PathsPassThroughUnchanged)
     const std::vector<std::string> arguments = bench.ToolArguments();
     // The tool's options come first; the stylesheet and the document last.
     ASSERT_GE(arguments.size(), 2u);
-    EXPECT_EQ(arguments[arguments.size() - 2], bench.qifDir() + "/QIFCheck/Check.xsl");
+    EXPECT_EQ(arguments[arguments.size() - 2], clitest::StylesheetIn(bench.qifDir()));
     EXPECT_EQ(arguments.back(), input);
     EXPECT_EQ(Lines(result.err).back(),
               input + " is valid against the QIF schema and passes the rule checks; report written to " + report);
@@ -233,14 +238,23 @@ TEST_F(EndToEnd, RelativePathsAreTakenFromTheWorkingDirectory)
 }
 
 // With the resources folder that the build assembles and Debian's xsltproc:
-// what a user gets without any option.
+// what a user gets without any option. On Windows the tools dir is named:
+// the build's qif-validate.exe has no xsltproc.exe beside it, so the
+// cross-built one is the tool.
 class DefaultResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl"))
             GTEST_SKIP() << "the resources folder holds no QIFCheck/Check.xsl yet";
-        if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+        if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
+    }
+    static ProcessResult Run(std::vector<std::string> arguments)
+    {
+#if defined(_WIN32)
+        arguments.insert(arguments.begin(), {"--tools-dir", testsupport::RealToolsDir()});
+#endif
+        return RunQifValidate(arguments);
     }
     testsupport::TempDir temp;
 };
@@ -248,7 +262,7 @@ protected:
 TEST_F(DefaultResources, CleanSampleGivesZero)
 {
     const std::string input = testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
-    const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
+    const ProcessResult result = Run({input, temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
     EXPECT_EQ(Lines(result.err).back(), input + " is valid against the QIF schema and passes the rule checks; "
                                                 "report written to " + temp / "report.xml");
@@ -265,7 +279,7 @@ TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
     ASSERT_NE(at, std::string::npos);
     text.replace(at, reference.size(), "<Id>99999</Id>");
     WriteFile(temp / "ref.qif", text);
-    const ProcessResult result = RunQifValidate({"--quiet", temp / "ref.qif", temp / "report.xml"});
+    const ProcessResult result = Run({"--quiet", temp / "ref.qif", temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_GE(lines.size(), 2u) << result.err;
@@ -282,7 +296,7 @@ TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
 TEST_F(DefaultResources, SchemaErrorGivesOne)
 {
     WriteFile(temp / "bad.qif", clitest::SchemaErrorText());
-    const ProcessResult result = RunQifValidate({temp / "bad.qif", temp / "report.xml"});
+    const ProcessResult result = Run({temp / "bad.qif", temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     EXPECT_TRUE(HasLine(result.err, temp / "bad.qif:24:", ": error: ")) << result.err;
 }
@@ -293,7 +307,7 @@ TEST_F(DefaultResources, SchemaErrorGivesOne)
 TEST_F(DefaultResources, DocumentCutOffGivesOneAndAReportWithItsFatalError)
 {
     WriteFile(temp / "cut.qif", clitest::NotWellFormedText());
-    const ProcessResult result = RunQifValidate({temp / "cut.qif", temp / "report.xml"});
+    const ProcessResult result = Run({temp / "cut.qif", temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(HasLine(result.err, temp / "cut.qif:", ": fatal error: ")) << result.err;
@@ -308,10 +322,21 @@ std::string ModelWithoutACoedge(const testsupport::TempDir& temp, bool keepN)
 {
     const std::string model = testsupport::SamplesDir() + "/NISTmodels/nist_ctc_01_asme1_ap242.qif";
     const std::string out = temp / (keepN ? "stale-n.qif" : "free-edge.qif");
+#if defined(_WIN32)
+    clitest::RunSetup xsltproc;
+    xsltproc.program = testsupport::RealXsltproc();
+    const ProcessResult made = RunQifValidate(
+        {"--nonet", "--stringparam", "keep-n", keepN ? "yes" : "no",
+         testsupport::SourceDir() + "/tests/stylesheet/drop_first_coedge.xsl", model},
+        xsltproc);
+    if (made.status != 0) return {};
+    WriteFile(out, made.out);
+#else
     const std::string command = std::string("/usr/bin/xsltproc --nonet --stringparam keep-n ") +
                                 (keepN ? "yes" : "no") + " '" + testsupport::SourceDir() +
                                 "/tests/stylesheet/drop_first_coedge.xsl' '" + model + "' > '" + out + "'";
     if (std::system(command.c_str()) != 0) return {};
+#endif
     return out;
 }
 
@@ -319,7 +344,7 @@ TEST_F(DefaultResources, DeletedCoedgeGivesOne)
 {
     const std::string input = ModelWithoutACoedge(temp, true);
     ASSERT_FALSE(input.empty());
-    const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
+    const ProcessResult result = Run({input, temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     const std::string report = testsupport::ReadFile(temp / "report.xml");
     EXPECT_NE(report.find("doesn't correspond to the specified \"n\" attribute"), std::string::npos) << report;
@@ -333,7 +358,7 @@ TEST_F(DefaultResources, FreeEdgeIsLeftOutOfTheReportButItsOtherFindingsStay)
 {
     const std::string input = ModelWithoutACoedge(temp, false);
     ASSERT_FALSE(input.empty());
-    const ProcessResult result = RunQifValidate({input, temp / "report.xml"});
+    const ProcessResult result = Run({input, temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     testsupport::XmlFile report(temp / "report.xml");
     ASSERT_TRUE(report.ok());
@@ -356,7 +381,7 @@ namespace {
 TEST_F(DefaultResources, HtmlOptionWritesThePageOfThisRun)
 {
     const std::string input = testsupport::SamplesDir() + "/SampleXSLTCheckInstanceFiles/check_y1_inch.QIF";
-    const ProcessResult result = RunQifValidate({"--html", temp / "page.html", input, temp / "report.xml"});
+    const ProcessResult result = Run({"--html", temp / "page.html", input, temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     const std::string page = testsupport::ReadFile(temp / "page.html");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << page.substr(0, 200);
@@ -383,11 +408,11 @@ TEST_F(DefaultResources, LinkedDocumentFindingsNameTheirOwnFile)
 {
     const std::string folder = testsupport::SamplesDir() + "/ExternalReferencesAndQPIds/";
     const std::string input = folder + "Exploded_Statistics.QIF";
-    const ProcessResult plain = RunQifValidate({input, temp / "report.xml"});
+    const ProcessResult plain = Run({input, temp / "report.xml"});
     EXPECT_EQ(plain.status, qifvalidate::kExitClean) << plain.err << plain.out;
 
     const ProcessResult linked =
-        RunQifValidate({"--quiet", "--linked-documents", "--sarif", temp / "log.sarif", input, temp / "report.xml"});
+        Run({"--quiet", "--linked-documents", "--sarif", temp / "log.sarif", input, temp / "report.xml"});
     EXPECT_EQ(linked.status, qifvalidate::kExitProblems) << linked.err << linked.out;
     const std::vector<std::string> lines = Lines(linked.err);
     ASSERT_EQ(lines.size(), 2u) << linked.err;
@@ -401,10 +426,10 @@ TEST_F(DefaultResources, LinkedDocumentFindingsNameTheirOwnFile)
 
     // A root given: a folder, or no run.
     const ProcessResult rooted =
-        RunQifValidate({"--quiet", "--linked-documents", "--linked-root", folder, input, temp / "report.xml"});
+        Run({"--quiet", "--linked-documents", "--linked-root", folder, input, temp / "report.xml"});
     EXPECT_EQ(Lines(rooted.err), lines);
     const ProcessResult notAFolder =
-        RunQifValidate({"--linked-documents", "--linked-root", input, input, temp / "report.xml"});
+        Run({"--linked-documents", "--linked-root", input, input, temp / "report.xml"});
     EXPECT_EQ(notAFolder.status, qifvalidate::kExitNoReport);
     EXPECT_EQ(notAFolder.err, "qif-validate: the linked documents' root '" + input + "' is not a folder\n");
 }

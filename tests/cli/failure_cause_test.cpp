@@ -1,11 +1,14 @@
 // The line that says why a run wrote no report, from the library's own
 // messages and what qif-validate sees around the run.
+#if !defined(_WIN32)
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
+#endif
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <ostream>
 #include <sstream>
@@ -125,15 +128,21 @@ TEST(WriteProbe, LeavesNothingBehind)
 {
     TempDir temp;
     EXPECT_EQ(qifvalidate::WriteProbeError(temp.path()), "");
+#if defined(_WIN32)
+    // A Windows folder's link count says nothing of its entries.
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(temp.path())));
+#else
     struct stat st;
     ASSERT_EQ(::stat(temp.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 2u);  // no entry but . and ..
+#endif
 }
 
 // The file size limit stops the test write as it stopped the library's:
 // one byte under the probe's size fails, the probe's size passes.
 TEST(WriteProbe, FileSizeLimitIsNamed)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no file size limit (setrlimit) and no fork");
     TempDir temp;
     for (const rlim_t limit : {static_cast<rlim_t>(qifvalidate::kWriteProbeBytes - 1),
                                static_cast<rlim_t>(qifvalidate::kWriteProbeBytes)}) {

@@ -3,6 +3,7 @@
 // come from its own report, and no path that changed during the run may be
 // written through.
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,19 +100,26 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
     const std::string barrier = bench.path("barrier");
     ASSERT_EQ(::mkdir(barrier.c_str(), 0755), 0);
     WriteFile(bench.path("clean.xml"), clitest::CleanCheckOutput());
+#if !defined(_WIN32)
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
                              clitest::FakeToolStart() + ": > \"$ORVEL_TEST_BARRIER/$$\"\n"
                              "i=0\n"
                              "while [ \"$(ls \"$ORVEL_TEST_BARRIER\" | wc -l)\" -lt " + std::to_string(kRuns) +
                                  " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
                              "cat '" + bench.path("clean.xml") + "'\n");
+#endif
 
     const std::string shared = bench.path("shared.xml");
     for (int round = 0; round < kRounds; ++round) {
         clitest::RunSetup setup;
         const std::string roundBarrier = barrier + "/" + std::to_string(round);
         ASSERT_EQ(::mkdir(roundBarrier.c_str(), 0755), 0);
+#if defined(_WIN32)
+        // The fake-tool program's barrier: its folder and the count.
+        bench.SetToolFile("barrier", roundBarrier + "\n" + std::to_string(kRuns) + "\n");
+#else
         setup.environment.push_back("ORVEL_TEST_BARRIER=" + roundBarrier);
+#endif
         std::vector<std::unique_ptr<BackgroundRun>> runs;
         for (int i = 0; i < kRuns; ++i)
             runs.push_back(std::make_unique<BackgroundRun>(bench.Arguments({i % 2 ? invalid : valid, shared}), setup));
@@ -128,6 +136,10 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
     }
 }
 
+// Windows makes symbolic links only with a privilege, and Wine shows Unix
+// links as the files they lead to.
+constexpr const char* kNoLinks = "Wine shows Unix symbolic links as the files they lead to";
+
 // The rule-check tool is the real xsltproc behind a script that first says
 // it started and then waits a second, so that a test can change the report
 // path while the run is surely still going.
@@ -137,12 +149,25 @@ protected:
     {
         if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl"))
             GTEST_SKIP() << "the resources folder holds no QIFCheck/Check.xsl yet";
-        if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+        if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
         ASSERT_EQ(::mkdir(tools.c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((tools + "/bin").c_str(), 0755), 0);
+#if defined(_WIN32)
+        // The fake-tool program: it records its start in "runs", waits, then
+        // runs the cross-built xsltproc.exe; the stylesheet check passes
+        // unrecorded, so that "runs" means the run itself.
+        const std::string bin = tools + "/bin/";
+        testsupport::InstallFakeTool(bin + "xsltproc.exe");
+        WriteFile(bin + "output", "");
+        WriteFile(bin + "skip-check", "");
+        WriteFile(bin + "sleep-ms", "1000");
+        WriteFile(bin + "delegate", testsupport::RealXsltproc());
+        started = bin + "runs";
+#else
         testsupport::WriteScript(tools + "/bin/xsltproc", clitest::FakeToolStart() + ": > '" + started + "'\n"
                                                           "sleep 1\n"
                                                           "exec /usr/bin/xsltproc \"$@\"\n");
+#endif
         WriteFile(input, clitest::CleanSampleText());
     }
 
@@ -163,7 +188,14 @@ protected:
     {
         const std::string fresh = path + ".new-link";
         ASSERT_EQ(::link(target.c_str(), fresh.c_str()), 0);
+#if defined(_WIN32)
+        // The C runtime's rename() does not replace an existing file.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::u8path(fresh), std::filesystem::u8path(path), error);
+        ASSERT_FALSE(error) << error.message();
+#else
         ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+#endif
     }
 
     testsupport::TempDir temp;
@@ -190,6 +222,7 @@ class ReportPathSwappedForTheInput : public SwappedReportPath, public ::testing:
 TEST_P(ReportPathSwappedForTheInput, IsRefusedAndTheInputStaysIntact)
 {
     const SwapCase& c = GetParam();
+    if (c.swap == Swap::SymlinkToInput) ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     if (c.before == Before::OldReport) WriteFile(report, "<old/>");
     const std::string inputBytes = ReadFile(input);
     BackgroundRun run(Arguments());
@@ -219,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 // by the end. The input is never written.
 TEST_F(SwappedReportPath, LinkRepointedToTheInputStillReplacesTheOldTarget)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     const std::string old = temp / "old-report.xml";
     WriteFile(old, "<old/>");
     ASSERT_EQ(::symlink(old.c_str(), report.c_str()), 0);
@@ -239,6 +273,7 @@ TEST_F(SwappedReportPath, LinkRepointedToTheInputStillReplacesTheOldTarget)
 // alone, since it was never the report's target.
 TEST_F(SwappedReportPath, PathTurnedIntoALinkIsReplacedNotWrittenThrough)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     const std::string other = temp / "other.txt";
     WriteFile(other, "not a report");
     BackgroundRun run(Arguments());

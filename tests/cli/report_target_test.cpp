@@ -38,8 +38,13 @@ TEST_F(FollowLinksTest, PlainFileAndMissingNameAreTheirOwnTarget)
 }
 
 // A relative target is taken from the link's folder, not the working one.
+// Windows makes symbolic links only with a privilege, and Wine shows Unix
+// links as the files they lead to: the link cases are POSIX ones.
+constexpr const char* kNoLinks = "Wine shows Unix symbolic links as the files they lead to";
+
 TEST_F(FollowLinksTest, ChainOfRelativeAndAbsoluteLinks)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     ASSERT_EQ(::mkdir((temp / "sub").c_str(), 0755), 0);
     WriteFile(temp / "sub/real.xml", "x");
     Link("sub/middle.xml", "first.xml");
@@ -53,12 +58,14 @@ TEST_F(FollowLinksTest, ChainOfRelativeAndAbsoluteLinks)
 
 TEST_F(FollowLinksTest, DanglingLinkLeadsToTheNameItPointsAt)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     Link("absent.xml", "dangling.xml");
     EXPECT_EQ(qifvalidate::FollowLinks(temp / "dangling.xml").path, temp / "absent.xml");
 }
 
 TEST_F(FollowLinksTest, LinkIntoDevIsAKernelName)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no /dev or /proc, and Wine shows Unix links as the files they lead to");
     Link("/dev/null", "to-null.xml");
     EXPECT_TRUE(qifvalidate::FollowLinks(temp / "to-null.xml").kernelName);
     EXPECT_TRUE(qifvalidate::FollowLinks("/dev/stdout").kernelName);
@@ -69,6 +76,7 @@ TEST_F(FollowLinksTest, LinkIntoDevIsAKernelName)
 // report is concerned.
 TEST_F(FollowLinksTest, LongestChainIsFollowedAndOneMoreIsRefused)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     WriteFile(temp / "end.xml", "x");
     std::string next = "end.xml";
     for (int i = 0; i < qifvalidate::kMaxLinkHops; ++i) {
@@ -85,6 +93,7 @@ TEST_F(FollowLinksTest, LongestChainIsFollowedAndOneMoreIsRefused)
 
 TEST_F(FollowLinksTest, LoopIsRefused)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     Link("b.xml", "a.xml");
     Link("a.xml", "b.xml");
     EXPECT_EQ(qifvalidate::FollowLinks(temp / "a.xml").error, ELOOP);
@@ -109,6 +118,7 @@ protected:
 // report has its old permissions again.
 TEST_F(PlacedReport, ReplacedReportKeepsItsPermissions)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows files have no POSIX permission bits");
     WriteFile(report, "<old/>");
     ASSERT_EQ(::chmod(report.c_str(), 0640), 0);
     const ProcessResult result = RunQifValidate(bench.Arguments({input, report}));
@@ -118,6 +128,7 @@ TEST_F(PlacedReport, ReplacedReportKeepsItsPermissions)
 
 TEST_F(PlacedReport, NewReportGetsTheUmasksPermissions)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no umask");
     clitest::RunSetup setup;
     setup.wrapper = {"/bin/sh", "-c", "umask 027; exec \"$@\"", "sh"};
     const ProcessResult result = RunQifValidate(bench.Arguments({input, report}), setup);
@@ -130,6 +141,7 @@ TEST_F(PlacedReport, NewReportGetsTheUmasksPermissions)
 // replaced and the link stays a link.
 TEST_F(PlacedReport, LinkedReportReplacesItsTargetAndKeepsTheLink)
 {
+    ORVEL_SKIP_ON_WINDOWS(kNoLinks);
     const std::string elsewhere = bench.path("elsewhere");
     ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
     WriteFile(elsewhere + "/real.xml", "<old/>");

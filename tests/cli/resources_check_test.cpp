@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -41,12 +43,49 @@ std::vector<std::string> FilesIn(const std::string& folder)
 }
 
 // A qif dir of links to the real files, one folder level deep, so that a
-// single file can be taken away or replaced without copying the set.
+// single file can be taken away or replaced without copying the set. On
+// Windows, where links need a privilege, copies of them.
 void LinkFolder(const std::string& from, const std::string& to)
 {
     ASSERT_EQ(::mkdir(to.c_str(), 0755), 0);
-    for (const std::string& name : FilesIn(from))
+    for (const std::string& name : FilesIn(from)) {
+#if defined(_WIN32)
+        const auto copy = std::filesystem::u8path(to + "/" + name);
+        std::filesystem::copy_file(std::filesystem::u8path(from + "/" + name), copy);
+        // Writable, unlike the shared set: the tests take files away.
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+#else
         ASSERT_EQ(::symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()), 0) << name;
+#endif
+    }
+}
+
+#if defined(_WIN32)
+// The stand-in for the stylesheet check's tool where the POSIX tests write
+// a shell script: the fake-tool program in `temp`, told by its files what to
+// print on standard error, how long to wait and how to end.
+std::string CheckTool(const TempDir& temp, const std::string& messages, int status, long milliseconds = 0)
+{
+    const std::string tool = temp / "tool.exe";
+    if (!PathExists(tool)) testsupport::InstallFakeTool(tool);
+    WriteFile(temp / "output", "");
+    WriteFile(temp / "stderr", messages);
+    WriteFile(temp / "exit-code", std::to_string(status));
+    WriteFile(temp / "sleep-ms", std::to_string(milliseconds));
+    return tool;
+}
+#endif
+
+// How xsltproc names an included file in its messages: as the path on
+// POSIX, as a file URL on Windows (file:/C:/...).
+std::string IncludedFile(std::string path)
+{
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return "file:/" + path;
+#else
+    return path;
+#endif
 }
 
 class BrokenResources : public ::testing::Test {
@@ -68,7 +107,10 @@ public:
     }
     void Remove(const std::string& relative) const { ASSERT_EQ(::unlink((qifDir + "/" + relative).c_str()), 0); }
 
-    ProcessResult Run() const { return RunQifValidate({"--qif-dir", qifDir, "--tools-dir", "/usr", input, report}); }
+    ProcessResult Run() const
+    {
+        return RunQifValidate({"--qif-dir", qifDir, "--tools-dir", testsupport::RealToolsDir(), input, report});
+    }
 
     // One line, status 2, the old report untouched, nothing on stdout.
     void ExpectRefused(const ProcessResult& result, const std::string& start, const std::string& part) const
@@ -91,7 +133,7 @@ public:
 struct SchemaCase {
     const char* name;
     std::function<void(const BrokenResources&)> spoil;
-    const char* where;  // the part of the line that names the file and the problem
+    std::string where;  // the part of the line that names the file and the problem
 };
 void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
 
@@ -99,7 +141,7 @@ class BrokenSchemaSet : public BrokenResources, public ::testing::WithParamInter
 
 TEST_P(BrokenSchemaSet, IsRefusedWithOneLineNamingTheFile)
 {
-    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
     GetParam().spoil(*this);
     ExpectRefused(Run(), "the QIF schema set in '" + qifDir + "' is broken: ", GetParam().where);
 }
@@ -115,16 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
                        for (const std::string& name : FilesIn(folder)) ::unlink((folder + "/" + name).c_str());
                        ::rmdir(folder.c_str());
                    },
-                   "QIFApplications/QIFDocument.xsd:18:99: the remote schema "
+                   clitest::Native("QIFApplications/QIFDocument.xsd") + ":18:99: the remote schema "
                    "'http://www.w3.org/TR/2002/REC-xmldsig-core-20020212/xmldsig-core-schema.xsd' has no local "
                    "copy QIFLibrary/xmldsig-core-schema.xsd"},
         SchemaCase{"MissingLibraryFile", [](const BrokenResources& b) { b.Remove("QIFLibrary/Units.xsd"); },
-                   ": cannot read QIFLibrary/Units.xsd: No such file or directory"},
+                   ": cannot read " + clitest::Native("QIFLibrary/Units.xsd") + ": No such file or directory"},
         SchemaCase{"FileNotWellFormed",
                    [](const BrokenResources& b) {
                        b.Replace("QIFLibrary/Units.xsd", "<?xml version=\"1.0\"?>\n<xs:schema\n");
                    },
-                   "QIFLibrary/Units.xsd:3:1: "},
+                   clitest::Native("QIFLibrary/Units.xsd") + ":3:1: "},
         SchemaCase{"UndefinedType",
                    [](const BrokenResources& b) {
                        b.Replace("QIFLibrary/Units.xsd",
@@ -135,24 +177,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  "  <xs:element name=\"Odd\" type=\"NoSuchType\"/>\n"
                                  "</xs:schema>\n");
                    },
-                   "QIFLibrary/Units.xsd:5:"}),
+                   clitest::Native("QIFLibrary/Units.xsd") + ":5:"}),
     [](const ::testing::TestParamInfo<SchemaCase>& info) { return std::string(info.param.name); });
 
 // A stylesheet whose included file is missing: before, xsltproc's compile
 // errors and then a failed run.
 TEST_F(BrokenResources, StylesheetMissingAnIncludedFileIsRefusedBeforeTheRun)
 {
-    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
     Remove("QIFCheck/CheckQuality.xsl");
-    ExpectRefused(Run(), "the rule-check stylesheet '" + qifDir + "/QIFCheck/Check.xsl' does not compile: ",
-                  "xsl:include : unable to load " + qifDir + "/QIFCheck/CheckQuality.xsl");
+    ExpectRefused(Run(), "the rule-check stylesheet '" + clitest::StylesheetIn(qifDir) + "' does not compile: ",
+                  "xsl:include : unable to load " + IncludedFile(qifDir + "/QIFCheck/CheckQuality.xsl"));
 }
 
 TEST_F(BrokenResources, StylesheetNotWellFormedIsRefused)
 {
-    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
     Replace("QIFCheck/CheckLib.xsl", "<xsl:stylesheet");
-    ExpectRefused(Run(), "the rule-check stylesheet '" + qifDir + "/QIFCheck/Check.xsl' does not compile: ",
+    ExpectRefused(Run(), "the rule-check stylesheet '" + clitest::StylesheetIn(qifDir) + "' does not compile: ",
                   "CheckLib.xsl");
 }
 
@@ -160,7 +202,7 @@ TEST_F(BrokenResources, StylesheetNotWellFormedIsRefused)
 // own schema error is reported as usual.
 TEST_F(BrokenResources, SoundFolderPassesAndTheDocumentIsJudged)
 {
-    if (!PathExists("/usr/bin/xsltproc")) GTEST_SKIP() << "xsltproc is not installed";
+    if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
     WriteFile(input, clitest::SchemaErrorText());
     const ProcessResult result = Run();
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
@@ -186,7 +228,7 @@ TEST(SchemaSetCheck, RemoteImportIsNeverFetched)
               "</xs:schema>\n");
     const auto problem = SchemaSetProblem(temp.path());
     ASSERT_TRUE(problem.has_value());
-    EXPECT_EQ(problem->rfind("QIFApplications/QIFDocument.xsd:3:", 0), 0u) << *problem;
+    EXPECT_EQ(problem->rfind(clitest::Native("QIFApplications/QIFDocument.xsd:3:"), 0), 0u) << *problem;
     EXPECT_NE(problem->find("has no local copy QIFLibrary/y.xsd"), std::string::npos) << *problem;
     EXPECT_FALSE(listener.WasContacted());
 }
@@ -249,14 +291,26 @@ TEST(StylesheetCheck, ToolThatCannotRunIsNamed)
 TEST(StylesheetCheck, OtherStatusesAreLeftToTheRun)
 {
     TempDir temp;
+    const std::string stylesheet = clitest::StylesheetIn(temp.path());
+#if defined(_WIN32)
+    const std::string tool = CheckTool(temp, "some message\n", 6);
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()), std::nullopt);
+    CheckTool(temp, "compilation error: x\n", 5);
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()),
+              "the rule-check stylesheet '" + stylesheet + "' does not compile: x");
+    CheckTool(temp, "", 4);
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()),
+              "the rule-check stylesheet '" + stylesheet + "' does not compile (xsltproc exit status 4)");
+#else
     testsupport::WriteScript(temp / "tool", "#!/bin/sh\necho 'some message' >&2\nexit 6\n");
     EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()), std::nullopt);
     testsupport::WriteScript(temp / "tool", "#!/bin/sh\necho 'compilation error: x' >&2\nexit 5\n");
     EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
-              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile: x");
+              "the rule-check stylesheet '" + stylesheet + "' does not compile: x");
     testsupport::WriteScript(temp / "tool", "#!/bin/sh\nexit 4\n");
     EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
-              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile (xsltproc exit status 4)");
+              "the rule-check stylesheet '" + stylesheet + "' does not compile (xsltproc exit status 4)");
+#endif
 }
 
 // A tool that writes far more than is kept is still read to its end (it
@@ -265,11 +319,16 @@ TEST(StylesheetCheck, MessagesPastTheCapAreReadAndDropped)
 {
     TempDir temp;
     const std::size_t junk = qifvalidate::kMaxStylesheetCheckMessages * 4;
-    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nprintf 'compilation error: first\\ndetail\\n' >&2\n"
-                                            "head -c " + std::to_string(junk) + " /dev/zero | tr '\\0' x >&2\n"
-                                            "exit 5\n");
-    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
-              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' does not compile: first: detail");
+#if defined(_WIN32)
+    const std::string tool = CheckTool(temp, "compilation error: first\ndetail\n" + std::string(junk, 'x'), 5);
+#else
+    const std::string tool = temp / "tool";
+    testsupport::WriteScript(tool, "#!/bin/sh\nprintf 'compilation error: first\\ndetail\\n' >&2\n"
+                                   "head -c " + std::to_string(junk) + " /dev/zero | tr '\\0' x >&2\n"
+                                   "exit 5\n");
+#endif
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()),
+              "the rule-check stylesheet '" + clitest::StylesheetIn(temp.path()) + "' does not compile: first: detail");
 }
 
 // A tool that hangs while compiling is stopped at the limit; one that
@@ -277,13 +336,22 @@ TEST(StylesheetCheck, MessagesPastTheCapAreReadAndDropped)
 TEST(StylesheetCheck, HungToolIsStoppedAtTheLimit)
 {
     TempDir temp;
-    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nexec sleep 30\n");
+#if defined(_WIN32)
+    const std::string tool = CheckTool(temp, "", 0, 30000);
+#else
+    const std::string tool = temp / "tool";
+    testsupport::WriteScript(tool, "#!/bin/sh\nexec sleep 30\n");
+#endif
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path(), std::chrono::milliseconds(300)),
-              "the rule-check stylesheet '" + temp.path() + "/QIFCheck/Check.xsl' did not compile within 0.3 s");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), std::chrono::milliseconds(300)),
+              "the rule-check stylesheet '" + clitest::StylesheetIn(temp.path()) + "' did not compile within 0.3 s");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    testsupport::WriteScript(temp / "tool", "#!/bin/sh\nsleep 0.1\nexit 0\n");
-    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path(), std::chrono::seconds(20)), std::nullopt);
+#if defined(_WIN32)
+    CheckTool(temp, "", 0, 100);
+#else
+    testsupport::WriteScript(tool, "#!/bin/sh\nsleep 0.1\nexit 0\n");
+#endif
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), std::chrono::seconds(20)), std::nullopt);
 }
 
 }  // namespace

@@ -14,7 +14,17 @@ using qifvalidate::FindingRuleId;
 using qifvalidate::FindingSection;
 using qifvalidate::SarifLog;
 
-std::string Log() { return SarifLog(batchtest::EveryOutcome(), "9.9.9", "/work/some dir"); }
+// The run's working folder, as the system gives one: with its drive on
+// Windows.
+#if defined(_WIN32)
+const std::string kWorkingFolder = "C:\\work\\some dir";
+const std::string kWorkingFolderUri = "file:///C:/work/some%20dir/";
+#else
+const std::string kWorkingFolder = "/work/some dir";
+const std::string kWorkingFolderUri = "file:///work/some%20dir/";
+#endif
+
+std::string Log() { return SarifLog(batchtest::EveryOutcome(), "9.9.9", kWorkingFolder); }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -66,13 +76,19 @@ TEST(SarifReport, OneResultPerDiagnosticAndFinding)
     EXPECT_TRUE(Has(log, "\"ruleId\": \"qif-check/semantic\""));
     // The failed run: a notification, and the invocation not successful.
     EXPECT_TRUE(Has(log, "\"executionSuccessful\": false, \"exitCode\": 2"));
+#if defined(_WIN32)
+    // A path without a drive is not absolute on Windows: relative to %SRCROOT%.
+    const std::string brokenUri = "{\"uri\": \"/abs/broken%20model.qif\", \"uriBaseId\": \"%SRCROOT%\"}";
+#else
+    const std::string brokenUri = "{\"uri\": \"file:///abs/broken%20model.qif\"}";
+#endif
     EXPECT_TRUE(Has(log, "{\"level\": \"error\", \"message\": {\"text\": \"/abs/broken model.qif: no report written: "
                          "No root node in xsltproc.exe\"}, \"locations\": [{\"physicalLocation\": "
-                         "{\"artifactLocation\": {\"uri\": \"file:///abs/broken%20model.qif\"}}}]}"))
+                         "{\"artifactLocation\": " + brokenUri + "}}]}"))
         << log;
     EXPECT_TRUE(Has(log, "{\"level\": \"note\", \"message\": {\"text\": \"skipped 'models/pipe.qif': not a regular "
                          "file\"}}"));
-    EXPECT_TRUE(Has(log, "\"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": \"file:///work/some%20dir/\"}}"));
+    EXPECT_TRUE(Has(log, "\"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": \"" + kWorkingFolderUri + "\"}}"));
     std::size_t results = 0;
     for (std::size_t at = log.find("\"ruleId\""); at != std::string::npos; at = log.find("\"ruleId\"", at + 1))
         ++results;

@@ -122,6 +122,11 @@ protected:
 };
 
 enum class Kind { Fifo, LinkToFifo, DevNull };
+#if defined(_WIN32)
+const std::string kNullDevice = "NUL";
+#else
+const std::string kNullDevice = "/dev/null";
+#endif
 
 struct SpecialCase {
     const char* name;
@@ -137,11 +142,13 @@ class ReportToSpecialFile : public SpecialReportPath, public ::testing::WithPara
 TEST_P(ReportToSpecialFile, GivesTheSummaryAndStatusOfARegularFile)
 {
     const SpecialCase& c = GetParam();
+    if (c.kind != Kind::DevNull) ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs");
     if (c.withFinding) bench.SetToolOutput(Finding());
     const ProcessResult regular = RunToRegularFile();
     ASSERT_EQ(regular.status, c.status) << regular.err << regular.out;
 
-    std::string reportPath = "/dev/null";
+    // Windows: NUL, which is written in place.
+    std::string reportPath = kNullDevice;
     std::unique_ptr<FifoReader> reader;
     if (c.kind != Kind::DevNull) {
         const std::string fifo = bench.path("report.fifo");
@@ -175,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SpecialReportPath, DevStdoutOnAPipeGetsTheReport)
 {
+    ORVEL_SKIP_ON_WINDOWS("/dev/stdout has no Windows form");
     bench.SetToolOutput(Finding());
     const ProcessResult regular = RunToRegularFile();
     RunSetup setup;
@@ -190,6 +198,7 @@ TEST_F(SpecialReportPath, DevStdoutOnAPipeGetsTheReport)
 // in place, and the file stays the same file.
 TEST_F(SpecialReportPath, DevStdoutOnARegularFileGetsTheReportInPlace)
 {
+    ORVEL_SKIP_ON_WINDOWS("/dev/stdout has no Windows form");
     const ProcessResult regular = RunToRegularFile();
     const std::string out = bench.path("stdout.txt");
     WriteFile(out, "");
@@ -212,6 +221,7 @@ TEST_F(SpecialReportPath, DevStdoutOnARegularFileGetsTheReportInPlace)
 // the validation, with the temporary folder gone.
 TEST_F(SpecialReportPath, CopyThatFailsGivesTwo)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no device that refuses every write, as /dev/full does");
     const ProcessResult result = Run("/dev/full");
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     EXPECT_EQ(result.err, "qif-validate: cannot write the report to '/dev/full': No space left on device\n");
@@ -222,6 +232,7 @@ TEST_F(SpecialReportPath, CopyThatFailsGivesTwo)
 // A failed run never writes the FIFO; the temporary folder goes all the same.
 TEST_F(SpecialReportPath, FailedRunToAFifoLeavesNothingBehind)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs");
     bench.SetToolOutput("");
     const std::string fifo = bench.path("report.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -239,6 +250,7 @@ TEST_F(SpecialReportPath, FailedRunToAFifoLeavesNothingBehind)
 // report path does not need one at all.
 TEST_F(SpecialReportPath, UnusableTmpdirMattersOnlyForASpecialFile)
 {
+    ORVEL_SKIP_ON_WINDOWS("NUL is written in place: Windows needs no temporary folder for a special report path");
     RunSetup setup;
     setup.environment.push_back("TMPDIR=" + bench.path("no such folder"));
     const ProcessResult special = RunQifValidate(bench.Arguments({input, "/dev/null"}), setup);

@@ -106,6 +106,7 @@ class TerminatedBySignal : public Termination, public ::testing::WithParamInterf
 
 TEST_P(TerminatedBySignal, LeavesNoTemporaryFileAndDiesOfTheSignal)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no signals; Ctrl-Break in a run is tested by tests/windows (windows.cli.ctrl_break)");
     const SignalCase& c = GetParam();
     UseSlowTool();
     BackgroundRun run(bench.Arguments({input, c.specialReport ? "/dev/null" : report}), Setup());
@@ -135,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 // goes on to its end.
 TEST_F(Termination, IgnoredHangupStaysIgnored)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no hangup signal to ignore");
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
                              clitest::FakeToolStart() + ": > '" + started + "'\n"
                              "sleep 1\n"
@@ -154,6 +156,7 @@ TEST_F(Termination, IgnoredHangupStaysIgnored)
 // of it without a word (status 153).
 TEST_F(Termination, FileSizeLimitFailsTheWriteWithAMessage)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no file size limit (ulimit -f)");
     std::string findings;
     for (int i = 0; i < 100; ++i) findings += Finding(i);
     bench.SetToolOutput(clitest::CheckOutput(findings, "", ""));

@@ -25,6 +25,11 @@ protected:
     // not set), then prints a clean result.
     void UseRecordingTool()
     {
+#if defined(_WIN32)
+        bench.SetToolFile("variable", "ORVEL_QIF_RULECHECK_TIMEOUT");
+        seen = bench.ToolFile("variable-value");
+        return;
+#endif
         testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
                                  clitest::FakeToolStart() + "printf '%s' \"${ORVEL_QIF_RULECHECK_TIMEOUT-unset}\" > '" + seen + "'\n"
                                  "printf '%s' '" + clitest::CleanCheckOutput() + "'\n");
@@ -55,9 +60,14 @@ TEST_P(TimeoutReachesTheLibrary, AsItsVariable)
     arguments.push_back(input);
     arguments.push_back(report);
     // The wrapper removes any value the test run itself may have.
+#if defined(_WIN32)
+    setup.removedVariables = {"ORVEL_QIF_RULECHECK_TIMEOUT"};
+    if (!c.environment.empty()) setup.environment.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
+#else
     setup.wrapper = {"/usr/bin/env", "-u", "ORVEL_QIF_RULECHECK_TIMEOUT"};
     if (!c.environment.empty())
         setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
+#endif
     const ProcessResult result = RunQifValidate(bench.Arguments(arguments), setup);
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
     EXPECT_EQ(ReadFile(seen), c.seen);
@@ -76,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
 // the test says so instead of failing.
 TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
 {
+#if defined(_WIN32)
+    bench.SetToolFile("sleep-ms", "10000");
+#else
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "exec sleep 10\n");
+#endif
     const std::string old = "<qif_validation><old/></qif_validation>\n";
     WriteFile(report, old);
     const auto start = std::chrono::steady_clock::now();
@@ -86,8 +100,8 @@ TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
 
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
-                              bench.toolsDir() +
-                              "/bin/xsltproc' did not finish within its time limit of 1 s and was stopped (see "
+                              clitest::ToolProgram(bench.toolsDir()) +
+                              "' did not finish within its time limit of 1 s and was stopped (see "
                               "--timeout); '" +
                               report + "' is from an earlier run\n");
     EXPECT_NE(result.out.find("popen() failed!"), std::string::npos) << result.out;
