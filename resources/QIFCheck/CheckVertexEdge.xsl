@@ -56,7 +56,9 @@
 
           <xsl:when test="self::q:Segment13Core">
             <!-- The nearest point of the segment: start + s (end - start),
-                 s = p.u / u.u held to 0 ... 1 (0 for a segment of no length). -->
+                 s = p.u / u.u held to 0 ... 1 (0 for a segment of no length).
+                 A vertex written as one of the segment's ends (most are)
+                 passes without reading its numbers. -->
             <xsl:variable name="a" select="concat(normalize-space(translate(q:StartPoint, '+', '')), ' ')"/>
             <xsl:variable name="b" select="concat(normalize-space(translate(q:EndPoint, '+', '')), ' ')"/>
             <xsl:variable name="ax" select="number(substring-before($a, ' '))"/>
@@ -68,7 +70,7 @@
             <xsl:variable name="uu" select="$ux * $ux + $uy * $uy + $uz * $uz"/>
             <xsl:for-each select="$vertices">
               <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
-              <xsl:if test="$p != ' '">
+              <xsl:if test="$p != ' ' and $p != $a and $p != $b">
                 <xsl:variable name="px" select="number(substring-before($p, ' ')) - $ax"/>
                 <xsl:variable name="py" select="number(substring-before(substring-after($p, ' '), ' ')) - $ay"/>
                 <xsl:variable name="pz" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - $az"/>
@@ -202,36 +204,47 @@
             <!-- NURBS: a vertex at an end control point passes; one outside
                  the box of the control points by more than the tolerance is
                  off the curve, unless a weight is zero or negative; between,
-                 it would take evaluation, and the vertex is not measured. -->
-            <!-- The end control points are read from the first and the last
-                 100 characters of the text only: str:tokenize costs some
-                 hundred instructions a character, and all of it per edge cost
-                 more than the rest of the check. An end is taken only where a
-                 fourth number follows (precedes) its three, so that none is
-                 cut; else that end gives no pass. -->
+                 it would take evaluation, and the vertex is not measured.
+                 Most vertices are written as their end control point is, and
+                 a comparison of the text passes them: with the first 100
+                 characters of the control points, or with what the text ends
+                 in, found by substring-after. Reading all of the text per
+                 edge by position (string-length, substring, str:tokenize:
+                 some ten to a hundred instructions a character) cost more than
+                 the rest of the check. The head's first point counts only
+                 where more text follows it, so that a point cut off at 100
+                 characters is never taken for a whole one; the tail is found
+                 only where the point comes first there (a curve that ends
+                 where it starts is left to the numbers). -->
             <xsl:variable name="s" select="string(q:CPs)"/>
-            <xsl:variable name="long" select="string-length($s) &gt; 100"/>
-            <xsl:variable name="head" select="concat(normalize-space(translate(substring($s, 1, 100), '+', '')), ' ')"/>
-            <xsl:variable name="tail" select="str:tokenize(normalize-space(translate(substring($s, string-length($s) - 99), '+', '')), ' ')"/>
-            <xsl:variable name="last" select="$tail[last()][not($long) or count($tail) &gt;= 4]"/>
-            <xsl:if test="$head != ' '">
-              <xsl:variable name="a" select="substring($head, 1, string-length($head) * (not($long)
-                                               or substring-after(substring-after(substring-after($head, ' '), ' '), ' ') != ''))"/>
-              <xsl:variable name="weights" select="q:Weights"/>
-              <xsl:for-each select="$vertices">
-                <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+            <xsl:variable name="head" select="normalize-space(translate(substring($s, 1, 100), '+', ''))"/>
+            <xsl:for-each select="$vertices">
+              <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+              <xsl:if test="$p != ' ' and not(starts-with($head, $p))
+                            and normalize-space(substring-after(concat(' ', $s, ' #'), concat(' ', substring($p, 1, string-length($p) - 1)))) != '#'">
                 <xsl:variable name="t" select="$base + sum(@tolerance[number(.) &gt;= 0])"/>
-                <!-- Written out as one test: a variable per number costs
-                     more than reading each twice. -->
-                <xsl:if test="$p != ' '
-                              and not((number(substring-before($p, ' ')) - number(substring-before($a, ' '))) * (number(substring-before($p, ' ')) - number(substring-before($a, ' '))) + (number(substring-before(substring-after($p, ' '), ' ')) - number(substring-before(substring-after($a, ' '), ' '))) * (number(substring-before(substring-after($p, ' '), ' ')) - number(substring-before(substring-after($a, ' '), ' ')))
-                                      + (number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))) * (number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))) &lt;= $t * $t
-                                      or (number(substring-before($p, ' ')) - number($last/preceding-sibling::*[2])) * (number(substring-before($p, ' ')) - number($last/preceding-sibling::*[2])) + (number(substring-before(substring-after($p, ' '), ' ')) - number($last/preceding-sibling::*[1])) * (number(substring-before(substring-after($p, ' '), ' ')) - number($last/preceding-sibling::*[1]))
-                                         + (number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - number($last)) * (number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - number($last)) &lt;= $t * $t)
-                              and not($weights[not(math:min(str:tokenize(translate(normalize-space(.), '+', ''), ' ')) &gt; 0)])">
-                  <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
-                  <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
-                  <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>
+                <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
+                <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
+                <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>
+                <!-- The ends as numbers: the first three numbers of the head
+                     if a fourth follows, the last three of the tail if a
+                     fourth precedes them (or the text is short). -->
+                <xsl:variable name="long" select="string-length($s) &gt; 100"/>
+                <xsl:variable name="tail" select="normalize-space(translate(substring($s, string-length($s) - 99), '+', ''))"/>
+                <xsl:variable name="a" select="concat($head, ' ')"/>
+                <xsl:variable name="more" select="not($long) or substring-after(substring-after(substring-after($a, ' '), ' '), ' ') != ''"/>
+                <!-- NaN (no pass) where the head may have cut the point: 0 div 0. -->
+                <xsl:variable name="ax" select="number(substring-before($a, ' ')) + 0 div $more"/>
+                <xsl:variable name="ay" select="number(substring-before(substring-after($a, ' '), ' '))"/>
+                <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))"/>
+                <xsl:variable name="ends" select="str:tokenize($tail, ' ')"/>
+                <xsl:variable name="last" select="$ends[last()][not($long) or count($ends) &gt;= 4]"/>
+                <xsl:variable name="bx" select="number($last/preceding-sibling::*[2])"/>
+                <xsl:variable name="by" select="number($last/preceding-sibling::*[1])"/>
+                <xsl:variable name="bz" select="number($last)"/>
+                <xsl:if test="not(($x - $ax) * ($x - $ax) + ($y - $ay) * ($y - $ay) + ($z - $az) * ($z - $az) &lt;= $t * $t
+                                  or ($x - $bx) * ($x - $bx) + ($y - $by) * ($y - $by) + ($z - $bz) * ($z - $bz) &lt;= $t * $t)
+                              and not($curve/*[1]/q:Weights[not(math:min(str:tokenize(translate(normalize-space(.), '+', ''), ' ')) &gt; 0)])">
                   <!-- How far the vertex lies outside the box along each
                        axis: below its least value or above its greatest. -->
                   <xsl:variable name="numbers" select="str:tokenize(normalize-space(translate($s, '+', '')), ' ')"/>
@@ -254,8 +267,8 @@
                     </xsl:call-template>
                   </xsl:if>
                 </xsl:if>
-              </xsl:for-each>
-            </xsl:if>
+              </xsl:if>
+            </xsl:for-each>
           </xsl:otherwise>
 
         </xsl:choose>
