@@ -26,12 +26,16 @@
   splines and aggregates are not measured. One finding per edge and
   vertex.
 
-  Every number is read in place, without calls of functions or templates
-  per vertex: the models have thousands of edges on segments, arcs and
-  NURBS, and a function call costs more than the arithmetic (calling
-  o:curve-end for the ends of an arc cost more than all the rest of the
-  check on a model's arcs). The curve, the vertices and each vertex's
-  point are looked up once per edge.
+  Cost: the models have thousands of edges on segments, arcs and NURBS,
+  and in XSLT the reading of numbers out of text is what this check costs.
+  So every number is read in place, without calls of functions or
+  templates (calling o:curve-end, CheckQuality's curve ends, for the ends
+  of an arc cost more than all the rest of the check on a model's arcs); a
+  vertex written exactly as a segment's end or a NURBS end control point
+  (most are) passes on its text, and the numbers of its curve are read
+  only for the other vertices; of a NURBS curve's control points only the
+  first 100 characters are read by position. The curve, the vertices and
+  each vertex's point are looked up once per edge.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -49,8 +53,6 @@
                    or self::q:Nurbs13[q:Nurbs13Core/q:CPs]][1][not(q:Transform)]"/>
     <xsl:if test="$curve">
       <xsl:variable name="edge" select="."/>
-      <xsl:variable name="vertices" select="key('o:by-id', q:VertexBeg/q:Id | q:VertexEnd/q:Id)[self::q:Vertex]"/>
-      <xsl:variable name="base" select="$o:vertex-tolerance div $o:mm-per-unit + sum(@tolerance[number(.) &gt;= 0])"/>
       <xsl:for-each select="$curve/*[1]">
         <xsl:choose>
 
@@ -61,16 +63,17 @@
                  passes without reading its numbers. -->
             <xsl:variable name="a" select="concat(normalize-space(translate(q:StartPoint, '+', '')), ' ')"/>
             <xsl:variable name="b" select="concat(normalize-space(translate(q:EndPoint, '+', '')), ' ')"/>
-            <xsl:variable name="ax" select="number(substring-before($a, ' '))"/>
-            <xsl:variable name="ay" select="number(substring-before(substring-after($a, ' '), ' '))"/>
-            <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))"/>
-            <xsl:variable name="ux" select="number(substring-before($b, ' ')) - $ax"/>
-            <xsl:variable name="uy" select="number(substring-before(substring-after($b, ' '), ' ')) - $ay"/>
-            <xsl:variable name="uz" select="number(substring-before(substring-after(substring-after($b, ' '), ' '), ' ')) - $az"/>
-            <xsl:variable name="uu" select="$ux * $ux + $uy * $uy + $uz * $uz"/>
-            <xsl:for-each select="$vertices">
+            <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex]">
               <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
               <xsl:if test="$p != ' ' and $p != $a and $p != $b">
+                <!-- Read only for a vertex that the text does not pass. -->
+                <xsl:variable name="ax" select="number(substring-before($a, ' '))"/>
+                <xsl:variable name="ay" select="number(substring-before(substring-after($a, ' '), ' '))"/>
+                <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))"/>
+                <xsl:variable name="ux" select="number(substring-before($b, ' ')) - $ax"/>
+                <xsl:variable name="uy" select="number(substring-before(substring-after($b, ' '), ' ')) - $ay"/>
+                <xsl:variable name="uz" select="number(substring-before(substring-after(substring-after($b, ' '), ' '), ' ')) - $az"/>
+                <xsl:variable name="uu" select="$ux * $ux + $uy * $uy + $uz * $uz"/>
                 <xsl:variable name="px" select="number(substring-before($p, ' ')) - $ax"/>
                 <xsl:variable name="py" select="number(substring-before(substring-after($p, ' '), ' ')) - $ay"/>
                 <xsl:variable name="pz" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - $az"/>
@@ -79,7 +82,8 @@
                 <xsl:variable name="d2"
                     select="($px - $s * $ux) * ($px - $s * $ux) + ($py - $s * $uy) * ($py - $s * $uy)
                             + ($pz - $s * $uz) * ($pz - $s * $uz)"/>
-                <xsl:variable name="t" select="$base + sum(@tolerance[number(.) &gt;= 0])"/>
+                <xsl:variable name="t"
+                    select="$o:vertex-tolerance div $o:mm-per-unit + sum($edge/@tolerance[number(.) &gt;= 0]) + sum(@tolerance[number(.) &gt;= 0])"/>
                 <xsl:if test="$d2 &gt; $t * $t">
                   <xsl:call-template name="o:vertex-edge-finding">
                     <xsl:with-param name="edge" select="$edge"/>
@@ -118,7 +122,7 @@
             <xsl:variable name="nz" select="number(substring-before(substring-after(substring-after($n, ' '), ' '), ' '))"/>
             <xsl:variable name="start" select="number(substring-before($d, ' '))"/>
             <xsl:variable name="span" select="number(substring-before(substring-after($d, ' '), ' ')) - $start"/>
-            <xsl:for-each select="$vertices">
+            <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex]">
               <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
               <xsl:if test="$p != ' '">
                 <xsl:variable name="wx" select="number(substring-before($p, ' ')) - $cx"/>
@@ -144,7 +148,8 @@
                     </xsl:otherwise>
                   </xsl:choose>
                 </xsl:variable>
-                <xsl:variable name="t" select="$base + sum(@tolerance[number(.) &gt;= 0])"/>
+                <xsl:variable name="t"
+                    select="$o:vertex-tolerance div $o:mm-per-unit + sum($edge/@tolerance[number(.) &gt;= 0]) + sum(@tolerance[number(.) &gt;= 0])"/>
                 <xsl:if test="$d2 &gt; $t * $t">
                   <xsl:call-template name="o:vertex-edge-finding">
                     <xsl:with-param name="edge" select="$edge"/>
@@ -162,7 +167,7 @@
             <!-- The nearest of the pieces, each measured as a segment. -->
             <xsl:variable name="tokens" select="str:tokenize(translate(normalize-space(q:Points), '+', ''), ' ')"/>
             <xsl:variable name="pieces" select="$tokens[count($tokens) mod 3 = 0][position() mod 3 = 1][following-sibling::*[5]]"/>
-            <xsl:for-each select="$vertices[$pieces]">
+            <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex][$pieces]">
               <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
               <xsl:if test="$p != ' '">
                 <xsl:variable name="qx" select="number(substring-before($p, ' '))"/>
@@ -186,7 +191,8 @@
                   </xsl:for-each>
                 </xsl:variable>
                 <xsl:variable name="d2" select="math:min(exsl:node-set($squares)/o:d)"/>
-                <xsl:variable name="t" select="$base + sum(@tolerance[number(.) &gt;= 0])"/>
+                <xsl:variable name="t"
+                    select="$o:vertex-tolerance div $o:mm-per-unit + sum($edge/@tolerance[number(.) &gt;= 0]) + sum(@tolerance[number(.) &gt;= 0])"/>
                 <xsl:if test="$d2 &gt; $t * $t">
                   <xsl:call-template name="o:vertex-edge-finding">
                     <xsl:with-param name="edge" select="$edge"/>
@@ -218,11 +224,12 @@
                  where it starts is left to the numbers). -->
             <xsl:variable name="s" select="string(q:CPs)"/>
             <xsl:variable name="head" select="normalize-space(translate(substring($s, 1, 100), '+', ''))"/>
-            <xsl:for-each select="$vertices">
+            <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex]">
               <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
               <xsl:if test="$p != ' ' and not(starts-with($head, $p))
                             and normalize-space(substring-after(concat(' ', $s, ' #'), concat(' ', substring($p, 1, string-length($p) - 1)))) != '#'">
-                <xsl:variable name="t" select="$base + sum(@tolerance[number(.) &gt;= 0])"/>
+                <xsl:variable name="t"
+                    select="$o:vertex-tolerance div $o:mm-per-unit + sum($edge/@tolerance[number(.) &gt;= 0]) + sum(@tolerance[number(.) &gt;= 0])"/>
                 <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
                 <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
                 <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>
