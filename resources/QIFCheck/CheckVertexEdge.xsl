@@ -61,18 +61,22 @@
                  s = p.u / u.u held to 0 ... 1 (0 for a segment of no length).
                  A vertex written as one of the segment's ends (most are)
                  passes without reading its numbers. -->
-            <xsl:variable name="a" select="concat(normalize-space(translate(q:StartPoint, '+', '')), ' ')"/>
-            <xsl:variable name="b" select="concat(normalize-space(translate(q:EndPoint, '+', '')), ' ')"/>
+            <xsl:variable name="a" select="concat(normalize-space(q:StartPoint), ' ')"/>
+            <xsl:variable name="b" select="concat(normalize-space(q:EndPoint), ' ')"/>
             <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex]">
-              <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
-              <xsl:if test="$p != ' ' and $p != $a and $p != $b">
-                <!-- Read only for a vertex that the text does not pass. -->
-                <xsl:variable name="ax" select="number(substring-before($a, ' '))"/>
-                <xsl:variable name="ay" select="number(substring-before(substring-after($a, ' '), ' '))"/>
-                <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))"/>
-                <xsl:variable name="ux" select="number(substring-before($b, ' ')) - $ax"/>
-                <xsl:variable name="uy" select="number(substring-before(substring-after($b, ' '), ' ')) - $ay"/>
-                <xsl:variable name="uz" select="number(substring-before(substring-after(substring-after($b, ' '), ' '), ' ')) - $az"/>
+              <xsl:variable name="v" select="concat(normalize-space(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ), ' ')"/>
+              <xsl:if test="$v != ' ' and $v != $a and $v != $b">
+                <!-- Read only for a vertex that the text does not pass, as
+                     number() reads them: without plus signs. -->
+                <xsl:variable name="p" select="translate($v, '+', '')"/>
+                <xsl:variable name="sa" select="translate($a, '+', '')"/>
+                <xsl:variable name="sb" select="translate($b, '+', '')"/>
+                <xsl:variable name="ax" select="number(substring-before($sa, ' '))"/>
+                <xsl:variable name="ay" select="number(substring-before(substring-after($sa, ' '), ' '))"/>
+                <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($sa, ' '), ' '), ' '))"/>
+                <xsl:variable name="ux" select="number(substring-before($sb, ' ')) - $ax"/>
+                <xsl:variable name="uy" select="number(substring-before(substring-after($sb, ' '), ' ')) - $ay"/>
+                <xsl:variable name="uz" select="number(substring-before(substring-after(substring-after($sb, ' '), ' '), ' ')) - $az"/>
                 <xsl:variable name="uu" select="$ux * $ux + $uy * $uy + $uz * $uz"/>
                 <xsl:variable name="px" select="number(substring-before($p, ' ')) - $ax"/>
                 <xsl:variable name="py" select="number(substring-before(substring-after($p, ' '), ' ')) - $ay"/>
@@ -223,11 +227,12 @@
                  only where the point comes first there (a curve that ends
                  where it starts is left to the numbers). -->
             <xsl:variable name="s" select="string(q:CPs)"/>
-            <xsl:variable name="head" select="normalize-space(translate(substring($s, 1, 100), '+', ''))"/>
             <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex]">
-              <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
-              <xsl:if test="$p != ' ' and not(starts-with($head, $p))
-                            and normalize-space(substring-after(concat(' ', $s, ' #'), concat(' ', substring($p, 1, string-length($p) - 1)))) != '#'">
+              <xsl:variable name="v" select="normalize-space(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ)"/>
+              <xsl:if test="$v != '' and not(starts-with($s, concat($v, ' ')))
+                            and normalize-space(substring-after(concat(' ', $s, ' #'), concat(' ', $v))) != '#'">
+                <xsl:variable name="p" select="concat(translate($v, '+', ''), ' ')"/>
+                <xsl:variable name="head" select="normalize-space(translate(substring($s, 1, 100), '+', ''))"/>
                 <xsl:variable name="t"
                     select="$o:vertex-tolerance div $o:mm-per-unit + sum($edge/@tolerance[number(.) &gt;= 0]) + sum(@tolerance[number(.) &gt;= 0])"/>
                 <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
