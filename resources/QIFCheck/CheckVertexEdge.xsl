@@ -33,9 +33,9 @@
   of an arc cost more than all the rest of the check on a model's arcs); a
   vertex written exactly as a segment's end or a NURBS end control point
   (most are) passes on its text, and the numbers of its curve are read
-  only for the other vertices; of a NURBS curve's control points only the
-  first 100 characters are read by position. The curve, the vertices and
-  each vertex's point are looked up once per edge.
+  only for the other vertices (of a NURBS curve's control points only the
+  first and the last 100 characters). The curve, the vertices and each
+  vertex's point are looked up once per edge.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -215,17 +215,18 @@
                  the box of the control points by more than the tolerance is
                  off the curve, unless a weight is zero or negative; between,
                  it would take evaluation, and the vertex is not measured.
-                 Most vertices are written as their end control point is, and
-                 a comparison of the text passes them: with the first 100
-                 characters of the control points, or with what the text ends
-                 in, found by substring-after. Reading all of the text per
+                 Most vertices are written as their end control point is: the
+                 text passes them, where the control points start with the
+                 vertex's three numbers and a space, or end in a space and
+                 them (found by substring-after, the first place only: a curve
+                 that ends where it starts is left to the numbers). For the
+                 other vertices the ends are read as numbers from the first
+                 and the last 100 characters only, each where a fourth number
+                 follows (precedes) its three, so that a number cut off there
+                 is never taken for a whole one. Reading all of the text per
                  edge by position (string-length, substring, str:tokenize:
-                 some ten to a hundred instructions a character) cost more than
-                 the rest of the check. The head's first point counts only
-                 where more text follows it, so that a point cut off at 100
-                 characters is never taken for a whole one; the tail is found
-                 only where the point comes first there (a curve that ends
-                 where it starts is left to the numbers). -->
+                 some ten to a hundred instructions a character) cost more
+                 than the rest of the check. -->
             <xsl:variable name="s" select="string(q:CPs)"/>
             <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex]">
               <xsl:variable name="v" select="normalize-space(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ)"/>
@@ -238,9 +239,6 @@
                 <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
                 <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
                 <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>
-                <!-- The ends as numbers: the first three numbers of the head
-                     if a fourth follows, the last three of the tail if a
-                     fourth precedes them (or the text is short). -->
                 <xsl:variable name="long" select="string-length($s) &gt; 100"/>
                 <xsl:variable name="tail" select="normalize-space(translate(substring($s, string-length($s) - 99), '+', ''))"/>
                 <xsl:variable name="a" select="concat($head, ' ')"/>
