@@ -1040,57 +1040,8 @@
     <func:result select="$dx * $dx + $dy * $dy + $dz * $dz"/>
   </func:function>
 
-  <!-- X-ED-VD: each end vertex of an edge on a 3D segment lies on that
-       segment (not necessarily at its end: an edge may run over part of
-       its curve), within VertexTolerance plus the edge's and the vertex's
-       own tolerance. Curves placed by a Transform and other curve types
-       are not measured. One finding per edge and vertex. -->
-  <xsl:template match="q:Edge" mode="o:vertex-edge">
-    <xsl:variable name="core" select="key('o:by-id', normalize-space(q:Curve/q:Id))[self::q:Segment13][not(q:Transform)]/q:Segment13Core"/>
-    <xsl:if test="$core">
-      <xsl:variable name="edge" select="."/>
-      <xsl:variable name="a" select="concat(normalize-space(translate($core/q:StartPoint, '+', '')), ' ')"/>
-      <xsl:variable name="b" select="concat(normalize-space(translate($core/q:EndPoint, '+', '')), ' ')"/>
-      <xsl:variable name="ax" select="number(substring-before($a, ' '))"/>
-      <xsl:variable name="ay" select="number(substring-before(substring-after($a, ' '), ' '))"/>
-      <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($a, ' '), ' '), ' '))"/>
-      <xsl:variable name="ux" select="number(substring-before($b, ' ')) - $ax"/>
-      <xsl:variable name="uy" select="number(substring-before(substring-after($b, ' '), ' ')) - $ay"/>
-      <xsl:variable name="uz" select="number(substring-before(substring-after(substring-after($b, ' '), ' '), ' ')) - $az"/>
-      <xsl:variable name="uu" select="$ux * $ux + $uy * $uy + $uz * $uz"/>
-      <xsl:variable name="base" select="$o:vertex-tolerance div $o:mm-per-unit + sum(@tolerance[number(.) &gt;= 0])"/>
-      <xsl:for-each select="key('o:by-id', q:VertexBeg/q:Id | q:VertexEnd/q:Id)[self::q:Vertex]">
-        <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
-        <xsl:if test="$p != ' '">
-          <xsl:variable name="px" select="number(substring-before($p, ' ')) - $ax"/>
-          <xsl:variable name="py" select="number(substring-before(substring-after($p, ' '), ' ')) - $ay"/>
-          <xsl:variable name="pz" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' ')) - $az"/>
-          <!-- The nearest point of the segment: start + s (end - start),
-               s = p.u / u.u held to 0 ... 1. -->
-          <xsl:variable name="s0" select="($px * $ux + $py * $uy + $pz * $uz) div $uu"/>
-          <xsl:variable name="s" select="$s0 * ($s0 &gt; 0 and $s0 &lt; 1) + ($s0 &gt;= 1)"/>
-          <xsl:variable name="dx" select="$px - $s * $ux"/>
-          <xsl:variable name="dy" select="$py - $s * $uy"/>
-          <xsl:variable name="dz" select="$pz - $s * $uz"/>
-          <xsl:variable name="d2" select="$dx * $dx + $dy * $dy + $dz * $dz"/>
-          <xsl:variable name="t" select="$base + sum(@tolerance[number(.) &gt;= 0])"/>
-          <xsl:if test="$d2 &gt; $t * $t">
-            <xsl:variable name="vertex" select="@id"/>
-            <xsl:for-each select="$edge">
-              <xsl:call-template name="o:error">
-                <xsl:with-param name="check" select="'X-ED-VD'"/>
-                <xsl:with-param name="text"
-                    select="concat('Vertex off its edge (X-ED-VD): id=', @id, ', vertex=', $vertex, ' at (',
-                                   normalize-space($p), ') is ', math:sqrt($d2), ' from segment ', q:Curve/q:Id,
-                                   ', more than ', $t, ' (VertexTolerance ', $o:vertex-tolerance,
-                                   ' mm and the edge and vertex tolerances)', $o:unit-note)"/>
-              </xsl:call-template>
-            </xsl:for-each>
-          </xsl:if>
-        </xsl:if>
-      </xsl:for-each>
-    </xsl:if>
-  </xsl:template>
+  <!-- X-ED-VD, vertex-edge distance: a module of its own. -->
+  <xsl:include href="CheckVertexEdge.xsl"/>
 
   <!-- A vertex of a body outside the body's declared Validation/Box by
        more than BoxTolerance (plus the vertex's own tolerance). The body's
