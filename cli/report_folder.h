@@ -47,6 +47,17 @@ FollowedPath FollowLinks(const std::string& path);
 std::string FolderOf(const std::string& path);
 std::string LastComponent(const std::string& path);
 
+#if defined(_WIN32)
+// Windows refuses to replace a file that is open at that moment, even one
+// opened with FILE_SHARE_DELETE: another run of this program on the same
+// report path looks at the report (its identity, its write access) or is
+// replacing it itself. Such a refusal passes within milliseconds, so
+// Rename tries again, up to kRenameAttempts times with
+// kRenamePauseMilliseconds between (1 s), before it fails.
+inline constexpr int kRenameAttempts = 50;
+inline constexpr unsigned long kRenamePauseMilliseconds = 20;
+#endif
+
 class ReportFolder {
 public:
     // Opens `path` ("" for the working directory) as a folder; nothing, with

@@ -198,14 +198,6 @@ int ReportFolder::SetMode(const std::string& name, unsigned mode) const
     return ::SetFileAttributesW(WideName(Inside(name)).c_str(), wanted) ? 0 : LastErrno();
 }
 
-// Windows refuses to replace a file that is open at that moment, even one
-// opened with FILE_SHARE_DELETE: another run of this program on the same
-// report path looks at the report (its identity, its write access) or is
-// replacing it itself. Such a refusal passes within milliseconds, so the
-// rename is tried again, up to kRenameAttempts times kRenamePause (1 s).
-constexpr int kRenameAttempts = 50;
-constexpr DWORD kRenamePause = 20;
-
 int ReportFolder::Rename(const std::string& from, const std::string& to) const
 {
     const std::wstring source = WideName(Inside(from));
@@ -216,7 +208,7 @@ int ReportFolder::Rename(const std::string& from, const std::string& to) const
         const DWORD failed = ::GetLastError();
         if ((failed != ERROR_ACCESS_DENIED && failed != ERROR_SHARING_VIOLATION) || attempt == kRenameAttempts)
             return ErrnoFrom(failed);
-        ::Sleep(kRenamePause);
+        ::Sleep(kRenamePauseMilliseconds);
     }
 }
 

@@ -142,6 +142,61 @@ void PlacedReport(const std::string& scratch)
     CHECK_EQ(Read(input), std::string("<QIFDocument/>"));
 }
 
+// The report's rename into place waits for a replaced file that another
+// process holds open, up to its limit (kRenameAttempts pauses), and no
+// longer: a holder that lets go within it loses to the rename, one that
+// keeps the file fails the rename with the old report intact.
+void RenameWhileTheReportIsOpen(const std::string& scratch)
+{
+    int error = 0;
+    const auto folder = ReportFolder::Open(scratch, error);
+    CHECK(folder != nullptr, std::to_string(error));
+    if (!folder) return;
+    const DWORD limit = kRenameAttempts * kRenamePauseMilliseconds;
+    for (const bool letsGo : {true, false}) {
+        const std::string from = LastComponent(Fresh(scratch, letsGo ? "held-new-1" : "held-new-2"));
+        const std::string to = LastComponent(Fresh(scratch, letsGo ? "held-1.xml" : "held-2.xml"));
+        Write(folder->Path() + from, "new");
+        Write(folder->Path() + to, "old");
+        // Open as a reader that shares no deletion: the rename cannot replace it.
+        const HANDLE held = ::CreateFileW(QIFValidation::os::FileApiPath(folder->Path() + to).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CHECK(held != INVALID_HANDLE_VALUE, std::to_string(::GetLastError()));
+        HANDLE releaser = nullptr;
+        if (letsGo) {
+            // Let go at a third of the limit.
+            releaser = ::CreateThread(
+                nullptr, 0,
+                [](void* handle) -> DWORD {
+                    ::Sleep(kRenameAttempts * kRenamePauseMilliseconds / 3);
+                    ::CloseHandle(static_cast<HANDLE>(handle));
+                    return 0;
+                },
+                held, 0, nullptr);
+        }
+        const ULONGLONG start = ::GetTickCount64();
+        const int renamed = folder->Rename(from, to);
+        const ULONGLONG took = ::GetTickCount64() - start;
+        if (releaser) {
+            ::WaitForSingleObject(releaser, INFINITE);
+            ::CloseHandle(releaser);
+        } else {
+            ::CloseHandle(held);
+        }
+        if (letsGo) {
+            CHECK(renamed == 0, std::to_string(renamed));
+            CHECK_EQ(Read(folder->Path() + to), std::string("new"));
+        } else {
+            CHECK(renamed == EACCES, std::to_string(renamed));
+            CHECK_EQ(Read(folder->Path() + to), std::string("old"));
+            CHECK(Exists(folder->Path() + from), "the new file stays for the caller to remove");
+            // Bounded by the limit: it gave up, after trying for about that long.
+            CHECK(took >= limit / 2, std::to_string(took) + " ms");
+            folder->Remove(from);
+        }
+    }
+}
+
 void Capture()
 {
     std::string out, err;
@@ -176,6 +231,7 @@ int main(int argc, char** argv)
     Folders(scratch);
     Identity(scratch);
     PlacedReport(scratch);
+    RenameWhileTheReportIsOpen(scratch);
     Capture();
     Capture();  // a second capture after the first gives the handles back as well
     if (wintest::Failures() == 0) std::printf("all checks passed\n");
