@@ -1,0 +1,484 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!--
+  Quality checks that need the connectivity of the model, not just counts:
+  triangle edges of meshes used by too many triangles or, where the mesh
+  must close, by one (X-ME-NM, X-ME-FR); shells whose faces fall apart into
+  pieces (X-SH-DC); vertices round which the faces form more than one fan
+  (X-VX-NM). Included by Check.xsl; its findings go into CheckQuality.
+
+  Everything here is built from sorted lists, never from a search per item:
+  the pairs, edges and corners are written into a fragment once, sorted, and
+  runs of equal values stand together. Connected pieces are found by
+  o:components (minimum-label hooking with pointer jumping), whose rounds
+  and depth grow with the logarithm of the size, not with the diameter of
+  the graph, so a long strip of faces neither takes quadratic time nor runs
+  into xsltproc's limit on nested calls.
+-->
+<xsl:stylesheet version="1.0"
+    xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:q="http://qifstandards.org/xsd/qif3"
+    xmlns:o="urn:orvel:qifcheck"
+    xmlns:func="http://exslt.org/functions"
+    xmlns:str="http://exslt.org/strings"
+    xmlns:exsl="http://exslt.org/common"
+    extension-element-prefixes="func"
+    exclude-result-prefixes="q o func str exsl">
+
+  <xsl:template name="o:check-topology">
+    <xsl:if test="contains($o:active, ' X-ME-NM ') or contains($o:active, ' X-ME-FR ')">
+      <xsl:apply-templates mode="o:mesh-edges"
+          select="/q:QIFDocument/q:Product/q:GeometrySet/q:SurfaceMeshSet/q:MeshTriangle[q:MeshTriangleCore/q:Triangles]"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-SH-DC ')">
+      <xsl:call-template name="o:shell-pieces"/>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-VX-NM ')">
+      <xsl:call-template name="o:vertex-fans"/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ============================== meshes ============================== -->
+
+  <!-- X-ME-NM / X-ME-FR: the edges of a mesh's triangles, each an unordered
+       pair of vertex indices. Over-used: a pair in more than two triangles,
+       in any mesh. Free: a pair in one triangle, only where the mesh must
+       close by itself: a FaceMesh on the whole of it (no Triangles subset)
+       that has no loops, so no edge joins it to another face, in a shell
+       marked closed or of a SOLID body, hidden bodies left out (as for
+       X-SH-FR). The pairs are written out once, sorted, and a pair's uses
+       stand together: a pair is over-used when the row two after its first
+       is still the pair, free when neither neighbour row is. One finding per
+       mesh and kind, with the first such pair and how many pairs are so.
+       TrianglesBinary (base64 32-bit integers) is not decoded. -->
+  <xsl:template match="q:MeshTriangle" mode="o:mesh-edges">
+    <xsl:variable name="t" select="str:tokenize(o:plain-numbers(q:MeshTriangleCore/q:Triangles), ' ')"/>
+    <xsl:variable name="pairs">
+      <xsl:for-each select="$t[position() mod 3 = 1]">
+        <xsl:variable name="x" select="number(.)"/>
+        <xsl:variable name="y" select="number(following-sibling::*[1])"/>
+        <xsl:variable name="z" select="number(following-sibling::*[2])"/>
+        <xsl:if test="$z = $z and $x != $y and $y != $z and $z != $x">
+          <xsl:call-template name="o:mesh-pair">
+            <xsl:with-param name="a" select="$x"/>
+            <xsl:with-param name="b" select="$y"/>
+          </xsl:call-template>
+          <xsl:call-template name="o:mesh-pair">
+            <xsl:with-param name="a" select="$y"/>
+            <xsl:with-param name="b" select="$z"/>
+          </xsl:call-template>
+          <xsl:call-template name="o:mesh-pair">
+            <xsl:with-param name="a" select="$z"/>
+            <xsl:with-param name="b" select="$x"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="sorted">
+      <xsl:for-each select="exsl:node-set($pairs)/o:p">
+        <xsl:sort select="@a" data-type="number"/>
+        <xsl:sort select="@b" data-type="number"/>
+        <o:p a="{@a}" b="{@b}"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="starts"
+        select="exsl:node-set($sorted)/o:p[not(@a = preceding-sibling::o:p[1]/@a and @b = preceding-sibling::o:p[1]/@b)]"/>
+    <xsl:if test="contains($o:active, ' X-ME-NM ')">
+      <xsl:variable name="over"
+          select="$starts[@a = following-sibling::o:p[2]/@a and @b = following-sibling::o:p[2]/@b]"/>
+      <xsl:if test="$over">
+        <xsl:variable name="a" select="string($over[1]/@a)"/>
+        <xsl:variable name="b" select="string($over[1]/@b)"/>
+        <xsl:call-template name="o:error">
+          <xsl:with-param name="check" select="'X-ME-NM'"/>
+          <xsl:with-param name="code" select="'G-SH-NM'"/>
+          <xsl:with-param name="text"
+              select="concat('Over-used triangle edge (G-SH-NM, mesh): id=', @id, ', vertices (', $a, ' ', $b,
+                             ') in ', 1 + count($over[1]/following-sibling::o:p[@a = $a and @b = $b]),
+                             ' triangles, nEdges(', count($over), ') in more than two')"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+    <xsl:if test="contains($o:active, ' X-ME-FR ')">
+      <xsl:variable name="closing" select="o:closing-face-mesh(.)"/>
+      <xsl:if test="$closing">
+        <xsl:variable name="free"
+            select="$starts[not(@a = following-sibling::o:p[1]/@a and @b = following-sibling::o:p[1]/@b)]"/>
+        <xsl:if test="$free">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'X-ME-FR'"/>
+            <xsl:with-param name="code" select="'G-SH-FR'"/>
+            <xsl:with-param name="text"
+                select="concat('Open triangle edge in a closed mesh (G-SH-FR, mesh): id=', @id, ', vertices (',
+                               $free[1]/@a, ' ', $free[1]/@b, ') in one triangle, nEdges(', count($free),
+                               ') in one; face=', $closing/@id, ' must close')"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- One triangle edge, smaller index first. A triangle without three
+       distinct vertices gives none (it is X-ME-IX): it would count its one
+       real edge twice. -->
+  <xsl:template name="o:mesh-pair">
+    <xsl:param name="a"/>
+    <xsl:param name="b"/>
+    <xsl:choose>
+      <xsl:when test="$a &lt; $b"><o:p a="{$a}" b="{$b}"/></xsl:when>
+      <xsl:when test="$b &lt; $a"><o:p a="{$b}" b="{$a}"/></xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The first FaceMesh that makes a mesh one that must close (see
+       o:mesh-edges), or nothing. -->
+  <func:function name="o:closing-face-mesh">
+    <xsl:param name="mesh"/>
+    <xsl:variable name="candidates"
+        select="key('o:idref', concat('FaceMesh/Mesh|', string($mesh/@id)))/../parent::q:FaceMesh
+                [not(q:LoopIds/q:Id) and not(q:Triangles or q:TrianglesBinary)]"/>
+    <xsl:variable name="closing">
+      <xsl:for-each select="$candidates">
+        <xsl:variable name="face" select="."/>
+        <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
+          <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
+          <xsl:if test="not($bodies[o:true(@hidden)])
+                        and (o:true(@closed) or $bodies[normalize-space(@form) = 'SOLID'])">
+            <o:x><xsl:value-of select="generate-id($face)"/></o:x>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="first" select="string(exsl:node-set($closing)/o:x[1])"/>
+    <func:result select="$candidates[generate-id() = $first]"/>
+  </func:function>
+
+  <!-- ============================= shells =============================== -->
+
+  <!-- X-SH-DC: the faces of a shell, joined where two of them use the same
+       edge (their loops' coedges name it), fall into more than one piece.
+       Each entry of a shell's FaceIds is a node, numbered by its place in
+       the list of all entries; an entry that names a face listed before in
+       the same shell is joined to it. A node's root is the smallest node of
+       its piece, so a shell's first face is in the piece of its first root
+       and the second smallest root is the first face outside it. -->
+  <xsl:template name="o:shell-pieces">
+    <xsl:variable name="shells" select="$o:topology/q:ShellSet/q:Shell[q:FaceIds/q:Id[2]]"/>
+    <xsl:if test="$shells">
+      <xsl:variable name="rows">
+        <xsl:for-each select="$shells/q:FaceIds/q:Id">
+          <xsl:variable name="n" select="position()"/>
+          <xsl:variable name="s" select="generate-id(../..)"/>
+          <xsl:variable name="face" select="normalize-space(.)"/>
+          <o:r k="{$s}|face|{$face}" n="{$n}"/>
+          <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', $face)/q:LoopIds/q:Id)"/>
+          <xsl:for-each select="$loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                                | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
+            <o:r k="{$s}|{normalize-space(.)}" n="{$n}"/>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="sorted">
+        <xsl:for-each select="exsl:node-set($rows)/o:r">
+          <xsl:sort select="@k"/>
+          <o:r k="{@k}" n="{@n}"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="links">
+        <xsl:call-template name="o:run-links">
+          <xsl:with-param name="rows" select="exsl:node-set($sorted)/o:r"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="pieces">
+        <xsl:call-template name="o:components">
+          <xsl:with-param name="links" select="exsl:node-set($links)/o:l"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="map" select="exsl:node-set($pieces)"/>
+      <!-- Every entry with its shell and its root. -->
+      <xsl:variable name="entries">
+        <xsl:for-each select="$shells/q:FaceIds/q:Id">
+          <xsl:variable name="n" select="string(position())"/>
+          <xsl:variable name="s" select="generate-id(../..)"/>
+          <xsl:variable name="face" select="normalize-space(.)"/>
+          <xsl:for-each select="$map">
+            <xsl:variable name="root" select="key('o:by-g', $n)/@p"/>
+            <o:t s="{$s}" f="{$face}">
+              <xsl:attribute name="p">
+                <xsl:choose>
+                  <xsl:when test="$root"><xsl:value-of select="$root"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
+                </xsl:choose>
+              </xsl:attribute>
+            </o:t>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="flagged">
+        <xsl:call-template name="o:several-roots">
+          <xsl:with-param name="rows" select="exsl:node-set($entries)/o:t"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="found" select="exsl:node-set($flagged)"/>
+      <xsl:if test="$found/o:x">
+        <xsl:for-each select="$shells">
+          <xsl:variable name="g" select="generate-id()"/>
+          <xsl:variable name="shell" select="."/>
+          <xsl:for-each select="$found">
+            <xsl:variable name="x" select="key('o:by-g', $g)"/>
+            <xsl:if test="$x">
+              <xsl:for-each select="$shell">
+                <xsl:call-template name="o:error">
+                  <xsl:with-param name="check" select="'X-SH-DC'"/>
+                  <xsl:with-param name="text"
+                      select="concat('Disconnected shell (X-SH-DC): id=', @id, ', nPieces(', $x/@n,
+                                     ') not joined by shared edges; face=', $x/@a, ' and face=', $x/@b,
+                                     ' are in different pieces')"/>
+                </xsl:call-template>
+              </xsl:for-each>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Groups (@s) whose rows (o:t, root @p, face @f) hold more than one
+       root: one o:x row per group, g the group, n the number of roots, a
+       the face of a row of the smallest root and b of the second. Sorted by
+       group and root, the distinct roots of a group stand together; their
+       number is the place of the group's last one minus that of its first. -->
+  <xsl:template name="o:several-roots">
+    <xsl:param name="rows"/>
+    <xsl:variable name="sorted">
+      <xsl:for-each select="$rows">
+        <xsl:sort select="@s"/>
+        <xsl:sort select="@p" data-type="number"/>
+        <o:t s="{@s}" p="{@p}" f="{@f}"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="distinct">
+      <xsl:for-each select="exsl:node-set($sorted)/o:t[not(@s = preceding-sibling::o:t[1]/@s and @p = preceding-sibling::o:t[1]/@p)]">
+        <o:s r="{@s}" i="{position()}" f="{@f}"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:for-each select="exsl:node-set($distinct)/o:s[not(@r = following-sibling::o:s[1]/@r)]">
+      <xsl:variable name="first" select="key('o:run-start', @r)"/>
+      <xsl:if test="@i &gt; $first/@i">
+        <o:x g="{@r}" n="{@i - $first/@i + 1}" a="{$first/@f}" b="{$first/following-sibling::o:s[1]/@f}"/>
+      </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- ============================= vertices ============================= -->
+
+  <!-- X-VX-NM: the faces round a vertex (those with a coedge that starts or
+       ends at it) fall into more than one fan, two faces being joined at
+       the vertex when both use an edge that ends there. A node is a corner:
+       a vertex and a face at it; corners are joined through an edge at the
+       vertex. One finding per vertex, in document order. -->
+  <xsl:template name="o:vertex-fans">
+    <xsl:variable name="faces" select="$o:topology/q:FaceSet/*[q:LoopIds/q:Id]"/>
+    <xsl:if test="$faces">
+      <xsl:variable name="corners">
+        <xsl:for-each select="$faces">
+          <xsl:variable name="f" select="string(@id)"/>
+          <xsl:variable name="loops" select="key('o:by-id', q:LoopIds/q:Id)"/>
+          <xsl:for-each select="$loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                                | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
+            <xsl:variable name="e" select="normalize-space(.)"/>
+            <xsl:variable name="edge" select="key('o:by-id', $e)"/>
+            <xsl:variable name="b" select="normalize-space($edge/q:VertexBeg/q:Id)"/>
+            <xsl:variable name="z" select="normalize-space($edge/q:VertexEnd/q:Id)"/>
+            <xsl:if test="$b != ''"><o:c c="{$b}|{$f}" v="{$b}" k="{$b}|{$e}" f="{$f}"/></xsl:if>
+            <xsl:if test="$z != '' and $z != $b"><o:c c="{$z}|{$f}" v="{$z}" k="{$z}|{$e}" f="{$f}"/></xsl:if>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:variable>
+      <!-- A corner's number: the place of its first row, sorted by corner. -->
+      <xsl:variable name="by-corner">
+        <xsl:for-each select="exsl:node-set($corners)/o:c">
+          <xsl:sort select="@c"/>
+          <o:s r="{@c}" i="{position()}" k="{@k}" v="{@v}" f="{@f}"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="numbered">
+        <xsl:for-each select="exsl:node-set($by-corner)/o:s">
+          <xsl:sort select="@k"/>
+          <o:r k="{@k}" n="{key('o:run-start', @r)/@i}"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="links">
+        <xsl:call-template name="o:run-links">
+          <xsl:with-param name="rows" select="exsl:node-set($numbered)/o:r"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="fans">
+        <xsl:call-template name="o:components">
+          <xsl:with-param name="links" select="exsl:node-set($links)/o:l"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="map" select="exsl:node-set($fans)"/>
+      <xsl:variable name="roots">
+        <xsl:for-each select="exsl:node-set($by-corner)/o:s[not(@r = preceding-sibling::o:s[1]/@r)]">
+          <xsl:variable name="n" select="string(@i)"/>
+          <xsl:variable name="v" select="string(@v)"/>
+          <xsl:variable name="f" select="string(@f)"/>
+          <xsl:for-each select="$map">
+            <xsl:variable name="root" select="key('o:by-g', $n)/@p"/>
+            <o:t s="{$v}" f="{$f}">
+              <xsl:attribute name="p">
+                <xsl:choose>
+                  <xsl:when test="$root"><xsl:value-of select="$root"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
+                </xsl:choose>
+              </xsl:attribute>
+            </o:t>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="flagged">
+        <xsl:call-template name="o:several-roots">
+          <xsl:with-param name="rows" select="exsl:node-set($roots)/o:t"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="found" select="exsl:node-set($flagged)"/>
+      <xsl:if test="$found/o:x">
+        <xsl:for-each select="$o:topology/q:VertexSet/q:Vertex">
+          <xsl:variable name="id" select="string(@id)"/>
+          <xsl:variable name="vertex" select="."/>
+          <xsl:for-each select="$found">
+            <xsl:variable name="x" select="key('o:by-g', $id)"/>
+            <xsl:if test="$x">
+              <xsl:for-each select="$vertex">
+                <xsl:call-template name="o:error">
+                  <xsl:with-param name="check" select="'X-VX-NM'"/>
+                  <xsl:with-param name="text"
+                      select="concat('Non-manifold vertex (X-VX-NM): id=', @id, ', the faces round it form nFans(',
+                                     $x/@n, ') not joined by an edge at the vertex; face=', $x/@a, ' and face=',
+                                     $x/@b, ' are in different fans')"/>
+                </xsl:call-template>
+              </xsl:for-each>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- ======================== connected pieces ========================== -->
+
+  <!-- The pieces of a graph. $links: o:l rows with numbers a and b, each
+       link in both directions. Output: one o:m row per node that appears in
+       a link, g the node and p the smallest node of its piece; nodes in no
+       link are pieces of their own.
+       One round: every node hooks to the smallest of itself and its
+       neighbours (a forest: parents are smaller), the trees are flattened
+       by pointer jumping, and the links are carried over to the roots;
+       links within a tree disappear. Roots are never neighbours of each
+       other, so each round merges at least every root's neighbours; the
+       links only shrink, and a round costs a sort of them. -->
+  <xsl:template name="o:components">
+    <xsl:param name="links"/>
+    <xsl:param name="round" select="1"/>
+    <!-- Far more rounds than a graph that fits in memory needs; it only
+         keeps a fault here from running into the limit on nested calls. -->
+    <xsl:if test="$links and $round &lt;= 200">
+      <xsl:variable name="sorted">
+        <xsl:for-each select="$links">
+          <xsl:sort select="@a" data-type="number"/>
+          <xsl:sort select="@b" data-type="number"/>
+          <o:l a="{@a}" b="{@b}"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="hooks">
+        <xsl:for-each select="exsl:node-set($sorted)/o:l[not(@a = preceding-sibling::o:l[1]/@a)]">
+          <o:m g="{@a}">
+            <xsl:attribute name="p">
+              <xsl:choose>
+                <xsl:when test="number(@b) &lt; number(@a)"><xsl:value-of select="@b"/></xsl:when>
+                <xsl:otherwise><xsl:value-of select="@a"/></xsl:otherwise>
+              </xsl:choose>
+            </xsl:attribute>
+          </o:m>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="roots">
+        <xsl:call-template name="o:jump">
+          <xsl:with-param name="table" select="exsl:node-set($hooks)"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="map" select="exsl:node-set($roots)"/>
+      <!-- The links between different trees, as links of their roots. -->
+      <xsl:variable name="carried">
+        <xsl:for-each select="exsl:node-set($sorted)/o:l">
+          <xsl:variable name="from" select="string(@a)"/>
+          <xsl:variable name="to" select="string(@b)"/>
+          <!-- key() looks in the document of the context node. -->
+          <xsl:for-each select="$map">
+            <xsl:variable name="a" select="string(key('o:by-g', $from)/@p)"/>
+            <xsl:variable name="b" select="string(key('o:by-g', $to)/@p)"/>
+            <xsl:if test="$a != $b"><o:l a="{$a}" b="{$b}"/></xsl:if>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="next">
+        <xsl:call-template name="o:components">
+          <xsl:with-param name="links" select="exsl:node-set($carried)/o:l"/>
+          <xsl:with-param name="round" select="$round + 1"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:variable name="later" select="exsl:node-set($next)"/>
+      <xsl:choose>
+        <xsl:when test="$later/o:m">
+          <xsl:for-each select="$map/o:m">
+            <xsl:variable name="g" select="string(@g)"/>
+            <xsl:variable name="p" select="string(@p)"/>
+            <xsl:for-each select="$later">
+              <xsl:variable name="root" select="key('o:by-g', $p)/@p"/>
+              <xsl:choose>
+                <xsl:when test="$root"><o:m g="{$g}" p="{$root}"/></xsl:when>
+                <xsl:otherwise><o:m g="{$g}" p="{$p}"/></xsl:otherwise>
+              </xsl:choose>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:otherwise><xsl:copy-of select="$map/o:m"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Pointer jumping: every node's parent becomes its grandparent until
+       each points at its root; as many steps as the trees have levels in
+       binary digits. -->
+  <xsl:template name="o:jump">
+    <xsl:param name="table"/>
+    <xsl:variable name="deeper" select="$table/o:m[not(@p = key('o:by-g', @p)/@p)]"/>
+    <xsl:choose>
+      <xsl:when test="not($deeper)"><xsl:copy-of select="$table/o:m"/></xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="step">
+          <xsl:for-each select="$table/o:m">
+            <o:m g="{@g}" p="{key('o:by-g', @p)/@p}"/>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:call-template name="o:jump">
+          <xsl:with-param name="table" select="exsl:node-set($step)"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Links between the nodes of rows that stand together with equal
+       @k in a sorted list (o:r rows, node @n): each row to the one before. -->
+  <xsl:template name="o:run-links">
+    <xsl:param name="rows"/>
+    <xsl:for-each select="$rows[@k = preceding-sibling::o:r[1]/@k]">
+      <xsl:variable name="before" select="string(preceding-sibling::o:r[1]/@n)"/>
+      <xsl:if test="$before != @n">
+        <o:l a="{$before}" b="{@n}"/>
+        <o:l a="{@n}" b="{$before}"/>
+      </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+</xsl:stylesheet>
