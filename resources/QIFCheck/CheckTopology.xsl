@@ -94,7 +94,7 @@
           <xsl:with-param name="text"
               select="concat('Over-used triangle edge (G-SH-NM, mesh): id=', @id, ', vertices (', $a, ' ', $b,
                              ') in ', 1 + count($over[1]/following-sibling::o:p[@a = $a and @b = $b]),
-                             ' triangles, nEdges(', count($over), ') in more than two')"/>
+                             ' triangles; nEdges(', count($over), ') in more than two triangles')"/>
         </xsl:call-template>
       </xsl:if>
     </xsl:if>
@@ -109,8 +109,8 @@
             <xsl:with-param name="code" select="'G-SH-FR'"/>
             <xsl:with-param name="text"
                 select="concat('Open triangle edge in a closed mesh (G-SH-FR, mesh): id=', @id, ', vertices (',
-                               $free[1]/@a, ' ', $free[1]/@b, ') in one triangle, nEdges(', count($free),
-                               ') in one; face=', $closing/@id, ' must close')"/>
+                               $free[1]/@a, ' ', $free[1]/@b, ') in one triangle; nEdges(', count($free),
+                               ') in one triangle; face=', $closing/@id, ' has no loops and must close')"/>
           </xsl:call-template>
         </xsl:if>
       </xsl:if>
@@ -271,32 +271,46 @@
 
   <!-- ============================= vertices ============================= -->
 
-  <!-- X-VX-NM: the faces round a vertex (those with a coedge that starts or
-       ends at it) fall into more than one fan, two faces being joined at
-       the vertex when both use an edge that ends there. A node is a corner:
-       a vertex and a face at it; corners are joined through an edge at the
-       vertex. One finding per vertex, in document order. -->
+  <!-- X-VX-NM: the faces round a vertex (those with a coedge on an edge
+       that starts or ends at it) fall into more than one fan, two faces
+       being joined at the vertex when both use an edge that ends there. A
+       node is a corner: a vertex and a face at it; corners are joined
+       through an edge at the vertex. One finding per vertex, in document
+       order.
+       Only vertices at four or more edge ends (Q10's count: a closed edge
+       counts twice) are walked: a face's corner enters the vertex by one
+       edge end and leaves it by another, two fans share no edge, so each
+       fan holds two edge ends and two fans four. Most vertices of a model
+       are at three, and this keeps the check cheap on large B-reps. (A
+       face whose loop runs up a slit to the vertex and back enters and
+       leaves by one end; two such faces at a vertex of two ends are not
+       looked at.) -->
   <xsl:template name="o:vertex-fans">
-    <xsl:variable name="faces" select="$o:topology/q:FaceSet/*[q:LoopIds/q:Id]"/>
-    <xsl:if test="$faces">
-      <xsl:variable name="corners">
-        <xsl:for-each select="$faces">
-          <xsl:variable name="f" select="string(@id)"/>
-          <xsl:variable name="loops" select="key('o:by-id', q:LoopIds/q:Id)"/>
-          <xsl:for-each select="$loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
-                                | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
-            <xsl:variable name="e" select="normalize-space(.)"/>
-            <xsl:variable name="edge" select="key('o:by-id', $e)"/>
-            <xsl:variable name="b" select="normalize-space($edge/q:VertexBeg/q:Id)"/>
-            <xsl:variable name="z" select="normalize-space($edge/q:VertexEnd/q:Id)"/>
-            <xsl:if test="$b != ''"><o:c c="{$b}|{$f}" v="{$b}" k="{$b}|{$e}" f="{$f}"/></xsl:if>
-            <xsl:if test="$z != '' and $z != $b"><o:c c="{$z}|{$f}" v="{$z}" k="{$z}|{$e}" f="{$f}"/></xsl:if>
+    <xsl:variable name="candidates">
+      <xsl:for-each select="$o:topology/q:VertexSet/q:Vertex">
+        <xsl:variable name="ends" select="key('o:idref', concat('Edge/VertexBeg|', string(@id)))
+                                          | key('o:idref', concat('Edge/VertexEnd|', string(@id)))"/>
+        <xsl:if test="$ends[4]">
+          <xsl:variable name="v" select="string(@id)"/>
+          <xsl:for-each select="$ends/../..">
+            <xsl:variable name="e" select="string(@id)"/>
+            <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', $e))
+                                   | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $e)))/../../../..">
+              <xsl:variable name="loop" select="string(@id)"/>
+              <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', $loop))
+                                     | key('o:idref', concat('FaceMesh/LoopIds|', $loop)))/../..">
+                <o:c c="{$v}|{@id}" v="{$v}" k="{$v}|{$e}" f="{@id}"/>
+              </xsl:for-each>
+            </xsl:for-each>
           </xsl:for-each>
-        </xsl:for-each>
-      </xsl:variable>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:if test="exsl:node-set($candidates)/o:c">
+      <xsl:variable name="corners" select="exsl:node-set($candidates)/o:c"/>
       <!-- A corner's number: the place of its first row, sorted by corner. -->
       <xsl:variable name="by-corner">
-        <xsl:for-each select="exsl:node-set($corners)/o:c">
+        <xsl:for-each select="$corners">
           <xsl:sort select="@c"/>
           <o:s r="{@c}" i="{position()}" k="{@k}" v="{@v}" f="{@f}"/>
         </xsl:for-each>
