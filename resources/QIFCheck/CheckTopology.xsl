@@ -180,6 +180,7 @@
       <xsl:variable name="sorted">
         <xsl:for-each select="exsl:node-set($rows)/o:r">
           <xsl:sort select="@k"/>
+          <xsl:sort select="@n" data-type="number"/>
           <o:r k="{@k}" n="{@n}"/>
         </xsl:for-each>
       </xsl:variable>
@@ -194,50 +195,54 @@
         </xsl:call-template>
       </xsl:variable>
       <xsl:variable name="map" select="exsl:node-set($pieces)"/>
-      <!-- Every entry with its shell and its root. -->
-      <xsl:variable name="entries">
-        <xsl:for-each select="$shells/q:FaceIds/q:Id">
-          <xsl:variable name="n" select="string(position())"/>
-          <xsl:variable name="s" select="generate-id(../..)"/>
-          <xsl:variable name="face" select="normalize-space(.)"/>
-          <xsl:for-each select="$map">
-            <xsl:variable name="root" select="key('o:by-g', $n)/@p"/>
-            <o:t s="{$s}" f="{$face}">
-              <xsl:attribute name="p">
-                <xsl:choose>
-                  <xsl:when test="$root"><xsl:value-of select="$root"/></xsl:when>
-                  <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
-                </xsl:choose>
-              </xsl:attribute>
-            </o:t>
+      <!-- Every piece has one root: when the pieces are as many as the
+           shells, each shell is whole, and that is the usual case. -->
+      <xsl:if test="count($shells/q:FaceIds/q:Id) - count($map/o:m) &gt; count($shells)">
+        <!-- Every entry with its shell and its root. -->
+        <xsl:variable name="entries">
+          <xsl:for-each select="$shells/q:FaceIds/q:Id">
+            <xsl:variable name="n" select="string(position())"/>
+            <xsl:variable name="s" select="generate-id(../..)"/>
+            <xsl:variable name="face" select="normalize-space(.)"/>
+            <xsl:for-each select="$map">
+              <xsl:variable name="root" select="key('o:by-g', $n)/@p"/>
+              <o:t s="{$s}" f="{$face}">
+                <xsl:attribute name="p">
+                  <xsl:choose>
+                    <xsl:when test="$root"><xsl:value-of select="$root"/></xsl:when>
+                    <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
+                  </xsl:choose>
+                </xsl:attribute>
+              </o:t>
+            </xsl:for-each>
           </xsl:for-each>
-        </xsl:for-each>
-      </xsl:variable>
-      <xsl:variable name="flagged">
-        <xsl:call-template name="o:several-roots">
-          <xsl:with-param name="rows" select="exsl:node-set($entries)/o:t"/>
-        </xsl:call-template>
-      </xsl:variable>
-      <xsl:variable name="found" select="exsl:node-set($flagged)"/>
-      <xsl:if test="$found/o:x">
-        <xsl:for-each select="$shells">
-          <xsl:variable name="g" select="generate-id()"/>
-          <xsl:variable name="shell" select="."/>
-          <xsl:for-each select="$found">
-            <xsl:variable name="x" select="key('o:by-g', $g)"/>
-            <xsl:if test="$x">
-              <xsl:for-each select="$shell">
-                <xsl:call-template name="o:error">
-                  <xsl:with-param name="check" select="'X-SH-DC'"/>
-                  <xsl:with-param name="text"
-                      select="concat('Disconnected shell (X-SH-DC): id=', @id, ', nPieces(', $x/@n,
-                                     ') not joined by shared edges; face=', $x/@a, ' and face=', $x/@b,
-                                     ' are in different pieces')"/>
-                </xsl:call-template>
-              </xsl:for-each>
-            </xsl:if>
+        </xsl:variable>
+        <xsl:variable name="flagged">
+          <xsl:call-template name="o:several-roots">
+            <xsl:with-param name="rows" select="exsl:node-set($entries)/o:t"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:variable name="found" select="exsl:node-set($flagged)"/>
+        <xsl:if test="$found/o:x">
+          <xsl:for-each select="$shells">
+            <xsl:variable name="g" select="generate-id()"/>
+            <xsl:variable name="shell" select="."/>
+            <xsl:for-each select="$found">
+              <xsl:variable name="x" select="key('o:by-g', $g)"/>
+              <xsl:if test="$x">
+                <xsl:for-each select="$shell">
+                  <xsl:call-template name="o:error">
+                    <xsl:with-param name="check" select="'X-SH-DC'"/>
+                    <xsl:with-param name="text"
+                        select="concat('Disconnected shell (X-SH-DC): id=', @id, ', nPieces(', $x/@n,
+                                       ') not joined by shared edges; face=', $x/@a, ' and face=', $x/@b,
+                                       ' are in different pieces')"/>
+                  </xsl:call-template>
+                </xsl:for-each>
+              </xsl:if>
+            </xsl:for-each>
           </xsl:for-each>
-        </xsl:for-each>
+        </xsl:if>
       </xsl:if>
     </xsl:if>
   </xsl:template>
@@ -317,13 +322,19 @@
       </xsl:variable>
       <xsl:variable name="numbered">
         <xsl:for-each select="exsl:node-set($by-corner)/o:s">
-          <xsl:sort select="@k"/>
           <o:r k="{@k}" n="{key('o:run-start', @r)/@i}"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="by-edge">
+        <xsl:for-each select="exsl:node-set($numbered)/o:r">
+          <xsl:sort select="@k"/>
+          <xsl:sort select="@n" data-type="number"/>
+          <o:r k="{@k}" n="{@n}"/>
         </xsl:for-each>
       </xsl:variable>
       <xsl:variable name="links">
         <xsl:call-template name="o:run-links">
-          <xsl:with-param name="rows" select="exsl:node-set($numbered)/o:r"/>
+          <xsl:with-param name="rows" select="exsl:node-set($by-edge)/o:r"/>
         </xsl:call-template>
       </xsl:variable>
       <xsl:variable name="fans">
@@ -332,65 +343,73 @@
         </xsl:call-template>
       </xsl:variable>
       <xsl:variable name="map" select="exsl:node-set($fans)"/>
-      <xsl:variable name="roots">
-        <xsl:for-each select="exsl:node-set($by-corner)/o:s[not(@r = preceding-sibling::o:s[1]/@r)]">
-          <xsl:variable name="n" select="string(@i)"/>
-          <xsl:variable name="v" select="string(@v)"/>
-          <xsl:variable name="f" select="string(@f)"/>
-          <xsl:for-each select="$map">
-            <xsl:variable name="root" select="key('o:by-g', $n)/@p"/>
-            <o:t s="{$v}" f="{$f}">
-              <xsl:attribute name="p">
-                <xsl:choose>
-                  <xsl:when test="$root"><xsl:value-of select="$root"/></xsl:when>
-                  <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
-                </xsl:choose>
-              </xsl:attribute>
-            </o:t>
+      <!-- One fan per vertex, the usual case, when the fans (corners less
+           the rows of the map) are as many as the vertices. -->
+      <xsl:variable name="starts" select="exsl:node-set($by-corner)/o:s[not(@r = preceding-sibling::o:s[1]/@r)]"/>
+      <xsl:if test="count($starts) - count($map/o:m) &gt; count($starts[not(@v = preceding-sibling::o:s[1]/@v)])">
+        <xsl:variable name="roots">
+          <xsl:for-each select="$starts">
+            <xsl:variable name="n" select="string(@i)"/>
+            <xsl:variable name="v" select="string(@v)"/>
+            <xsl:variable name="f" select="string(@f)"/>
+            <xsl:for-each select="$map">
+              <xsl:variable name="root" select="key('o:by-g', $n)/@p"/>
+              <o:t s="{$v}" f="{$f}">
+                <xsl:attribute name="p">
+                  <xsl:choose>
+                    <xsl:when test="$root"><xsl:value-of select="$root"/></xsl:when>
+                    <xsl:otherwise><xsl:value-of select="$n"/></xsl:otherwise>
+                  </xsl:choose>
+                </xsl:attribute>
+              </o:t>
+            </xsl:for-each>
           </xsl:for-each>
-        </xsl:for-each>
-      </xsl:variable>
-      <xsl:variable name="flagged">
-        <xsl:call-template name="o:several-roots">
-          <xsl:with-param name="rows" select="exsl:node-set($roots)/o:t"/>
-        </xsl:call-template>
-      </xsl:variable>
-      <xsl:variable name="found" select="exsl:node-set($flagged)"/>
-      <xsl:if test="$found/o:x">
-        <xsl:for-each select="$o:topology/q:VertexSet/q:Vertex">
-          <xsl:variable name="id" select="string(@id)"/>
-          <xsl:variable name="vertex" select="."/>
-          <xsl:for-each select="$found">
-            <xsl:variable name="x" select="key('o:by-g', $id)"/>
-            <xsl:if test="$x">
-              <xsl:for-each select="$vertex">
-                <xsl:call-template name="o:error">
-                  <xsl:with-param name="check" select="'X-VX-NM'"/>
-                  <xsl:with-param name="text"
-                      select="concat('Non-manifold vertex (X-VX-NM): id=', @id, ', the faces round it form nFans(',
-                                     $x/@n, ') not joined by an edge at the vertex; face=', $x/@a, ' and face=',
-                                     $x/@b, ' are in different fans')"/>
-                </xsl:call-template>
-              </xsl:for-each>
-            </xsl:if>
+        </xsl:variable>
+        <xsl:variable name="flagged">
+          <xsl:call-template name="o:several-roots">
+            <xsl:with-param name="rows" select="exsl:node-set($roots)/o:t"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:variable name="found" select="exsl:node-set($flagged)"/>
+        <xsl:if test="$found/o:x">
+          <xsl:for-each select="$o:topology/q:VertexSet/q:Vertex">
+            <xsl:variable name="id" select="string(@id)"/>
+            <xsl:variable name="vertex" select="."/>
+            <xsl:for-each select="$found">
+              <xsl:variable name="x" select="key('o:by-g', $id)"/>
+              <xsl:if test="$x">
+                <xsl:for-each select="$vertex">
+                  <xsl:call-template name="o:error">
+                    <xsl:with-param name="check" select="'X-VX-NM'"/>
+                    <xsl:with-param name="text"
+                        select="concat('Non-manifold vertex (X-VX-NM): id=', @id, ', the faces round it form nFans(',
+                                       $x/@n, ') not joined by an edge at the vertex; face=', $x/@a, ' and face=',
+                                       $x/@b, ' are in different fans')"/>
+                  </xsl:call-template>
+                </xsl:for-each>
+              </xsl:if>
+            </xsl:for-each>
           </xsl:for-each>
-        </xsl:for-each>
+        </xsl:if>
       </xsl:if>
     </xsl:if>
   </xsl:template>
 
   <!-- ======================== connected pieces ========================== -->
 
-  <!-- The pieces of a graph. $links: o:l rows with numbers a and b, each
-       link in both directions. Output: one o:m row per node that appears in
-       a link, g the node and p the smallest node of its piece; nodes in no
-       link are pieces of their own.
-       One round: every node hooks to the smallest of itself and its
-       neighbours (a forest: parents are smaller), the trees are flattened
-       by pointer jumping, and the links are carried over to the roots;
-       links within a tree disappear. Roots are never neighbours of each
-       other, so each round merges at least every root's neighbours; the
-       links only shrink, and a round costs a sort of them. -->
+  <!-- The pieces of a graph. $links: o:l rows, a link from node a to a
+       smaller node b (numbers). Output: one o:m row per node that is not
+       the smallest of its piece, g the node and p that smallest node; the
+       others are roots (each piece has one, so the pieces number the nodes
+       less these rows).
+       One round: every node hooks to its smallest smaller neighbour (a
+       forest: parents are smaller), the trees are flattened by pointer
+       jumping, and the links are carried over to the roots, larger first;
+       links within a tree disappear. The largest node of a link always
+       hooks, so each round merges in every piece that has a link, the links
+       only shrink, and a round costs a sort of them. Rounds: five to seven
+       for 10,000 faces numbered at random, one when neighbours are
+       numbered in order. -->
   <xsl:template name="o:components">
     <xsl:param name="links"/>
     <xsl:param name="round" select="1"/>
@@ -406,14 +425,7 @@
       </xsl:variable>
       <xsl:variable name="hooks">
         <xsl:for-each select="exsl:node-set($sorted)/o:l[not(@a = preceding-sibling::o:l[1]/@a)]">
-          <o:m g="{@a}">
-            <xsl:attribute name="p">
-              <xsl:choose>
-                <xsl:when test="number(@b) &lt; number(@a)"><xsl:value-of select="@b"/></xsl:when>
-                <xsl:otherwise><xsl:value-of select="@a"/></xsl:otherwise>
-              </xsl:choose>
-            </xsl:attribute>
-          </o:m>
+          <o:m g="{@a}" p="{@b}"/>
         </xsl:for-each>
       </xsl:variable>
       <xsl:variable name="roots">
@@ -429,9 +441,14 @@
           <xsl:variable name="to" select="string(@b)"/>
           <!-- key() looks in the document of the context node. -->
           <xsl:for-each select="$map">
-            <xsl:variable name="a" select="string(key('o:by-g', $from)/@p)"/>
-            <xsl:variable name="b" select="string(key('o:by-g', $to)/@p)"/>
-            <xsl:if test="$a != $b"><o:l a="{$a}" b="{$b}"/></xsl:if>
+            <xsl:variable name="ra" select="key('o:by-g', $from)/@p"/>
+            <xsl:variable name="rb" select="key('o:by-g', $to)/@p"/>
+            <xsl:variable name="a" select="number(concat($ra, substring($from, 1, not($ra) * string-length($from))))"/>
+            <xsl:variable name="b" select="number(concat($rb, substring($to, 1, not($rb) * string-length($to))))"/>
+            <xsl:choose>
+              <xsl:when test="$a &gt; $b"><o:l a="{$a}" b="{$b}"/></xsl:when>
+              <xsl:when test="$b &gt; $a"><o:l a="{$b}" b="{$a}"/></xsl:when>
+            </xsl:choose>
           </xsl:for-each>
         </xsl:for-each>
       </xsl:variable>
@@ -444,6 +461,7 @@
       <xsl:variable name="later" select="exsl:node-set($next)"/>
       <xsl:choose>
         <xsl:when test="$later/o:m">
+          <xsl:copy-of select="$later/o:m"/>
           <xsl:for-each select="$map/o:m">
             <xsl:variable name="g" select="string(@g)"/>
             <xsl:variable name="p" select="string(@p)"/>
@@ -461,18 +479,25 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Pointer jumping: every node's parent becomes its grandparent until
-       each points at its root; as many steps as the trees have levels in
-       binary digits. -->
+  <!-- Pointer jumping: every node's parent moves up until each points at
+       its root (a node with no row); a step makes the node point three
+       times as far up, so the steps grow with the logarithm of the trees'
+       height. -->
   <xsl:template name="o:jump">
     <xsl:param name="table"/>
-    <xsl:variable name="deeper" select="$table/o:m[not(@p = key('o:by-g', @p)/@p)]"/>
     <xsl:choose>
-      <xsl:when test="not($deeper)"><xsl:copy-of select="$table/o:m"/></xsl:when>
+      <xsl:when test="not($table/o:m[key('o:by-g', @p)])"><xsl:copy-of select="$table/o:m"/></xsl:when>
       <xsl:otherwise>
+        <!-- Two levels a step: the great-grandparent where there is one. -->
         <xsl:variable name="step">
           <xsl:for-each select="$table/o:m">
-            <o:m g="{@g}" p="{key('o:by-g', @p)/@p}"/>
+            <xsl:variable name="up" select="key('o:by-g', @p)/@p"/>
+            <xsl:variable name="up2" select="key('o:by-g', $up)/@p"/>
+            <xsl:choose>
+              <xsl:when test="$up2"><o:m g="{@g}" p="{$up2}"/></xsl:when>
+              <xsl:when test="$up"><o:m g="{@g}" p="{$up}"/></xsl:when>
+              <xsl:otherwise><o:m g="{@g}" p="{@p}"/></xsl:otherwise>
+            </xsl:choose>
           </xsl:for-each>
         </xsl:variable>
         <xsl:call-template name="o:jump">
@@ -482,14 +507,14 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- Links between the nodes of rows that stand together with equal
-       @k in a sorted list (o:r rows, node @n): each row to the one before. -->
+  <!-- Links between the nodes of rows that stand together with equal @k in
+       a list sorted by @k and then by node @n (o:r rows): each row to the
+       one before it, which is the same node or a smaller one. -->
   <xsl:template name="o:run-links">
     <xsl:param name="rows"/>
     <xsl:for-each select="$rows[@k = preceding-sibling::o:r[1]/@k]">
       <xsl:variable name="before" select="string(preceding-sibling::o:r[1]/@n)"/>
       <xsl:if test="$before != @n">
-        <o:l a="{$before}" b="{@n}"/>
         <o:l a="{@n}" b="{$before}"/>
       </xsl:if>
     </xsl:for-each>
