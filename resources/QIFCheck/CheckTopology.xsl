@@ -24,6 +24,13 @@
     extension-element-prefixes="func"
     exclude-result-prefixes="q o func str exsl">
 
+  <!-- The coedges that name an edge and the faces that name a loop, by
+       the id they name, for the walk over a shell's faces (o:shell-walk):
+       unlike o:idref it takes a node-set of ids, so a whole layer of faces
+       is looked up in one call. One key for both, as edge and loop ids
+       never coincide; it costs one scan of the document. -->
+  <xsl:key name="o:ref" match="q:EdgeOriented/q:Id | q:LoopIds/q:Id" use="normalize-space(.)"/>
+
   <xsl:template name="o:check-topology">
     <xsl:if test="contains($o:active, ' X-ME-NM ') or contains($o:active, ' X-ME-FR ')">
       <xsl:apply-templates mode="o:mesh-edges"
@@ -162,7 +169,26 @@
        its piece, so a shell's first face is in the piece of its first root
        and the second smallest root is the first face outside it. -->
   <xsl:template name="o:shell-pieces">
-    <xsl:variable name="shells" select="$o:topology/q:ShellSet/q:Shell[q:FaceIds/q:Id[2]]"/>
+    <!-- A walk from the first face reaches every face of a whole shell,
+         the usual case, at far less cost than the pieces below: only the
+         shells it leaves unfinished are sorted out. -->
+    <xsl:variable name="unfinished">
+      <xsl:for-each select="$o:topology/q:ShellSet/q:Shell[q:FaceIds/q:Id[2]]">
+        <xsl:variable name="reached">
+          <xsl:call-template name="o:shell-walk">
+            <xsl:with-param name="shell" select="."/>
+            <xsl:with-param name="layer" select="key('o:by-id', normalize-space(q:FaceIds/q:Id[1]))"/>
+            <xsl:with-param name="before" select="/.."/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="not(number($reached) = count(key('o:by-id', q:FaceIds/q:Id)))">
+          <o:x g="{generate-id()}"/>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="walked" select="exsl:node-set($unfinished)"/>
+    <xsl:variable name="shells" select="$o:topology/q:ShellSet/q:Shell[q:FaceIds/q:Id[2]]
+                                        [$walked/o:x/@g = generate-id()]"/>
     <xsl:if test="$shells">
       <xsl:variable name="rows">
         <xsl:for-each select="$shells/q:FaceIds/q:Id">
@@ -247,6 +273,41 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- Breadth first from one face of $shell: $layer the faces first
+       reached in the last step, $before those of the step before; the
+       faces of the next layer are the neighbours of $layer in the shell
+       that are in neither, since a neighbour of a layer lies in the layer
+       before, itself or the next. Prints the number of faces reached, or
+       nothing past 400 layers (a long strip), which leaves the shell to
+       the pieces. -->
+  <xsl:template name="o:shell-walk">
+    <xsl:param name="shell"/>
+    <xsl:param name="layer"/>
+    <xsl:param name="before"/>
+    <xsl:param name="seen" select="0"/>
+    <xsl:param name="depth" select="1"/>
+    <xsl:variable name="loops" select="key('o:by-id', $layer/q:LoopIds/q:Id)"/>
+    <xsl:variable name="uses"
+        select="key('o:ref', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                             | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)/../../../.."/>
+    <xsl:variable name="next"
+        select="key('o:ref', $uses/@id)/parent::q:LoopIds/parent::*
+                [count(. | $layer) != count($layer)][count(. | $before) != count($before)]
+                [key('o:idref', concat('Shell/FaceIds|', @id))/../parent::*[count(. | $shell) = 1]]"/>
+    <xsl:choose>
+      <xsl:when test="not($next)"><xsl:value-of select="$seen + count($layer)"/></xsl:when>
+      <xsl:when test="$depth &lt; 400">
+        <xsl:call-template name="o:shell-walk">
+          <xsl:with-param name="shell" select="$shell"/>
+          <xsl:with-param name="layer" select="$next"/>
+          <xsl:with-param name="before" select="$layer"/>
+          <xsl:with-param name="seen" select="$seen + count($layer)"/>
+          <xsl:with-param name="depth" select="$depth + 1"/>
+        </xsl:call-template>
+      </xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- Groups (@s) whose rows (o:t, root @p, face @f) hold more than one
        root: one o:x row per group, g the group, n the number of roots, a
        the face of a row of the smallest root and b of the second. Sorted by
@@ -292,10 +353,12 @@
        looked at.) -->
   <xsl:template name="o:vertex-fans">
     <xsl:variable name="candidates">
-      <xsl:for-each select="$o:topology/q:VertexSet/q:Vertex">
+      <xsl:for-each select="$o:topology/q:VertexSet/q:Vertex
+                            [(key('o:idref', concat('Edge/VertexBeg|', @id))
+                              | key('o:idref', concat('Edge/VertexEnd|', @id)))[4]]">
         <xsl:variable name="ends" select="key('o:idref', concat('Edge/VertexBeg|', string(@id)))
                                           | key('o:idref', concat('Edge/VertexEnd|', string(@id)))"/>
-        <xsl:if test="$ends[4]">
+        <xsl:if test="$ends">
           <xsl:variable name="v" select="string(@id)"/>
           <xsl:for-each select="$ends/../..">
             <xsl:variable name="e" select="string(@id)"/>
