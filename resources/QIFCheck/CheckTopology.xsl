@@ -190,8 +190,10 @@
     <xsl:variable name="shells" select="$o:topology/q:ShellSet/q:Shell[q:FaceIds/q:Id[2]]
                                         [$walked/o:x/@g = generate-id()]"/>
     <xsl:if test="$shells">
+      <!-- An entry that names no element is X-REF's, not a piece. -->
+      <xsl:variable name="listed" select="$shells/q:FaceIds/q:Id[key('o:by-id', normalize-space(.))]"/>
       <xsl:variable name="rows">
-        <xsl:for-each select="$shells/q:FaceIds/q:Id">
+        <xsl:for-each select="$listed">
           <xsl:variable name="n" select="position()"/>
           <xsl:variable name="s" select="generate-id(../..)"/>
           <xsl:variable name="face" select="normalize-space(.)"/>
@@ -223,10 +225,10 @@
       <xsl:variable name="map" select="exsl:node-set($pieces)"/>
       <!-- Every piece has one root: when the pieces are as many as the
            shells, each shell is whole, and that is the usual case. -->
-      <xsl:if test="count($shells/q:FaceIds/q:Id) - count($map/o:m) &gt; count($shells)">
+      <xsl:if test="count($listed) - count($map/o:m) &gt; count($shells)">
         <!-- Every entry with its shell and its root. -->
         <xsl:variable name="entries">
-          <xsl:for-each select="$shells/q:FaceIds/q:Id">
+          <xsl:for-each select="$listed">
             <xsl:variable name="n" select="string(position())"/>
             <xsl:variable name="s" select="generate-id(../..)"/>
             <xsl:variable name="face" select="normalize-space(.)"/>
