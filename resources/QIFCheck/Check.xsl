@@ -38,6 +38,7 @@
   <xsl:include href="CheckParams.xsl"/>
   <xsl:include href="CheckFormat.xsl"/>
   <xsl:include href="CheckQuality.xsl"/>
+  <xsl:include href="CheckTopology.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
   <xsl:include href="CheckLinked.xsl"/>
 
@@ -62,6 +63,7 @@
     <o:section>
       <xsl:if test="o:section-on('CheckQuality')">
         <xsl:call-template name="o:check-quality"/>
+        <xsl:call-template name="o:check-topology"/>
       </xsl:if>
     </o:section>
     <o:section>

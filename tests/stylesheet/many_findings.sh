@@ -13,6 +13,10 @@
 #   findings of two sections come from two long lists.
 # KIND "duplicates": N + 1 equal segments, each but the first an exact
 #   duplicate of the first (quality): one run of N copies.
+# KIND "vertices": N vertices, each the one vertex of two closed edges
+#   that bound one face each: two fans round every vertex (quality).
+# KIND "shells": N shells of two faces without loops each: every shell in
+#   two pieces (quality).
 set -eu
 if [ $# -ne 4 ]; then
   echo "usage: $0 XSLTPROC CHECK_XSL N KIND" >&2
@@ -60,6 +64,37 @@ case $kind in
     last="/QIFDocument/Product/GeometrySet/Curve13Set/Segment13[$((n + 1))]{$((n + 1))}"
     expected=$n
     first_line=5
+    ;;
+  vertices)
+    # Vertex i has id i; its edges N+2i-1 and N+2i, their loops 3N+..,
+    # their faces 5N+.. .
+    {
+      printf '%s\n<Product><TopologySet><VertexSet n="%d">\n' "$head" "$n"
+      seq 1 "$n" | awk '{ print "<Vertex id=\"" $1 "\"/>" }'
+      printf '</VertexSet><EdgeSet n="%d">\n' "$((2 * n))"
+      seq 1 "$n" | awk -v n="$n" '{ for (k = 1; k >= 0; k--) print "<Edge id=\"" n + 2 * $1 - k "\"><VertexBeg><Id>" $1 "</Id></VertexBeg><VertexEnd><Id>" $1 "</Id></VertexEnd></Edge>" }'
+      printf '</EdgeSet><LoopSet n="%d">\n' "$((2 * n))"
+      seq 1 "$((2 * n))" | awk -v n="$n" '{ print "<Loop id=\"" 3 * n + $1 "\"><CoEdges n=\"1\"><CoEdge><EdgeOriented><Id>" n + $1 "</Id></EdgeOriented></CoEdge></CoEdges></Loop>" }'
+      printf '</LoopSet><FaceSet n="%d">\n' "$((2 * n))"
+      seq 1 "$((2 * n))" | awk -v n="$n" '{ print "<Face id=\"" 5 * n + $1 "\"><LoopIds n=\"1\"><Id>" 3 * n + $1 "</Id></LoopIds></Face>" }'
+      printf '</FaceSet></TopologySet></Product>\n</QIFDocument>\n'
+    } >"$doc"
+    section="CheckQuality X-VX-NM"
+    last="/QIFDocument/Product/TopologySet/VertexSet/Vertex[$n]{$n}"
+    expected=$n
+    ;;
+  shells)
+    # Shell i has id i and lists faces N+2i-1 and N+2i.
+    {
+      printf '%s\n<Product><TopologySet><ShellSet n="%d">\n' "$head" "$n"
+      seq 1 "$n" | awk -v n="$n" '{ print "<Shell id=\"" $1 "\"><FaceIds n=\"2\"><Id>" n + 2 * $1 - 1 "</Id><Id>" n + 2 * $1 "</Id></FaceIds></Shell>" }'
+      printf '</ShellSet><FaceSet n="%d">\n' "$((2 * n))"
+      seq 1 "$((2 * n))" | awk -v n="$n" '{ print "<Face id=\"" n + $1 "\"/>" }'
+      printf '</FaceSet></TopologySet></Product>\n</QIFDocument>\n'
+    } >"$doc"
+    section="CheckQuality X-SH-DC"
+    last="/QIFDocument/Product/TopologySet/ShellSet/Shell[$n]{$n}"
+    expected=$n
     ;;
   *) echo "unknown kind: $kind" >&2; exit 2 ;;
 esac
