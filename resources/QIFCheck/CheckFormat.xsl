@@ -265,7 +265,7 @@
       <xsl:call-template name="o:compare-count">
         <xsl:with-param name="per" select="number($per)"/>
         <xsl:with-param name="values"
-            select="string-length($t) - string-length(translate($t, ' ', '')) + 1 - ($t = '')"/>
+            select="string-length($t) - string-length(str:replace($t, ' ', '')) + 1 - ($t = '')"/>
         <xsl:with-param name="check" select="string($check)"/>
       </xsl:call-template>
     </xsl:if>
@@ -768,10 +768,10 @@
     <xsl:param name="size"/>
     <xsl:param name="label" select="''"/>
     <!-- Inline: a function call per vector costs more than the test. -->
-    <xsl:variable name="n" select="string-length($text) - string-length(translate($text, ' ', '')) + 1 - ($text = '')"/>
+    <xsl:variable name="n" select="string-length($text) - string-length(str:replace($text, ' ', '')) + 1 - ($text = '')"/>
     <xsl:variable name="rest" select="substring-after($text, ' ')"/>
-    <xsl:variable name="x" select="number(translate(substring-before(concat($text, ' '), ' '), '+', ''))"/>
-    <xsl:variable name="y" select="number(translate(substring-before(concat($rest, ' '), ' '), '+', ''))"/>
+    <xsl:variable name="x" select="number(str:replace(substring-before(concat($text, ' '), ' '), '+', ''))"/>
+    <xsl:variable name="y" select="number(str:replace(substring-before(concat($rest, ' '), ' '), '+', ''))"/>
     <xsl:variable name="z">
       <xsl:choose>
         <xsl:when test="$size = 3">
@@ -846,8 +846,8 @@
        them to differ). -->
   <xsl:template match="@*" mode="o:domain">
     <xsl:variable name="t" select="concat(normalize-space(.), ' ')"/>
-    <xsl:variable name="a" select="number(translate(substring-before($t, ' '), '+', ''))"/>
-    <xsl:variable name="b" select="number(translate(substring-before(substring-after($t, ' '), ' '), '+', ''))"/>
+    <xsl:variable name="a" select="number(str:replace(substring-before($t, ' '), '+', ''))"/>
+    <xsl:variable name="b" select="number(str:replace(substring-before(substring-after($t, ' '), ' '), '+', ''))"/>
     <xsl:if test="$a = $b">
       <xsl:variable name="text"
           select="concat('Degenerate parameter range: id=', ../../@id, ', ', local-name(),

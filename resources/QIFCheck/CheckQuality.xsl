@@ -266,7 +266,7 @@
           <xsl:choose>
             <xsl:when test="o:count-values(q:Knots) - 1 &lt;= $o:max-segments">0</xsl:when>
             <xsl:otherwise>
-              <xsl:variable name="t" select="str:tokenize(translate(normalize-space(q:Knots), '+', ''), ' ')"/>
+              <xsl:variable name="t" select="str:tokenize(str:replace(normalize-space(q:Knots), '+', ''), ' ')"/>
               <xsl:value-of select="count($t[not(number(.) = number(preceding-sibling::*[1]))]) - 1"/>
             </xsl:otherwise>
           </xsl:choose>
@@ -647,7 +647,7 @@
     <xsl:param name="orders"/>
     <xsl:choose>
       <xsl:when test="$knots">
-        <xsl:variable name="t" select="str:tokenize(translate(normalize-space($knots), '+', ''), ' ')"/>
+        <xsl:variable name="t" select="str:tokenize(str:replace(normalize-space($knots), '+', ''), ' ')"/>
         <xsl:value-of select="count($t[not(number(.) = number(preceding-sibling::*[1]))]) - 1"/>
       </xsl:when>
       <xsl:otherwise><xsl:value-of select="o:count-values($orders)"/></xsl:otherwise>
@@ -737,8 +737,8 @@
        than the arithmetic. -->
   <xsl:template match="q:Segment13Core" mode="o:tiny-curve">
     <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
-    <xsl:variable name="a" select="concat(normalize-space(translate(q:StartPoint, '+', '')), ' ')"/>
-    <xsl:variable name="b" select="concat(normalize-space(translate(q:EndPoint, '+', '')), ' ')"/>
+    <xsl:variable name="a" select="concat(normalize-space(str:replace(q:StartPoint, '+', '')), ' ')"/>
+    <xsl:variable name="b" select="concat(normalize-space(str:replace(q:EndPoint, '+', '')), ' ')"/>
     <xsl:variable name="a2" select="substring-after($a, ' ')"/>
     <xsl:variable name="b2" select="substring-after($b, ' ')"/>
     <xsl:variable name="dx" select="substring-before($a, ' ') - substring-before($b, ' ')"/>
@@ -755,9 +755,9 @@
 
   <xsl:template match="q:ArcCircular13Core" mode="o:tiny-curve">
     <xsl:variable name="limit" select="$o:tiny-length div $o:mm-per-unit"/>
-    <xsl:variable name="d" select="concat(normalize-space(translate(@domain, '+', '')), ' ')"/>
+    <xsl:variable name="d" select="concat(normalize-space(str:replace(@domain, '+', '')), ' ')"/>
     <xsl:variable name="angle" select="substring-before(substring-after($d, ' '), ' ') - substring-before($d, ' ')"/>
-    <xsl:variable name="r" select="number(translate(normalize-space(q:Radius), '+', ''))"/>
+    <xsl:variable name="r" select="number(str:replace(normalize-space(q:Radius), '+', ''))"/>
     <xsl:variable name="square" select="$r * $r * $angle * $angle"/>
     <xsl:if test="$square &lt; $limit * $limit">
       <xsl:call-template name="o:tiny-curve-finding">
@@ -1050,8 +1050,8 @@
        first vertex outside, and how many are. -->
   <xsl:template match="q:Body" mode="o:validation-box">
     <xsl:variable name="tolerance" select="$o:box-tolerance div $o:mm-per-unit"/>
-    <xsl:variable name="min" select="concat(normalize-space(translate(q:Validation/q:Box/q:PointMin, '+', '')), ' ')"/>
-    <xsl:variable name="max" select="concat(normalize-space(translate(q:Validation/q:Box/q:PointMax, '+', '')), ' ')"/>
+    <xsl:variable name="min" select="concat(normalize-space(str:replace(q:Validation/q:Box/q:PointMin, '+', '')), ' ')"/>
+    <xsl:variable name="max" select="concat(normalize-space(str:replace(q:Validation/q:Box/q:PointMax, '+', '')), ' ')"/>
     <xsl:variable name="x0" select="number(substring-before($min, ' '))"/>
     <xsl:variable name="y0" select="number(substring-before(substring-after($min, ' '), ' '))"/>
     <xsl:variable name="z0" select="number(substring-before(substring-after(substring-after($min, ' '), ' '), ' '))"/>
@@ -1068,7 +1068,7 @@
     <xsl:variable name="outside">
       <xsl:for-each select="$vertices">
         <xsl:variable name="t" select="$tolerance + sum(@tolerance[number(.) &gt;= 0])"/>
-        <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+        <xsl:variable name="p" select="concat(normalize-space(str:replace(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
         <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
         <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
         <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>

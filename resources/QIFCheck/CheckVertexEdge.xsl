@@ -68,9 +68,9 @@
               <xsl:if test="$v != ' ' and $v != $a and $v != $b">
                 <!-- Read only for a vertex that the text does not pass, as
                      number() reads them: without plus signs. -->
-                <xsl:variable name="p" select="translate($v, '+', '')"/>
-                <xsl:variable name="sa" select="translate($a, '+', '')"/>
-                <xsl:variable name="sb" select="translate($b, '+', '')"/>
+                <xsl:variable name="p" select="str:replace($v, '+', '')"/>
+                <xsl:variable name="sa" select="str:replace($a, '+', '')"/>
+                <xsl:variable name="sb" select="str:replace($b, '+', '')"/>
                 <xsl:variable name="ax" select="number(substring-before($sa, ' '))"/>
                 <xsl:variable name="ay" select="number(substring-before(substring-after($sa, ' '), ' '))"/>
                 <xsl:variable name="az" select="number(substring-before(substring-after(substring-after($sa, ' '), ' '), ' '))"/>
@@ -110,11 +110,11 @@
                  is on the circle at that angle, sqrt(h^2 + (|(x, y)| -
                  Radius)^2) away; outside it, the nearer end of the arc,
                  (Radius cos a, Radius sin a) in the same frame. -->
-            <xsl:variable name="r" select="number(translate(normalize-space(q:Radius), '+', ''))"/>
-            <xsl:variable name="c" select="concat(normalize-space(translate(q:Center, '+', '')), ' ')"/>
-            <xsl:variable name="u" select="concat(normalize-space(translate(q:DirBeg, '+', '')), ' ')"/>
-            <xsl:variable name="n" select="concat(normalize-space(translate(q:Normal, '+', '')), ' ')"/>
-            <xsl:variable name="d" select="concat(normalize-space(translate(@domain, '+', '')), ' ')"/>
+            <xsl:variable name="r" select="number(str:replace(normalize-space(q:Radius), '+', ''))"/>
+            <xsl:variable name="c" select="concat(normalize-space(str:replace(q:Center, '+', '')), ' ')"/>
+            <xsl:variable name="u" select="concat(normalize-space(str:replace(q:DirBeg, '+', '')), ' ')"/>
+            <xsl:variable name="n" select="concat(normalize-space(str:replace(q:Normal, '+', '')), ' ')"/>
+            <xsl:variable name="d" select="concat(normalize-space(str:replace(@domain, '+', '')), ' ')"/>
             <xsl:variable name="cx" select="number(substring-before($c, ' '))"/>
             <xsl:variable name="cy" select="number(substring-before(substring-after($c, ' '), ' '))"/>
             <xsl:variable name="cz" select="number(substring-before(substring-after(substring-after($c, ' '), ' '), ' '))"/>
@@ -127,7 +127,7 @@
             <xsl:variable name="start" select="number(substring-before($d, ' '))"/>
             <xsl:variable name="span" select="number(substring-before(substring-after($d, ' '), ' ')) - $start"/>
             <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex]">
-              <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+              <xsl:variable name="p" select="concat(normalize-space(str:replace(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
               <xsl:if test="$p != ' '">
                 <xsl:variable name="wx" select="number(substring-before($p, ' ')) - $cx"/>
                 <xsl:variable name="wy" select="number(substring-before(substring-after($p, ' '), ' ')) - $cy"/>
@@ -169,10 +169,10 @@
 
           <xsl:when test="self::q:Polyline13Core">
             <!-- The nearest of the pieces, each measured as a segment. -->
-            <xsl:variable name="tokens" select="str:tokenize(translate(normalize-space(q:Points), '+', ''), ' ')"/>
+            <xsl:variable name="tokens" select="str:tokenize(str:replace(normalize-space(q:Points), '+', ''), ' ')"/>
             <xsl:variable name="pieces" select="$tokens[count($tokens) mod 3 = 0][position() mod 3 = 1][following-sibling::*[5]]"/>
             <xsl:for-each select="key('o:by-id', $edge/q:VertexBeg/q:Id | $edge/q:VertexEnd/q:Id)[self::q:Vertex][$pieces]">
-              <xsl:variable name="p" select="concat(normalize-space(translate(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
+              <xsl:variable name="p" select="concat(normalize-space(str:replace(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ, '+', '')), ' ')"/>
               <xsl:if test="$p != ' '">
                 <xsl:variable name="qx" select="number(substring-before($p, ' '))"/>
                 <xsl:variable name="qy" select="number(substring-before(substring-after($p, ' '), ' '))"/>
@@ -232,15 +232,15 @@
               <xsl:variable name="v" select="normalize-space(key('o:by-id', normalize-space(q:Point/q:Id))/q:XYZ)"/>
               <xsl:if test="$v != '' and not(starts-with($s, concat($v, ' ')))
                             and normalize-space(substring-after(concat(' ', $s, ' #'), concat(' ', $v))) != '#'">
-                <xsl:variable name="p" select="concat(translate($v, '+', ''), ' ')"/>
-                <xsl:variable name="head" select="normalize-space(translate(substring($s, 1, 100), '+', ''))"/>
+                <xsl:variable name="p" select="concat(str:replace($v, '+', ''), ' ')"/>
+                <xsl:variable name="head" select="normalize-space(str:replace(substring($s, 1, 100), '+', ''))"/>
                 <xsl:variable name="t"
                     select="$o:vertex-tolerance div $o:mm-per-unit + sum($edge/@tolerance[number(.) &gt;= 0]) + sum(@tolerance[number(.) &gt;= 0])"/>
                 <xsl:variable name="x" select="number(substring-before($p, ' '))"/>
                 <xsl:variable name="y" select="number(substring-before(substring-after($p, ' '), ' '))"/>
                 <xsl:variable name="z" select="number(substring-before(substring-after(substring-after($p, ' '), ' '), ' '))"/>
                 <xsl:variable name="long" select="string-length($s) &gt; 100"/>
-                <xsl:variable name="tail" select="normalize-space(translate(substring($s, string-length($s) - 99), '+', ''))"/>
+                <xsl:variable name="tail" select="normalize-space(str:replace(substring($s, string-length($s) - 99), '+', ''))"/>
                 <xsl:variable name="a" select="concat($head, ' ')"/>
                 <xsl:variable name="more" select="not($long) or substring-after(substring-after(substring-after($a, ' '), ' '), ' ') != ''"/>
                 <!-- NaN (no pass) where the head may have cut the point: 0 div 0. -->
@@ -254,10 +254,10 @@
                 <xsl:variable name="bz" select="number($last)"/>
                 <xsl:if test="not(($x - $ax) * ($x - $ax) + ($y - $ay) * ($y - $ay) + ($z - $az) * ($z - $az) &lt;= $t * $t
                                   or ($x - $bx) * ($x - $bx) + ($y - $by) * ($y - $by) + ($z - $bz) * ($z - $bz) &lt;= $t * $t)
-                              and not($curve/*[1]/q:Weights[not(math:min(str:tokenize(translate(normalize-space(.), '+', ''), ' ')) &gt; 0)])">
+                              and not($curve/*[1]/q:Weights[not(math:min(str:tokenize(str:replace(normalize-space(.), '+', ''), ' ')) &gt; 0)])">
                   <!-- How far the vertex lies outside the box along each
                        axis: below its least value or above its greatest. -->
-                  <xsl:variable name="numbers" select="str:tokenize(normalize-space(translate($s, '+', '')), ' ')"/>
+                  <xsl:variable name="numbers" select="str:tokenize(normalize-space(str:replace($s, '+', '')), ' ')"/>
                   <xsl:variable name="cps" select="$numbers[count($numbers) mod 3 = 0]"/>
                   <xsl:variable name="xs" select="$cps[position() mod 3 = 1]"/>
                   <xsl:variable name="ys" select="$cps[position() mod 3 = 2]"/>
