@@ -604,11 +604,16 @@
              vertex twice has no area and no normal. Numbers are compared,
              so 1 and 01 are the same vertex. -->
         <xsl:variable name="t" select="str:tokenize(normalize-space(q:Triangles), ' ')"/>
+        <!-- An index may carry a plus sign (xs:int), which number() does
+             not read: the sign is dropped first. -->
         <xsl:variable name="flat"
             select="$t[position() mod 3 = 1]
-                      [number(.) = number(following-sibling::*[1])
-                       or number(.) = number(following-sibling::*[2])
-                       or number(following-sibling::*[1]) = number(following-sibling::*[2])][1]"/>
+                      [number(substring(., 1 + starts-with(., '+')))
+                         = number(substring(following-sibling::*[1], 1 + starts-with(following-sibling::*[1], '+')))
+                       or number(substring(., 1 + starts-with(., '+')))
+                         = number(substring(following-sibling::*[2], 1 + starts-with(following-sibling::*[2], '+')))
+                       or number(substring(following-sibling::*[1], 1 + starts-with(following-sibling::*[1], '+')))
+                         = number(substring(following-sibling::*[2], 1 + starts-with(following-sibling::*[2], '+')))][1]"/>
         <xsl:if test="$flat">
           <xsl:variable name="k" select="count($flat/preceding-sibling::*) div 3"/>
           <xsl:for-each select="q:Triangles">
@@ -633,8 +638,11 @@
     <xsl:param name="what"/>
     <xsl:if test="$list and $high = $high">
       <xsl:variable name="t" select="str:tokenize(normalize-space($list), ' ')"/>
-      <xsl:variable name="bad" select="$t[not(number(.) &gt;= $low and number(.) &lt;= $high
-                                              and number(.) = floor(number(.)))][1]"/>
+      <!-- The sign of "+1" (valid xs:int) is dropped: number() reads no plus. -->
+      <xsl:variable name="bad" select="$t[not(number(substring(., 1 + starts-with(., '+'))) &gt;= $low
+                                              and number(substring(., 1 + starts-with(., '+'))) &lt;= $high
+                                              and number(substring(., 1 + starts-with(., '+')))
+                                                  = floor(number(substring(., 1 + starts-with(., '+')))))][1]"/>
       <xsl:if test="$bad">
         <xsl:for-each select="$list">
           <xsl:call-template name="o:error">
