@@ -219,13 +219,12 @@
     </xsl:choose>
   </func:function>
 
-  <!-- xs:boolean: true or 1 (check_pmi writes hidden="1"); a missing
-       attribute is false, the schema's default for every flag read here. -->
-  <func:function name="o:true">
-    <xsl:param name="s"/>
-    <xsl:variable name="t" select="normalize-space($s)"/>
-    <func:result select="$t = 'true' or $t = '1'"/>
-  </func:function>
+  <!-- A flag (xs:boolean) is read where it is used, as
+         (normalize-space(@flag) = 'true' or normalize-space(@flag) = '1')
+       (check_pmi writes hidden="1"; a missing attribute is false, the
+       schema's default for every flag read here), not through a function:
+       a func:function call costs some 30,000 instructions in libxslt, and
+       the flags of every edge, face and shell are read several times. -->
 
   <!-- xs:double as QIF writes it. libxml2's number() reads exponents but
      not the leading plus sign that xs:double allows. -->

@@ -112,7 +112,7 @@
       <xsl:apply-templates select="$o:topology/q:LoopSet/*" mode="o:loop-chain"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-SH-OP ')">
-      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:shell-open"/>
+      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[(normalize-space(@closed) = 'true' or normalize-space(@closed) = '1')]" mode="o:shell-open"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-PA-MS ')">
       <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:part-solids"/>
@@ -149,7 +149,7 @@
       <xsl:apply-templates mode="o:validation-box" select="$o:topology/q:BodySet/q:Body[q:Validation/q:Box]"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-SH-EP ')">
-      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[o:true(@closed)]" mode="o:euler"/>
+      <xsl:apply-templates select="$o:topology/q:ShellSet/q:Shell[(normalize-space(@closed) = 'true' or normalize-space(@closed) = '1')]" mode="o:euler"/>
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-PA-AU ')">
       <xsl:apply-templates select="$o:product/q:PartSet/q:Part" mode="o:auxiliary"/>
@@ -212,8 +212,8 @@
       <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
         <xsl:variable name="shell" select="."/>
         <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
-        <xsl:if test="not($bodies[o:true(@hidden)])
-                      and (o:true(@closed) or $bodies[normalize-space(@form) = 'SOLID'])">
+        <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
+                      and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])">
           <xsl:for-each select="$edge">
             <xsl:call-template name="o:error">
               <xsl:with-param name="check" select="'X-SH-FR'"/>
@@ -496,22 +496,22 @@
        naming every face it conflicts with (a pair thus shows on both). -->
   <xsl:template match="*" mode="o:face-orientation">
     <xsl:variable name="face" select="."/>
-    <xsl:variable name="turned" select="o:true(@turned)"/>
+    <xsl:variable name="turned" select="(normalize-space(@turned) = 'true' or normalize-space(@turned) = '1')"/>
     <xsl:variable name="conflicts">
       <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)">
         <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
           <xsl:variable name="me" select="."/>
-          <xsl:variable name="dir" select="o:true(q:EdgeOriented/@turned)"/>
+          <xsl:variable name="dir" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
           <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))/../..">
             <xsl:if test="count(. | $me) = 2">
-              <xsl:variable name="other" select="o:true(q:EdgeOriented/@turned)"/>
+              <xsl:variable name="other" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
               <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(../../@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(../../@id))))/../..">
                 <xsl:choose>
                   <xsl:when test="count(. | $face) = 1">
                     <xsl:if test="$other = $dir"><o:x><xsl:value-of select="@id"/></o:x></xsl:if>
                   </xsl:when>
-                  <xsl:when test="($dir != $other and $turned = o:true(@turned))
-                                  or ($dir = $other and $turned != o:true(@turned))"/>
+                  <xsl:when test="($dir != $other and $turned = (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))
+                                  or ($dir = $other and $turned != (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))"/>
                   <xsl:otherwise><o:x><xsl:value-of select="@id"/></o:x></xsl:otherwise>
                 </xsl:choose>
               </xsl:for-each>
@@ -546,7 +546,7 @@
     <xsl:variable name="b" select="normalize-space($edge/q:VertexBeg/q:Id)"/>
     <xsl:variable name="e" select="normalize-space($edge/q:VertexEnd/q:Id)"/>
     <xsl:choose>
-      <xsl:when test="o:true($coedge/q:EdgeOriented/@turned)"><func:result select="concat($e, ' ', $b)"/></xsl:when>
+      <xsl:when test="(normalize-space($coedge/q:EdgeOriented/@turned) = 'true' or normalize-space($coedge/q:EdgeOriented/@turned) = '1')"><func:result select="concat($e, ' ', $b)"/></xsl:when>
       <xsl:otherwise><func:result select="concat($b, ' ', $e)"/></xsl:otherwise>
     </xsl:choose>
   </func:function>
@@ -602,7 +602,7 @@
   <xsl:template match="q:Part" mode="o:part-solids">
     <xsl:variable name="solids"
         select="key('o:by-id', q:BodyIds/q:Id | q:FoldersPart//q:BodyIds/q:Id)
-                [self::q:Body][normalize-space(@form) = 'SOLID'][not(o:true(@hidden))]"/>
+                [self::q:Body][normalize-space(@form) = 'SOLID'][not((normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1'))]"/>
     <xsl:if test="count($solids) &gt; 1">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-PA-MS'"/>
@@ -815,8 +815,8 @@
     <xsl:variable name="gaps">
       <xsl:for-each select="q:SubCurves/q:SubCurve[following-sibling::q:SubCurve]">
         <xsl:variable name="next" select="following-sibling::q:SubCurve[1]"/>
-        <xsl:variable name="a" select="o:curve-end(*[1], not(o:true(@turned)))"/>
-        <xsl:variable name="b" select="o:curve-end($next/*[1], o:true($next/@turned))"/>
+        <xsl:variable name="a" select="o:curve-end(*[1], not((normalize-space(@turned) = 'true' or normalize-space(@turned) = '1')))"/>
+        <xsl:variable name="b" select="o:curve-end($next/*[1], (normalize-space($next/@turned) = 'true' or normalize-space($next/@turned) = '1'))"/>
         <xsl:if test="$a != '' and $b != ''">
           <xsl:variable name="d2" select="o:distance2($a, $b)"/>
           <xsl:if test="$d2 &gt; $limit * $limit or not($d2 = $d2)">
@@ -1125,9 +1125,9 @@
   <xsl:template match="q:Part" mode="o:auxiliary">
     <xsl:variable name="bodies"
         select="key('o:by-id', q:BodyIds/q:Id | q:FoldersPart//q:BodyIds/q:Id)[self::q:Body]"/>
-    <xsl:variable name="hb" select="count($bodies[o:true(@hidden)])"/>
-    <xsl:variable name="hf" select="count(key('o:by-id', $bodies/q:FaceIds/q:Id)[o:true(@hidden)])"/>
-    <xsl:variable name="he" select="count(key('o:by-id', $bodies/q:EdgeIds/q:Id)[o:true(@hidden)])"/>
+    <xsl:variable name="hb" select="count($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])"/>
+    <xsl:variable name="hf" select="count(key('o:by-id', $bodies/q:FaceIds/q:Id)[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])"/>
+    <xsl:variable name="he" select="count(key('o:by-id', $bodies/q:EdgeIds/q:Id)[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])"/>
     <xsl:if test="$hb + $hf + $he &gt; 0">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-PA-AU'"/>

@@ -294,7 +294,7 @@
        one: not INNER, and no later loop OUTER; without it no loop is
        OUTER. -->
   <xsl:template match="*" mode="o:loop-roles">
-    <xsl:variable name="has-outer" select="not(@hasOuter) or o:true(@hasOuter)"/>
+    <xsl:variable name="has-outer" select="not(@hasOuter) or (normalize-space(@hasOuter) = 'true' or normalize-space(@hasOuter) = '1')"/>
     <xsl:variable name="first" select="key('o:by-id', normalize-space(q:LoopIds/q:Id[1]))"/>
     <xsl:variable name="later-outer"
         select="key('o:by-id', q:LoopIds/q:Id[position() &gt; 1])[normalize-space(@form) = 'OUTER']"/>

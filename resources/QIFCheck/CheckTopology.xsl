@@ -148,8 +148,8 @@
         <xsl:variable name="face" select="."/>
         <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
           <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
-          <xsl:if test="not($bodies[o:true(@hidden)])
-                        and (o:true(@closed) or $bodies[normalize-space(@form) = 'SOLID'])">
+          <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
+                        and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])">
             <o:x><xsl:value-of select="generate-id($face)"/></o:x>
           </xsl:if>
         </xsl:for-each>
