@@ -58,8 +58,9 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' F9 ') or contains($o:active, ' F10 ')">
       <!-- The name test is written out here: a function call per leaf
-           element costs more than the whole test. -->
-      <xsl:apply-templates mode="o:unit" select="$o:leaves
+           element costs more than the whole test. The Id elements, half of
+           the leaves, are let through first by a plain name test. -->
+      <xsl:apply-templates mode="o:unit" select="$o:leaves[not(self::q:Id)]
           [contains($o:unit-vector-names, concat(' ', local-name(), ' '))]"/>
       <xsl:apply-templates mode="o:unit-array" select="$o:geometry/q:SurfaceMeshSet/*/q:MeshTriangleCore/q:Normals
           | //q:PointCloud/q:Normals | //q:ValidationPoints/q:Directions"/>

@@ -41,12 +41,18 @@
            holding text only. Names ending in QPId hold UUIDs, EmployeeId and
            EntityId free tokens; the First/Second... elements are references
            by their schema type although their names do not say so. -->
+      <!-- The cheap tests first: Id itself is half of all leaves, and a
+           name without "Id" or an F or S at its start is no reference;
+           each local-name() call costs about as much as a key look-up. -->
       <xsl:apply-templates mode="o:reference" select="$o:leaves[
-          (substring(local-name(), string-length(local-name()) - 1) = 'Id'
-           and substring(local-name(), string-length(local-name()) - 3) != 'QPId'
-           and local-name() != 'EmployeeId' and local-name() != 'EntityId')
-          or self::q:FirstFeature or self::q:SecondFeature or self::q:FirstFeatureZone
-          or self::q:SecondFeatureZone or self::q:FirstFeatureLocation]"/>
+          self::q:Id
+          or (contains(local-name(), 'Id')
+              and substring(local-name(), string-length(local-name()) - 1) = 'Id'
+              and substring(local-name(), string-length(local-name()) - 3) != 'QPId'
+              and local-name() != 'EmployeeId' and local-name() != 'EntityId')
+          or ((starts-with(local-name(), 'F') or starts-with(local-name(), 'S'))
+              and (self::q:FirstFeature or self::q:SecondFeature or self::q:FirstFeatureZone
+                   or self::q:SecondFeatureZone or self::q:FirstFeatureLocation))]"/>
       <!-- A text list of local ids; the XIds beside an Id are in the
            external document, and a binary Ids array is not readable here. -->
       <xsl:apply-templates mode="o:reference-list" select="$o:leaves[self::q:Ids][not(@sizeElement)]"/>
