@@ -6,6 +6,11 @@
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/util/regx/RangeToken.hpp>
+#include <xercesc/util/regx/RegularExpression.hpp>
+#include <xercesc/util/regx/Token.hpp>
+#include <xercesc/validators/datatype/DatatypeValidator.hpp>
+#include <xercesc/validators/datatype/DatatypeValidatorFactory.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 #include <xercesc/validators/schema/ComplexTypeInfo.hpp>
 #include <xercesc/validators/schema/SchemaElementDecl.hpp>
@@ -46,6 +51,54 @@ CompiledSchemaFiles CompileSchemaSet(const std::string& qifDir, QIFErrorHandler&
     return compiled;
 }
 
+namespace {
+
+// A pattern facet's character classes get their lookup maps on their first
+// match, and two threads matching at once both build one: one of them then
+// tests a half-built map (a valid QPId "does not match regular expression
+// facet") or trips Xerces' own check. The token tree that holds the classes
+// is a protected member; a pointer to it formed in a derived class is the
+// language's way to read it without changing the library.
+class PatternTokens : public RegularExpression {
+public:
+    static Token* Tree(const RegularExpression& regex) { return regex.*(&PatternTokens::fTokenTree); }
+    static RangeToken* FirstCharacters(const RegularExpression& regex)
+    {
+        return regex.*(&PatternTokens::fFirstChar);
+    }
+};
+
+// A validator's compiled pattern is protected as well.
+class ValidatorPattern : public DatatypeValidator {
+public:
+    static RegularExpression* Of(const DatatypeValidator& validator)
+    {
+        return (validator.*(&ValidatorPattern::getRegex))();
+    }
+};
+
+void BuildRangeMaps(Token* token, unsigned depth)
+{
+    // Patterns nest a few levels; the bound only keeps a damaged tree from
+    // recursing without end.
+    if (!token || depth > 256) return;
+    const Token::tokType type = token->getTokenType();
+    if (type == Token::T_RANGE || type == Token::T_NRANGE) static_cast<RangeToken*>(token)->createMap();
+    for (XMLSize_t i = 0; i < token->size(); ++i) BuildRangeMaps(token->getChild(i), depth + 1);
+}
+
+void BuildPatternMaps(DatatypeValidator* validator)
+{
+    for (; validator; validator = validator->getBaseValidator()) {
+        if (RegularExpression* regex = ValidatorPattern::Of(*validator)) {
+            BuildRangeMaps(PatternTokens::Tree(*regex), 0);
+            if (RangeToken* first = PatternTokens::FirstCharacters(*regex)) first->createMap();
+        }
+    }
+}
+
+}  // namespace
+
 void BuildOnFirstUseParts(XMLGrammarPool& pool)
 {
     auto build = [](ComplexTypeInfo* type) {
@@ -65,6 +118,20 @@ void BuildOnFirstUseParts(XMLGrammarPool& pool)
         if (RefHashTableOf<ComplexTypeInfo>* types = schema.getComplexTypeRegistry()) {
             RefHashTableOfEnumerator<ComplexTypeInfo> named(types, false, pool.getMemoryManager());
             while (named.hasMoreElements()) build(&named.nextElement());
+        }
+        // Every simple type, named or anonymous, is in the grammar's
+        // registry; a union's or list's members are types of their own.
+        // The built-in types (a language's pattern) are shared by every set
+        // of the process.
+        if (RefHashTableOf<DatatypeValidator>* builtIn = DatatypeValidatorFactory::getBuiltInRegistry()) {
+            RefHashTableOfEnumerator<DatatypeValidator> each(builtIn, false, pool.getMemoryManager());
+            while (each.hasMoreElements()) BuildPatternMaps(&each.nextElement());
+        }
+        if (DatatypeValidatorFactory* datatypes = schema.getDatatypeRegistry()) {
+            if (RefHashTableOf<DatatypeValidator>* simple = datatypes->getUserDefinedRegistry()) {
+                RefHashTableOfEnumerator<DatatypeValidator> each(simple, false, pool.getMemoryManager());
+                while (each.hasMoreElements()) BuildPatternMaps(&each.nextElement());
+            }
         }
     }
 }

@@ -38,8 +38,9 @@ struct CompiledSchemaFiles {
 CompiledSchemaFiles CompileSchemaSet(const std::string& qifDir, QIFErrorHandler& diagnostics);
 
 // Builds what the XML library would otherwise build on a type's first use
-// in a parse (its content model, its attribute list), so that parses in
-// several threads only read the shared set. Compiled and loaded sets have
+// in a parse (its content model, its attribute list, the character maps of
+// its pattern facets), so that parses in several threads only read the
+// shared set. Compiled and loaded sets have
 // nearly all of it already (0.3 ms for the QIF set). Throws what the XML
 // library throws.
 void BuildOnFirstUseParts(xercesc::XMLGrammarPool& pool);
