@@ -82,6 +82,16 @@ std::string Broken(const std::string& sample, const std::string& pattern, const 
                    int count = 0)
 {
     const std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + sample);
+    // "TEXT[^]*": from TEXT to the end. std::regex matches [^]* with one
+    // level of recursion per character, which overflows the stack on a
+    // model's remaining megabyte in an optimized sanitizer build.
+    const std::string toTheEnd = "[^]*";
+    if (pattern.size() > toTheEnd.size() && pattern.compare(pattern.size() - toTheEnd.size(), toTheEnd.size(), toTheEnd) == 0) {
+        std::smatch start;
+        if (!std::regex_search(text, start, std::regex(pattern.substr(0, pattern.size() - toTheEnd.size()))))
+            return text;
+        return text.substr(0, static_cast<std::size_t>(start.position())) + start.format(replacement);
+    }
     if (count == 0) return std::regex_replace(text, std::regex(pattern), replacement);
     std::string out;
     std::regex re(pattern);
