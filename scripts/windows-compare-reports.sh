@@ -44,9 +44,19 @@ compare_one() {
   "$linux/cli/qif-validate" --tools-dir /usr --qif-dir "$linux/resources" \
     "$sample" "$work/$name.linux.xml" > /dev/null 2> "$work/$name.linux.err" && linux_status=0 || linux_status=$?
   if [ -f "$windows/bin/qif-validate.exe" ]; then
-    wine "$windows/bin/qif-validate.exe" --tools-dir "$(z "${tool%/bin/xsltproc.exe}")" \
-      --qif-dir "$(z "$windows/resources")" "$(z "$sample")" "$(z "$work/$name.cli.xml")" \
-      > /dev/null 2> "$work/$name.cli.err" && cli_status=0 || cli_status=$?
+    local attempt
+    for attempt in 1 2; do
+      wine "$windows/bin/qif-validate.exe" --tools-dir "$(z "${tool%/bin/xsltproc.exe}")" \
+        --qif-dir "$(z "$windows/resources")" "$(z "$sample")" "$(z "$work/$name.cli.xml")" \
+        > /dev/null 2> "$work/$name.cli.err" && cli_status=0 || cli_status=$?
+      # Wine's own loader (a Linux program) can fail as it exits under load,
+      # after the Windows program has ended: glibc's "Inconsistency detected
+      # by ld.so: dl-fini.c" and status 127. That is no result of the
+      # program's; the run is made once more, and the line says so.
+      grep -q '^Inconsistency detected by ld.so: dl-fini.c' "$work/$name.cli.err" || break
+      echo "note: Wine's loader failed at exit; $sample run again" >&2
+      rm -f "$work/$name.cli.xml"
+    done
     # The same lines once the Windows paths are the Linux ones.
     # (Through the environment: awk -v would read the backslashes as escapes.)
     tr -d '\r' < "$work/$name.cli.err" | A="$(z "$sample")" B="$sample" C="$(z "$work/$name.cli.xml")" \

@@ -54,4 +54,8 @@ cmake --build "$build" -j"$jobs"
 # For tests without a timeout of their own: a hung Wine fails the run
 # instead of stalling CI (the whole suite takes about 10 s).
 default_test_timeout=900
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout "$default_test_timeout"
+# A test that fails is run once more (and shows in the log as failed,
+# then passed): Wine itself, a Linux program, now and then fails as it
+# exits under load ("Inconsistency detected by ld.so: dl-fini.c"), after
+# the Windows program has ended.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout "$default_test_timeout" --repeat until-pass:2
