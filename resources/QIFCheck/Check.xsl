@@ -81,7 +81,7 @@
     <xsl:variable name="rows">
       <xsl:for-each select="exsl:node-set($o:found)">
         <xsl:call-template name="o:position-rows">
-          <xsl:with-param name="level" select="o:section/o:f[@p]"/>
+          <xsl:with-param name="steps" select="o:section/o:f/o:x/o:b"/>
         </xsl:call-template>
       </xsl:for-each>
     </xsl:variable>

@@ -46,6 +46,9 @@
        vetted file URIs by number (o:d), entries by id (o:e). The names are
        in the o namespace, so the key matches nothing in a QIF document. -->
   <xsl:key name="o:linked" match="/o:*[self::o:t or self::o:d or self::o:e]" use="concat(local-name(), '|', @k)"/>
+  <!-- Back from a row's node id to its entry (one more definition of the
+       key that the duplicate search uses, see CheckQuality.xsl). -->
+  <xsl:key name="o:node" match="/q:QIFDocument/q:ExternalQIFReferences/q:ExternalQIFDocument" use="generate-id()"/>
 
   <!-- One o:e per entry, in document order: k its id, c the status word
        (empty past the end of the list), f the vetted file's URI (ok and

@@ -27,6 +27,13 @@
   <xsl:key name="o:content-start" match="/o:dup[not(@k = preceding-sibling::o:dup[1]/@k)]" use="@k"/>
   <!-- The signatures of those first rows, by the row's node id. -->
   <xsl:key name="o:start-signature" match="/o:start-signature" use="@k"/>
+  <!-- Back from a row's node id to the curve or surface. Matched by
+       absolute paths, which libxslt follows straight down rather than
+       testing every element of the document; two definitions of one key
+       rather than a union, which libxml2 merges by comparing every node
+       of one part with every node of the other. -->
+  <xsl:key name="o:node" match="/q:QIFDocument/q:Product/q:GeometrySet/q:Curve13Set/*" use="generate-id()"/>
+  <xsl:key name="o:node" match="/q:QIFDocument/q:Product/q:GeometrySet/q:SurfaceSet/*" use="generate-id()"/>
 
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
