@@ -292,13 +292,18 @@
 
   <!-- =============================== NURBS ============================== -->
 
-  <!-- Number of control points, from the text list or from the count of a
-       binary one. -->
+  <!-- Number of control points of a NURBS core, from the text list (two
+       values a point in a 2D curve, three in the others) or from the
+       count of a binary one. Counted here rather than through
+       o:count-values and o:values-per-item: each function call costs
+       about as much as counting a list. -->
   <func:function name="o:control-points">
     <xsl:param name="core"/>
     <xsl:choose>
       <xsl:when test="$core/q:CPs">
-        <func:result select="o:count-values($core/q:CPs) div o:values-per-item($core/q:CPs)"/>
+        <xsl:variable name="t" select="normalize-space($core/q:CPs)"/>
+        <func:result select="(string-length($t) - string-length(str:replace($t, ' ', '')) + 1 - ($t = ''))
+                             div (3 - boolean($core/self::q:Nurbs12Core))"/>
       </xsl:when>
       <xsl:otherwise><func:result select="number($core/q:CPsBinary/@count)"/></xsl:otherwise>
     </xsl:choose>
@@ -331,7 +336,9 @@
 
   <xsl:template match="q:Nurbs12Core | q:Nurbs13Core" mode="o:nurbs">
     <xsl:variable name="cp" select="o:control-points(.)"/>
-    <xsl:variable name="kt" select="o:count-values(q:Knots)"/>
+    <xsl:variable name="knots" select="normalize-space(q:Knots)"/>
+    <xsl:variable name="kt"
+        select="string-length($knots) - string-length(str:replace($knots, ' ', '')) + 1 - ($knots = '')"/>
     <xsl:variable name="order" select="number(q:Order)"/>
     <xsl:if test="contains($o:active, ' F6 ') and not($cp = $kt - $order)">
       <xsl:call-template name="o:error">
@@ -348,8 +355,12 @@
 
   <xsl:template match="q:Nurbs23Core" mode="o:nurbs">
     <xsl:variable name="cp" select="o:control-points(.)"/>
-    <xsl:variable name="ktU" select="o:count-values(q:KnotsU)"/>
-    <xsl:variable name="ktV" select="o:count-values(q:KnotsV)"/>
+    <xsl:variable name="knotsU" select="normalize-space(q:KnotsU)"/>
+    <xsl:variable name="knotsV" select="normalize-space(q:KnotsV)"/>
+    <xsl:variable name="ktU"
+        select="string-length($knotsU) - string-length(str:replace($knotsU, ' ', '')) + 1 - ($knotsU = '')"/>
+    <xsl:variable name="ktV"
+        select="string-length($knotsV) - string-length(str:replace($knotsV, ' ', '')) + 1 - ($knotsV = '')"/>
     <xsl:variable name="ordU" select="number(q:OrderU)"/>
     <xsl:variable name="ordV" select="number(q:OrderV)"/>
     <xsl:if test="contains($o:active, ' F7 ') and not($cp = ($ktU - $ordU) * ($ktV - $ordV))">

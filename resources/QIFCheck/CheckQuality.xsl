@@ -270,8 +270,9 @@
         </xsl:when>
         <xsl:when test="q:Knots">
           <!-- Spans are at most values - 1: only long vectors are split. -->
+          <xsl:variable name="knots" select="normalize-space(q:Knots)"/>
           <xsl:choose>
-            <xsl:when test="o:count-values(q:Knots) - 1 &lt;= $o:max-segments">0</xsl:when>
+            <xsl:when test="string-length($knots) - string-length(str:replace($knots, ' ', '')) &lt;= $o:max-segments">0</xsl:when>
             <xsl:otherwise>
               <xsl:variable name="t" select="str:tokenize(str:replace(normalize-space(q:Knots), '+', ''), ' ')"/>
               <xsl:value-of select="count($t[not(number(.) = number(preceding-sibling::*[1]))]) - 1"/>

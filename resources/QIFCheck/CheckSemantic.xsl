@@ -57,7 +57,7 @@
            external document, and a binary Ids array is not readable here. -->
       <xsl:apply-templates mode="o:reference-list" select="$o:leaves[self::q:Ids][not(@sizeElement)]"/>
       <!-- Without asmPathXId the assembly path is one of this document. -->
-      <xsl:apply-templates mode="o:reference" select="//@asmPathId[not(../@asmPathXId)]"/>
+      <xsl:apply-templates mode="o:reference" select="$o:elements/@asmPathId[not(../@asmPathXId)]"/>
     </xsl:if>
   </xsl:template>
 
