@@ -493,58 +493,127 @@
         <xsl:when test="$order = $order and $order &gt;= 1">
           <!-- The positions are written out for the usual orders: libxml2
                stops at a constant position but walks the whole axis for one
-               held in a variable. -->
-          <xsl:variable name="end-text">
-            <xsl:choose>
-              <xsl:when test="$order = 1"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[1])][1])"/></xsl:when>
-              <xsl:when test="$order = 2"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[2])][1])"/></xsl:when>
-              <xsl:when test="$order = 3"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[3])][1])"/></xsl:when>
-              <xsl:when test="$order = 4"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[4])][1])"/></xsl:when>
-              <xsl:when test="$order = 5"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[5])][1])"/></xsl:when>
-              <xsl:when test="$order = 6"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[6])][1])"/></xsl:when>
-              <xsl:when test="$order = 7"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[7])][1])"/></xsl:when>
-              <xsl:when test="$order = 8"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[8])][1])"/></xsl:when>
-              <xsl:when test="$order = 9"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[9])][1])"/></xsl:when>
-              <xsl:when test="$order = 10"><xsl:copy-of select="string($few[number(.) = number(preceding-sibling::*[10])][1])"/></xsl:when>
-              <xsl:otherwise><xsl:value-of select="$few[number(.) = number(preceding-sibling::*[$order])][1]"/></xsl:otherwise>
-            </xsl:choose>
-          </xsl:variable>
-          <xsl:variable name="inner-text">
-            <xsl:choose>
-              <xsl:when test="$order = 1"/>
-              <xsl:when test="$order = 2"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[1])][1])"/></xsl:when>
-              <xsl:when test="$order = 3"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[2])][1])"/></xsl:when>
-              <xsl:when test="$order = 4"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[3])][1])"/></xsl:when>
-              <xsl:when test="$order = 5"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[4])][1])"/></xsl:when>
-              <xsl:when test="$order = 6"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[5])][1])"/></xsl:when>
-              <xsl:when test="$order = 7"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[6])][1])"/></xsl:when>
-              <xsl:when test="$order = 8"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[7])][1])"/></xsl:when>
-              <xsl:when test="$order = 9"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[8])][1])"/></xsl:when>
-              <xsl:when test="$order = 10"><xsl:copy-of select="string($few[number(.) != $first and number(.) != $last][number(.) = number(preceding-sibling::*[9])][1])"/></xsl:when>
-              <xsl:otherwise>
-                <xsl:value-of select="$few[number(.) != $first and number(.) != $last]
-                                        [number(.) = number(preceding-sibling::*[$order - 1])][1]"/>
-              </xsl:otherwise>
-            </xsl:choose>
-          </xsl:variable>
-          <xsl:variable name="end" select="string($end-text)"/>
-          <xsl:variable name="inner" select="string($inner-text)"/>
-          <xsl:if test="$end != ''">
-            <xsl:call-template name="o:knot-error">
-              <xsl:with-param name="knots" select="$knots"/>
-              <xsl:with-param name="what"
-                  select="concat('knot(', $end, ') repeated more than order (', $order, ') times')"/>
-            </xsl:call-template>
-          </xsl:if>
-          <xsl:if test="$inner != '' and $end = ''">
-            <xsl:call-template name="o:knot-error">
-              <xsl:with-param name="knots" select="$knots"/>
-              <xsl:with-param name="what"
-                  select="concat('inner knot(', $inner, ') repeated more than order - 1 (', $order - 1, ') times')"/>
-            </xsl:call-template>
-          </xsl:if>
+               held in a variable. Each branch hands its two knots to
+               o:knot-runs: a variable set by a choice would build a tree
+               fragment per knot vector, which costs more than the search. -->
+          <xsl:variable name="middle" select="$few[number(.) != $first and number(.) != $last]"/>
+          <xsl:choose>
+            <xsl:when test="$order = 1">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[1])][1]"/>
+                <xsl:with-param name="inner" select="/.."/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 2">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[2])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[1])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 3">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[3])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[2])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 4">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[4])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[3])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 5">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[5])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[4])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 6">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[6])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[5])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 7">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[7])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[6])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 8">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[8])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[7])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 9">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[9])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[8])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:when test="$order = 10">
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[10])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[9])][1]"/>
+              </xsl:call-template>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="o:knot-runs">
+                <xsl:with-param name="knots" select="$knots"/>
+                <xsl:with-param name="order" select="$order"/>
+                <xsl:with-param name="end" select="$few[number(.) = number(preceding-sibling::*[$order])][1]"/>
+                <xsl:with-param name="inner" select="$middle[number(.) = number(preceding-sibling::*[$order - 1])][1]"/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
         </xsl:when>
       </xsl:choose>
+  </xsl:template>
+
+  <!-- X-NU-ER for a knot that ends a run longer than the order ($end),
+     else for an inner knot that ends one longer than order - 1 ($inner). -->
+  <xsl:template name="o:knot-runs">
+    <xsl:param name="knots"/>
+    <xsl:param name="order"/>
+    <xsl:param name="end"/>
+    <xsl:param name="inner"/>
+    <xsl:choose>
+      <xsl:when test="$end">
+        <xsl:call-template name="o:knot-error">
+          <xsl:with-param name="knots" select="$knots"/>
+          <xsl:with-param name="what"
+              select="concat('knot(', $end, ') repeated more than order (', $order, ') times')"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$inner">
+        <xsl:call-template name="o:knot-error">
+          <xsl:with-param name="knots" select="$knots"/>
+          <xsl:with-param name="what"
+              select="concat('inner knot(', $inner, ') repeated more than order - 1 (', $order - 1, ') times')"/>
+        </xsl:call-template>
+      </xsl:when>
+    </xsl:choose>
   </xsl:template>
 
   <xsl:template name="o:knot-error">
