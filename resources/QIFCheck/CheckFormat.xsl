@@ -238,6 +238,34 @@
     </xsl:choose>
   </func:function>
 
+  <!-- The arrays of the NURBS cores, most of the counted ones in a B-rep:
+       their names say what they hold, so the tests of the general template
+       below are not needed, and the count is compared before anything
+       else is done: the instructions per array cost as much as counting
+       its values. Priority 0: below the templates for arrays with
+       children or a binary form, above the general one. -->
+  <xsl:template match="q:Nurbs12Core/q:CPs | q:Nurbs13Core/q:CPs | q:Nurbs23Core/q:CPs
+                       | q:Nurbs12Core/q:Knots | q:Nurbs13Core/q:Knots
+                       | q:Nurbs23Core/q:KnotsU | q:Nurbs23Core/q:KnotsV
+                       | q:Nurbs12Core/q:Weights | q:Nurbs13Core/q:Weights | q:Nurbs23Core/q:Weights"
+      mode="o:count" priority="0">
+    <xsl:variable name="t" select="normalize-space(.)"/>
+    <xsl:variable name="per" select="1 + 2 * boolean(self::q:CPs) - boolean(self::q:CPs and parent::q:Nurbs12Core)"/>
+    <xsl:variable name="values" select="string-length($t) - string-length(str:replace($t, ' ', '')) + 1 - ($t = '')"/>
+    <xsl:if test="number(@count) * $per != $values">
+      <xsl:variable name="check"
+          select="concat(substring('F13', 1, 3 * ($per = 1)), substring('F14', 1, 3 * ($per = 2)),
+                         substring('F15', 1, 3 * ($per = 3)))"/>
+      <xsl:if test="contains($o:active, concat(' ', $check, ' '))">
+        <xsl:call-template name="o:compare-count">
+          <xsl:with-param name="per" select="$per"/>
+          <xsl:with-param name="values" select="$values"/>
+          <xsl:with-param name="check" select="$check"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:if>
+  </xsl:template>
+
   <!-- Written out rather than through o:values-per-item and
        o:count-values: a function call per counted array costs more than
        the test itself. -->
