@@ -863,16 +863,13 @@
                       or parent::q:AngularCoordinateCharacteristicDefinition)"/>
       <xsl:when test="self::q:FeatureDirection and parent::q:DirectionalOffset"/>
       <xsl:otherwise>
-        <!-- DirBeg of a 2D arc is a 2D vector; every other one is 3D. -->
-        <xsl:variable name="size">
-          <xsl:choose>
-            <xsl:when test="self::q:DirBeg and (parent::q:ArcCircular12Core or parent::q:ArcConic12Core)">2</xsl:when>
-            <xsl:otherwise>3</xsl:otherwise>
-          </xsl:choose>
-        </xsl:variable>
+        <!-- DirBeg of a 2D arc is a 2D vector; every other one is 3D. An
+             expression rather than a choice: a variable with content
+             builds a tree fragment. -->
         <xsl:call-template name="o:unit-vector">
           <xsl:with-param name="text" select="normalize-space(.)"/>
-          <xsl:with-param name="size" select="number($size)"/>
+          <xsl:with-param name="size"
+              select="3 - boolean(self::q:DirBeg and (parent::q:ArcCircular12Core or parent::q:ArcConic12Core))"/>
         </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>
@@ -889,14 +886,11 @@
     <xsl:variable name="rest" select="substring-after($text, ' ')"/>
     <xsl:variable name="x" select="number(str:replace(substring-before(concat($text, ' '), ' '), '+', ''))"/>
     <xsl:variable name="y" select="number(str:replace(substring-before(concat($rest, ' '), ' '), '+', ''))"/>
-    <xsl:variable name="z">
-      <xsl:choose>
-        <xsl:when test="$size = 3">
-          <xsl:value-of select="number(translate(substring-before(concat(substring-after($rest, ' '), ' '), ' '), '+', ''))"/>
-        </xsl:when>
-        <xsl:otherwise>0</xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
+    <!-- The third value, or 0 for a 2D vector: substring(s, 1 div c) is s
+         where c holds, else ''. -->
+    <xsl:variable name="z"
+        select="number(concat(substring(str:replace(substring-before(concat(substring-after($rest, ' '), ' '), ' '), '+', ''), 1 div ($size = 3)),
+                              substring('0', 1 div ($size != 3))))"/>
     <xsl:variable name="square" select="$x * $x + $y * $y + $z * $z"/>
     <xsl:choose>
       <xsl:when test="$n != $size or not($square = $square)">
