@@ -67,8 +67,8 @@
     </xsl:if>
     <xsl:if test="contains($o:active, ' X-DOM ')">
       <xsl:apply-templates mode="o:domain"
-          select="$o:geometry//@*[local-name() = 'domain' or local-name() = 'domainU'
-                                  or local-name() = 'domainV']"/>
+          select="$o:geometry/descendant::*/@domain | $o:geometry/descendant::*/@domainU
+                  | $o:geometry/descendant::*/@domainV"/>
     </xsl:if>
   </xsl:template>
 
@@ -94,49 +94,72 @@
        other elements beside the counted ones, and the reference lists
        count the ids in a text list. -->
   <xsl:template match="*" mode="o:n">
-    <xsl:variable name="items">
-      <xsl:choose>
-        <xsl:when test="self::q:BestFit or self::q:CenterOfGravity">
-          <xsl:value-of select="count(q:BaseFeature)"/>
-        </xsl:when>
-        <xsl:when test="self::q:MeasurementOffset">
-          <xsl:value-of select="count(q:Origin)"/>
-        </xsl:when>
-        <xsl:when test="self::q:CompoundDatum">
-          <xsl:value-of select="count(q:Datum)"/>
-        </xsl:when>
-        <xsl:when test="self::q:AlignmentOperations">
-          <xsl:value-of select="count(*[not(self::q:BaseCoordinateSystemId)])"/>
-        </xsl:when>
-        <xsl:when test="q:Ids[not(*)] | q:XIds">
-          <xsl:value-of select="o:count-values(q:Ids | q:XIds)"/>
-        </xsl:when>
-        <xsl:when test="q:DomainValues">
-          <xsl:value-of select="o:count-values(q:DomainValues)"/>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:value-of select="count(*)"/>
-        </xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:if test="number(@n) = number(@n) and number(@n) != number($items)">
-      <xsl:call-template name="o:error">
-        <xsl:with-param name="check" select="'F2'"/>
-        <xsl:with-param name="text"
-            select="concat('The number of array elements doesn', &quot;'&quot;,
-                           't correspond to the specified &quot;n&quot; attribute: n(',
-                           @n, ') != nElem(', $items, ')')"/>
-      </xsl:call-template>
-    </xsl:if>
-    <xsl:if test="q:RangeValues and number(@n) != o:count-values(q:RangeValues)">
-      <xsl:call-template name="o:error">
-        <xsl:with-param name="check" select="'F2'"/>
-        <xsl:with-param name="text"
-            select="concat('The number of range values doesn', &quot;'&quot;,
-                           't correspond to the specified &quot;n&quot; attribute: n(',
-                           @n, ') != nElem(', o:count-values(q:RangeValues), ')')"/>
-      </xsl:call-template>
-    </xsl:if>
+    <xsl:choose>
+      <!-- A set whose children are its items, by far the most: tested
+           first and without a variable, which would build a tree fragment
+           per element. -->
+      <xsl:when test="not(self::q:BestFit or self::q:CenterOfGravity or self::q:MeasurementOffset
+                          or self::q:CompoundDatum or self::q:AlignmentOperations
+                          or q:Ids or q:XIds or q:DomainValues or q:RangeValues)">
+        <xsl:if test="number(@n) != count(*) and number(@n) = number(@n)">
+          <xsl:call-template name="o:n-mismatch">
+            <xsl:with-param name="items" select="count(*)"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+          <xsl:variable name="items">
+            <xsl:choose>
+              <xsl:when test="self::q:BestFit or self::q:CenterOfGravity">
+                <xsl:value-of select="count(q:BaseFeature)"/>
+              </xsl:when>
+              <xsl:when test="self::q:MeasurementOffset">
+                <xsl:value-of select="count(q:Origin)"/>
+              </xsl:when>
+              <xsl:when test="self::q:CompoundDatum">
+                <xsl:value-of select="count(q:Datum)"/>
+              </xsl:when>
+              <xsl:when test="self::q:AlignmentOperations">
+                <xsl:value-of select="count(*[not(self::q:BaseCoordinateSystemId)])"/>
+              </xsl:when>
+              <xsl:when test="q:Ids[not(*)] | q:XIds">
+                <xsl:value-of select="o:count-values(q:Ids | q:XIds)"/>
+              </xsl:when>
+              <xsl:when test="q:DomainValues">
+                <xsl:value-of select="o:count-values(q:DomainValues)"/>
+              </xsl:when>
+              <xsl:otherwise>
+                <xsl:value-of select="count(*)"/>
+              </xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <xsl:if test="number(@n) = number(@n) and number(@n) != number($items)">
+            <xsl:call-template name="o:n-mismatch">
+              <xsl:with-param name="items" select="$items"/>
+            </xsl:call-template>
+          </xsl:if>
+          <xsl:if test="q:RangeValues and number(@n) != o:count-values(q:RangeValues)">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'F2'"/>
+              <xsl:with-param name="text"
+                  select="concat('The number of range values doesn', &quot;'&quot;,
+                                 't correspond to the specified &quot;n&quot; attribute: n(',
+                                 @n, ') != nElem(', o:count-values(q:RangeValues), ')')"/>
+            </xsl:call-template>
+          </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="o:n-mismatch">
+    <xsl:param name="items"/>
+    <xsl:call-template name="o:error">
+      <xsl:with-param name="check" select="'F2'"/>
+      <xsl:with-param name="text"
+          select="concat('The number of array elements doesn', &quot;'&quot;,
+                         't correspond to the specified &quot;n&quot; attribute: n(',
+                         @n, ') != nElem(', $items, ')')"/>
+    </xsl:call-template>
   </xsl:template>
 
   <!-- =============================== count ============================== -->
