@@ -28,8 +28,13 @@
        the id they name, for the walk over a shell's faces (o:shell-walk):
        unlike o:idref it takes a node-set of ids, so a whole layer of faces
        is looked up in one call. One key for both, as edge and loop ids
-       never coincide; it costs one scan of the document. -->
-  <xsl:key name="o:ref" match="q:EdgeOriented/q:Id | q:LoopIds/q:Id" use="normalize-space(.)"/>
+       never coincide (the steps after each look-up keep only the kind it
+       is for). Two definitions rather than a union pattern: libxml2 merges
+       the parts of a union by comparing every node of one with every node
+       of the other, which for 40,000 coedges and as many faces was most of
+       a run. -->
+  <xsl:key name="o:ref" match="q:EdgeOriented/q:Id" use="normalize-space(.)"/>
+  <xsl:key name="o:ref" match="q:LoopIds/q:Id" use="normalize-space(.)"/>
 
   <xsl:template name="o:check-topology">
     <xsl:if test="contains($o:active, ' X-ME-NM ') or contains($o:active, ' X-ME-FR ')">
@@ -187,8 +192,13 @@
       </xsl:for-each>
     </xsl:variable>
     <xsl:variable name="walked" select="exsl:node-set($unfinished)"/>
-    <xsl:variable name="shells" select="$o:topology/q:ShellSet/q:Shell[q:FaceIds/q:Id[2]]
-                                        [$walked/o:x/@g = generate-id()]"/>
+    <!-- Picking the unfinished shells out compares each shell with each
+         of them: past 64 of them every shell goes to the pieces, where a
+         whole one is a single piece and gives no finding. -->
+    <xsl:variable name="candidates" select="$o:topology/q:ShellSet/q:Shell[q:FaceIds/q:Id[2]]"/>
+    <xsl:variable name="many" select="boolean($walked/o:x[65])"/>
+    <xsl:variable name="shells"
+        select="$candidates[not($many)][$walked/o:x/@g = generate-id()] | $candidates[$many]"/>
     <xsl:if test="$shells">
       <!-- An entry that names no element is X-REF's, not a piece. -->
       <xsl:variable name="listed" select="$shells/q:FaceIds/q:Id[key('o:by-id', normalize-space(.))]"/>
