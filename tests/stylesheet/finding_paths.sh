@@ -72,17 +72,11 @@ awk -v length_="$length" -v flagged="$flagged" -v mode="$mode" \
   }'
 
 "$xsltproc" --nonet --huge "$check" "$work/doc.qif" >"$work/out.xml"
-cat >"$work/list.xsl" <<'XSL'
-<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-  <xsl:output method="text"/>
-  <xsl:template match="/">
-    <xsl:for-each select="/CheckReport/CheckFormat/Error[@check = 'F1' or @check = 'F2']">
-      <xsl:value-of select="concat(@check, ' ', Node, '&#10;')"/>
-    </xsl:for-each>
-  </xsl:template>
-</xsl:stylesheet>
-XSL
-"$xsltproc" --nonet "$work/list.xsl" "$work/out.xml" | sort >"$work/got"
+# The case tables' flattener gives "Section | check code @line | Report |
+# Node" per finding; the node is the last field.
+"$xsltproc" --nonet "$(dirname "$0")/findings.xsl" "$work/out.xml" |
+  awk -F' [|] ' '$1 == "Format" { split($2, c, " "); if (c[1] == "F1" || c[1] == "F2") print c[1], $NF }' |
+  sort >"$work/got"
 sort "$work/expected" >"$work/want"
 if ! diff "$work/want" "$work/got" >"$work/diff"; then
   echo "FAIL: paths differ (< expected, > printed):"
