@@ -162,7 +162,9 @@
        but a key, and it builds every key over every element of the
        document, findings or not.) Each list costs at most o:max-counted
        times its length, whatever the number of findings in it. -->
-  <xsl:variable name="o:max-counted" select="64"/>
+  <!-- o:max-counted is 64. It is written as the literal 64 where it is
+       used, since only a literal position lets libxml2 stop its search
+       there; no variable holds it. -->
   <xsl:template name="o:position-rows">
     <xsl:param name="steps"/>
     <!-- Sorted, the placeholders of one list stand together, as a run of
