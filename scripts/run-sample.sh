@@ -20,14 +20,19 @@ esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/shared-dir.sh"
 shared="$(find_shared_dir "$root")"
-"$root/scripts/setup.sh"
-# The build's own progress lines show; the first build takes about half a
-# minute.
-echo "run-sample.sh: building in $root/build (configure log: build/configure.log)" >&2
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+"$root/scripts/setup.sh" --run
+"$root/scripts/setup-web.sh" --no-browser
+# The first build takes about half a minute; its lines go to a log that is
+# shown only when it fails.
+echo "run-sample.sh: building in $root/build (log: build/build.log)" >&2
+mkdir -p "$root/build"
+if ! "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$root/build/build.log" 2>&1; then
+  cat "$root/build/build.log" >&2
+  echo "run-sample.sh: the build failed (log: $root/build/build.log)" >&2
+  exit 2
+fi
 sample="${1:-$shared/qif3-samples/QIFwidget/WIDGET_QIF_RESULTS.QIF}"
 report="${2:-$root/build/$(basename "${sample%.*}").report.xml}"
 status=0
 "$root/build/cli/qif-validate" "$sample" "$report" || status=$?
-if [ "$status" -ne 2 ] && [ -f "$report" ]; then echo "Report: $report"; fi
 exit "$status"
