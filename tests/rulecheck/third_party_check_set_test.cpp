@@ -4,12 +4,14 @@
 // declares no linked-documents parameter, so whether or not the host asks
 // for linked documents the tool runs once, as for any stylesheet, and the
 // report's rule-check section is exactly the tool's own output filtered.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,8 +54,14 @@ std::string FixtureCheckSet() { return testsupport::SourceDir() + "/tests/rulech
 // options the validator gives it.
 std::string ToolOutput(const std::string& document)
 {
+#if defined(_WIN32)
+    // cmd.exe takes the line without its outer quotes.
+    const std::string command = "\"\"" + testsupport::RealXsltproc() + "\" --nonet --huge \"" + FixtureCheckSet() +
+                                "/QIFCheck/Check.xsl\" \"" + document + "\" 2>NUL\"";
+#else
     const std::string command = "'" + testsupport::RealXsltproc() + "' --nonet --huge '" + FixtureCheckSet() +
                                 "/QIFCheck/Check.xsl' '" + document + "' 2>/dev/null";
+#endif
 #if defined(_WIN32)
     FILE* pipe = _popen(command.c_str(), "rb");
 #else

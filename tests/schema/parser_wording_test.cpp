@@ -6,8 +6,6 @@
 //   a folder as the input:    fatal   "unable to read data from file"
 // These tests pin the library's own texts, so that a change to them is
 // seen and the list of departures kept true.
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
@@ -36,6 +34,9 @@ private:
 
 TEST(ParserWording, AMissingSchemaEntryIsNamedByItsFileUrl)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the expected text is that of a POSIX path";
+#endif
     TempDir qif;
     fs::create_directory(qif / "QIFApplications");
     const std::string document = testsupport::SamplesDir() + "/SampleXSLTCheckInstanceFiles/check_car.QIF";
