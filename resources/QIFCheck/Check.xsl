@@ -42,6 +42,13 @@
   <xsl:include href="CheckSemantic.xsl"/>
   <xsl:include href="CheckLinked.xsl"/>
 
+  <!-- The validator's list of vetted linked documents (see CheckLinked.xsl).
+       Declared here, in this file and at the top level, because that is how
+       the validator tells a stylesheet that takes its list from one that
+       does not: it reads this file alone, and only when linked documents
+       were asked for. -->
+  <xsl:param name="linked-documents" select="''"/>
+
   <!-- No indentation: the validator copies whitespace text along with the
        findings, and its own pretty printer lays the report out. -->
   <xsl:output method="xml" encoding="UTF-8" indent="no"/>

@@ -27,7 +27,7 @@
     xmlns:exsl="http://exslt.org/common"
     exclude-result-prefixes="q o str exsl">
 
-  <xsl:param name="linked-documents" select="''"/>
+  <!-- $linked-documents is declared in Check.xsl itself. -->
 
   <xsl:variable name="o:linked-on" select="starts-with($linked-documents, 'depth:')"/>
   <!-- The header, up to the first blank. (The list is split into tokens

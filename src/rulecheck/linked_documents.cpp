@@ -1,5 +1,7 @@
 #include "rulecheck/linked_documents.h"
 
+#include "rulecheck/check_set.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -8,11 +10,6 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
 
 #include "os/command_line_limits.h"
 #include "os/file_kind.h"
@@ -21,7 +18,6 @@
 #include "os/real_path.h"
 #include "os/resource_paths.h"
 #include "os/utf8.h"
-#include "schema/file_input_source.h"
 #include "schema/linked_vetting.h"
 
 namespace QIFValidation {
@@ -63,60 +59,41 @@ std::optional<unsigned> WholeNumber(const std::string& text)
     return static_cast<unsigned>(number);
 }
 
-class NothingExternal : public xercesc::XMLEntityResolver {
-public:
-    xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier*) override
-    {
-        static const XMLByte nothing[1] = {0};
-        return new xercesc::MemBufInputSource(nothing, 0, "skipped", false);
-    }
-};
-
 // The first Parameter entry of each name, as the stylesheet reads them.
 struct FileSettings {
-    std::optional<bool> enabled;
     std::optional<unsigned> maxDepth;
+    std::string warning;  // why the file was not read, when it was there
 };
 
-FileSettings ReadParametersFile(const std::string& qifDir)
+FileSettings ReadFileSettings(const std::string& qifDir)
 {
     FileSettings settings;
-    const std::string path = qifDir + os::kPathSeparator + "QIFCheck" + os::kPathSeparator + "CheckParameters.xml";
-    NothingExternal nothingExternal;
-    xercesc::HandlerBase quiet;
-    xercesc::SecurityManager security;
-    security.setEntityExpansionLimit(1000);
-    xercesc::XercesDOMParser parser;
-    parser.setLoadExternalDTD(false);
-    parser.setXMLEntityResolver(&nothingExternal);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setSecurityManager(&security);
-    parser.setErrorHandler(&quiet);
-    FileInputSource source(path, os::Utf8ToUtf16(path));
-    try {
-        parser.parse(source);
-    } catch (...) {
+    const os::SmallFile file = ReadParametersFile(qifDir);
+    switch (file.status) {
+    case os::SmallFileStatus::Read: break;
+    case os::SmallFileStatus::Missing: return settings;
+    case os::SmallFileStatus::NotRegular:
+        settings.warning = "is not a regular file (a FIFO, a device or a folder)";
+        return settings;
+    case os::SmallFileStatus::TooLarge:
+        settings.warning = "is larger than " + std::to_string(kMaxParametersFileBytes) + " bytes";
+        return settings;
+    case os::SmallFileStatus::Unreadable:
+        settings.warning = "could not be read";
         return settings;
     }
-    const xercesc::DOMDocument* document = parser.getDocument();
-    const xercesc::DOMElement* root = document ? document->getDocumentElement() : nullptr;
-    if (!root || std::u16string(root->getTagName()) != u"CheckParameters") return settings;
-    bool seenEnabled = false;
-    bool seenDepth = false;
+    const std::unique_ptr<xercesc::XercesDOMParser> parser = ParseCheckSetFile(file.bytes, false);
+    if (!parser) return settings;
+    const xercesc::DOMElement* root = parser->getDocument()->getDocumentElement();
+    if (std::u16string(root->getTagName()) != u"CheckParameters") return settings;
     for (const xercesc::DOMNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
         if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) continue;
         const auto* element = static_cast<const xercesc::DOMElement*>(child);
         if (std::u16string(element->getTagName()) != u"Parameter") continue;
-        const std::u16string name = element->getAttribute(u"name");
+        if (std::u16string(element->getAttribute(u"name")) != u"MaxRecursionLevel") continue;
         const XMLCh* content = element->getTextContent();
-        const std::string text = os::Utf16ToUtf8(content ? content : u"");
-        if (name == u"CheckLinkedDocuments" && !seenEnabled) {
-            seenEnabled = true;
-            settings.enabled = Switch(text);
-        } else if (name == u"MaxRecursionLevel" && !seenDepth) {
-            seenDepth = true;
-            settings.maxDepth = WholeNumber(text);
-        }
+        settings.maxDepth = WholeNumber(os::Utf16ToUtf8(content ? content : u""));
+        break;
     }
     return settings;
 }
@@ -206,15 +183,21 @@ constexpr std::size_t kLongestEntryBytes = 1 + 10 + 8 + kMaxLinkedUriBytes;
 
 }  // namespace
 
+bool HostAskedForLinkedDocuments()
+{
+    const char* value = std::getenv(kLinkedDocumentsVariable);
+    return value && Switch(value).value_or(false);
+}
+
 LinkedSettings ReadLinkedSettings(const std::string& qifDir)
 {
     LinkedSettings settings;
-    const FileSettings file = ReadParametersFile(qifDir);
-    settings.enabled = file.enabled.value_or(false);
+    FileSettings file = ReadFileSettings(qifDir);
     settings.maxDepth = file.maxDepth.value_or(kDefaultMaxRecursionLevel);
-    if (const char* value = std::getenv(kLinkedDocumentsVariable)) {
-        if (const std::optional<bool> on = Switch(value)) settings.enabled = *on;
-    }
+    if (!file.warning.empty())
+        settings.parametersWarning = "Check parameters: QIFCheck/CheckParameters.xml " + file.warning +
+                                     "; the validator read none of it and follows linked documents to "
+                                     "MaxRecursionLevel " + std::to_string(settings.maxDepth);
     if (const char* value = std::getenv(kLinkedRootVariable)) settings.root = value;
     return settings;
 }

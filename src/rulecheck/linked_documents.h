@@ -21,9 +21,11 @@
 
 namespace QIFValidation {
 
-// Hosts switch the checks on with "1" or "true" and off with "0" or
-// "false"; unset or any other value leaves the decision to the parameters
-// file (CheckLinkedDocuments, false as shipped).
+// Hosts ask for the checks with "1" or "true"; unset or any other value
+// asks for nothing. The request alone is not enough: the check set's
+// stylesheet must also declare that it takes the library's list
+// (check_set.h); any other stylesheet gets its one plain run. The
+// parameters file never switches the checks on or off.
 inline constexpr char kLinkedDocumentsVariable[] = "ORVEL_QIF_LINKED_DOCUMENTS";
 // The folder that every linked document must lie in (after symbolic links
 // are followed). Unset or empty: the validated document's own folder.
@@ -44,12 +46,21 @@ inline constexpr std::size_t kMaxLinkedEntries = 10000;
 inline constexpr std::size_t kMaxLinkedUriBytes = 2048;
 
 struct LinkedSettings {
-    bool enabled = false;
     std::string root;  // as configured; empty: the document's folder
     unsigned maxDepth = kDefaultMaxRecursionLevel;
+    // Set when QIFCheck/CheckParameters.xml is there but was not read (not
+    // a regular file, too large, a read error): the text of the finding
+    // that says so.
+    std::string parametersWarning;
 };
 
-// The environment, then QIFCheck/CheckParameters.xml under qifDir.
+// True when the environment asks for linked documents.
+bool HostAskedForLinkedDocuments();
+
+// For a run that follows links: the root from the environment, the first
+// MaxRecursionLevel of QIFCheck/CheckParameters.xml under qifDir (read
+// only as a regular file of at most kMaxParametersFileBytes, never waiting
+// on a FIFO or device).
 LinkedSettings ReadLinkedSettings(const std::string& qifDir);
 
 // What became of one entry: the token the stylesheet reads.

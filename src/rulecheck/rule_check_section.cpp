@@ -226,4 +226,20 @@ bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* sec
     return true;
 }
 
+void AppendLibraryFinding(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& text)
+{
+    xercesc::DOMElement* format = report && section ? ChildNamed(section, u"CheckFormat") : nullptr;
+    if (!format) return;
+    xercesc::DOMElement* error = report->createElement(u"Error");
+    error->setAttribute(u"check", u"P");
+    error->setAttribute(u"code", u"P");
+    xercesc::DOMElement* what = report->createElement(u"Report");
+    what->setTextContent(os::Utf8ToUtf16(text).c_str());
+    xercesc::DOMElement* node = report->createElement(u"Node");
+    node->setTextContent(u"/");
+    error->appendChild(what);
+    error->appendChild(node);
+    format->appendChild(error);
+}
+
 }  // namespace QIFValidation

@@ -27,6 +27,10 @@ xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const s
 bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
                           const std::string& document, unsigned depth);
 
+// Adds one parameter finding of the library's own (check and code "P",
+// node "/") at the end of the section's CheckFormat.
+void AppendLibraryFinding(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& text);
+
 }  // namespace QIFValidation
 
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/utf8.h"
+#include "rulecheck/check_set.h"
 #include "rulecheck/execute_command.h"
 #include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
@@ -66,8 +67,11 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     if (!ruleCheckRefusal.empty())
         return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(ruleCheckRefusal));
 
-    const LinkedSettings linked = ReadLinkedSettings(qifDir);
-    if (!linked.enabled) {
+    // One plain run unless the host asked for linked documents and the
+    // stylesheet declares that it takes the library's list: a check set
+    // that follows links by itself, or knows nothing of them, is run
+    // exactly once, and no file of it is read here.
+    if (!HostAskedForLinkedDocuments() || !DeclaresLinkedDocumentProtocol(qifDir)) {
         const std::optional<std::string> output =
             RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), RuleCheckLimits());
         if (!output) return nullptr;
@@ -79,6 +83,7 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     // stage, as for the document itself.
     // One time limit for all the runs together, as for a single run: the
     // host's bound on the rule checks does not grow with the links.
+    const LinkedSettings linked = ReadLinkedSettings(qifDir);
     CommandLimits limits = RuleCheckLimits();
     const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
     LinkedDocumentWalk walk(linked, inputFile, inputIdentity, inputReferences);
@@ -103,6 +108,8 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
         if (first) {
             section = BuildRuleCheckSection(reportDocument.get(), *output);
             if (!section) return nullptr;
+            if (!linked.parametersWarning.empty())
+                AppendLibraryFinding(reportDocument.get(), section, linked.parametersWarning);
         } else if (!AppendLinkedFindings(reportDocument.get(), section, *output, run.name, run.depth)) {
             return nullptr;
         }

@@ -285,15 +285,19 @@ TEST_F(LinkedDocuments, MaxRecursionLevelBoundsWhatIsOpened)
     }
 }
 
-TEST_F(LinkedDocuments, TheParametersFileSwitchesThemOnAndTheEnvironmentOff)
+// CheckLinkedDocuments true in the parameters file asks for nothing: only
+// the host does (the stylesheet then says, as a parameter finding, that it
+// got no list).
+TEST_F(LinkedDocuments, TheParametersFileAloneSwitchesNothingOn)
 {
     const QifDir file("1", true);
-    {
-        const Environment on(kOn, nullptr);
-        EXPECT_EQ(OfCheck(Findings(Exploded("Exploded_Statistics.QIF"), file.path()), "D2").size(), 2u);
+    for (const char* value : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        const Environment on(kOn, value);
+        EXPECT_TRUE(Findings(Exploded("Exploded_Statistics.QIF"), file.path()).empty());
     }
-    const Environment off(kOn, "0");
-    EXPECT_TRUE(Findings(Exploded("Exploded_Statistics.QIF"), file.path()).empty());
+    const Environment on(kOn, "1");
+    EXPECT_EQ(OfCheck(Findings(Exploded("Exploded_Statistics.QIF"), file.path()), "D2").size(), 2u);
 }
 
 // A linked document's own findings, marked; a chain and a cycle, each

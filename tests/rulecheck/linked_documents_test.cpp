@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "os/real_path.h"
 #include "os/resource_paths.h"
 #include "os/utf8.h"
+#include "rulecheck/check_set.h"
 #include "rulecheck/linked_documents.h"
 #include "schema/linked_vetting.h"
 #include "test_support.h"
@@ -449,52 +451,100 @@ TEST(LinkedDocumentVetting, GathersTheEntriesInDocumentOrderAsTheStylesheetSeesT
     EXPECT_EQ(refs.Entries()[3].uri, u"");
 }
 
-TEST(LinkedDocumentSettings, OffUnlessTheEnvironmentOrTheParametersFileSwitchesThemOn)
+// Only the host's request counts; the parameters file gives the depth alone.
+TEST(LinkedDocumentSettings, OnlyTheHostAsksForThemAndTheParametersFileGivesTheDepth)
+{
+    testsupport::EnsureXercesInitialized();
+    struct Request {
+        const char* variable;
+        bool asked;
+    };
+    for (const Request& r : std::vector<Request>{{nullptr, false}, {"1", true}, {"true", true}, {" true ", true},
+                                                 {"0", false}, {"false", false}, {"yes", false}, {"", false}}) {
+        SCOPED_TRACE(r.variable ? r.variable : "(unset)");
+        const Environment variable(kLinkedDocumentsVariable, r.variable);
+        EXPECT_EQ(HostAskedForLinkedDocuments(), r.asked);
+    }
+
+    TempDir qif;
+    fs::create_directory(qif / "QIFCheck");
+    const std::string file = qif / "QIFCheck/CheckParameters.xml";
+    struct Case {
+        const char* body;  // null: no parameters file
+        unsigned depth;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, 1},
+        {"", 1},
+        // The file's switch is the stylesheet's business, not the library's.
+        {"<Parameter name=\"CheckLinkedDocuments\">false</Parameter><Parameter name=\"MaxRecursionLevel\">2</Parameter>", 2},
+        {"<Parameter name=\"MaxRecursionLevel\">0</Parameter>", 0},
+        {"<Parameter name=\"MaxRecursionLevel\"> 3 </Parameter>", 3},
+        {"<Parameter name=\"MaxRecursionLevel\">2.0</Parameter>", 2},
+        {"<Parameter name=\"MaxRecursionLevel\">-1</Parameter>", 1},
+        {"<Parameter name=\"MaxRecursionLevel\">two</Parameter>", 1},
+        {"<Parameter name=\"MaxRecursionLevel\">2</Parameter><Parameter name=\"MaxRecursionLevel\">5</Parameter>", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body ? c.body : "(no file)");
+        if (c.body)
+            WriteFile(file, std::string("<CheckParameters>") + c.body + "</CheckParameters>");
+        else
+            fs::remove(file);
+        const LinkedSettings settings = ReadLinkedSettings(qif.path());
+        EXPECT_EQ(settings.maxDepth, c.depth);
+        EXPECT_EQ(settings.parametersWarning, "");
+    }
+    const Environment root(kLinkedRootVariable, "/some/root");
+    EXPECT_EQ(ReadLinkedSettings(qif.path()).root, "/some/root");
+}
+
+// A parameters file that is no regular file, or too large, is not read:
+// the default depth holds and the warning says why.
+TEST(LinkedDocumentSettings, AParametersFileThatIsNoRegularFileOrTooLargeIsIgnoredWithAWarning)
 {
     testsupport::EnsureXercesInitialized();
     TempDir qif;
     fs::create_directory(qif / "QIFCheck");
-    const auto parameters = [&](const std::string& body) {
-        WriteFile(qif / "QIFCheck/CheckParameters.xml", "<CheckParameters>" + body + "</CheckParameters>");
+    const std::string file = qif / "QIFCheck/CheckParameters.xml";
+    const std::string level2 = "<CheckParameters><Parameter name=\"MaxRecursionLevel\">2</Parameter>";
+    const auto padded = [&](std::size_t size) {
+        const std::string end = "</CheckParameters>";
+        return level2 + std::string(size - level2.size() - end.size(), ' ') + end;
     };
     struct Case {
-        const char* file;  // null: no parameters file
-        const char* variable;
-        bool enabled;
+        const char* name;
+        std::function<void()> make;
         unsigned depth;
+        const char* warning;  // the part after the file's name
     };
     const std::vector<Case> cases = {
-        {nullptr, nullptr, false, 1},
-        {"", nullptr, false, 1},
-        {"<Parameter name=\"CheckLinkedDocuments\">false</Parameter>", "1", true, 1},
-        {"<Parameter name=\"CheckLinkedDocuments\">false</Parameter>", "true", true, 1},
-        {"<Parameter name=\"CheckLinkedDocuments\"> true </Parameter>", nullptr, true, 1},
-        {"<Parameter name=\"CheckLinkedDocuments\">1</Parameter>", "0", false, 1},
-        {"<Parameter name=\"CheckLinkedDocuments\">true</Parameter>", "false", false, 1},
-        // Anything else leaves the decision to the file.
-        {"<Parameter name=\"CheckLinkedDocuments\">yes</Parameter>", "yes", false, 1},
-        {"<Parameter name=\"CheckLinkedDocuments\">true</Parameter>", "", true, 1},
-        {"<Parameter name=\"MaxRecursionLevel\">0</Parameter>", "1", true, 0},
-        {"<Parameter name=\"MaxRecursionLevel\"> 3 </Parameter>", "1", true, 3},
-        {"<Parameter name=\"MaxRecursionLevel\">2.0</Parameter>", "1", true, 2},
-        {"<Parameter name=\"MaxRecursionLevel\">-1</Parameter>", "1", true, 1},
-        {"<Parameter name=\"MaxRecursionLevel\">two</Parameter>", "1", true, 1},
-        {"<Parameter name=\"MaxRecursionLevel\">2</Parameter><Parameter name=\"MaxRecursionLevel\">5</Parameter>",
-         "1", true, 2},
+        {"at the bound", [&] { WriteFile(file, padded(kMaxParametersFileBytes)); }, 2, nullptr},
+        {"one byte past it", [&] { WriteFile(file, padded(kMaxParametersFileBytes + 1)); }, 1,
+         "is larger than 1048576 bytes"},
+        {"a folder", [&] { fs::create_directory(file); }, 1, "is not a regular file (a FIFO, a device or a folder)"},
+#if !defined(_WIN32)
+        // Opened by a plain open(), a FIFO without a writer would block for ever.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, 1,
+         "is not a regular file (a FIFO, a device or a folder)"},
+        {"a device", [&] { fs::create_symlink("/dev/zero", file); }, 1,
+         "is not a regular file (a FIFO, a device or a folder)"},
+#endif
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " / " + (c.variable ? c.variable : "(unset)"));
-        if (c.file)
-            parameters(c.file);
-        else
-            fs::remove(qif / "QIFCheck/CheckParameters.xml");
-        const Environment variable(kLinkedDocumentsVariable, c.variable);
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.make();
         const LinkedSettings settings = ReadLinkedSettings(qif.path());
-        EXPECT_EQ(settings.enabled, c.enabled);
         EXPECT_EQ(settings.maxDepth, c.depth);
+        if (c.warning)
+            EXPECT_EQ(settings.parametersWarning, std::string("Check parameters: QIFCheck/CheckParameters.xml ") +
+                                                      c.warning +
+                                                      "; the validator read none of it and follows linked "
+                                                      "documents to MaxRecursionLevel 1");
+        else
+            EXPECT_EQ(settings.parametersWarning, "");
     }
-    const Environment root(kLinkedRootVariable, "/some/root");
-    EXPECT_EQ(ReadLinkedSettings(qif.path()).root, "/some/root");
 }
 
 // The list for the tool: one token per entry, then the vetted files.
@@ -509,7 +559,6 @@ TEST(LinkedDocumentWalk, ListsEveryEntryUpToTheEntryLimitAndNoMore)
     const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
     ASSERT_EQ(vetted.references.Entries().size(), kMaxLinkedEntries + 1);
     LinkedSettings settings;
-    settings.enabled = true;
     LinkedDocumentWalk walk(settings, dir / "doc.QIF", vetted.identity, vetted.references);
     LinkedRun run;
     ASSERT_TRUE(walk.Next(run));
@@ -556,7 +605,6 @@ TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtT
     for (const unsigned depth : {0u, 1u, 2u}) {
         SCOPED_TRACE(depth);
         LinkedSettings settings;
-        settings.enabled = true;
         settings.maxDepth = depth;
         LinkedDocumentWalk walk(settings, dir / "main.QIF", main.identity, main.references);
         std::vector<LinkedRun> runs;
@@ -605,7 +653,6 @@ TEST(LinkedDocumentWalk, OpensNoMoreThanTheDocumentLimit)
     WriteFile(dir / "doc.QIF", Qif("q", "<ExternalQIFReferences>" + entries + "</ExternalQIFReferences>"));
     const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
     LinkedSettings settings;
-    settings.enabled = true;
     LinkedDocumentWalk walk(settings, dir / "doc.QIF", vetted.identity, vetted.references);
     LinkedRun run;
     ASSERT_TRUE(walk.Next(run));
@@ -657,7 +704,6 @@ TEST(LinkedDocumentWalk, TheListStopsFollowingEntriesBeforeItOutgrowsOneArgument
     const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
     ASSERT_EQ(vetted.references.Entries().size(), kMaxLinkedEntries);
     LinkedSettings settings;
-    settings.enabled = true;
     LinkedDocumentWalk walk(settings, dir / "doc.QIF", vetted.identity, vetted.references);
     LinkedRun run;
     ASSERT_TRUE(walk.Next(run));
