@@ -377,11 +377,15 @@ TEST(StylesheetCheck, HungToolIsStoppedAtTheLimit)
 }
 
 // What a hung tool started goes with it: the whole group is killed at the
-// limit, not the tool alone. (Windows: the job object; the runner's own
-// tests cover it.)
+// limit, not the tool alone.
+#if defined(_WIN32)
 TEST(StylesheetCheck, WhatAHungToolStartedIsStoppedWithIt)
 {
-    ORVEL_SKIP_ON_WINDOWS("a POSIX process group; the Windows job object is tested with the runner in tests/windows/");
+    GTEST_SKIP() << "watches a POSIX process group; on Windows the runner's job object holds what the tool starts";
+}
+#else
+TEST(StylesheetCheck, WhatAHungToolStartedIsStoppedWithIt)
+{
     TempDir temp;
     const std::string tool = temp / "tool";
     const std::string pids = temp / "child-pid";
@@ -393,5 +397,6 @@ TEST(StylesheetCheck, WhatAHungToolStartedIsStoppedWithIt)
     ASSERT_NE(child, 0) << "the tool never started its child";
     EXPECT_TRUE(rulechecktest::ProcessEnds(child, std::chrono::seconds(5)));
 }
+#endif
 
 }  // namespace
