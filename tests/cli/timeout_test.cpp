@@ -112,11 +112,9 @@ TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
 // that hangs from the start is stopped there, at --timeout, with one line.
 TEST_F(TimeoutRun, ToolHungInTheStylesheetCheckIsStoppedAtTheLimit)
 {
-#if defined(_WIN32)
-    bench.SetToolFile("sleep-ms", "30000");
-#else
+    ORVEL_SKIP_ON_WINDOWS("the workbench's stand-in tool passes the stylesheet check at once; the check's limit "
+                          "is tested by StylesheetCheck.HungToolIsStoppedAtTheLimit");
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", "#!/bin/sh\nexec sleep 30\n");
-#endif
     const ProcessResult result = RunQifValidate(bench.Arguments({"--timeout", "0.5", input, report}));
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     EXPECT_EQ(result.err, "qif-validate: the rule-check stylesheet '" + clitest::StylesheetIn(bench.qifDir()) +
