@@ -16,6 +16,7 @@
 #include "batch_terminal.h"
 #include "batch_workers.h"
 #include "default_paths.h"
+#include "effective_timeout.h"
 #include "exit_status.h"
 #include "junit_report.h"
 #include "path_checks.h"
@@ -101,12 +102,14 @@ public:
         for (const auto& path : {options_.junitFile, options_.sarifFile})
             if (path)
                 if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
+        // Before the plan: its stylesheet check runs the tool under the
+        // same limit as the library's runs.
+        if (options_.timeoutSeconds) SetRuleCheckTimeout(*options_.timeoutSeconds);
         if (batch_) {
             if (const auto status = PlanBatch()) return *status;
         } else {
             if (const auto status = PlanSingle()) return *status;
         }
-        if (options_.timeoutSeconds) SetRuleCheckTimeout(*options_.timeoutSeconds);
         if (const auto problem = ApplyLinkedDocumentOptions(options_)) return Fail(*problem);
         InstallTerminationCleanup();
 
@@ -203,7 +206,9 @@ private:
             const FileResult& file = results_.files[*probe];
             if (const auto problem = CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir}))
                 return Fail(*problem);
-            if (const auto problem = CheckStylesheet(settings_.qifDir, settings_.toolsDir)) return Fail(*problem);
+            if (const auto problem =
+                    CheckStylesheet(settings_.qifDir, settings_.toolsDir, EffectiveTimeoutFromEnvironment()))
+                return Fail(*problem);
         }
         progress_ = StandardErrorIsTerminal() && !options_.quiet;
         return std::nullopt;
@@ -213,7 +218,8 @@ private:
     {
         const RunPaths paths{options_.inputFile, options_.reportFile, settings_.qifDir, settings_.toolsDir};
         if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
-        if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir)) return Fail(*problem);
+        if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, EffectiveTimeoutFromEnvironment()))
+            return Fail(*problem);
         if (const auto identity = IdentityOf(options_.inputFile)) protected_.push_back(*identity);
         Add(options_.inputFile, options_.reportFile, 0, std::nullopt);
         return std::nullopt;

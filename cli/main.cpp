@@ -73,9 +73,11 @@ int main(int argc, char** argv)
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
-    if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir)) return Fail(*problem);
-    // Read by the library when the run starts.
+    // Read by the library when the run starts; the stylesheet check runs
+    // the tool under the same limit.
     if (options.timeoutSeconds) SetRuleCheckTimeout(*options.timeoutSeconds);
+    if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, EffectiveTimeoutFromEnvironment()))
+        return Fail(*problem);
     if (const auto problem = ApplyLinkedDocumentOptions(options)) return Fail(*problem);
 
     // Before the first temporary file exists.

@@ -6,9 +6,10 @@
 
 namespace qifvalidate {
 
-std::optional<std::string> CheckStylesheet(const std::string& qifDir, const std::string& toolsDir)
+std::optional<std::string> CheckStylesheet(const std::string& qifDir, const std::string& toolsDir,
+                                           std::chrono::milliseconds limit)
 {
-    return StylesheetProblem(ToolPath(toolsDir), qifDir);
+    return StylesheetProblem(ToolPath(toolsDir), qifDir, limit);
 }
 
 std::optional<std::string> CheckSchemaSetBehind(const ReportSummary& summary, const std::string& qifDir)

@@ -5,6 +5,7 @@
 #ifndef QIF_VALIDATE_RESOURCE_CHECK_H
 #define QIF_VALIDATE_RESOURCE_CHECK_H
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,10 @@
 namespace qifvalidate {
 
 // Before the run (it costs about 10 ms): one line without the program name
-// when the stylesheet does not compile. The paths have passed CheckRunPaths.
-std::optional<std::string> CheckStylesheet(const std::string& qifDir, const std::string& toolsDir);
+// when the stylesheet does not compile. The paths have passed CheckRunPaths;
+// `limit` is the rule-check tool's time limit for this run.
+std::optional<std::string> CheckStylesheet(const std::string& qifDir, const std::string& toolsDir,
+                                           std::chrono::milliseconds limit);
 
 // After the run, before its report is put in place. Compiling the set
 // takes 0.35-0.5 s, as long as validating a small document, and the

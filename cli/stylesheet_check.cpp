@@ -65,7 +65,8 @@ std::optional<std::string> StylesheetProblem(const std::string& tool, const std:
     if (!run.started)
         return "cannot run the rule-check tool '" + tool + "': " + std::strerror(run.startError);
     if (run.timedOut)
-        return named + " did not compile within " + SecondsText(limit);
+        return named + " did not compile within the rule-check time limit of " + SecondsText(limit) +
+               " (see --timeout)";
     if (run.status != kXsltprocBadStylesheet && run.status != kXsltprocStylesheetError) return std::nullopt;
     const std::string error = FirstCompileError(run.messages);
     return named + " does not compile" +

@@ -17,9 +17,6 @@
 
 namespace qifvalidate {
 
-// Compiling Check.xsl and applying it to itself takes 10 ms; 30 s leaves
-// room for a machine under heavy load and still ends a hung tool.
-inline constexpr std::chrono::seconds kStylesheetCheckTimeout{30};
 // What is kept of the tool's standard error: its first compile error is
 // in the first lines.
 inline constexpr std::size_t kMaxStylesheetCheckMessages = 64 * 1024;
@@ -32,23 +29,26 @@ inline constexpr int kXsltprocStylesheetError = 5;
 // Runs `tool --nonet STYLESHEET STYLESHEET` with `stylesheet` =
 // qifDir/QIFCheck/Check.xsl. One line naming the first compile error (or the
 // tool's status) when the stylesheet does not compile, the tool could not
-// run or it did not finish within kStylesheetCheckTimeout; nothing when it
-// compiled. Other statuses belong to the document and are left to the run.
-// `limit` is the time limit; tests shorten it.
+// run or it did not finish within `limit`; nothing when it compiled. Other
+// statuses belong to the document and are left to the run. `limit` is the
+// rule-check stage's own (--timeout): a machine slow enough to need a longer
+// one for the documents needs it for the stylesheet too.
 std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
-                                             std::chrono::milliseconds limit = kStylesheetCheckTimeout);
+                                             std::chrono::milliseconds limit);
 
-// How one run of the tool ended (StylesheetProblem's system part:
-// stylesheet_check_posix.cpp, stylesheet_check_windows.cpp).
+// How one run of the tool ended (StylesheetProblem's system part,
+// stylesheet_tool_run.cpp).
 struct StylesheetToolRun {
     bool started = false;
     int startError = 0;  // errno, when not started
     bool timedOut = false;
-    int status = -1;  // exit code; POSIX: 128 + signal for one killed
+    int status = -1;  // exit code; -1 for a tool killed by a signal or past the output cap
     std::string messages;  // standard error, at most kMaxStylesheetCheckMessages
 };
-// Runs words[0] with words[1..], standard input and output the null
-// device, standard error collected, for at most `limit`.
+// Runs words[0] with words[1..] through the library's runner (os/process.h:
+// the tool and all it starts in one group, killed at `limit` and with this
+// program), standard input this program's, standard output read and
+// dropped, standard error collected.
 StylesheetToolRun RunStylesheetTool(const std::vector<std::string>& words, std::chrono::milliseconds limit);
 
 // The first compile error in xsltproc's standard error, on one line:

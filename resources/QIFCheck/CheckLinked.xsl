@@ -186,6 +186,7 @@
               <xsl:when test="$code = 'long'">External document refused (F3): <xsl:value-of select="$what"/> leads to a path too long for the rule-check tool's list</xsl:when>
               <xsl:when test="$code = 'noroot'">External document not opened (F3): <xsl:value-of select="$what"/>: the folder that linked documents may come from does not exist</xsl:when>
               <xsl:when test="$code = 'broken'">External document not checked (F3): <xsl:value-of select="$what"/> could not be read to its end as well-formed XML within the validator's limits, so the rule-check tool does not open it</xsl:when>
+              <xsl:when test="$code = 'xml11'">External document not checked (F3): <xsl:value-of select="$what"/> is XML 1.1, which the rule-check tool cannot read, so it does not open it</xsl:when>
               <xsl:when test="$code = 'entities'">External document not checked (F3): <xsl:value-of select="$what"/> declares external entities or an external DTD, which the rule-check tool would read from other files, so it does not open it</xsl:when>
               <xsl:when test="$code = 'many'">External document not opened (F3): <xsl:value-of select="$what"/>: the run has already opened as many linked documents as the validator allows</xsl:when>
               <xsl:otherwise>External document not opened (F3): <xsl:value-of select="$what"/>: the validator follows no more entries of one document</xsl:otherwise>

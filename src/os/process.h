@@ -38,6 +38,10 @@ struct ChildResult {
     // status (an NTSTATUS of the error class such as 0xC0000005) the child
     // ended with, as an int.
     int signal = 0;
+    // For NotStarted on POSIX: the errno of the step that failed (exec's,
+    // most often: ENOENT, EACCES, ENOEXEC); 0 where it is not known, and
+    // always on Windows.
+    int startError = 0;
 };
 
 struct ChildLimits {

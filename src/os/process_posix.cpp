@@ -343,16 +343,18 @@ Collected CollectOutput(int fd, Clock::time_point deadline, std::size_t cap, std
 enum class Exec { Started, Failed, TimedOut };
 
 // The exec pipe stays silent and closes when exec succeeds; it carries the
-// error number when it fails.
-Exec AwaitExec(int fd, Clock::time_point deadline)
+// error number when it fails, which lands in `error` (0 when unknown).
+Exec AwaitExec(int fd, Clock::time_point deadline, int& error)
 {
+    error = 0;
     for (;;) {
         const Wait wait = WaitReadable(fd, deadline);
         if (wait == Wait::TimedOut) return Exec::TimedOut;
         if (wait == Wait::Failed) return Exec::Failed;
-        int error = 0;
-        const ssize_t count = ::read(fd, &error, sizeof error);
+        int reported = 0;
+        const ssize_t count = ::read(fd, &reported, sizeof reported);
         if (count == 0) return Exec::Started;
+        if (count == static_cast<ssize_t>(sizeof reported)) error = reported;
         if (count > 0) return Exec::Failed;
         if (errno != EINTR) return Exec::Failed;
     }
@@ -362,6 +364,13 @@ ChildResult Ended(ChildEnd end)
 {
     ChildResult result;
     result.end = end;
+    return result;
+}
+
+ChildResult NotStarted(int error)
+{
+    ChildResult result = Ended(ChildEnd::NotStarted);
+    result.startError = error;
     return result;
 }
 
@@ -401,17 +410,19 @@ ChildResult RunCollectingStdout(const std::string& program,
     UniqueFd execWrite;
     if (!MakePipe(outputRead, outputWrite) || !MakePipe(execRead, execWrite) ||
         !MakeNonBlocking(outputRead))
-        return Ended(ChildEnd::NotStarted);
+        return NotStarted(errno);
 
     const ChildPlan plan = {program.c_str(), argv.data(), environ, outputWrite.get(),
                             execWrite.get(),  ::getpid(),  HighestDescriptor()};
     pid_t pid;
+    int forkError = 0;
     {
         AllSignalsBlocked blocked;
         pid = ::fork();
         if (pid == 0) StartProgram(plan);
+        forkError = errno;
     }
-    if (pid < 0) return Ended(ChildEnd::NotStarted);
+    if (pid < 0) return NotStarted(forkError);
     ToolGroup tool(pid);
     // EACCES once the child has reached exec: it has made the group itself.
     ::setpgid(pid, pid);
@@ -420,12 +431,13 @@ ChildResult RunCollectingStdout(const std::string& program,
     outputWrite.reset();
     execWrite.reset();
 
-    switch (AwaitExec(execRead.get(), deadline)) {
+    int execError = 0;
+    switch (AwaitExec(execRead.get(), deadline, execError)) {
     case Exec::Started:
         break;
     case Exec::Failed:
         tool.KillAndReap();
-        return Ended(ChildEnd::NotStarted);
+        return NotStarted(execError);
     case Exec::TimedOut:
         tool.KillAndReap();
         return Ended(ChildEnd::TimedOut);

@@ -113,6 +113,7 @@ const char* Token(LinkStatus status)
     case LinkStatus::NotRegularFile: return "special";
     case LinkStatus::Unreadable: return "unreadable";
     case LinkStatus::NotReadToTheEnd: return "broken";
+    case LinkStatus::Xml11: return "xml11";
     case LinkStatus::NamesOtherFiles: return "entities";
     case LinkStatus::NotQifDocument: return "notqif";
     case LinkStatus::DepthLimit: return "limit";
@@ -129,6 +130,7 @@ LinkStatus StatusOf(VetOutcome outcome)
     case VetOutcome::Vetted: return LinkStatus::Vetted;
     case VetOutcome::NotOpened: return LinkStatus::Unreadable;
     case VetOutcome::NotReadToTheEnd: return LinkStatus::NotReadToTheEnd;
+    case VetOutcome::Xml11: return LinkStatus::Xml11;
     case VetOutcome::NamesOtherFiles: return LinkStatus::NamesOtherFiles;
     case VetOutcome::NotQifDocument: return LinkStatus::NotQifDocument;
     }

@@ -66,7 +66,7 @@ LinkedSettings ReadLinkedSettings(const std::string& qifDir);
 // What became of one entry: the token the stylesheet reads.
 enum class LinkStatus {
     Vetted, QPIdMismatch, NoUri, NotFound, Absolute, NotPlainPath, Network, OutsideRoot,
-    LinkOutsideRoot, NotRegularFile, Unreadable, NotReadToTheEnd, NamesOtherFiles, NotQifDocument,
+    LinkOutsideRoot, NotRegularFile, Unreadable, NotReadToTheEnd, Xml11, NamesOtherFiles, NotQifDocument,
     DepthLimit, TooManyDocuments, UriTooLong, NoRoot,
 };
 

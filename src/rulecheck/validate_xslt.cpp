@@ -31,8 +31,10 @@ std::string RefusedRuleChecks(const std::u16string& reason)
 // document or the stylesheet could not be read, a check stopped with an
 // error): whatever it printed then may lack findings, and must not pass for
 // a clean result. A tool killed by a signal, or stopped past the output
-// cap, printed part of its output at best. Not started and timed out: the
-// runner has said so, and the empty output fails as "No root node".
+// cap, printed part of its output at best (past the cap the runner drops
+// even that, yet the tool did print: its output is broken, not missing).
+// Not started and timed out: the runner has said so, and the empty output
+// fails as "No root node".
 // An exit code of -1 means the host reaped the tool itself (it ignores
 // SIGCHLD), so the status is unknown; the output is then judged alone.
 bool RanToCompletion(const CommandResult& result)
@@ -53,7 +55,8 @@ std::optional<std::string> RunTool(const RuleCheckCommand& command, const Comman
 {
     CommandResult result = ExecuteCommand(command.program, command.arguments, limits);
     // A tool that printed nothing fails as "No root node", whatever ended it.
-    if (!result.output.empty() && !RanToCompletion(result)) {
+    const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;
+    if (printed && !RanToCompletion(result)) {
         std::cout << "Broken output from xsltproc.exe";
         return std::nullopt;
     }

@@ -16,6 +16,7 @@
 #include "schema/document_vetting.h"
 #include "schema/file_input_source.h"
 #include "schema/xerces_owner.h"
+#include "schema/xml_version_watch.h"
 
 using namespace xercesc;
 
@@ -60,6 +61,7 @@ VettedDocument VetLinkedDocument(const std::string& path)
     RefuseEverything resolver;
     FatalSeen errors;
     DocumentVetting vetting(os::RegularFileSize(path));
+    XmlVersionWatch version;
 
     MemoryManager* memory = XMLPlatformUtils::fgMemoryManager;
     const XercesOwner<SAX2XMLReaderImpl> reader(new SAX2XMLReaderImpl(memory));
@@ -74,6 +76,7 @@ VettedDocument VetLinkedDocument(const std::string& path)
     reader->setLexicalHandler(&vetting);
     reader->setDeclarationHandler(&vetting);
     reader->setDTDHandler(&vetting);
+    reader->installAdvDocHandler(&version);
     reader->setXMLEntityResolver(&resolver);
     reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
 
@@ -90,6 +93,8 @@ VettedDocument VetLinkedDocument(const std::string& path)
         result.outcome = VetOutcome::NotOpened;
     else if (stopped || errors.Fatal() || !vetting.ReachedEnd())
         result.outcome = VetOutcome::NotReadToTheEnd;
+    else if (version.IsXml11())
+        result.outcome = VetOutcome::Xml11;
     else if (resolver.Asked() || vetting.NamesOtherFiles())
         result.outcome = VetOutcome::NamesOtherFiles;
     else if (!vetting.References().IsQifDocument())

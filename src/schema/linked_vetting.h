@@ -15,9 +15,10 @@
 namespace QIFValidation {
 
 enum class VetOutcome {
-    Vetted,           // read to its end, well-formed, names no other file, a QIF document
+    Vetted,           // read to its end, well-formed XML 1.0, names no other file, a QIF document
     NotOpened,        // the file could not be opened
     NotReadToTheEnd,  // not well-formed, or past one of the document limits
+    Xml11,            // read to its end, but XML 1.1, which the tool cannot read
     NamesOtherFiles,  // an external DTD subset, an external or unparsed entity
     NotQifDocument,   // well-formed, but its root is not the QIF QIFDocument
 };

@@ -15,6 +15,7 @@
 #include "schema/identity_reader.h"
 #include "schema/schema_cache.h"
 #include "schema/schema_resolver.h"
+#include "schema/xml_version_watch.h"
 #include "schema/xerces_owner.h"
 #include "validator/qif_validator_impl.h"
 
@@ -27,6 +28,8 @@ namespace {
 constexpr char16_t kNotReadToTheEnd[] =
     u"The rule checks were not run: the schema validation could not read the document to its end as "
     u"well-formed XML (see its fatal errors).";
+constexpr char16_t kXml11[] =
+    u"The rule checks were not run: the document is XML 1.1, which the rule-check tool cannot read.";
 constexpr char16_t kNamesOtherFiles[] =
     u"The rule checks were not run: the document declares external entities or an external DTD, which "
     u"the rule-check tool would read from other files.";
@@ -66,6 +69,7 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
     security.setEntityExpansionLimit(kMaxEntityExpansions);
     SchemaResolver resolver(qifDir, *errorHandler);
     DocumentVetting vetting(os::RegularFileSize(inputFile));
+    XmlVersionWatch version;
     const std::u16string schemaLocation = os::Utf8ToUtf16(resolver.ExternalSchemaLocation());
 
     // Kept alive through the parse, whatever another thread does meanwhile.
@@ -77,6 +81,7 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
     reader->setLexicalHandler(&vetting);
     reader->setDeclarationHandler(&vetting);
     reader->setDTDHandler(&vetting);
+    reader->installAdvDocHandler(&version);
     reader->setXMLEntityResolver(&resolver);
     reader->setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
                         const_cast<char16_t*>(schemaLocation.c_str()));
@@ -101,12 +106,14 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
     inputIdentity = document->OpenedFile();
     inputReferences = vetting.References();
 
-    // Only a document read to its end as well-formed XML, naming no other
-    // file, goes to the rule-check tool: what the schema stage could not
-    // read, it could not vet either.
+    // Only a document read to its end as well-formed XML 1.0, naming no
+    // other file, goes to the rule-check tool: what the schema stage could
+    // not read, it could not vet either, and XML 1.1 the tool cannot read.
     ruleCheckRefusal.clear();
     if (!errorHandler->FatalErrors().empty() || !vetting.ReachedEnd())
         ruleCheckRefusal = kNotReadToTheEnd;
+    else if (version.IsXml11())
+        ruleCheckRefusal = kXml11;
     else if (resolver.DocumentAskedForOtherFiles() || vetting.NamesOtherFiles())
         ruleCheckRefusal = kNamesOtherFiles;
 

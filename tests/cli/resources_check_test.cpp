@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
+#if !defined(_WIN32)
+#include "process_probe.h"
+#endif
 #include "exit_status.h"
 #include "schema_set_check.h"
 #include "stylesheet_check.h"
@@ -59,6 +62,10 @@ void LinkFolder(const std::string& from, const std::string& to)
 #endif
     }
 }
+
+// The stylesheet check's time limit where the test is not about it: far
+// beyond what any of the stand-in tools takes.
+constexpr std::chrono::seconds kLimit{60};
 
 #if defined(_WIN32)
 // The stand-in for the stylesheet check's tool where the POSIX tests write
@@ -280,12 +287,26 @@ INSTANTIATE_TEST_SUITE_P(
         CompileErrorCase{"Nothing", "", ""}),
     [](const ::testing::TestParamInfo<CompileErrorCase>& info) { return std::string(info.param.name); });
 
+// With the reason the system gave where the runner knows it (POSIX).
 TEST(StylesheetCheck, ToolThatCannotRunIsNamed)
 {
     TempDir temp;
-    const auto problem = qifvalidate::StylesheetProblem(temp / "no-such-tool", temp.path());
-    ASSERT_TRUE(problem.has_value());
-    EXPECT_EQ(*problem, "cannot run the rule-check tool '" + (temp / "no-such-tool") + "': No such file or directory");
+    WriteFile(temp / "not-a-program", "neither a script nor a program\n");
+    ::chmod((temp / "not-a-program").c_str(), 0755);
+    struct {
+        std::string tool;
+        std::string reason;
+    } cases[] = {
+        {temp / "no-such-tool", "No such file or directory"},
+#if !defined(_WIN32)
+        {temp / "not-a-program", "Exec format error"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        EXPECT_EQ(qifvalidate::StylesheetProblem(c.tool, temp.path(), kLimit),
+                  "cannot run the rule-check tool '" + c.tool + "': " + c.reason);
+    }
 }
 
 TEST(StylesheetCheck, OtherStatusesAreLeftToTheRun)
@@ -294,21 +315,21 @@ TEST(StylesheetCheck, OtherStatusesAreLeftToTheRun)
     const std::string stylesheet = clitest::StylesheetIn(temp.path());
 #if defined(_WIN32)
     const std::string tool = CheckTool(temp, "some message\n", 6);
-    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()), std::nullopt);
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), kLimit), std::nullopt);
     CheckTool(temp, "compilation error: x\n", 5);
-    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()),
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), kLimit),
               "the rule-check stylesheet '" + stylesheet + "' does not compile: x");
     CheckTool(temp, "", 4);
-    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()),
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), kLimit),
               "the rule-check stylesheet '" + stylesheet + "' does not compile (xsltproc exit status 4)");
 #else
     testsupport::WriteScript(temp / "tool", "#!/bin/sh\necho 'some message' >&2\nexit 6\n");
-    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()), std::nullopt);
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path(), kLimit), std::nullopt);
     testsupport::WriteScript(temp / "tool", "#!/bin/sh\necho 'compilation error: x' >&2\nexit 5\n");
-    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path(), kLimit),
               "the rule-check stylesheet '" + stylesheet + "' does not compile: x");
     testsupport::WriteScript(temp / "tool", "#!/bin/sh\nexit 4\n");
-    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path()),
+    EXPECT_EQ(qifvalidate::StylesheetProblem(temp / "tool", temp.path(), kLimit),
               "the rule-check stylesheet '" + stylesheet + "' does not compile (xsltproc exit status 4)");
 #endif
 }
@@ -327,7 +348,7 @@ TEST(StylesheetCheck, MessagesPastTheCapAreReadAndDropped)
                                    "head -c " + std::to_string(junk) + " /dev/zero | tr '\\0' x >&2\n"
                                    "exit 5\n");
 #endif
-    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path()),
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), kLimit),
               "the rule-check stylesheet '" + clitest::StylesheetIn(temp.path()) + "' does not compile: first: detail");
 }
 
@@ -344,7 +365,8 @@ TEST(StylesheetCheck, HungToolIsStoppedAtTheLimit)
 #endif
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), std::chrono::milliseconds(300)),
-              "the rule-check stylesheet '" + clitest::StylesheetIn(temp.path()) + "' did not compile within 0.3 s");
+              "the rule-check stylesheet '" + clitest::StylesheetIn(temp.path()) +
+                  "' did not compile within the rule-check time limit of 0.3 s (see --timeout)");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 #if defined(_WIN32)
     CheckTool(temp, "", 0, 100);
@@ -353,5 +375,28 @@ TEST(StylesheetCheck, HungToolIsStoppedAtTheLimit)
 #endif
     EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), std::chrono::seconds(20)), std::nullopt);
 }
+
+// What a hung tool started goes with it: the whole group is killed at the
+// limit, not the tool alone.
+#if defined(_WIN32)
+TEST(StylesheetCheck, WhatAHungToolStartedIsStoppedWithIt)
+{
+    GTEST_SKIP() << "watches a POSIX process group; on Windows the runner's job object holds what the tool starts";
+}
+#else
+TEST(StylesheetCheck, WhatAHungToolStartedIsStoppedWithIt)
+{
+    TempDir temp;
+    const std::string tool = temp / "tool";
+    const std::string pids = temp / "child-pid";
+    testsupport::WriteScript(tool, "#!/bin/sh\nsleep 30 &\necho $! > '" + pids + "'\nsleep 30\n");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), std::chrono::milliseconds(300)),
+              "the rule-check stylesheet '" + clitest::StylesheetIn(temp.path()) +
+                  "' did not compile within the rule-check time limit of 0.3 s (see --timeout)");
+    const pid_t child = rulechecktest::AwaitPid(pids, std::chrono::seconds(5));
+    ASSERT_NE(child, 0) << "the tool never started its child";
+    EXPECT_TRUE(rulechecktest::ProcessEnds(child, std::chrono::seconds(5)));
+}
+#endif
 
 }  // namespace

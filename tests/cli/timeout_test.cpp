@@ -108,4 +108,18 @@ TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
     EXPECT_EQ(ReadFile(report), old);
 }
 
+// The stylesheet check runs the tool too, and under the same limit: a tool
+// that hangs from the start is stopped there, at --timeout, with one line.
+TEST_F(TimeoutRun, ToolHungInTheStylesheetCheckIsStoppedAtTheLimit)
+{
+    ORVEL_SKIP_ON_WINDOWS("the workbench's stand-in tool passes the stylesheet check at once; the check's limit "
+                          "is tested by StylesheetCheck.HungToolIsStoppedAtTheLimit");
+    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", "#!/bin/sh\nexec sleep 30\n");
+    const ProcessResult result = RunQifValidate(bench.Arguments({"--timeout", "0.5", input, report}));
+    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+    EXPECT_EQ(result.err, "qif-validate: the rule-check stylesheet '" + clitest::StylesheetIn(bench.qifDir()) +
+                              "' did not compile within the rule-check time limit of 0.5 s (see --timeout)\n");
+    EXPECT_FALSE(testsupport::PathExists(report));
+}
+
 }  // namespace

@@ -339,6 +339,9 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
               "</DatumDefinitions></QIFDocument>");
     WriteFile(dir / "root/broken.QIF", Qif("qb", "<a>"));
     WriteFile(dir / "root/other.xml", "<?xml version=\"1.0\"?><CheckParameters/>");
+    // The tool's parser reads XML 1.0 alone: this one would fail its run.
+    const std::string xml10 = Qif("q11", "");
+    WriteFile(dir / "root/xml11.QIF", "<?xml version=\"1.1\"?>" + xml10.substr(xml10.find("<QIFDocument")));
 #if defined(_WIN32)
     // Wine shows a Unix link as the file it leads to; here the link's entry
     // is a name with another case, which leads out as well.
@@ -350,7 +353,7 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
     WriteFile(dir / "root/main.QIF",
               Qif("qm", Links({{"qe", "entity.QIF"}, {"qb", "broken.QIF"}, {"qx", "other.xml"},
                                {"qo", "../outside.QIF"}, {"qo", dir / "outside.QIF"}, {"qo", link},
-                               {"qo", "http://127.0.0.1:1/outside.QIF"}, {"qn", ""}})));
+                               {"qo", "http://127.0.0.1:1/outside.QIF"}, {"qn", ""}, {"q11", "xml11.QIF"}})));
     const Environment on(kOn, "1");
     const auto findings = Findings(dir / "root/main.QIF");
     std::vector<std::string> reports;
@@ -383,7 +386,9 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
                   "External document refused (F3): entry id=7, URI(http://127.0.0.1:1/outside.QIF) is not a plain "
                   "relative path (a scheme other than file, a query, a fragment, a control character or a broken "
                   "escape)",
-                  "External document not checkable (F3): entry id=8, QPId(qn) has no URI"}));
+                  "External document not checkable (F3): entry id=8, QPId(qn) has no URI",
+                  "External document not checked (F3): entry id=9, URI(xml11.QIF) is XML 1.1, which the rule-check "
+                  "tool cannot read, so it does not open it"}));
 
     // With the root one folder up, the file beside the document's folder is
     // allowed (and checked); the absolute path still is not.

@@ -98,6 +98,7 @@ const char* StatusName(LinkStatus status)
     case LinkStatus::NotRegularFile: return "NotRegularFile";
     case LinkStatus::Unreadable: return "Unreadable";
     case LinkStatus::NotReadToTheEnd: return "NotReadToTheEnd";
+    case LinkStatus::Xml11: return "Xml11";
     case LinkStatus::NamesOtherFiles: return "NamesOtherFiles";
     case LinkStatus::NotQifDocument: return "NotQifDocument";
     case LinkStatus::DepthLimit: return "DepthLimit";
@@ -406,6 +407,9 @@ TEST(LinkedDocumentVetting, OnlyAWholeWellFormedQifDocumentThatNamesNoOtherFileP
         {"256 levels", Qif(qpid, nested), VetOutcome::Vetted},
         {"257 levels", Qif(qpid, "<x>" + nested + "</x>"), VetOutcome::NotReadToTheEnd},
         {"257 attributes", Qif(qpid, "<x" + attributes + "/>"), VetOutcome::NotReadToTheEnd},
+        // libxml2 reads XML 1.0 alone; a 1.1 file would fail the tool's run.
+        {"XML 1.1", "<?xml version=\"1.1\"?>" + Qif(qpid, "").substr(Qif(qpid, "").find("<QIFDocument")),
+         VetOutcome::Xml11},
         {"other root", "<?xml version=\"1.0\"?><CheckParameters/>", VetOutcome::NotQifDocument},
         {"other namespace", "<?xml version=\"1.0\"?><QIFDocument xmlns=\"urn:x\"/>", VetOutcome::NotQifDocument},
     };

@@ -3,6 +3,7 @@
 // own file, process_limits_test.cpp.)
 #include "os/process.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -194,20 +195,25 @@ TEST(RunCollectingStdout, ReportsAProgramThatCannotBeStarted)
     ::mkdir((dir / "a-folder").c_str(), 0755);
     WriteScript(dir / "no-interpreter", "#!/nonexistent/sh\necho hi\n");
     WriteScript(dir / "no-format", "just text, neither a script nor a program\n");
-    const std::string cases[] = {
-        "",
-        "/nonexistent/bin/xsltproc",
-        "sh",  // found by a shell along PATH, but the runner searches nothing
-        dir / "not-executable",
-        dir / "a-folder",
-        dir / "no-interpreter",
-        dir / "no-format",
+    // With the reason exec gave, so that a host can say why.
+    const struct {
+        std::string program;
+        int error;
+    } cases[] = {
+        {"", ENOENT},
+        {"/nonexistent/bin/xsltproc", ENOENT},
+        {"sh", ENOENT},  // found by a shell along PATH, but the runner searches nothing
+        {dir / "not-executable", EACCES},
+        {dir / "a-folder", EACCES},
+        {dir / "no-interpreter", ENOENT},
+        {dir / "no-format", ENOEXEC},
     };
-    for (const std::string& program : cases) {
-        SCOPED_TRACE(program);
-        const ChildResult result = RunProgram(program);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ChildResult result = RunProgram(c.program);
         EXPECT_EQ(result.end, ChildEnd::NotStarted);
         EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.startError, c.error);
     }
     EXPECT_TRUE(rulechecktest::HasNoChildren());
 }

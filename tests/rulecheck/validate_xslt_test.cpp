@@ -287,6 +287,19 @@ TEST(ValidateXslt, OutputOfAToolKilledBySignalIsBroken)
     EXPECT_EQ(result.printed, "Broken output from xsltproc.exe");
 }
 
+// Past the output cap the runner keeps none of the output, but the tool
+// printed plenty: that is broken output, not a tool that printed nothing.
+TEST(ValidateXslt, OutputPastTheCapIsBroken)
+{
+    ORVEL_SKIP_ON_WINDOWS("the stand-in tool serves a file; the runner's cap itself is tested by process_limits_test");
+    FakeTool tool;
+    testsupport::WriteScript(tool.program(), "#!/bin/sh\nexec cat /dev/zero\n");
+    StepHarness harness("doc.qif", tool.toolsDir(), "/qif");
+    const StepResult result = harness.Run();
+    EXPECT_EQ(result.section, nullptr);
+    EXPECT_EQ(result.printed, "Broken output from xsltproc.exe");
+}
+
 // The step goes on with empty output, so the next message follows on the
 // same line.
 TEST(ValidateXslt, AMissingToolGivesBothMessagesOnOneLine)

@@ -125,6 +125,46 @@ TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
     }
 }
 
+// The schema stage reads XML 1.1, the tool's parser does not (it fails
+// with no output, and so no report). A valid model in XML 1.1 gets the
+// schema stage's result and the one finding that says why the rule checks
+// were not run; the tool is never started.
+TEST(HostileDocument, Xml11GetsAReportWithoutTheRuleChecks)
+{
+    struct Case {
+        const char* name;
+        bool realTool;
+    };
+    for (const Case& c : {Case{"stand-in tool", false}, Case{"real xsltproc", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.realTool && (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
+                           !testsupport::PathExists(testsupport::RealXsltproc())))
+            continue;
+        RunFolder run;
+        const std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
+        testsupport::WriteFile(run.path("doc.qif"),
+                               "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" + text.substr(text.find("<QIFDocument")));
+        const std::string tools = c.realTool ? testsupport::RealToolsDir() : run.toolsDir();
+        const std::string qif = c.realTool ? testsupport::ResourcesDir() : run.qifDir();
+        StdoutCapture out;
+        QIFValidator validator(run.path("doc.qif").c_str(), run.path("report.xml").c_str(), tools.c_str(), qif.c_str());
+        EXPECT_TRUE(validator.Validate());
+        EXPECT_EQ(out.Finish(), "");
+        if (!c.realTool) {
+            EXPECT_EQ(run.ToolRuns(), 0);
+        }
+        const auto counts = ReadReport(run.path("report.xml"));
+        EXPECT_EQ(counts.errors, "0");
+        EXPECT_EQ(counts.fatalErrors, "0");
+        EXPECT_TRUE(counts.hasRuleCheckSection);
+        EXPECT_NE(testsupport::ReadFile(run.path("report.xml"))
+                      .find("<Report>The rule checks were not run: the document is XML 1.1, which the "
+                            "rule-check tool cannot read.</Report>"),
+                  std::string::npos)
+            << testsupport::ReadFile(run.path("report.xml"));
+    }
+}
+
 #if defined(_WIN32)
 // Windows has no FIFOs in its file system (its named pipes live in a
 // namespace of their own that an entity's file URL cannot reach).
