@@ -33,13 +33,21 @@ PanicHandler& PanicHandlerForTheProcess()
     return *handler;
 }
 
+// A fixed text: building one from the first failure's reason could fail
+// for want of memory in turn.
+constexpr const char* kStartFailedEarlier =
+    "the XML library could not be started in this process; no run can use it";
+
 std::mutex& StartMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
+// Guarded by StartMutex(); `started` is also read without it once set.
 std::atomic<bool> g_started{false};
+bool g_startFailed = false;
+const char* g_startFailure = nullptr;
 
 }  // namespace
 
@@ -48,16 +56,17 @@ void StartXerces()
     if (g_started.load(std::memory_order_acquire)) return;
     const std::lock_guard<std::mutex> lock(StartMutex());
     if (g_started.load(std::memory_order_relaxed)) return;
+    // Xerces counts a start before it builds anything, and its Terminate()
+    // dereferences what a failed start left unbuilt, so a failed start can
+    // be neither undone nor tried again: the library stays unusable for
+    // the rest of the process, and every later run fails with the reason.
+    if (g_startFailed) throw XercesPanic(g_startFailure);
     try {
         XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, &PanicHandlerForTheProcess(),
                                      XMLPlatformUtils::fgMemoryManager);
     } catch (...) {
-        // Xerces counted the start before it failed; without this the next
-        // start would only count again and find the library half built.
-        try {
-            XMLPlatformUtils::Terminate();
-        } catch (...) {
-        }
+        g_startFailed = true;
+        g_startFailure = kStartFailedEarlier;
         throw;
     }
     g_started.store(true, std::memory_order_release);

@@ -25,10 +25,11 @@ public:
 
 // Starts Xerces for the process unless this library already did. Throws
 // when the start fails (XercesPanic, xercesc::OutOfMemoryException,
-// xercesc::XMLException or std::bad_alloc); the start is then undone, and
-// the next call tries again. A host that started Xerces itself keeps its own
-// memory manager and panic handler: Xerces takes them from the first start
-// only.
+// xercesc::XMLException or std::bad_alloc). Xerces cannot undo a failed
+// start, so every later call throws XercesPanic: the host lives on, but no
+// validation in this process can run. A host that started Xerces itself
+// keeps its own memory manager and panic handler: Xerces takes them from
+// the first start only.
 void StartXerces();
 
 }  // namespace QIFValidation
