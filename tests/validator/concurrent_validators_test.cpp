@@ -8,6 +8,8 @@
 // start.
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
