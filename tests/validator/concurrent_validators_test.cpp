@@ -1,11 +1,12 @@
 // Several validators, each on its own thread, validating at once through the
 // real schema set and the real rule-check tool.
 //
-// The first test below must be the first thing in its process to use the XML
-// library: that is when the library starts Xerces, and threads starting it at
-// once crashed the host. CTest runs each test of this program in a process of
-// its own, and nothing here validates on the main thread before the threads
-// start.
+// Each test must be the first thing in its process to use the XML library:
+// that is when the library starts Xerces, whose own start is not safe for
+// two threads at once. CTest runs each test of this program in a process of
+// its own (a Windows build runs a few per process, so only the first of each
+// is cold there), and no test validates on the main thread before its
+// threads start.
 #include <atomic>
 #include <condition_variable>
 #include <iterator>
