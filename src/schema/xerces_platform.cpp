@@ -47,7 +47,6 @@ std::mutex& StartMutex()
 // Guarded by StartMutex(); `started` is also read without it once set.
 std::atomic<bool> g_started{false};
 bool g_startFailed = false;
-const char* g_startFailure = nullptr;
 
 }  // namespace
 
@@ -60,13 +59,15 @@ void StartXerces()
     // dereferences what a failed start left unbuilt, so a failed start can
     // be neither undone nor tried again: the library stays unusable for
     // the rest of the process, and every later run fails with the reason.
-    if (g_startFailed) throw XercesPanic(g_startFailure);
+    if (g_startFailed) throw XercesPanic(kStartFailedEarlier);
+    // Made before the start: running out of memory here leaves Xerces
+    // untouched, so the next run may try again.
+    PanicHandler& panicHandler = PanicHandlerForTheProcess();
     try {
-        XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, &PanicHandlerForTheProcess(),
+        XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, &panicHandler,
                                      XMLPlatformUtils::fgMemoryManager);
     } catch (...) {
         g_startFailed = true;
-        g_startFailure = kStartFailedEarlier;
         throw;
     }
     g_started.store(true, std::memory_order_release);
