@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite twice: a normal build, then
-# one under AddressSanitizer, LeakSanitizer and UBSan; then a short fuzzing
-# run where clang can build the fuzzers. Every stage runs even when an
+# one under AddressSanitizer, LeakSanitizer and UBSan; then the thread tests
+# under ThreadSanitizer; then a short fuzzing run where clang can build the
+# fuzzers. Every stage runs even when an
 # earlier one failed (a stage that needs a failed build is reported as not
 # run), and the last line is the verdict over all of them:
 #
-#   test.sh: 1280 passed, 0 failed (tests: 640 passed, 0 failed; sanitizer tests: 640 passed, 0 failed; fuzz smoke run: passed)
+#   test.sh: 1283 passed, 0 failed (tests: 640 passed, 0 failed; sanitizer tests: 640 passed, 0 failed; thread sanitizer tests: 3 passed, 0 failed; fuzz smoke run: passed)
 #
-# Each CTest run keeps its JUnit file: build/ctest-junit.xml and
-# build-asan/ctest-junit.xml.
-#   ORVEL_SKIP_SANITIZERS=1  leaves out the sanitizer build and its tests
+# Each CTest run keeps its JUnit file: build/ctest-junit.xml,
+# build-asan/ctest-junit.xml and build-tsan/ctest-junit.xml.
+#   ORVEL_SKIP_SANITIZERS=1  leaves out the sanitizer builds and their tests
 #   ORVEL_SKIP_FUZZ=1        leaves out the fuzz smoke run
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -81,6 +82,30 @@ if [ "${ORVEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   fi
 else
   stages+=("sanitizer tests: skipped (ORVEL_SKIP_SANITIZERS=1)")
+fi
+
+# Validators on many threads at once, under ThreadSanitizer: only the thread
+# tests' program and the resources folder it validates with are built.
+build_thread_tests() {
+  local build="$root/build-tsan" shared
+  source "$root/scripts/shared-dir.sh"
+  shared="$(find_shared_dir "$root")" || return 1
+  mkdir -p "$build"
+  cmake -S "$root" -B "$build" -DORVEL_SHARED_DIR="$shared" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON \
+    -DORVEL_BUILD_BENCHMARKS=OFF -DORVEL_BUILD_CLI=OFF > "$build/configure.log" 2>&1 \
+    || { cat "$build/configure.log"; return 1; }
+  cmake --build "$build" -j"$(nproc)" --target validator_thread_tests qif_resources
+}
+if [ "${ORVEL_SKIP_SANITIZERS:-0}" != "1" ]; then
+  if run_step "thread sanitizer build" build_thread_tests; then
+    ctest_extra=(-R '^ConcurrentValidators\.')
+    run_ctest "thread sanitizer tests" "$root/build-tsan" TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    ctest_extra=()
+  else
+    stages+=("thread sanitizer tests: not run")
+  fi
+else
+  stages+=("thread sanitizer tests: skipped (ORVEL_SKIP_SANITIZERS=1)")
 fi
 
 # A short run of each fuzzer, where clang with libFuzzer is there to build them.

@@ -1,5 +1,6 @@
 #include "os/report_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -29,10 +30,11 @@ constexpr int kNameAttempts = 100;
 
 // A name no other writer uses: the process id, a counter and the clock.
 // Short whatever the report's own name is, so that a name near the file
-// system's limit still gets a temporary sibling.
+// system's limit still gets a temporary sibling. The counter is shared by
+// the validators of every thread.
 std::string TempName()
 {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
 #if defined(_WIN32)
     const unsigned long pid = GetCurrentProcessId();

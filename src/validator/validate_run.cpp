@@ -4,8 +4,8 @@
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
+#include "schema/xerces_platform.h"
 #include "validator/qif_validator_impl.h"
 #include "validator/report_writer.h"
 
@@ -35,8 +35,7 @@ bool QIFValidatorImpl::Validate()
 
 bool QIFValidatorImpl::CreateReport()
 {
-    XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
-                                 XMLPlatformUtils::fgMemoryManager);
+    StartXerces();
 
     DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
     if (!xml) return false;
