@@ -194,7 +194,7 @@ private:
         results_.notes = std::move(found.notes);
         if (!options_.quiet)
             for (const std::string& note : results_.notes)
-                std::cerr << kProgramName << ": " << TerminalText(note) << '\n';
+                std::cerr << kProgramName << ": " << TerminalName(note) << '\n';
 
         // The QIF resources and the tool are the same for every document:
         // checked once, with a document and a report known to be fine, so
