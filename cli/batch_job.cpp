@@ -4,6 +4,7 @@
 
 #include "batch_output_capture.h"
 #include "batch_workers.h"
+#include "failure_cause.h"
 #include "run_validator.h"
 
 namespace qifvalidate {
@@ -50,6 +51,10 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
         run.failure = "no report written";
         if (!said.empty()) run.failure += ": " + said;
         if (!exception.empty()) run.failure += (said.empty() ? ": " : "; ") + exception;
+        // The library names the file it could not write, not what stopped
+        // it (a full disk, a quota, the file size limit).
+        if (ClassifyFailure({run.libraryOutput, {}, {}}) == Failure::WriteFailed)
+            run.failure += "; " + WriteFailureCause(FolderOf(target->WrittenPath()));
         return run;
     }
     if (const auto problem = target->ReadWritten(run.reportBytes)) {

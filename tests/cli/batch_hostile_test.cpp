@@ -1,0 +1,124 @@
+// Batches over trees and report folders that someone else prepared: links
+// out of the input tree, links inside the report folder, and folders that
+// cannot take the reports. The real program, the real schema stage, and
+// the fake rule-check tool's clean output.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "batch_test_support.h"
+#include "cli_test_support.h"
+#include "exit_status.h"
+#include "test_support.h"
+
+namespace {
+
+using clitest::Joined;
+using clitest::Lines;
+using clitest::ProcessResult;
+using clitest::RunQifValidate;
+using clitest::RunSetup;
+using clitest::Workbench;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    for (const std::string& each : Lines(text))
+        if (each == line) return true;
+    return false;
+}
+
+class BatchHostile : public ::testing::Test {
+protected:
+    BatchHostile() { batchtest::MakeDirs(in); }
+
+    ProcessResult Batch(std::vector<std::string> arguments, const RunSetup& setup = {})
+    {
+        std::vector<std::string> all{"--report-dir", out};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunQifValidate(bench.Arguments(all), setup);
+    }
+
+    Workbench bench;
+    std::string in = bench.path("in");
+    std::string out = bench.path("out");
+};
+
+#if !defined(_WIN32)
+// A small tmpfs over a folder, filled to the last byte; unmounted at the
+// end. Mounting needs root (as in CI); elsewhere the test says so.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& folder) : folder_(folder)
+    {
+        batchtest::MakeDirs(folder);
+        const std::string quoted = batchtest::ShellQuoted(folder);
+        mounted_ = std::system(("mount -t tmpfs -o size=256k tmpfs " + quoted + " 2>/dev/null").c_str()) == 0;
+        if (mounted_)
+            std::system(("dd if=/dev/zero of=" + quoted + "/filler bs=4096 2>/dev/null; sync").c_str());
+    }
+    ~FullDisk()
+    {
+        if (mounted_) std::system(("umount " + batchtest::ShellQuoted(folder_)).c_str());
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The library says only "Failed to write to document"; each document's
+// line must also say what stopped the write, as a single run does.
+TEST_F(BatchHostile, AFailedWriteNamesItsCause)
+{
+    WriteFile(in + "/a.qif", clitest::CleanSampleText());
+    WriteFile(in + "/b.qif", clitest::CleanSampleText());
+    // Reports of some kilobytes: more than `ulimit -f 1` lets through.
+    std::string findings;
+    for (int i = 0; i < 100; ++i)
+        findings += "<Error><Report>Set size (n=2) differs from 1 children, case " + std::to_string(i) +
+                    "</Report><Node>/QIFDocument/Product{1}</Node></Error>";
+    bench.SetToolOutput(clitest::CheckOutput(findings, "", ""));
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        std::vector<std::string> wrapper;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a full disk", true, {}, "No space left on device"},
+        {"the file size limit", false, {"/bin/sh", "-c", "ulimit -f 1; exec \"$@\"", "sh"}, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FullDisk> disk;
+        if (c.fullDisk) {
+            disk = std::make_unique<FullDisk>(out);
+            if (!disk->Mounted()) {
+                std::cout << "[ SKIPPED  ] " << c.name << ": cannot mount a tmpfs here (needs root)\n";
+                continue;
+            }
+        }
+        RunSetup setup;
+        setup.wrapper = c.wrapper;
+        const ProcessResult result = Batch({"--jobs", "2", in}, setup);
+        EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
+        for (const char* name : {"a.qif", "b.qif"}) {
+            bool named = false;
+            for (const std::string& line : Lines(result.err))
+                if (line.rfind(Joined(in, name) + ": failed to run: no report written: Failed to write to document ",
+                               0) == 0)
+                    named = line.find("; the report could not be written in '" + out + "': " + c.cause) !=
+                            std::string::npos;
+            EXPECT_TRUE(named) << name << ":\n" << result.err;
+        }
+    }
+}
+#endif
+
+}  // namespace
