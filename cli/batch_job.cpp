@@ -32,7 +32,9 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
     JobRun run;
     const auto start = std::chrono::steady_clock::now();
     std::string targetError;
-    target = ReportTarget::For(job.report, job.input, targetError);
+    target = job.reportDir.empty()
+                 ? ReportTarget::For(job.report, job.input, targetError)
+                 : ReportTarget::Inside(job.reportDir, job.reportName, job.report, job.input, targetError);
     if (!target) {
         run.failure = targetError;
         return run;

@@ -4,6 +4,9 @@
 // the fake rule-check tool's clean output.
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "batch_test_support.h"
@@ -120,5 +123,66 @@ TEST_F(BatchHostile, AFailedWriteNamesItsCause)
     }
 }
 #endif
+
+// Links already in the report folder, at a report's name, at a page's name,
+// at the index and where a folder of reports belongs: each is replaced by
+// what the batch writes, and nothing outside the report folder changes.
+TEST_F(BatchHostile, LinksInTheReportFolderAreReplacedNeverFollowed)
+{
+    ORVEL_SKIP_ON_WINDOWS("Wine shows Unix symbolic links as the files they lead to");
+    WriteFile(in + "/a.qif", clitest::CleanSampleText());
+    batchtest::MakeDirs(in + "/sub");
+    WriteFile(in + "/sub/b.qif", clitest::CleanSampleText());
+    const std::string elsewhere = bench.path("elsewhere");
+    batchtest::MakeDirs(elsewhere);
+    batchtest::MakeDirs(out);
+    const std::string victim = bench.path("victim");
+    WriteFile(victim, "keep me");
+    struct Planted {
+        const char* entry;
+        std::string target;
+    };
+    const Planted planted[] = {
+        {"a.qif.xml", victim},
+        {"a.qif.html", victim},
+        {"index.html", victim},
+        {"sub", elsewhere},
+    };
+    for (const Planted& p : planted) batchtest::MakeLink(p.target, out + "/" + p.entry);
+
+    const ProcessResult result = Batch({"--html-pages", in});
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err;
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_EQ(batchtest::FilesBelow(elsewhere), std::vector<std::string>{});
+    for (const Planted& p : planted) {
+        struct stat st;
+        ASSERT_EQ(::lstat((out + "/" + p.entry).c_str(), &st), 0) << p.entry;
+        EXPECT_FALSE(S_ISLNK(st.st_mode)) << p.entry << " is still a link";
+    }
+    EXPECT_EQ(batchtest::FilesBelow(out),
+              (std::vector<std::string>{"a.qif.html", "a.qif.xml", "index.html", "sub/b.qif.html", "sub/b.qif.xml"}));
+    EXPECT_NE(ReadFile(out + "/a.qif.xml").find("<qif_validation"), std::string::npos);
+}
+
+// An entry that is a second name of an input, or that is neither a file
+// nor a link, fails its own document only.
+TEST_F(BatchHostile, ReportEntriesThatCannotTakeAReportFailTheirDocument)
+{
+    ORVEL_SKIP_ON_WINDOWS("Windows has no hard links through this test's helpers, nor FIFOs");
+    WriteFile(in + "/a.qif", clitest::CleanSampleText());
+    WriteFile(in + "/b.qif", clitest::CleanSampleText());
+    WriteFile(in + "/c.qif", clitest::CleanSampleText());
+    batchtest::MakeDirs(out + "/b.qif.xml");
+    ASSERT_EQ(::link((in + "/c.qif").c_str(), (out + "/c.qif.xml").c_str()), 0);
+    const ProcessResult result = Batch({in});
+    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
+    EXPECT_TRUE(HasLine(result.err, in + "/b.qif: failed to run: report path '" + out + "/b.qif.xml' is not a regular file"))
+        << result.err;
+    EXPECT_TRUE(HasLine(result.err, in + "/c.qif: failed to run: report path '" + out +
+                                        "/c.qif.xml' leads to an input of this batch"))
+        << result.err;
+    EXPECT_EQ(ReadFile(in + "/c.qif"), clitest::CleanSampleText());
+    EXPECT_TRUE(PathExists(out + "/a.qif.xml"));
+}
 
 }  // namespace
