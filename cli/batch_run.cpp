@@ -169,7 +169,7 @@ private:
     // Nothing, or the exit status of a batch that cannot start.
     std::optional<int> PlanBatch()
     {
-        FoundInputs found = FindInputs(options_.inputs);
+        FoundInputs found = FindInputs(options_.inputs, options_.followSymlinks);
         if (found.inputs.empty() && found.failures.empty())
             return Fail("no QIF documents (*.qif) found in " + Quoted(options_.inputs.front()) +
                         (options_.inputs.size() > 1 ? " and the other inputs" : ""));

@@ -185,4 +185,34 @@ TEST_F(BatchHostile, ReportEntriesThatCannotTakeAReportFailTheirDocument)
     EXPECT_TRUE(PathExists(out + "/a.qif.xml"));
 }
 
+// A link in an input folder to a file outside every input folder is passed
+// over; --follow-symlinks takes it, and its page still shows none of a file
+// that is not XML.
+TEST_F(BatchHostile, LinksOutOfTheInputTreeAreSkippedAndNeverShown)
+{
+    ORVEL_SKIP_ON_WINDOWS("Wine shows Unix symbolic links as the files they lead to");
+    WriteFile(in + "/a.qif", clitest::CleanSampleText());
+    const std::string secret = bench.path("secret.txt");
+    WriteFile(secret, "TOPSECRET-1 root:x:0:0\nTOPSECRET-2\nTOPSECRET-3\n");
+    batchtest::MakeLink(secret, in + "/innocent.qif");
+    const std::string skipped =
+        "qif-validate: skipped '" + in + "/innocent.qif': a link that leads outside the input folders (see --follow-symlinks)";
+
+    const ProcessResult plain = Batch({"--html-pages", in});
+    EXPECT_EQ(plain.status, qifvalidate::kExitClean) << plain.err;
+    EXPECT_TRUE(HasLine(plain.err, skipped)) << plain.err;
+    EXPECT_FALSE(PathExists(out + "/innocent.qif.xml"));
+
+    const ProcessResult followed = Batch({"--html-pages", "--follow-symlinks", in});
+    EXPECT_EQ(followed.status, qifvalidate::kExitProblems) << followed.err;
+    EXPECT_FALSE(HasLine(followed.err, skipped)) << followed.err;
+    EXPECT_NE(followed.err.find(in + "/innocent.qif: fails to validate: 1 fatal error"), std::string::npos)
+        << followed.err;
+    const std::string page = ReadFile(out + "/innocent.qif.html");
+    EXPECT_NE(page.find("fatal"), std::string::npos);
+    EXPECT_EQ(page.find("TOPSECRET"), std::string::npos) << "the page shows the file's lines";
+    EXPECT_EQ(followed.err.find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(ReadFile(out + "/innocent.qif.xml").find("TOPSECRET"), std::string::npos);
+}
+
 }  // namespace
