@@ -42,6 +42,9 @@ struct RunOptions {
     std::optional<std::string> htmlFile;
     // --html-pages: a batch also writes each document's page and an index.
     bool htmlPages = false;
+    // --follow-symlinks: a batch also takes the links in its folders that
+    // lead outside every INPUT folder.
+    bool followSymlinks = false;
     // --linked-documents: also check the QIF documents that each document
     // links (ExternalQIFReferences); --linked-root: the folder they must
     // lie in (not set: each document's own folder).
