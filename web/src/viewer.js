@@ -18,7 +18,9 @@ function setState(state, text) {
 }
 
 function decode(base64, Type) {
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   return new Type(bytes.buffer, 0, bytes.byteLength / Type.BYTES_PER_ELEMENT);
 }
 
@@ -276,4 +278,6 @@ function main() {
   }
 }
 
-main();
+// The table paints first; the 3D setup (decoding, index buffers, the first
+// frame) waits for the frame after it.
+requestAnimationFrame(() => setTimeout(main, 0));
