@@ -97,6 +97,7 @@ try {
         expectedHighlighted: Number(v.dataset.expectedHighlighted),
         edgesDrawn: Number(v.dataset.edgesDrawn || 0),
         edgesHighlighted: Number(v.dataset.edgesHighlighted || 0),
+        marks: Number(v.dataset.marks || 0),
         notDrawn: document.getElementById('not-drawn') ? Number(document.getElementById('not-drawn').dataset.edges) : 0,
         tableRows: Number(document.getElementById('items') ? document.getElementById('items').dataset.rows : 0),
       };

@@ -168,6 +168,8 @@ TEST(HtmlBrowser, FindingsOnALargeModelAreHighlightedAndHostileTextStaysText)
     // Edges 42 and 46, the face's boundary edges, and the vertex's edges.
     EXPECT_GT(v.Number("edgesHighlighted"), 2);
     EXPECT_EQ(v.Number("edgesHighlighted"), v.Number("expectedHighlighted"));
+    // The vertex is marked where its point is.
+    EXPECT_EQ(v.Number("marks"), 1);
     EXPECT_EQ(v.One("focusedId"), "42");
     EXPECT_EQ(v.One("pickedEdgeId"), "42");
     EXPECT_EQ(v.One("selectedFromView"), v.One("clickedItem"));
