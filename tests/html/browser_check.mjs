@@ -36,12 +36,19 @@ async function tableRows(page) {
   return page.evaluate(async () => {
     const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const rows = new Map();
-    let drawnMost = 0;
+    let drawnMost = 0, uncovered = 0;
     window.scrollTo(0, 0);
     await frames();
     for (let step = 0; step < 5000; step++) {
       const drawn = document.querySelectorAll('#items tbody tr[data-index]');
       drawnMost = Math.max(drawnMost, drawn.length);
+      // The drawn rows must cover the part of the screen the table is on.
+      const tbody = document.querySelector('#items tbody');
+      if (drawn.length && tbody) {
+        const t = tbody.getBoundingClientRect();
+        const from = Math.max(0, t.top), to = Math.min(window.innerHeight, t.bottom);
+        if (drawn[0].getBoundingClientRect().top > from + 1 || drawn[drawn.length - 1].getBoundingClientRect().bottom < to - 1) uncovered++;
+      }
       for (const r of drawn) {
         const cell = r.querySelector('td.message');
         rows.set(Number(r.getAttribute('aria-rowindex') || r.sectionRowIndex + 2), {
@@ -58,7 +65,7 @@ async function tableRows(page) {
     }
     window.scrollTo(0, 0);
     await frames();
-    return { rows: [...rows.keys()].sort((a, b) => a - b).map((k) => rows.get(k)), drawnMost };
+    return { rows: [...rows.keys()].sort((a, b) => a - b).map((k) => rows.get(k)), drawnMost, uncovered };
   });
 }
 
@@ -102,10 +109,11 @@ try {
         tableRows: Number(document.getElementById('items') ? document.getElementById('items').dataset.rows : 0),
       };
     });
-    const { rows, drawnMost } = await tableRows(page);
+    const { rows, drawnMost, uncovered } = await tableRows(page);
     Object.assign(result, {
       rows: rows.length,
       drawnMost,
+      uncovered,
       messages: rows.map((r) => r.message),
       kinds: rows.map((r) => r.kind),
       named: rows.filter((r) => r.elementId).map((r) => r.index + ':' + r.elementId),
@@ -152,6 +160,14 @@ try {
       }
     }
     if (far && result.tableRows > 0) {
+      // Sorted by line, from the largest: rows of every height, read again.
+      await page.click('#items th[data-sort="line"] button');
+      await page.click('#items th[data-sort="line"] button');
+      const sorted = await tableRows(page);
+      result.sortedRows = sorted.rows.length;
+      result.sortedUncovered = sorted.uncovered;
+      result.sortedFirstLines = sorted.rows.slice(0, 3).map((r) => r.line).join(',');
+      await page.click('#items th[data-sort="index"] button');
       // The last row, reached by scrolling to the end of the page (drawn
       // rows are measured as they come, so the end moves until it is there).
       const last = result.tableRows - 1;

@@ -262,8 +262,10 @@ TEST(HtmlBrowser, ARowFarDownALongTableIsReachableAndSelectsItsElement)
     const std::string document = SamplePath("NISTmodels/nist_ftc_08_asme1_ap242-1.qif");
     const std::size_t items = 5000, edges = 863;
     std::string findings;
+    // Every third finding has a line, and so a row taller by its context.
     for (std::size_t i = 0; i < items; ++i)
-        findings += "<Error><Report>far finding " + std::to_string(i) + " end</Report><Node>/QIFDocument/Product/"
+        findings += "<Error" + (i % 3 ? std::string() : " line=\"" + std::to_string(i + 10) + "\"") +
+                    "><Report>far finding " + std::to_string(i) + " end</Report><Node>/QIFDocument/Product/"
                     "TopologySet/EdgeSet/Edge[" + std::to_string(i % edges + 1) + "]</Node></Error>";
     const std::string report = dir / "report.xml";
     testsupport::WriteFile(report,
@@ -286,6 +288,10 @@ TEST(HtmlBrowser, ARowFarDownALongTableIsReachableAndSelectsItsElement)
     // Scrolling through shows every row once, in order.
     EXPECT_EQ(v.All("messages"), ReportMessages(report));
     EXPECT_LT(v.Number("drawnMost"), 1000);
+    EXPECT_EQ(v.Number("uncovered"), 0);
+    EXPECT_EQ(v.Number("sortedRows"), static_cast<long>(items));
+    EXPECT_EQ(v.Number("sortedUncovered"), 0);
+    EXPECT_EQ(v.One("sortedFirstLines"), "5008,5005,5002");
     const std::string last = std::to_string(items - 1);
     EXPECT_EQ(v.One("farReachedByScrolling"), "true");
     EXPECT_LT(v.Number("farDrawnRows"), 1000);

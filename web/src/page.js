@@ -107,7 +107,14 @@
   let drawn = new Map();  // item -> its row in the document
   let searchText = null;  // lower-case text of each item, built on the first search
 
-  function estimate() { return measuredRows ? measuredSum / measuredRows : 48; }
+  // Rows not yet drawn are as tall as the first rows drawn were on
+  // average. The estimate is fixed then: were it to follow every row drawn,
+  // each one would move all the rows after it.
+  let rowEstimate = 0;
+  function estimate() {
+    if (!rowEstimate && measuredRows) rowEstimate = measuredSum / measuredRows;
+    return rowEstimate || 48;
+  }
 
   function updateOffsets() {
     if (!offsetsStale) return;
@@ -170,17 +177,19 @@
 
   let range = [0, 0];
   function render() {
-    updateOffsets();
-    // The screen's top in the body's own coordinates.
-    const top = -body.getBoundingClientRect().top;
-    let first = placeAt(Math.max(0, top - OVERSCAN_PX));
-    let last = Math.max(first, placeAt(top + window.innerHeight + OVERSCAN_PX) + 1);
-    last = Math.min(shown.length, last, first + MAX_DRAWN);
-    first = Math.min(first, last);
-    range = [first, last];
-    drawRange(first, last);
-    // Rows measured for the first time change the estimate of the others.
-    if (measure()) {
+    // Rows measured for the first time change where every later row is
+    // estimated to be: draw again until the drawn rows cover the screen.
+    for (let pass = 0; pass < 6; pass++) {
+      updateOffsets();
+      // The screen's top in the body's own coordinates.
+      const top = -body.getBoundingClientRect().top;
+      let first = placeAt(Math.max(0, top - OVERSCAN_PX));
+      let last = Math.max(first, placeAt(top + window.innerHeight + OVERSCAN_PX) + 1);
+      last = Math.min(shown.length, last, first + MAX_DRAWN);
+      first = Math.min(first, last);
+      range = [first, last];
+      drawRange(first, last);
+      if (!measure()) break;
       updateOffsets();
       drawRange(first, last);
     }
