@@ -501,37 +501,138 @@
        opposite ways with equal face @turned, or the same way with
        different @turned. Within one face a second coedge in the same
        direction conflicts with the face itself. One finding per face,
-       naming every face it conflicts with (a pair thus shows on both). -->
+       naming every face it conflicts with (a pair thus shows on both).
+       On an edge of two coedges each coedge is compared with the other.
+       Where an edge has more, a face's third and later coedges on it in
+       one direction are left out: the first two have already named every
+       face any of them can (each names all but what the other names), so
+       a face with n coedges on one edge costs n, not n squared. -->
   <xsl:template match="*" mode="o:face-orientation">
     <xsl:variable name="face" select="."/>
     <xsl:variable name="turned" select="(normalize-space(@turned) = 'true' or normalize-space(@turned) = '1')"/>
+    <xsl:variable name="loops" select="key('o:by-id', q:LoopIds/q:Id)"/>
+    <!-- Every coedge compared, marking an edge of more than two. -->
     <xsl:variable name="conflicts">
-      <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)">
+      <xsl:for-each select="$loops">
         <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
-          <xsl:variable name="me" select="."/>
-          <xsl:variable name="dir" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
-          <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))/../..">
-            <xsl:if test="count(. | $me) = 2">
-              <xsl:variable name="other" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
-              <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(../../@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(../../@id))))/../..">
-                <xsl:choose>
-                  <xsl:when test="count(. | $face) = 1">
-                    <xsl:if test="$other = $dir"><o:x><xsl:value-of select="@id"/></o:x></xsl:if>
-                  </xsl:when>
-                  <xsl:when test="($dir != $other and $turned = (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))
-                                  or ($dir = $other and $turned != (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))"/>
-                  <xsl:otherwise><o:x><xsl:value-of select="@id"/></o:x></xsl:otherwise>
-                </xsl:choose>
-              </xsl:for-each>
-            </xsl:if>
-          </xsl:for-each>
+          <xsl:variable name="uses" select="key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))"/>
+          <!-- Counted before the step up to the coedges: libxml2 merges
+               the parents of n nodes by comparing each with all before. -->
+          <xsl:choose>
+            <xsl:when test="count($uses) &gt; 2"><o:shared-edge/></xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="o:coedge-conflicts">
+                <xsl:with-param name="face" select="$face"/>
+                <xsl:with-param name="turned" select="$turned"/>
+                <xsl:with-param name="others" select="$uses/../.."/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
         </xsl:for-each>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:variable name="ids" select="exsl:node-set($conflicts)/o:x"/>
+    <xsl:choose>
+      <xsl:when test="exsl:node-set($conflicts)/o:shared-edge">
+        <!-- The face's coedges by edge and direction, each group in the
+             face's order: its first two are the ones compared. -->
+        <xsl:variable name="rows">
+          <xsl:for-each select="$loops">
+            <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
+              <o:r k="{concat(normalize-space(q:EdgeOriented/q:Id), '|', (normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1'))}"
+                   g="{generate-id()}"/>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:variable name="grouped">
+          <xsl:for-each select="exsl:node-set($rows)/o:r">
+            <xsl:sort select="@k"/>
+            <xsl:sort select="position()" data-type="number"/>
+            <o:face-coedge k="{@k}" g="{@g}"/>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:variable name="groups" select="exsl:node-set($grouped)"/>
+        <xsl:variable name="compared">
+          <xsl:for-each select="$loops">
+            <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
+              <xsl:variable name="coedge" select="."/>
+              <xsl:variable name="g" select="generate-id()"/>
+              <xsl:for-each select="$groups">
+                <xsl:if test="key('o:early-coedge', $g)">
+                  <xsl:for-each select="$coedge">
+                    <xsl:call-template name="o:coedge-conflicts">
+                      <xsl:with-param name="face" select="$face"/>
+                      <xsl:with-param name="turned" select="$turned"/>
+                      <xsl:with-param name="others" select="(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))/../.."/>
+                    </xsl:call-template>
+                  </xsl:for-each>
+                </xsl:if>
+              </xsl:for-each>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:call-template name="o:face-conflicts">
+          <xsl:with-param name="ids" select="exsl:node-set($compared)/o:x"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="o:face-conflicts">
+          <xsl:with-param name="ids" select="exsl:node-set($conflicts)/o:x"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The first two coedges of a face on one edge in one direction, by
+       node id (rows sorted by edge and direction, then the face's order). -->
+  <xsl:key name="o:early-coedge"
+      match="/o:face-coedge[not(@k = preceding-sibling::o:face-coedge[2]/@k)]" use="@g"/>
+
+  <!-- The faces that the current coedge of $face conflicts with through
+       $others, the coedges on its edge (itself among them), as o:x. -->
+  <xsl:template name="o:coedge-conflicts">
+    <xsl:param name="face"/>
+    <xsl:param name="turned"/>
+    <xsl:param name="others"/>
+    <xsl:variable name="me" select="."/>
+    <xsl:variable name="dir" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
+    <xsl:for-each select="$others">
+      <xsl:if test="count(. | $me) = 2">
+        <xsl:variable name="other" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
+        <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(../../@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(../../@id))))/../..">
+          <xsl:choose>
+            <xsl:when test="count(. | $face) = 1">
+              <xsl:if test="$other = $dir"><o:x><xsl:value-of select="@id"/></o:x></xsl:if>
+            </xsl:when>
+            <xsl:when test="($dir != $other and $turned = (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))
+                            or ($dir = $other and $turned != (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))"/>
+            <xsl:otherwise><o:x><xsl:value-of select="@id"/></o:x></xsl:otherwise>
+          </xsl:choose>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- The Q16 finding of the current face from its conflicts $ids (o:x,
+       in the order found), each face named once, at its first place:
+       sorted by id, the first of each run kept, then back in order. -->
+  <xsl:template name="o:face-conflicts">
+    <xsl:param name="ids"/>
     <xsl:if test="$ids">
+      <xsl:variable name="numbered">
+        <xsl:for-each select="$ids">
+          <o:y p="{position()}"><xsl:value-of select="."/></o:y>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="by-id">
+        <xsl:for-each select="exsl:node-set($numbered)/o:y">
+          <xsl:sort select="."/>
+          <xsl:sort select="@p" data-type="number"/>
+          <xsl:copy-of select="."/>
+        </xsl:for-each>
+      </xsl:variable>
       <xsl:variable name="list">
-        <xsl:for-each select="$ids[not(. = preceding-sibling::o:x)]">
+        <xsl:for-each select="exsl:node-set($by-id)/o:y[not(. = preceding-sibling::o:y[1])]">
+          <xsl:sort select="@p" data-type="number"/>
           <xsl:if test="position() &gt; 1"><xsl:text> </xsl:text></xsl:if>
           <xsl:value-of select="."/>
         </xsl:for-each>
@@ -561,32 +662,42 @@
 
   <!-- X-LO-IT, order-free: the coedges of a loop close up when every
        vertex starts as many of them as it ends. The schema fixes no order
-       of the coedges, and valid files list them in reverse. -->
+       of the coedges, and valid files list them in reverse. The starts and
+       ends of a vertex are counted through keys over the loop's list, so
+       that a long loop costs its length rather than its square. -->
+  <xsl:key name="o:loop-start" match="/o:loop-start" use="."/>
+  <xsl:key name="o:loop-end" match="/o:loop-end" use="."/>
+
   <xsl:template match="*" mode="o:loop-chain">
     <xsl:variable name="ends">
       <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
         <xsl:variable name="be" select="o:coedge-ends(.)"/>
-        <o:b><xsl:value-of select="substring-before($be, ' ')"/></o:b>
-        <o:e><xsl:value-of select="substring-after($be, ' ')"/></o:e>
+        <o:loop-start><xsl:value-of select="substring-before($be, ' ')"/></o:loop-start>
+        <o:loop-end><xsl:value-of select="substring-after($be, ' ')"/></o:loop-end>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:variable name="v" select="exsl:node-set($ends)"/>
-    <xsl:variable name="unbalanced">
-      <xsl:for-each select="$v/o:b[. != '']">
-        <xsl:variable name="x" select="string(.)"/>
-        <xsl:if test="count($v/o:b[. = $x]) != count($v/o:e[. = $x])"><o:x><xsl:value-of select="$x"/></o:x></xsl:if>
-      </xsl:for-each>
-    </xsl:variable>
-    <xsl:variable name="bad" select="string(exsl:node-set($unbalanced)/o:x[1])"/>
-    <xsl:if test="$bad != ''">
-      <xsl:call-template name="o:error">
-        <xsl:with-param name="check" select="'X-LO-IT'"/>
-        <xsl:with-param name="text"
-            select="concat('Inconsistent edge in loop (X-LO-IT): id=', @id, ', vertex(', $bad,
-                           ') starts ', count($v/o:b[. = $bad]), ' coedges and ends ',
-                           count($v/o:e[. = $bad]))"/>
-      </xsl:call-template>
-    </xsl:if>
+    <xsl:variable name="loop" select="."/>
+    <!-- The first start at an unbalanced vertex, in the loop's order; one
+         look-up per distinct vertex: a start that is not its vertex's
+         first has been counted with that one. -->
+    <xsl:for-each select="exsl:node-set($ends)">
+      <xsl:variable name="bad"
+          select="o:loop-start[. != ''][count(. | key('o:loop-start', .)[1]) = 1]
+                  [count(key('o:loop-start', .)) != count(key('o:loop-end', .))][1]"/>
+      <xsl:if test="$bad">
+        <xsl:variable name="x" select="string($bad)"/>
+        <xsl:variable name="starts" select="count(key('o:loop-start', $x))"/>
+        <xsl:variable name="stops" select="count(key('o:loop-end', $x))"/>
+        <xsl:for-each select="$loop">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'X-LO-IT'"/>
+            <xsl:with-param name="text"
+                select="concat('Inconsistent edge in loop (X-LO-IT): id=', @id, ', vertex(', $x,
+                               ') starts ', $starts, ' coedges and ends ', $stops)"/>
+          </xsl:call-template>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:for-each>
   </xsl:template>
 
   <!-- A shell marked closed with an edge that only one coedge uses. -->
