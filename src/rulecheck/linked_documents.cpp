@@ -188,10 +188,18 @@ constexpr std::size_t kLongestEntryBytes = 1 + 10 + 8 + kMaxLinkedUriBytes;
 bool HostAskedForLinkedDocuments()
 {
     const char* value = std::getenv(kLinkedDocumentsVariable);
-    return value && Switch(value).value_or(false);
+    return value && LinkedDocumentsSwitch(value);
 }
 
+bool LinkedDocumentsSwitch(const std::string& value) { return Switch(value).value_or(false); }
+
 LinkedSettings ReadLinkedSettings(const std::string& qifDir)
+{
+    const char* root = std::getenv(kLinkedRootVariable);
+    return ReadLinkedSettings(qifDir, root ? root : "");
+}
+
+LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root)
 {
     LinkedSettings settings;
     FileSettings file = ReadFileSettings(qifDir);
@@ -200,7 +208,7 @@ LinkedSettings ReadLinkedSettings(const std::string& qifDir)
         settings.parametersWarning = "Check parameters: QIFCheck/CheckParameters.xml " + file.warning +
                                      "; the validator read none of it and follows linked documents to "
                                      "MaxRecursionLevel " + std::to_string(settings.maxDepth);
-    if (const char* value = std::getenv(kLinkedRootVariable)) settings.root = value;
+    settings.root = root;
     return settings;
 }
 

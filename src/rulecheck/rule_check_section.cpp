@@ -1,6 +1,5 @@
 #include "rulecheck/rule_check_section.h"
 
-#include <iostream>
 #include <string>
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -19,6 +18,7 @@
 #include "rulecheck/quality_filter.h"
 #include "rulecheck/transcoded_text.h"
 #include "os/utf8.h"
+#include "results/run_failure.h"
 
 namespace QIFValidation {
 namespace {
@@ -81,17 +81,17 @@ private:
     bool broken_ = false;
 };
 
-void PrintException(const XMLCh* message)
+void NoteException(RunFailure& failure, const XMLCh* message)
 {
     const TranscodedText text(message);
-    std::cout << "Exception: " << text.c_str() << "\n";
+    failure.NoteException(text.c_str());
 }
 
-// The tool's output, parsed from memory. Null root, after printing why on
-// standard output, when it is not one well-formed document with a root.
+// The tool's output, parsed from memory. Null sections, after noting why in
+// `failure`, when it is not one well-formed document with a root.
 class ToolOutput {
 public:
-    explicit ToolOutput(const std::string& output)
+    ToolOutput(const std::string& output, RunFailure& failure)
     {
         security_.setEntityExpansionLimit(kEntityExpansionLimit);
         // No validation, no namespaces: the tool's output is judged by the
@@ -114,31 +114,31 @@ public:
         try {
             parser_.parse(source);
         } catch (const xercesc::XMLException& e) {
-            PrintException(e.getMessage());
+            NoteException(failure, e.getMessage());
             return;
         } catch (const xercesc::DOMException& e) {
-            PrintException(e.getMessage());
+            NoteException(failure, e.getMessage());
             return;
         }
         const xercesc::DOMDocument* toolDocument = parser_.getDocument();
         if (!toolDocument) {
-            std::cout << "No document in xsltproc.exe";
+            failure.Note(FailureKind::NoDocument, kNoDocumentText);
             return;
         }
         const xercesc::DOMElement* toolRoot = toolDocument->getDocumentElement();
         if (!toolRoot) {
-            std::cout << "No root node in xsltproc.exe";
+            failure.Note(FailureKind::ToolPrintedNothing, kNoRootNodeText);
             return;
         }
         if (wellFormedness_.Broken()) {
-            std::cout << "Broken output from xsltproc.exe";
+            failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
             return;
         }
         format_ = SingleDescendant(toolRoot, u"CheckFormat");
         quality_ = SingleDescendant(toolRoot, u"CheckQuality");
         semantic_ = SingleDescendant(toolRoot, u"CheckSemantic");
         if (!format_ || !quality_ || !semantic_) {
-            std::cout << "Broken output from xsltproc.exe";
+            failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
             format_ = quality_ = semantic_ = nullptr;
         }
     }
@@ -195,9 +195,10 @@ void AppendMarked(xercesc::DOMDocument& report, xercesc::DOMElement& target, con
 
 }  // namespace
 
-xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output)
+xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output,
+                                           RunFailure& failure)
 {
-    const ToolOutput tool(output);
+    const ToolOutput tool(output, failure);
     if (!tool.Format()) return nullptr;
 
     xercesc::DOMElement* section = report ? report->createElement(u"XSLTValidation") : nullptr;
@@ -209,9 +210,9 @@ xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const s
 }
 
 bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
-                          const std::string& document, unsigned depth)
+                          const std::string& document, unsigned depth, RunFailure& failure)
 {
-    const ToolOutput tool(output);
+    const ToolOutput tool(output, failure);
     if (!tool.Format() || !report || !section) return false;
     xercesc::DOMElement* format = ChildNamed(section, u"CheckFormat");
     xercesc::DOMElement* quality = ChildNamed(section, u"CheckQuality");

@@ -8,24 +8,27 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "results/run_failure.h"
+
 namespace QIFValidation {
 
 // Parses `output` from memory and builds, with `report`, the section holding
 // copies of the tool's CheckFormat, its CheckQuality without free-edge
 // findings and blank text, and its CheckSemantic. Returns null, after
-// printing why on standard output, when the output has no document, no root
+// noting why in `failure`, when the output has no document, no root
 // element, is not one well-formed document ("Broken output", like output
 // without exactly one of each of the three result elements).
-xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output);
+xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output,
+                                           RunFailure& failure);
 
 // Adds the findings of a linked document's run (`output`, judged as above)
 // to the section BuildRuleCheckSection made: each Error of its three
 // sections, but the parameter findings, goes at the end of the section of
 // its kind with the attributes document (its path below the linked-documents
 // root) and depth; its quality findings pass the same filter. False, after
-// printing why, when the output is not a whole result.
+// noting why, when the output is not a whole result.
 bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
-                          const std::string& document, unsigned depth);
+                          const std::string& document, unsigned depth, RunFailure& failure);
 
 // Adds one parameter finding of the library's own (check and code "P",
 // node "/") at the end of the section's CheckFormat.

@@ -20,6 +20,23 @@ namespace {
 // What stands in for the tool's output when the document may not be given
 // to it: one format finding that says why the rule checks did not run. The
 // reason is the library's own text, with nothing to escape.
+xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output)
+{
+    RunFailure failure;
+    xercesc::DOMElement* section = QIFValidation::BuildRuleCheckSection(report, output, failure);
+    std::cout << failure.printed;
+    return section;
+}
+
+bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
+                          const std::string& document, unsigned depth)
+{
+    RunFailure failure;
+    const bool added = QIFValidation::AppendLinkedFindings(report, section, output, document, depth, failure);
+    std::cout << failure.printed;
+    return added;
+}
+
 std::string RefusedRuleChecks(const std::u16string& reason)
 {
     return "<CheckReport><CheckFormat><Error><Report>" + os::Utf16ToUtf8(reason) +

@@ -117,7 +117,7 @@ bool ImageEnabledByEnvironment()
 std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool useImage,
                                              std::vector<StampedFile>& files)
 {
-    if (useImage && ImageEnabledByEnvironment()) {
+    if (useImage) {
         LoadedGrammarImage image = LoadGrammarImage(qifDir);
         if (image.status == GrammarImageStatus::Loaded) {
             for (auto& file : image.files) files.push_back(StampedFile{std::move(file.path), file.stamp});
@@ -139,9 +139,15 @@ std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool use
 
 std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir)
 {
+    if (!EnabledByEnvironment()) return nullptr;
+    return CompiledSchemaSetFor(qifDir, ImageEnabledByEnvironment());
+}
+
+std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir, bool useGrammarImage)
+{
     Cache& cache = TheCache();
     const std::lock_guard<std::mutex> lock(cache.mutex);
-    if (!cache.enabled || !EnabledByEnvironment()) return nullptr;
+    if (!cache.enabled) return nullptr;
     CacheEntry& entry = cache.entries[qifDir];
     entry.lastUse = ++cache.uses;
     cache.ForgetTheOldest();
@@ -151,7 +157,7 @@ std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string&
     // Compiled under the lock: other threads wait for this set rather than
     // compile it again themselves.
     std::vector<StampedFile> files;
-    entry.set = Compile(qifDir, cache.imageEnabled, files);
+    entry.set = Compile(qifDir, cache.imageEnabled && useGrammarImage, files);
     entry.uncleanFiles = entry.set ? std::vector<StampedFile>() : std::move(files);
     return entry.set;
 }

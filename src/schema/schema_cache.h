@@ -39,6 +39,9 @@ class CompiledSchemaSet;
 // replaces it meanwhile.
 std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir);
 
+// The same, looking for a grammar image only when `useGrammarImage` is set.
+std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir, bool useGrammarImage);
+
 // Turns the cache off for this process, or on again (it is on at start),
 // and forgets every kept set. For tests that compare both ways.
 void UseSchemaCache(bool enabled);

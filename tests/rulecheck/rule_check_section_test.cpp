@@ -35,9 +35,8 @@ TEST_F(RuleCheckSection, NothingTheOutputNamesIsFetchedOrRead)
                                (dir / "secret.txt") +
                                "\">]>\n<CheckReport><CheckFormat>&remote;&local;</CheckFormat>"
                                "<CheckQuality/><CheckSemantic/></CheckReport>";
-    StdoutCapture out;
-    DOMElement* section = BuildRuleCheckSection(report, output);
-    out.Finish();
+    QIFValidation::RunFailure failure;
+    DOMElement* section = BuildRuleCheckSection(report, output, failure);
     EXPECT_FALSE(server.WasContacted());
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(testsupport::TextContent(section).find("TOP-SECRET"), std::string::npos);
@@ -46,10 +45,10 @@ TEST_F(RuleCheckSection, NothingTheOutputNamesIsFetchedOrRead)
 TEST_F(RuleCheckSection, EntityExpansionInTheOutputIsBounded)
 {
     const std::string entities = testsupport::BillionLaughsDoctype("R");
-    StdoutCapture out;
+    QIFValidation::RunFailure failure;
     DOMElement* section = BuildRuleCheckSection(
-        report, entities + "<R><CheckFormat>&a9;</CheckFormat><CheckQuality/><CheckSemantic/></R>");
-    const std::string printed = out.Finish();
+        report, entities + "<R><CheckFormat>&a9;</CheckFormat><CheckQuality/><CheckSemantic/></R>", failure);
+    const std::string printed = failure.printed;
     // The parse stops at the limit; what it kept decides, in bounded memory.
     if (section) {
         EXPECT_LT(testsupport::TextContent(section).size(), 1000000u);
