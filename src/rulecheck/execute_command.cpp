@@ -1,7 +1,5 @@
 #include "rulecheck/execute_command.h"
 
-#include <iostream>
-
 namespace QIFValidation {
 
 CommandResult ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments,
@@ -10,15 +8,6 @@ CommandResult ExecuteCommand(const std::string& program, const std::vector<std::
     CommandResult result = os::RunCollectingStdout(program, arguments, limits);
     if (result.end == CommandEnd::NotStarted) failure.Note(FailureKind::ToolNotStarted, kToolNotStartedText);
     if (result.end == CommandEnd::TimedOut) failure.Note(FailureKind::ToolTimedOut, kToolNotStartedText);
-    return result;
-}
-
-CommandResult ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments,
-                             const CommandLimits& limits)
-{
-    RunFailure failure;
-    CommandResult result = ExecuteCommand(program, arguments, limits, failure);
-    std::cout << failure.printed;
     return result;
 }
 

@@ -18,7 +18,7 @@ using CommandEnd = os::ChildEnd;
 // hit), how it ended, its exit code and its signal.
 using CommandResult = os::ChildResult;
 // The time limit (wall clock, whole run) and the output cap. The rule-check
-// step passes RuleCheckLimits().
+// step passes the run's time limit and kMaxRuleCheckOutputBytes.
 using CommandLimits = os::ChildLimits;
 
 // Starts `program` directly (no shell) with `arguments`, and collects its
@@ -37,10 +37,6 @@ using CommandLimits = os::ChildLimits;
 // status or a signal is the caller's to judge.
 CommandResult ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments,
                              const CommandLimits& limits, RunFailure& failure);
-
-// The same, printing the noted text on standard output.
-CommandResult ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments,
-                             const CommandLimits& limits);
 
 }  // namespace QIFValidation
 

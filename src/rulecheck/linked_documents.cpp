@@ -185,19 +185,7 @@ constexpr std::size_t kLongestEntryBytes = 1 + 10 + 8 + kMaxLinkedUriBytes;
 
 }  // namespace
 
-bool HostAskedForLinkedDocuments()
-{
-    const char* value = std::getenv(kLinkedDocumentsVariable);
-    return value && LinkedDocumentsSwitch(value);
-}
-
 bool LinkedDocumentsSwitch(const std::string& value) { return Switch(value).value_or(false); }
-
-LinkedSettings ReadLinkedSettings(const std::string& qifDir)
-{
-    const char* root = std::getenv(kLinkedRootVariable);
-    return ReadLinkedSettings(qifDir, root ? root : "");
-}
 
 LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root)
 {

@@ -54,17 +54,12 @@ struct LinkedSettings {
     std::string parametersWarning;
 };
 
-// True when the environment asks for linked documents.
-bool HostAskedForLinkedDocuments();
 // Whether a value of kLinkedDocumentsVariable asks for linked documents.
 bool LinkedDocumentsSwitch(const std::string& value);
 
-// For a run that follows links: the root from the environment, the first
-// MaxRecursionLevel of QIFCheck/CheckParameters.xml under qifDir (read
-// only as a regular file of at most kMaxParametersFileBytes, never waiting
-// on a FIFO or device).
-LinkedSettings ReadLinkedSettings(const std::string& qifDir);
-// The same with the root given.
+// For a run that follows links: `root`, the first MaxRecursionLevel of
+// QIFCheck/CheckParameters.xml under qifDir (read only as a regular file of
+// at most kMaxParametersFileBytes, never waiting on a FIFO or device).
 LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root);
 
 // What became of one entry: the token the stylesheet reads.

@@ -1,7 +1,6 @@
 #include "rulecheck/rule_check_limits.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace QIFValidation {
 namespace {
@@ -45,16 +44,6 @@ std::optional<std::chrono::milliseconds> ParseTimeoutSeconds(std::string_view te
     const long long total = seconds * 1000 + milliseconds + (finerThanMilliseconds ? 1 : 0);
     if (total == 0) return std::nullopt;
     return std::chrono::milliseconds(total);
-}
-
-os::ChildLimits RuleCheckLimits()
-{
-    os::ChildLimits limits{kRuleCheckTimeout, kMaxRuleCheckOutputBytes};
-    if (const char* value = std::getenv(kRuleCheckTimeoutVariable)) {
-        if (const std::optional<std::chrono::milliseconds> timeout = ParseTimeoutSeconds(value))
-            limits.timeout = *timeout;
-    }
-    return limits;
 }
 
 }  // namespace QIFValidation

@@ -68,14 +68,6 @@ bool FilesUnchanged(const std::vector<StampedFile>& files)
     return !files.empty();
 }
 
-// ORVEL_QIF_SCHEMA_CACHE=0 compiles the schema set in every run, as a run
-// without the cache would.
-bool EnabledByEnvironment()
-{
-    const char* value = std::getenv("ORVEL_QIF_SCHEMA_CACHE");
-    return !(value && std::string(value) == "0");
-}
-
 struct Cache {
     std::mutex mutex;
     bool enabled = true;
@@ -103,14 +95,6 @@ Cache& TheCache()
     return *cache;
 }
 
-// ORVEL_QIF_GRAMMAR_IMAGE=0 compiles the set from its files even where a
-// grammar image is.
-bool ImageEnabledByEnvironment()
-{
-    const char* value = std::getenv("ORVEL_QIF_GRAMMAR_IMAGE");
-    return !(value && std::string(value) == "0");
-}
-
 // The set under `qifDir` from its grammar image when that matches the
 // files, else compiled as the schema stage's own parse would, through the
 // same resolver. Null when compiling reported anything.
@@ -136,12 +120,6 @@ std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool use
 }
 
 }  // namespace
-
-std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir)
-{
-    if (!EnabledByEnvironment()) return nullptr;
-    return CompiledSchemaSetFor(qifDir, ImageEnabledByEnvironment());
-}
 
 std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir, bool useGrammarImage)
 {

@@ -24,7 +24,9 @@ struct SchemaStageOptions {
     // Load the set from its grammar image where one matches the files.
     bool useGrammarImage = true;
     // The project's identity-constraint engine instead of the library's
-    // own check (identity_reader.h); both give the same diagnostics.
+    // own check (identity_reader.h). On: the equivalence test shows it gives
+    // the library's diagnostics on every sample and on every broken
+    // document it makes, at a fraction of the cost.
     bool ownIdentityConstraints = true;
 };
 

@@ -84,14 +84,7 @@ void RunStages(const RunRequest& request, RunResult& result)
     root->appendChild(schema.section);
 
     started = Clock::now();
-    RuleCheckRequest ruleChecks;
-    ruleChecks.inputFile = request.inputFile;
-    ruleChecks.toolsDir = request.toolsDir;
-    ruleChecks.qifDir = request.qifDir;
-    ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes};
-    ruleChecks.linkedDocuments = request.linkedDocuments;
-    ruleChecks.linkedRoot = request.linkedRoot;
-    DOMElement* section = RunRuleCheckStage(report.get(), ruleChecks, schema, result.failure);
+    DOMElement* section = RunRuleCheckStage(report.get(), RuleCheckRequestFor(request), schema, result.failure);
     result.times.ruleChecks = Clock::now() - started;
     if (!section) return;
     root->appendChild(section);
@@ -137,6 +130,18 @@ void NoteEndingException(RunFailure& failure)
 }
 
 }  // namespace
+
+RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
+{
+    RuleCheckRequest ruleChecks;
+    ruleChecks.inputFile = request.inputFile;
+    ruleChecks.toolsDir = request.toolsDir;
+    ruleChecks.qifDir = request.qifDir;
+    ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes};
+    ruleChecks.linkedDocuments = request.linkedDocuments;
+    ruleChecks.linkedRoot = request.linkedRoot;
+    return ruleChecks;
+}
 
 RunResult Run(const RunRequest& request)
 {

@@ -18,6 +18,7 @@
 #include "results/run_failure.h"
 #include "results/run_findings.h"
 #include "rulecheck/rule_check_limits.h"
+#include "rulecheck/rule_check_stage.h"
 #include "schema/schema_stage.h"
 
 namespace QIFValidation {
@@ -52,6 +53,9 @@ struct RunResult {
     RunFailure failure;
     StageTimes times;
 };
+
+// The rule-check stage's part of a request.
+RuleCheckRequest RuleCheckRequestFor(const RunRequest& request);
 
 // Runs both stages and writes the report. Never throws: an exception of the
 // XML library or of an allocation becomes an Exception failure.
