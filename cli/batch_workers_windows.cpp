@@ -278,10 +278,7 @@ private:
 
     std::string SettingsPayload() const
     {
-        Writer out;
-        out.Text(settings_.qifDir);
-        out.Text(settings_.toolsDir);
-        return out.str();
+        return Encoded(settings_);
     }
 
     // The reader thread of one worker: every message into the queue, then
@@ -548,8 +545,7 @@ int RunAsWorker(const std::vector<std::string>& arguments)
         Message settingsMessage;
         JobSettings settings;
         if (!Receive(in, settingsMessage) || settingsMessage.type != kSettings) return kWorkerFailureStatus;
-        Reader reader(settingsMessage.payload);
-        if (!reader.Text(settings.qifDir) || !reader.Text(settings.toolsDir)) return kWorkerFailureStatus;
+        if (!Decoded(settingsMessage.payload, settings)) return kWorkerFailureStatus;
         for (Message message; Receive(in, message) && message.type == kJob;)
             if (!ServeJob(in, out, message, settings)) break;
     } catch (...) {

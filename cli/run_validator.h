@@ -1,4 +1,5 @@
-// One validation through the library's public class, as a host runs it.
+// One validation through the library's core run: the request built from the
+// command line, and the run itself.
 #ifndef QIF_VALIDATE_RUN_VALIDATOR_H
 #define QIF_VALIDATE_RUN_VALIDATOR_H
 
@@ -6,21 +7,25 @@
 #include <string>
 
 #include "command_line.h"
+#include "validator/run.h"
 
 namespace qifvalidate {
 
-// Constructs the validator with the four paths and runs it once. True when
-// the report was written. The library catches its own exceptions; should
-// one pass all the same, it ends this run without a report (its message in
-// `failure`), never the program.
-bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
-                  const std::string& qifDir, std::string& failure);
+// The options of every run: first the library's ORVEL_QIF_* variables, as
+// for any host of the library, then --timeout, --linked-documents and
+// --linked-root over them. The paths are left empty.
+QIFValidation::RunRequest RequestOptions(const RunOptions& options);
 
-// --linked-documents and --linked-root, handed to the library through the
-// variables it reads (ORVEL_QIF_LINKED_DOCUMENTS, ORVEL_QIF_LINKED_ROOT);
-// without the option both stay as the caller set them. A problem when the
-// root is not a folder.
-std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options);
+// With --linked-documents, a problem when --linked-root is not a folder.
+std::optional<std::string> LinkedRootProblem(const RunOptions& options);
+
+// Runs `options` (a request from RequestOptions) on the four paths.
+QIFValidation::RunResult RunValidator(QIFValidation::RunRequest options, const std::string& inputFile,
+                                      const std::string& reportFile, const std::string& toolsDir,
+                                      const std::string& qifDir);
+
+// What the library prints for `failure`, as text.
+std::string FixedMessages(const QIFValidation::RunFailure& failure);
 
 }  // namespace qifvalidate
 

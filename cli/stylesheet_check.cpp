@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "effective_timeout.h"
+#include "seconds_text.h"
 
 namespace qifvalidate {
 
