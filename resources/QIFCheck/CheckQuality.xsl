@@ -475,8 +475,24 @@
 
   <!-- ============================ annotations =========================== -->
 
+  <!-- A datum with datum targets is shown through them: it counts as
+       viewed (displayed) when every one of its targets is; the targets
+       are annotations of their own and are reported themselves. -->
+  <func:function name="o:viewed">
+    <xsl:param name="annotation"/>
+    <func:result select="boolean(key('o:idref', concat('SavedView/AnnotationVisibleIds|', string($annotation/@id)))
+                                 | key('o:idref', concat('SavedView/AnnotationHiddenIds|', string($annotation/@id))))"/>
+  </func:function>
+
+  <func:function name="o:displayed">
+    <xsl:param name="annotation"/>
+    <func:result select="boolean(key('o:idref', concat('PMIDisplay/Reference|', string($annotation/@id))))"/>
+  </func:function>
+
   <xsl:template match="*" mode="o:unviewed">
-    <xsl:if test="not((key('o:idref', concat('SavedView/AnnotationVisibleIds|', string(@id))) | key('o:idref', concat('SavedView/AnnotationHiddenIds|', string(@id)))))">
+    <xsl:variable name="targets" select="self::q:DatumDefinition/q:DatumTargetIds/q:Id"/>
+    <xsl:if test="not(o:viewed(.))
+                  and not($targets and not($targets[not(o:viewed(key('o:by-id', normalize-space(.))[parent::q:DatumTargetDefinitions]))]))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'Q13'"/>
         <xsl:with-param name="code" select="'A-AN-UV'"/>
@@ -486,7 +502,9 @@
   </xsl:template>
 
   <xsl:template match="*" mode="o:non-graphical">
-    <xsl:if test="not(key('o:idref', concat('PMIDisplay/Reference|', string(@id))))">
+    <xsl:variable name="targets" select="self::q:DatumDefinition/q:DatumTargetIds/q:Id"/>
+    <xsl:if test="not(o:displayed(.))
+                  and not($targets and not($targets[not(o:displayed(key('o:by-id', normalize-space(.))[parent::q:DatumTargetDefinitions]))]))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'Q14'"/>
         <xsl:with-param name="code" select="'A-AN-NG'"/>
@@ -929,11 +947,17 @@
        its own runs their values together, so a run may mix elements that
        differ: a member that differs from the first is compared with the
        member before it only. No element is compared with all earlier
-       ones, so a long run of copies stays linear. -->
+       ones, so a long run of copies stays linear.
+       Only curves that a shown edge uses, and surfaces that a shown face
+       uses, take part: exporters write hidden construction copies of
+       visible geometry on purpose, and a copy that nothing shows uses is
+       no redundancy anyone sees (unused geometry has checks of its own). -->
   <xsl:template name="o:duplicates">
     <xsl:variable name="rows">
       <xsl:for-each select="$o:product/q:GeometrySet/q:Curve13Set/*[contains($o:active, ' G-CU-EM ')]
-                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]">
+                              [key('o:idref', concat('Edge/Curve|', string(@id)))[o:shown(../..)]]
+                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]
+                              [key('o:idref', concat('Face/Surface|', string(@id)))[o:shown(../..)]]">
         <o:dup g="{generate-id()}" p="{position()}"
              k="{concat(local-name(..), '|', local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
                         '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
@@ -996,6 +1020,16 @@
       </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
+
+  <!-- An edge or face that is shown: not hidden itself, and not listed
+       only by hidden bodies. -->
+  <func:function name="o:shown">
+    <xsl:param name="topology"/>
+    <xsl:variable name="bodies"
+        select="key('o:idref', concat('Body/', local-name($topology), 'Ids|', string($topology/@id)))/../.."/>
+    <func:result select="not(normalize-space($topology/@hidden) = 'true' or normalize-space($topology/@hidden) = '1')
+                         and (not($bodies) or $bodies[not(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])"/>
+  </func:function>
 
   <xsl:template name="o:duplicate-finding">
     <xsl:param name="first"/>
