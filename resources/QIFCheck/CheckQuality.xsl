@@ -190,11 +190,6 @@
             <xsl:with-param name="text" select="concat('Free edge (G-SH-FR): id=', @id, ', nEdgeRef(1)')"/>
           </xsl:call-template>
         </xsl:if>
-        <xsl:if test="contains($o:active, ' X-SH-FR ')">
-          <xsl:call-template name="o:free-edge-scoped">
-            <xsl:with-param name="loop" select="$uses/../../../.."/>
-          </xsl:call-template>
-        </xsl:if>
       </xsl:when>
       <xsl:when test="$n &gt; 2 and contains($o:active, ' Q3 ')">
         <xsl:call-template name="o:error">
@@ -205,36 +200,57 @@
         </xsl:call-template>
       </xsl:when>
     </xsl:choose>
+    <xsl:if test="contains($o:active, ' X-SH-FR ')">
+      <xsl:call-template name="o:free-edge-scoped">
+        <xsl:with-param name="uses" select="$uses"/>
+      </xsl:call-template>
+    </xsl:if>
   </xsl:template>
 
-  <!-- A free edge where the faces should close: its face is in a shell
-       marked closed or in a SOLID body; hidden bodies are auxiliary and
-       skipped. The text must not contain the free-edge phrase, so that
-       this finding reaches the report. -->
+  <!-- A free edge where the faces should close: used by one coedge among
+       the faces of a shell marked closed or of a shell of a SOLID body;
+       hidden bodies are auxiliary and skipped. Counted among the shell's
+       own faces: a face taken out of a closed shell but left in the face
+       set still uses the edges round the hole. One finding per such shell.
+       The text must not contain the free-edge phrase, so that this
+       finding reaches the report. -->
   <xsl:template name="o:free-edge-scoped">
-    <xsl:param name="loop"/>
+    <xsl:param name="uses"/>
     <xsl:variable name="edge" select="."/>
-    <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string($loop/@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string($loop/@id))))/../..">
-      <xsl:variable name="face" select="."/>
-      <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
-        <xsl:variable name="shell" select="."/>
-        <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
-        <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
-                      and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])">
-          <xsl:for-each select="$edge">
-            <xsl:call-template name="o:error">
-              <xsl:with-param name="check" select="'X-SH-FR'"/>
-              <xsl:with-param name="code" select="'G-SH-FR'"/>
-              <xsl:with-param name="text"
-                  select="concat('Open edge in a closed shell or solid (G-SH-FR, scoped): id=', @id,
-                                 ', face=', $face/@id, ', shell=', $shell/@id,
-                                 ', body=', $bodies[1]/@id)"/>
-            </xsl:call-template>
-          </xsl:for-each>
-        </xsl:if>
+    <xsl:for-each select="$uses/../../../..">
+      <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(@id))))/../..">
+        <xsl:variable name="face" select="."/>
+        <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
+          <xsl:variable name="shell" select="."/>
+          <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
+          <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
+                        and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])
+                        and o:uses-in-shell($uses, string(@id)) = 1">
+            <xsl:for-each select="$edge">
+              <xsl:call-template name="o:error">
+                <xsl:with-param name="check" select="'X-SH-FR'"/>
+                <xsl:with-param name="code" select="'G-SH-FR'"/>
+                <xsl:with-param name="text"
+                    select="concat('Open edge in a closed shell or solid (G-SH-FR, scoped): id=', @id,
+                                   ', face=', $face/@id, ', shell=', $shell/@id,
+                                   ', body=', $bodies[1]/@id)"/>
+              </xsl:call-template>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:for-each>
       </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
+
+  <!-- How many of an edge's coedges ($uses, their EdgeOriented/Id) lie in
+       loops of faces that shell $shell-id lists. -->
+  <func:function name="o:uses-in-shell">
+    <xsl:param name="uses"/>
+    <xsl:param name="shell-id"/>
+    <func:result select="count($uses[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]])"/>
+  </func:function>
 
   <!-- ========================== curves, surfaces ======================== -->
 
@@ -607,12 +623,17 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- A shell marked closed with an edge that only one coedge uses. -->
+  <!-- A shell marked closed with an edge that only one coedge among its
+       own faces uses (a face left out of the shell leaves a hole, even if
+       the face set still holds it). -->
   <xsl:template match="q:Shell" mode="o:shell-open">
+    <xsl:variable name="shell-id" select="string(@id)"/>
     <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
     <xsl:variable name="open"
         select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
-                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))) = 1][1]"/>
+                [o:uses-in-shell(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
+                                 | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))),
+                                 $shell-id) = 1][1]"/>
     <xsl:if test="$open">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-SH-OP'"/>
