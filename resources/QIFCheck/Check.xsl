@@ -39,6 +39,7 @@
   <xsl:include href="CheckFormat.xsl"/>
   <xsl:include href="CheckQuality.xsl"/>
   <xsl:include href="CheckTopology.xsl"/>
+  <xsl:include href="CheckGeometry.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
   <xsl:include href="CheckLinked.xsl"/>
 
@@ -71,6 +72,7 @@
       <xsl:if test="o:section-on('CheckQuality')">
         <xsl:call-template name="o:check-quality"/>
         <xsl:call-template name="o:check-topology"/>
+        <xsl:call-template name="o:check-geometry"/>
       </xsl:if>
     </o:section>
     <o:section>
