@@ -52,7 +52,7 @@
 
   <!-- Every check id, and " id id ... " of those that run: tested with
        contains(), which costs far less per element than a function call. -->
-  <xsl:variable name="o:all-checks" select="'F1 F2 F3 F4 F5 D2 D3a D3b D3c D3d D3e D3f D3g X-EX-SELF F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 X-DOM X-NU-ER X-ME-IX Q1 Q2 Q3 Q4 Q5 Q6 Q8 Q9 Q10 Q11 Q12 Q13 Q14 Q15 Q16 G-CU-HD G-CU-FG X-LO-IT X-SH-FR X-SH-OP X-PA-MS X-TP-UN X-SH-EP X-PA-AU X-SU-FG G-SO-TI G-FA-TI G-CU-IK G-SU-IK G-CU-TI G-CU-LG G-CU-EM G-SU-EM X-BO-VB X-ED-VD X-ME-NM X-ME-FR X-SH-DC X-VX-NM S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S14 S15 X-REF X-FA-LR X-PL-DG X-RA-NP X-LO-TW'"/>
+  <xsl:variable name="o:all-checks" select="'F1 F2 F3 F4 F5 D2 D3a D3b D3c D3d D3e D3f D3g X-EX-SELF F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 X-DOM X-NU-ER X-ME-IX Q1 Q2 Q3 Q4 Q5 Q6 Q8 Q9 Q10 Q11 Q12 Q13 Q14 Q15 Q16 G-CU-HD G-CU-FG X-LO-IT X-SH-FR X-SH-OP X-PA-MS X-TP-UN X-SH-EP X-PA-AU X-SU-FG G-SO-TI G-FA-TI G-CU-IK G-SU-IK G-CU-TI G-CU-LG G-CU-EM G-SU-EM X-BO-VB X-ED-VD X-ME-NM X-ME-FR X-SH-DC X-VX-NM S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S14 S15 X-REF X-FA-LR X-PL-DG X-RA-NP X-LO-TW X-RE-TY'"/>
   <xsl:variable name="o:active">
     <xsl:text> </xsl:text>
     <xsl:for-each select="str:tokenize($o:all-checks, ' ')">

@@ -325,6 +325,11 @@
        xId the object in that document; only the local part is checked. -->
   <xsl:template match="* | @*" mode="o:reference">
     <xsl:variable name="ref" select="normalize-space(.)"/>
+    <xsl:if test="$ref != '' and not(@xId) and key('o:by-id', $ref) and contains($o:active, ' X-RE-TY ')">
+      <xsl:call-template name="o:reference-kind">
+        <xsl:with-param name="target" select="key('o:by-id', $ref)"/>
+      </xsl:call-template>
+    </xsl:if>
     <xsl:if test="$ref != '' and not(key('o:by-id', $ref))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-REF'"/>
@@ -339,6 +344,86 @@
           </xsl:choose>
           <xsl:if test="@xId"> (external document reference)</xsl:if>
         </xsl:with-param>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- X-RE-TY: references whose name says what they name, by the set
+       the element named must stand in: "Owner/Reference" for a name that
+       means different things in different places, else the reference's
+       name (for an Id, that of the list or element around it). Names not
+       here may name several kinds of element and are not judged. -->
+  <xsl:variable name="o:reference-sets" select="concat(' ', normalize-space('
+      Face/Surface=SurfaceSet FaceMesh/Mesh=SurfaceMeshSet Edge/Curve=Curve13Set
+      CoEdge/Curve12=Curve12Set Vertex/Point=PointSet Edge/VertexBeg=VertexSet
+      Edge/VertexEnd=VertexSet CoEdge/EdgeOriented=EdgeSet CoEdgeMesh/EdgeOriented=EdgeSet
+      LoopIds=LoopSet FaceIds=FaceSet ShellIds=ShellSet EdgeIds=EdgeSet
+      VertexIds=VertexSet BodyIds=BodySet NoteIds=NoteSet PartNoteIds=PartNoteSet
+      CharacteristicDefinitionId=CharacteristicDefinitions
+      CharacteristicNominalId=CharacteristicNominals CharacteristicNominalIds=CharacteristicNominals
+      CharacteristicItemId=CharacteristicItems CharacteristicItemIds=CharacteristicItems
+      FeatureDefinitionId=FeatureDefinitions FeatureNominalId=FeatureNominals
+      FeatureNominalIds=FeatureNominals FeatureItemId=FeatureItems FeatureItemIds=FeatureItems
+      FeatureMeasurementIds=MeasuredFeatures DatumDefinitionId=DatumDefinitions
+      DatumDefinitionIds=DatumDefinitions DatumReferenceFrameId=DatumReferenceFrames
+      DatumReferenceFrameIds=DatumReferenceFrames DatumTargetIds=DatumTargetDefinitions
+      DatumTargetDefinitionIds=DatumTargetDefinitions FormalStandardId=StandardsDefinitions
+      MeasurementDeviceIds=MeasurementDevices'), ' ')"/>
+
+  <!-- The kind a characteristic or feature reference names follows from
+       its owner: a DiameterCharacteristicNominal's definition is a
+       DiameterCharacteristicDefinition, a CircleFeatureItem's nominal a
+       CircleFeatureNominal, a measurement's item the item of its type.
+       By reference name: the owner's suffix and the target's. -->
+  <xsl:variable name="o:reference-pairs" select="concat(' ', normalize-space('
+      CharacteristicDefinitionId=Nominal/Definition CharacteristicNominalId=Item/Nominal
+      CharacteristicItemId=Measurement/Item FeatureDefinitionId=Nominal/Definition
+      FeatureNominalId=Item/Nominal FeatureItemId=Measurement/Item'), ' ')"/>
+
+  <xsl:template name="o:reference-kind">
+    <xsl:param name="target"/>
+    <xsl:variable name="name" select="local-name()"/>
+    <xsl:variable name="holder" select="local-name(self::q:Id/..)"/>
+    <xsl:variable name="owner-name" select="local-name(self::q:Id/../.. | self::*[not(self::q:Id)]/..)"/>
+    <xsl:variable name="by-owner"
+        select="substring-before(substring-after($o:reference-sets, concat(' ', $owner-name, '/', $holder, substring($name, 1, string-length($name) * not($holder)), '=')), ' ')"/>
+    <xsl:variable name="set">
+      <xsl:choose>
+        <xsl:when test="$by-owner != ''"><xsl:value-of select="$by-owner"/></xsl:when>
+        <xsl:when test="$holder != ''">
+          <xsl:value-of select="substring-before(substring-after($o:reference-sets, concat(' ', $holder, '=')), ' ')"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="substring-before(substring-after($o:reference-sets, concat(' ', $name, '=')), ' ')"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="target-name" select="local-name($target[1])"/>
+    <xsl:variable name="pair"
+        select="substring-before(substring-after($o:reference-pairs, concat(' ', $name, '=')), ' ')"/>
+    <xsl:variable name="owner-suffix" select="substring-before($pair, '/')"/>
+    <xsl:variable name="target-suffix" select="substring-after($pair, '/')"/>
+    <xsl:variable name="owner-kind"
+        select="substring($owner-name, 1, string-length($owner-name) - string-length($owner-suffix))"/>
+    <xsl:variable name="expected">
+      <xsl:choose>
+        <xsl:when test="string($set) != '' and not($target[local-name(..) = string($set)])">
+          <xsl:value-of select="concat('an element of ', $set)"/>
+        </xsl:when>
+        <xsl:when test="$pair != '' and not(self::q:Id)
+                        and substring($owner-name, string-length($owner-name) - string-length($owner-suffix) + 1) = $owner-suffix
+                        and $target-name != concat($owner-kind, $target-suffix)">
+          <xsl:value-of select="concat('a ', $owner-kind, $target-suffix)"/>
+        </xsl:when>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:if test="string($expected) != ''">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-RE-TY'"/>
+        <xsl:with-param name="text"
+            select="concat('Reference of the wrong kind (X-RE-TY): ', $owner-name, substring('/', 1, boolean($holder)),
+                           $holder, '/', $name, '(', normalize-space(.), ') names ', $target-name,
+                           ' in ', local-name($target[1]/..), ', not ', $expected)"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
