@@ -41,6 +41,7 @@
   <xsl:include href="CheckTopology.xsl"/>
   <xsl:include href="CheckGeometry.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
+  <xsl:include href="CheckResults.xsl"/>
   <xsl:include href="CheckLinked.xsl"/>
 
   <!-- The validator's list of vetted linked documents (see CheckLinked.xsl).
@@ -78,6 +79,7 @@
     <o:section>
       <xsl:if test="o:section-on('CheckSemantic')">
         <xsl:call-template name="o:check-semantic"/>
+        <xsl:call-template name="o:check-results"/>
         <xsl:if test="$o:linked-on">
           <xsl:call-template name="o:check-linked-semantic"/>
         </xsl:if>

@@ -211,7 +211,8 @@
        the faces of a shell marked closed or of a shell of a SOLID body;
        hidden bodies are auxiliary and skipped. Counted among the shell's
        own faces: a face taken out of a closed shell but left in the face
-       set still uses the edges round the hole. One finding per such shell.
+       set still uses the edges round the hole: an edge's coedges whose
+       loop belongs to a face of the shell. One finding per such shell.
        The text must not contain the free-edge phrase, so that this
        finding reaches the report. -->
   <xsl:template name="o:free-edge-scoped">
@@ -225,7 +226,9 @@
           <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
           <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
                         and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])
-                        and o:uses-in-shell($uses, string(@id)) = 1">
+                        and count($uses[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell/@id]]) = 1">
             <xsl:for-each select="$edge">
               <xsl:call-template name="o:error">
                 <xsl:with-param name="check" select="'X-SH-FR'"/>
@@ -241,16 +244,6 @@
       </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
-
-  <!-- How many of an edge's coedges ($uses, their EdgeOriented/Id) lie in
-       loops of faces that shell $shell-id lists. -->
-  <func:function name="o:uses-in-shell">
-    <xsl:param name="uses"/>
-    <xsl:param name="shell-id"/>
-    <func:result select="count($uses[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
-                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
-                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]])"/>
-  </func:function>
 
   <!-- ========================== curves, surfaces ======================== -->
 
@@ -631,9 +624,10 @@
     <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
     <xsl:variable name="open"
         select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
-                [o:uses-in-shell(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
-                                 | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))),
-                                 $shell-id) = 1][1]"/>
+                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
+                        | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]]) = 1][1]"/>
     <xsl:if test="$open">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-SH-OP'"/>

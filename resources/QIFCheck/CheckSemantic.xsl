@@ -59,6 +59,9 @@
       <!-- Without asmPathXId the assembly path is one of this document. -->
       <xsl:apply-templates mode="o:reference" select="$o:elements/@asmPathId[not(../@asmPathXId)]"/>
     </xsl:if>
+    <xsl:if test="contains($o:active, ' X-RE-TY ')">
+      <xsl:call-template name="o:reference-kinds"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- S1: a feature nominal tied to no model entity. Only in documents
@@ -325,11 +328,6 @@
        xId the object in that document; only the local part is checked. -->
   <xsl:template match="* | @*" mode="o:reference">
     <xsl:variable name="ref" select="normalize-space(.)"/>
-    <xsl:if test="$ref != '' and not(@xId) and key('o:by-id', $ref) and contains($o:active, ' X-RE-TY ')">
-      <xsl:call-template name="o:reference-kind">
-        <xsl:with-param name="target" select="key('o:by-id', $ref)"/>
-      </xsl:call-template>
-    </xsl:if>
     <xsl:if test="$ref != '' and not(key('o:by-id', $ref))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-REF'"/>
@@ -348,17 +346,58 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- X-RE-TY: references whose name says what they name, by the set
-       the element named must stand in: "Owner/Reference" for a name that
-       means different things in different places, else the reference's
-       name (for an Id, that of the list or element around it). Names not
-       here may name several kinds of element and are not judged. -->
+  <!-- X-RE-TY: references whose name says what they name. The topology's
+       references, most of a model's, are tested by path, each with one
+       look-up, and only a wrong one goes on to the report; those of
+       characteristics and features also by kind; the lists that plans,
+       datums and notes use wherever they stand. Other references may name
+       several kinds of element and are not judged. With an xId the id
+       names an external document entry (X-REF's to check). -->
+  <xsl:template name="o:reference-kinds">
+    <xsl:variable name="t" select="$o:topology"/>
+    <xsl:apply-templates mode="o:reference-kind" select="
+          $t/q:FaceSet/q:Face/q:Surface/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:SurfaceSet)]]
+        | $t/q:FaceSet/q:FaceMesh/q:Mesh/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:SurfaceMeshSet)]]
+        | $t/q:FaceSet/*/q:LoopIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:LoopSet)]]
+        | $t/q:EdgeSet/q:Edge/q:Curve/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:Curve13Set)]]
+        | $t/q:EdgeSet/q:Edge/q:*[self::q:VertexBeg or self::q:VertexEnd]/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:VertexSet)]]
+        | $t/q:VertexSet/q:Vertex/q:Point/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:PointSet)]]
+        | $t/q:LoopSet/*/q:*[self::q:CoEdges or self::q:CoEdgesMesh]/*/q:EdgeOriented/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:EdgeSet)]]
+        | $t/q:LoopSet/q:Loop/q:CoEdges/q:CoEdge/q:Curve12/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:Curve12Set)]]
+        | $t/q:ShellSet/q:Shell/q:FaceIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:FaceSet)]]
+        | $t/q:BodySet/q:Body/q:ShellIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:ShellSet)]]
+        | $t/q:BodySet/q:Body/q:FaceIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:FaceSet)]]
+        | $t/q:BodySet/q:Body/q:LoopIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:LoopSet)]]
+        | $t/q:BodySet/q:Body/q:EdgeIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:EdgeSet)]]
+        | $t/q:BodySet/q:Body/q:VertexIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:VertexSet)]]
+        | $o:product/q:PartSet/q:Part/q:BodyIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:BodySet)]]"/>
+    <xsl:variable name="c" select="/q:QIFDocument/q:Characteristics"/>
+    <xsl:variable name="f" select="/q:QIFDocument/q:Features"/>
+    <xsl:variable name="r" select="/q:QIFDocument/q:Results/q:MeasurementResultsSet/q:MeasurementResults"/>
+    <xsl:apply-templates mode="o:reference-kind" select="
+          $c/q:CharacteristicNominals/*/q:CharacteristicDefinitionId[not(@xId)]
+        | $c/q:CharacteristicItems/*/q:CharacteristicNominalId[not(@xId)]
+        | $r/q:MeasuredCharacteristics/q:CharacteristicMeasurements/*/q:CharacteristicItemId[not(@xId)]
+        | $f/q:FeatureNominals/*/q:FeatureDefinitionId[not(@xId)]
+        | $f/q:FeatureItems/*/q:FeatureNominalId[not(@xId)]
+        | $r/q:MeasuredFeatures/*/q:FeatureItemId[not(@xId)]"/>
+    <xsl:apply-templates mode="o:reference-kind" select="$o:leaves[
+          (self::q:Id and not(@xId) and (parent::q:CharacteristicItemIds or parent::q:CharacteristicNominalIds
+             or parent::q:FeatureItemIds or parent::q:FeatureNominalIds or parent::q:FeatureMeasurementIds
+             or parent::q:DatumDefinitionIds or parent::q:DatumTargetIds or parent::q:DatumTargetDefinitionIds
+             or parent::q:DatumReferenceFrameIds or parent::q:NoteIds or parent::q:MeasurementDeviceIds))
+          or ((self::q:FormalStandardId or self::q:DatumDefinitionId or self::q:DatumReferenceFrameId) and not(@xId))]"/>
+  </xsl:template>
+
+  <!-- The set a reference's target must stand in, by "Owner/Reference"
+       for the topology's names that mean different things elsewhere, else
+       by the reference's name (for an Id, that of the list around it). -->
   <xsl:variable name="o:reference-sets" select="concat(' ', normalize-space('
       Face/Surface=SurfaceSet FaceMesh/Mesh=SurfaceMeshSet Edge/Curve=Curve13Set
       CoEdge/Curve12=Curve12Set Vertex/Point=PointSet Edge/VertexBeg=VertexSet
       Edge/VertexEnd=VertexSet CoEdge/EdgeOriented=EdgeSet CoEdgeMesh/EdgeOriented=EdgeSet
       LoopIds=LoopSet FaceIds=FaceSet ShellIds=ShellSet EdgeIds=EdgeSet
-      VertexIds=VertexSet BodyIds=BodySet NoteIds=NoteSet PartNoteIds=PartNoteSet
+      VertexIds=VertexSet Part/BodyIds=BodySet NoteIds=NoteSet
       CharacteristicDefinitionId=CharacteristicDefinitions
       CharacteristicNominalId=CharacteristicNominals CharacteristicNominalIds=CharacteristicNominals
       CharacteristicItemId=CharacteristicItems CharacteristicItemIds=CharacteristicItems
@@ -373,57 +412,45 @@
   <!-- The kind a characteristic or feature reference names follows from
        its owner: a DiameterCharacteristicNominal's definition is a
        DiameterCharacteristicDefinition, a CircleFeatureItem's nominal a
-       CircleFeatureNominal, a measurement's item the item of its type.
-       By reference name: the owner's suffix and the target's. -->
+       CircleFeatureNominal, a measurement's item the item of its type. By
+       reference name: the owner's suffix and the target's. -->
   <xsl:variable name="o:reference-pairs" select="concat(' ', normalize-space('
       CharacteristicDefinitionId=Nominal/Definition CharacteristicNominalId=Item/Nominal
       CharacteristicItemId=Measurement/Item FeatureDefinitionId=Nominal/Definition
       FeatureNominalId=Item/Nominal FeatureItemId=Measurement/Item'), ' ')"/>
 
-  <xsl:template name="o:reference-kind">
-    <xsl:param name="target"/>
+  <!-- One reference; a missing target is X-REF's. -->
+  <xsl:template match="*" mode="o:reference-kind">
+    <xsl:variable name="target" select="key('o:by-id', normalize-space(.))[1]"/>
     <xsl:variable name="name" select="local-name()"/>
     <xsl:variable name="holder" select="local-name(self::q:Id/..)"/>
+    <xsl:variable name="reference" select="concat($holder, substring($name, 1, string-length($name) * not($holder)))"/>
     <xsl:variable name="owner-name" select="local-name(self::q:Id/../.. | self::*[not(self::q:Id)]/..)"/>
     <xsl:variable name="by-owner"
-        select="substring-before(substring-after($o:reference-sets, concat(' ', $owner-name, '/', $holder, substring($name, 1, string-length($name) * not($holder)), '=')), ' ')"/>
-    <xsl:variable name="set">
-      <xsl:choose>
-        <xsl:when test="$by-owner != ''"><xsl:value-of select="$by-owner"/></xsl:when>
-        <xsl:when test="$holder != ''">
-          <xsl:value-of select="substring-before(substring-after($o:reference-sets, concat(' ', $holder, '=')), ' ')"/>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:value-of select="substring-before(substring-after($o:reference-sets, concat(' ', $name, '=')), ' ')"/>
-        </xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:variable name="target-name" select="local-name($target[1])"/>
+        select="substring-before(substring-after($o:reference-sets, concat(' ', $owner-name, '/', $reference, '=')), ' ')"/>
+    <xsl:variable name="by-name"
+        select="substring-before(substring-after($o:reference-sets, concat(' ', $reference, '=')), ' ')"/>
+    <xsl:variable name="set" select="concat($by-owner, substring($by-name, 1, string-length($by-name) * ($by-owner = '')))"/>
     <xsl:variable name="pair"
         select="substring-before(substring-after($o:reference-pairs, concat(' ', $name, '=')), ' ')"/>
     <xsl:variable name="owner-suffix" select="substring-before($pair, '/')"/>
-    <xsl:variable name="target-suffix" select="substring-after($pair, '/')"/>
     <xsl:variable name="owner-kind"
         select="substring($owner-name, 1, string-length($owner-name) - string-length($owner-suffix))"/>
-    <xsl:variable name="expected">
-      <xsl:choose>
-        <xsl:when test="string($set) != '' and not($target[local-name(..) = string($set)])">
-          <xsl:value-of select="concat('an element of ', $set)"/>
-        </xsl:when>
-        <xsl:when test="$pair != '' and not(self::q:Id)
-                        and substring($owner-name, string-length($owner-name) - string-length($owner-suffix) + 1) = $owner-suffix
-                        and $target-name != concat($owner-kind, $target-suffix)">
-          <xsl:value-of select="concat('a ', $owner-kind, $target-suffix)"/>
-        </xsl:when>
-      </xsl:choose>
-    </xsl:variable>
-    <xsl:if test="string($expected) != ''">
+    <xsl:variable name="kind" select="concat($owner-kind, substring-after($pair, '/'))"/>
+    <xsl:variable name="wrong-set" select="$target and $set != '' and local-name($target/..) != $set"/>
+    <xsl:variable name="wrong-kind"
+        select="$target and $pair != '' and not(self::q:Id)
+                and substring($owner-name, string-length($owner-name) - string-length($owner-suffix) + 1) = $owner-suffix
+                and local-name($target) != $kind"/>
+    <xsl:if test="$wrong-set or $wrong-kind">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-RE-TY'"/>
         <xsl:with-param name="text"
             select="concat('Reference of the wrong kind (X-RE-TY): ', $owner-name, substring('/', 1, boolean($holder)),
-                           $holder, '/', $name, '(', normalize-space(.), ') names ', $target-name,
-                           ' in ', local-name($target[1]/..), ', not ', $expected)"/>
+                           $holder, '/', $name, '(', normalize-space(.), ') names ', local-name($target),
+                           ' in ', local-name($target/..), ', not ',
+                           substring(concat('an element of ', $set), 1, string-length(concat('an element of ', $set)) * $wrong-set),
+                           substring(concat('a ', $kind), 1, string-length(concat('a ', $kind)) * not($wrong-set)))"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
