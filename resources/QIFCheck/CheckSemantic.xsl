@@ -349,10 +349,11 @@
   <!-- X-RE-TY: references whose name says what they name. The topology's
        references, most of a model's, are tested by path, each with one
        look-up, and only a wrong one goes on to the report; those of
-       characteristics and features also by kind; the lists that plans,
-       datums and notes use wherever they stand. Other references may name
-       several kinds of element and are not judged. With an xId the id
-       names an external document entry (X-REF's to check). -->
+       characteristics and features also by kind; the lists of plans,
+       datums, parts, characteristics and results where they stand (a
+       walk over every leaf cost 8 % of a model's run). Other references
+       may name several kinds of element and are not judged. With an xId
+       the id names an external document entry (X-REF's to check). -->
   <xsl:template name="o:reference-kinds">
     <xsl:variable name="t" select="$o:topology"/>
     <xsl:apply-templates mode="o:reference-kind" select="
@@ -381,12 +382,23 @@
         | $f/q:FeatureNominals/*/q:FeatureDefinitionId[not(@xId)]
         | $f/q:FeatureItems/*/q:FeatureNominalId[not(@xId)]
         | $r/q:MeasuredFeatures/*/q:FeatureItemId[not(@xId)]"/>
-    <xsl:apply-templates mode="o:reference-kind" select="$o:leaves[
-          (self::q:Id and not(@xId) and (parent::q:CharacteristicItemIds or parent::q:CharacteristicNominalIds
-             or parent::q:FeatureItemIds or parent::q:FeatureNominalIds or parent::q:FeatureMeasurementIds
-             or parent::q:DatumDefinitionIds or parent::q:DatumTargetIds or parent::q:DatumTargetDefinitionIds
-             or parent::q:DatumReferenceFrameIds or parent::q:NoteIds or parent::q:MeasurementDeviceIds))
-          or ((self::q:FormalStandardId or self::q:DatumDefinitionId or self::q:DatumReferenceFrameId) and not(@xId))]"/>
+    <xsl:variable name="lists" select="
+          $c/q:CharacteristicDefinitions/*/q:DatumReferenceFrameId
+        | $c/q:CharacteristicDefinitions/*/*/q:DatumReferenceFrameId
+        | $c/q:CharacteristicItems/*/q:*[self::q:FeatureItemIds or self::q:MeasurementDeviceIds]/q:Id
+        | $c/q:CharacteristicNominals/*/q:FeatureNominalIds/q:Id
+        | $c/q:FormalStandardId | /q:QIFDocument/q:PreInspectionTraceability/q:FormalStandardId
+        | /q:QIFDocument/q:DatumDefinitions/*/q:*[self::q:DatumTargetIds or self::q:FeatureNominalIds]/q:Id
+        | /q:QIFDocument/q:DatumReferenceFrames//q:DatumDefinitionId
+        | $f/q:FeatureNominals/*/q:FeatureNominalIds/q:Id
+        | /q:QIFDocument/q:Plan//q:*[self::q:CharacteristicItemIds or self::q:FeatureItemIds
+                                    or self::q:CharacteristicNominalIds or self::q:FeatureNominalIds]/q:Id
+        | $o:product/q:PartSet/q:Part/q:*[self::q:CharacteristicNominalIds or self::q:DatumDefinitionIds
+                                         or self::q:DatumReferenceFrameIds or self::q:DatumTargetDefinitionIds
+                                         or self::q:FeatureNominalIds or self::q:NoteIds]/q:Id
+        | $r/q:MeasuredCharacteristics/q:CharacteristicMeasurements/*/q:*[self::q:FeatureMeasurementIds or self::q:MeasurementDeviceIds]/q:Id
+        | $r/q:MeasuredFeatures/*/q:MeasurementDeviceIds/q:Id"/>
+    <xsl:apply-templates mode="o:reference-kind" select="$lists[not(@xId)]"/>
   </xsl:template>
 
   <!-- The set a reference's target must stand in, by "Owner/Reference"
