@@ -24,6 +24,7 @@
 #include "report_summary.h"
 #include "resource_check.h"
 #include "run_validator.h"
+#include "sandbox_option.h"
 #include "sarif_report.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -108,6 +109,7 @@ public:
         }
         if (options_.timeoutSeconds) SetRuleCheckTimeout(*options_.timeoutSeconds);
         if (const auto problem = ApplyLinkedDocumentOptions(options_)) return Fail(*problem);
+        std::cerr << ApplySandboxOption(options_);
         InstallTerminationCleanup();
 
         std::vector<std::size_t> order;
