@@ -28,11 +28,12 @@
 
 namespace QIFValidation::os {
 
-// The confined child's resource limits (POSIX). Far above what xsltproc
-// needs on the largest models measured (bench/rule_check_limits.sh: a
-// 100 MB model), and still bounded so that a runaway stylesheet cannot
-// take the machine.
-inline constexpr std::uint64_t kSandboxAddressSpaceBytes = std::uint64_t{32} * 1024 * 1024 * 1024;
+// The confined child's resource limits (POSIX), bounded so that a runaway
+// stylesheet cannot take the machine. xsltproc with the project's checks
+// peaks at 1.9 GiB resident on a generated 100 MB model, about linearly:
+// 64 GiB of address space leaves room for models of a few gigabytes, as
+// the time limit does.
+inline constexpr std::uint64_t kSandboxAddressSpaceBytes = std::uint64_t{64} * 1024 * 1024 * 1024;
 // Files the child writes (the sandbox lets it write none); SIGXFSZ is
 // ignored, so that a write past it fails rather than killing the tool.
 // The inherited standard error is a file for some hosts: its writes count
