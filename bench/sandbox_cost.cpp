@@ -15,6 +15,7 @@
 #include "os/process.h"
 #include "os/sandbox.h"
 #include "rulecheck/rule_check_command.h"
+#include "rulecheck/rule_check_limits.h"
 #include "rulecheck/rule_check_sandbox.h"
 
 namespace {
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         for (const bool confine : {false, true}) {
             const auto start = Clock::now();
             QIFValidation::os::ToolSandbox sandbox;
-            QIFValidation::os::ChildLimits limits{std::chrono::seconds(60), 1 << 24};
+            QIFValidation::os::ChildLimits limits = QIFValidation::RuleCheckLimits();
             if (confine) {
                 if (!QIFValidation::ConfineRuleCheckRun(sandbox, reads, QIFValidation::SandboxMode::Required).empty())
                     return 1;
@@ -69,7 +70,10 @@ int main(int argc, char** argv)
                 limits.sandbox = &sandbox;
             }
             const auto result = QIFValidation::os::RunCollectingStdout(command.program, command.arguments, limits);
-            if (result.end != QIFValidation::os::ChildEnd::Exited || result.exitCode != 0) return 1;
+            if (result.end != QIFValidation::os::ChildEnd::Exited || result.exitCode != 0) {
+                std::fprintf(stderr, "the %s run failed\n", confine ? "confined" : "unconfined");
+                return 1;
+            }
             (confine ? confined : open).push_back(Microseconds(Clock::now() - start));
         }
     }

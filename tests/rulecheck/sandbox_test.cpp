@@ -129,9 +129,10 @@ TEST(RuleCheckSandbox, StopsWhatAStylesheetReachesBeyondTheRun)
         const std::string body = WithRoot(attempt.body, run.Path(""));
         const std::string written = attempt.body.find("made") != std::string::npos ? "written/made/out.xml"
                                                                                     : "written/out.xml";
-        const auto open =
-            run.Run(body, false, attempt.kind == Attempt::Connects ? std::chrono::seconds(1) : std::chrono::seconds(60));
-        const auto confined = run.Run(body, true);
+        const std::chrono::milliseconds limit =
+            attempt.kind == Attempt::Connects ? std::chrono::seconds(1) : std::chrono::seconds(60);
+        const auto open = run.Run(body, false, limit);
+        const auto confined = run.Run(body, true, limit);
         switch (attempt.kind) {
         case Attempt::Reads:
             EXPECT_NE(open.output.find(kSecret), std::string::npos) << open.output;
@@ -149,7 +150,7 @@ TEST(RuleCheckSandbox, StopsWhatAStylesheetReachesBeyondTheRun)
             // The listener hears of the open run; the confined one, which
             // ran after it, may not reach it.
             EXPECT_TRUE(listener.WasContacted());
-            run.Run(body, true);
+            run.Run(body, true, limit);
             EXPECT_FALSE(listener.WasContacted());
             break;
         }
