@@ -207,3 +207,28 @@ TEST(RuleCheckSandbox, GivesEverySampleTheSectionOfAnUnconfinedRun)
     }
     ::unsetenv(QIFValidation::kSandboxVariable);
 }
+
+#if defined(_WIN32)
+// Windows: the tool starts with the sandbox's restricted low-integrity
+// token and does its work (Wine accepts the token but does not enforce
+// integrity levels, so what low integrity stops is not tested here).
+TEST(RuleCheckSandbox, StartsTheToolWithTheConfinedToken)
+{
+    if (!PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc.exe is not built";
+    ASSERT_TRUE(QIFValidation::os::SandboxAvailable());
+    HostileRun run;
+    QIFValidation::os::ToolSandbox sandbox;
+    ASSERT_TRUE(sandbox.Prepare(testsupport::RealXsltproc(), {}));
+    const std::string stylesheet = run.Path("QIFCheck/Check.xsl");
+    WriteFile(stylesheet,
+              "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+              "<xsl:template match=\"/\"><out><xsl:value-of select=\"/doc\"/></out></xsl:template></xsl:stylesheet>");
+    QIFValidation::os::ChildLimits limits{std::chrono::seconds(60), 1 << 20};
+    limits.sandbox = &sandbox;
+    const auto result =
+        QIFValidation::os::RunCollectingStdout(testsupport::RealXsltproc(), {stylesheet, run.Document()}, limits);
+    EXPECT_EQ(result.end, QIFValidation::os::ChildEnd::Exited);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("<out>own text</out>"), std::string::npos) << result.output;
+}
+#endif
