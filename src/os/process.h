@@ -52,7 +52,8 @@ struct ChildLimits {
     std::size_t maxOutputBytes;
     // Prepared confinement (os/sandbox.h) the child enters just before it
     // executes the program; a child that cannot enter it is not started
-    // (NotStarted). Null: the child runs unconfined.
+    // (NotStarted). It also lowers the child's resource limits and leaves
+    // SIGXFSZ ignored (os/sandbox.h). Null: the child runs unconfined.
     const ToolSandbox* sandbox = nullptr;
 };
 

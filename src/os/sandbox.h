@@ -53,7 +53,7 @@ int LandlockAbiVersion();
 
 // One run's confinement, prepared in the parent before the child starts
 // (opening the allowed paths needs the allocator and the file system,
-// which the child may no longer use), entered by the child just before it
+// which the child must not use), entered by the child just before it
 // executes the program. Not copyable; one per run, used by one thread.
 class ToolSandbox {
 public:

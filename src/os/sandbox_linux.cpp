@@ -122,7 +122,7 @@ private:
     int fd_;
 };
 
-// A path that no one can reach now: it needs no rule, since whatever is
+// A path that no one can reach when the run starts: it needs no rule, since whatever is
 // made there later lies outside every rule and stays closed to the child.
 bool Unreachable(int error)
 {
