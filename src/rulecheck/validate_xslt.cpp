@@ -1,7 +1,5 @@
 #include "validator/qif_validator_impl.h"
 
-#include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 #include "rulecheck/execute_command.h"
 #include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
+#include "rulecheck/rule_check_deadline.h"
 #include "rulecheck/rule_check_section.h"
 
 namespace QIFValidation {
@@ -66,31 +65,28 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     if (!ruleCheckRefusal.empty())
         return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(ruleCheckRefusal));
 
+    // One time limit for the whole stage: every run of the tool and the
+    // turning of its output into the report's section. The host's bound on
+    // the rule checks grows neither with the links nor with the findings.
+    CommandLimits limits = RuleCheckLimits();
+    const RuleCheckDeadline deadline = RuleCheckDeadline::After(limits.timeout);
     const LinkedSettings linked = ReadLinkedSettings(qifDir);
     if (!linked.enabled) {
         const std::optional<std::string> output =
-            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), RuleCheckLimits());
+            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), limits);
         if (!output) return nullptr;
-        return BuildRuleCheckSection(reportDocument.get(), *output);
+        return BuildRuleCheckSection(reportDocument.get(), *output, deadline);
     }
 
     // The validated document first, then each linked document that the
     // walk vetted, one run each; a failed run fails the whole rule-check
     // stage, as for the document itself.
-    // One time limit for all the runs together, as for a single run: the
-    // host's bound on the rule checks does not grow with the links.
-    CommandLimits limits = RuleCheckLimits();
-    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
     LinkedDocumentWalk walk(linked, inputFile, inputIdentity, inputReferences);
     LinkedRun run;
     xercesc::DOMElement* section = nullptr;
     while (walk.Next(run)) {
         const bool first = section == nullptr;
-        // Past the deadline the next run gets the shortest limit, and so
-        // ends as a run that timed out.
-        limits.timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now()),
-                                  std::chrono::milliseconds(1));
+        limits.timeout = deadline.Left();
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
         const std::optional<std::string> output =
@@ -101,9 +97,9 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
             return nullptr;
         }
         if (first) {
-            section = BuildRuleCheckSection(reportDocument.get(), *output);
+            section = BuildRuleCheckSection(reportDocument.get(), *output, deadline);
             if (!section) return nullptr;
-        } else if (!AppendLinkedFindings(reportDocument.get(), section, *output, run.name, run.depth)) {
+        } else if (!AppendLinkedFindings(reportDocument.get(), section, *output, run.name, run.depth, deadline)) {
             return nullptr;
         }
     }
