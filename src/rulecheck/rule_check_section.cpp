@@ -31,12 +31,13 @@ constexpr char kToolOutputId[] = "xlstBufId";
 // less than a node, but there is no need to take it at every one.
 constexpr unsigned kNodesPerDeadlineCheck = 1024;
 
-// Counts visited nodes and tells, every kNodesPerDeadlineCheck of them,
-// whether the deadline has passed.
+// Counts visited nodes and tells, at the first and then at every
+// kNodesPerDeadlineCheck-th, whether the deadline has passed: a deadline
+// that passed before the work began is always seen.
 class DeadlineWatch {
 public:
     explicit DeadlineWatch(const RuleCheckDeadline& deadline) : deadline_(deadline) {}
-    bool PassedAfterNode() { return ++nodes_ % kNodesPerDeadlineCheck == 0 && deadline_.Passed(); }
+    bool PassedAfterNode() { return nodes_++ % kNodesPerDeadlineCheck == 0 && deadline_.Passed(); }
 
 private:
     const RuleCheckDeadline& deadline_;
