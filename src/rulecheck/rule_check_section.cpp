@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -138,7 +139,9 @@ void PrintException(const XMLCh* message)
 // and one of each result element, or when the deadline passed first.
 class ToolOutput {
 public:
-    ToolOutput(const std::string& output, const RuleCheckDeadline& deadline)
+    // The output is taken over and freed as soon as it is parsed, so that
+    // its text, its tree and the report's copy are never all held at once.
+    ToolOutput(std::string output, const RuleCheckDeadline& deadline)
     {
         security_.setEntityExpansionLimit(kEntityExpansionLimit);
         // No validation, no namespaces: the tool's output is judged by the
@@ -156,10 +159,10 @@ public:
         parser_.setCreateEntityReferenceNodes(false);
         // No encoding is set: the parser finds it from a byte-order mark or
         // the XML declaration, as the tool wrote it.
-        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()), output.size(),
-                                          kToolOutputId, false, xercesc::XMLPlatformUtils::fgMemoryManager);
         try {
-            if (!Parse(source, deadline)) {
+            const bool parsed = Parse(output, deadline);
+            std::string().swap(output);
+            if (!parsed) {
                 pastDeadline_ = true;
                 return;
             }
@@ -207,8 +210,10 @@ public:
 private:
     // Parses piece by piece, looking at the clock between the pieces. False
     // when the deadline passed first.
-    bool Parse(xercesc::MemBufInputSource& source, const RuleCheckDeadline& deadline)
+    bool Parse(const std::string& output, const RuleCheckDeadline& deadline)
     {
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()), output.size(),
+                                          kToolOutputId, false, xercesc::XMLPlatformUtils::fgMemoryManager);
         xercesc::XMLPScanToken token;
         DeadlineWatch watch(deadline);
         bool more = parser_.parseFirst(source, token);
@@ -282,10 +287,10 @@ void PrintPastDeadline() { std::cout << "popen() failed!" << "No root node in xs
 
 }  // namespace
 
-xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output,
+xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, std::string output,
                                            const RuleCheckDeadline& deadline)
 {
-    const ToolOutput tool(output, deadline);
+    const ToolOutput tool(std::move(output), deadline);
     if (tool.PastDeadline()) {
         PrintPastDeadline();
         return nullptr;
@@ -315,10 +320,10 @@ xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const s
     return section;
 }
 
-bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
+bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, std::string output,
                           const std::string& document, unsigned depth, const RuleCheckDeadline& deadline)
 {
-    const ToolOutput tool(output, deadline);
+    const ToolOutput tool(std::move(output), deadline);
     if (tool.PastDeadline()) {
         PrintPastDeadline();
         return false;

@@ -12,7 +12,7 @@
 
 namespace QIFValidation {
 
-// Parses `output` from memory and builds, with `report`, the section holding
+// Parses `output` from memory (and frees it once parsed) and builds, with `report`, the section holding
 // copies of the tool's CheckFormat, its CheckQuality without free-edge
 // findings and blank text, and its CheckSemantic. Returns null, after
 // printing why on standard output, when the output has no document, no root
@@ -22,7 +22,7 @@ namespace QIFValidation {
 // the output is parsed and copied: past it, the result is null and what a
 // tool stopped at its time limit gives is printed ("popen() failed!", then
 // "No root node in xsltproc.exe").
-xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const std::string& output,
+xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, std::string output,
                                            const RuleCheckDeadline& deadline = RuleCheckDeadline());
 
 // Adds the findings of a linked document's run (`output`, judged as above)
@@ -32,7 +32,7 @@ xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, const s
 // root) and depth; its quality findings pass the same filter. False, after
 // printing why, when the output is not a whole result or the deadline
 // passed (as above).
-bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& output,
+bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, std::string output,
                           const std::string& document, unsigned depth,
                           const RuleCheckDeadline& deadline = RuleCheckDeadline());
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "os/utf8.h"
 #include "rulecheck/execute_command.h"
@@ -72,10 +73,10 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     const RuleCheckDeadline deadline = RuleCheckDeadline::After(limits.timeout);
     const LinkedSettings linked = ReadLinkedSettings(qifDir);
     if (!linked.enabled) {
-        const std::optional<std::string> output =
+        std::optional<std::string> output =
             RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), limits);
         if (!output) return nullptr;
-        return BuildRuleCheckSection(reportDocument.get(), *output, deadline);
+        return BuildRuleCheckSection(reportDocument.get(), std::move(*output), deadline);
     }
 
     // The validated document first, then each linked document that the
@@ -89,7 +90,7 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
         limits.timeout = deadline.Left();
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
-        const std::optional<std::string> output =
+        std::optional<std::string> output =
             RunTool(MakeRuleCheckCommand(toolsDir, qifDir, first ? inputFile : run.path, &run.list), limits);
         if (!output) return nullptr;
         if (!walk.StillAsVetted(run)) {
@@ -97,9 +98,9 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
             return nullptr;
         }
         if (first) {
-            section = BuildRuleCheckSection(reportDocument.get(), *output, deadline);
+            section = BuildRuleCheckSection(reportDocument.get(), std::move(*output), deadline);
             if (!section) return nullptr;
-        } else if (!AppendLinkedFindings(reportDocument.get(), section, *output, run.name, run.depth, deadline)) {
+        } else if (!AppendLinkedFindings(reportDocument.get(), section, std::move(*output), run.name, run.depth, deadline)) {
             return nullptr;
         }
     }
