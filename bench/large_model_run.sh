@@ -4,9 +4,11 @@
 # followed by `xsltproc Check.xsl` (the same two jobs done by the libxml2
 # tools), and one ordinary run (the NIST model nist_ftc_06) for the host's
 # memory. The models repeat nist_ftc_06's B-rep with fresh ids
-# (bench/make_large_model.py) and are made at run time.
+# (bench/make_large_model.py) and are made at run time, like a document of
+# N vertices that no edge uses (N quality findings, --vertices, 40,000 by
+# default; 0 leaves it out).
 #
-#   bench/large_model_run.sh [--sizes "100 500"] [--build DIR] [--shared DIR]
+#   bench/large_model_run.sh [--sizes "100 500"] [--vertices N] [--build DIR] [--shared DIR]
 #
 # One run of each command per file, each a fresh process. Columns:
 #   qif-validate  wall-clock seconds of the whole run
@@ -30,12 +32,14 @@ source_dir=$here/..
 build=$source_dir/build
 shared=$source_dir/../shared
 sizes="100 500"
+vertices=40000
 while [ $# -gt 0 ]; do
   case $1 in
     --sizes) sizes=$2; shift ;;
+    --vertices) vertices=$2; shift ;;
     --build) build=$2; shift ;;
     --shared) shared=$2; shift ;;
-    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -106,6 +110,16 @@ read -r _ _ ordinary_host < <(validate "$model")
 printf '%-28s %6s | %12s %8s %8s %9s %9s | %8s %8s %8s %8s | %5s\n' \
   file MB qif-validate host-MiB tree-MiB report-MB limit-MiB xmllint xsltproc pair-s pair-MiB ratio
 files=("$model")
+if [ "$vertices" -gt 0 ]; then
+  # Vertex ids 2 .. N + 1, all at point 1, on no edge.
+  {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<QIFDocument xmlns="http://qifstandards.org/xsd/qif3" versionQIF="3.0.0" idMax="%d">\n' "$((vertices + 1))"
+    printf '<QPId>7f3e9a4c-1b2d-4e5f-8a9b-0c1d2e3f4a5b</QPId>\n<Product><GeometrySet><PointSet n="1"><Point id="1"><XYZ>0 0 0</XYZ></Point></PointSet></GeometrySet><TopologySet><VertexSet n="%d">\n' "$vertices"
+    seq 2 "$((vertices + 1))" | awk '{ print "<Vertex id=\"" $1 "\"><Point><Id>1</Id></Point></Vertex>" }'
+    printf '</VertexSet></TopologySet></Product>\n</QIFDocument>\n'
+  } >"$work/unused_vertices_${vertices}.qif"
+  files+=("$work/unused_vertices_${vertices}.qif")
+fi
 for mb in $sizes; do
   python3 "$here/make_large_model.py" "$model" "$mb" "$work/generated_${mb}MB.qif"
   files+=("$work/generated_${mb}MB.qif")
