@@ -10,17 +10,20 @@
 
 namespace QIFValidation::os {
 
-MemoryRegion::MemoryRegion(std::size_t bytes) : size_(bytes)
+MemoryRegion::MemoryRegion(std::size_t bytes, Pages pages) : size_(bytes)
 {
+    const bool commit = pages == Pages::Committed;
 #if defined(_WIN32)
-    void* block = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* block = commit ? ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)
+                         : ::VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
     if (!block) throw std::bad_alloc();
 #else
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #if defined(MAP_POPULATE)
-    flags |= MAP_POPULATE;
+    if (commit) flags |= MAP_POPULATE;
 #endif
-    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (!commit) flags |= MAP_NORESERVE;
+    void* block = ::mmap(nullptr, bytes, commit ? PROT_READ | PROT_WRITE : PROT_NONE, flags, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
 #endif
     data_ = static_cast<char*>(block);
@@ -32,7 +35,9 @@ MemoryRegion::MemoryRegion(MemoryRegion&& other) noexcept : data_(other.data_), 
     other.size_ = 0;
 }
 
-MemoryRegion::~MemoryRegion()
+MemoryRegion::~MemoryRegion() { Release(); }
+
+void MemoryRegion::Release()
 {
     if (!data_) return;
 #if defined(_WIN32)
@@ -40,6 +45,8 @@ MemoryRegion::~MemoryRegion()
 #else
     ::munmap(data_, size_);
 #endif
+    data_ = nullptr;
+    size_ = 0;
 }
 
 }  // namespace QIFValidation::os

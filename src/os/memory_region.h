@@ -11,8 +11,11 @@ namespace QIFValidation::os {
 
 class MemoryRegion {
 public:
+    enum class Pages { Committed, ReservedOnly };
     // Throws std::bad_alloc when the system gives no such block.
-    explicit MemoryRegion(std::size_t bytes);
+    // ReservedOnly takes the address space alone, never to be written: a
+    // reserve to give back when memory runs out.
+    explicit MemoryRegion(std::size_t bytes, Pages pages = Pages::Committed);
     ~MemoryRegion();
     MemoryRegion(MemoryRegion&& other) noexcept;
     MemoryRegion& operator=(MemoryRegion&&) = delete;
@@ -21,8 +24,12 @@ public:
 
     char* Data() const { return data_; }
     std::size_t Size() const { return size_; }
+    // Gives the block back now.
+    void Reset() { Release(); }
 
 private:
+    void Release();
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -16,7 +16,11 @@ std::size_t RoundedUp(std::size_t size) { return (size + kAlignment - 1) & ~(kAl
 
 }  // namespace
 
-GrammarArena::GrammarArena() : fallback_(xercesc::XMLPlatformUtils::fgMemoryManager) {}
+GrammarArena::GrammarArena()
+    : fallback_(xercesc::XMLPlatformUtils::fgMemoryManager),
+      reserve_(kGrammarArenaRegionBytes, os::MemoryRegion::Pages::ReservedOnly)
+{
+}
 
 xercesc::MemoryManager* GrammarArena::getExceptionMemoryManager()
 {
@@ -31,6 +35,8 @@ void* GrammarArena::allocate(XMLSize_t size)
         try {
             regions_.emplace_back(kGrammarArenaRegionBytes);
         } catch (const std::bad_alloc&) {
+            reserve_.Reset();
+            sealed_ = true;
             return fallback_->allocate(size);
         }
         at_ = 0;

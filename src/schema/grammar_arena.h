@@ -44,6 +44,9 @@ public:
     void deallocate(void* block) override;
 
     void Seal() { sealed_ = true; }
+    // Unmaps every region: only for a set that is dropped without being
+    // torn down, whose objects are never touched again.
+    void ReleaseRegions() { regions_.clear(); }
     // The bytes of its regions handed out so far.
     std::size_t BytesUsed() const { return used_; }
     std::size_t Regions() const { return regions_.size(); }
@@ -52,6 +55,10 @@ public:
 private:
     xercesc::MemoryManager* fallback_;
     std::vector<os::MemoryRegion> regions_;
+    // Address space held back from the start and given up the first time
+    // a region cannot be had: tearing down a set whose load ran out of
+    // memory allocates as it frees, and the arena frees nothing.
+    os::MemoryRegion reserve_;
     std::size_t at_ = 0;  // next free byte of the last region
     std::size_t used_ = 0;
     bool sealed_ = false;

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <xercesc/framework/BinOutputStream.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/util/BinMemInputStream.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XercesVersion.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
@@ -176,6 +178,18 @@ bool HoldsTheQifGrammar(XMLGrammarPool& pool)
     return false;
 }
 
+// Out of memory half way through a load: tearing the half-loaded set down
+// would allocate again while it frees (and the arena gives nothing back),
+// ending the process from a destructor. Its objects are dropped with the
+// arena's regions instead, unread; only the pool object and the few blocks
+// the library's manager gave it are lost.
+void AbandonWithoutTeardown(GrammarPoolOwner pool, ArenaSchemaSetPool& arenaPool)
+{
+    arenaPool.Arena().Seal();
+    arenaPool.Arena().ReleaseRegions();
+    (void)pool.release();
+}
+
 LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
 {
     LoadedGrammarImage result;
@@ -270,12 +284,26 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
     try {
         auto* arenaPool = new ArenaSchemaSetPool();
         GrammarPoolOwner pool(arenaPool);
-        BinMemInputStream payload(reinterpret_cast<const XMLByte*>(bytes + in.At()),
-                                  static_cast<XMLSize_t>(payloadSize), BinMemInputStream::BufOpt_Reference);
-        pool->deserializeGrammars(&payload);
-        if (!HoldsTheQifGrammar(*pool)) return result;
-        BuildOnFirstUseParts(*pool);
-        pool->lockPool();
+        try {
+            BinMemInputStream payload(reinterpret_cast<const XMLByte*>(bytes + in.At()),
+                                      static_cast<XMLSize_t>(payloadSize), BinMemInputStream::BufOpt_Reference);
+            pool->deserializeGrammars(&payload);
+            if (!HoldsTheQifGrammar(*pool)) {
+                arenaPool->Arena().Seal();
+                return result;
+            }
+            BuildOnFirstUseParts(*pool);
+            pool->lockPool();
+        } catch (const OutOfMemoryException&) {
+            AbandonWithoutTeardown(std::move(pool), *arenaPool);
+            return result;
+        } catch (const std::bad_alloc&) {
+            AbandonWithoutTeardown(std::move(pool), *arenaPool);
+            return result;
+        } catch (...) {
+            arenaPool->Arena().Seal();
+            throw;
+        }
         arenaPool->Arena().Seal();
         result.pool = std::move(pool);
         result.status = GrammarImageStatus::Loaded;
