@@ -1,13 +1,17 @@
 #!/bin/bash
-# How long the HTML report page of each NIST model takes to open in headless
-# Chromium: from the start of navigation to the first drawn frame of the 3D
-# view (the page's own performance clock), the median of several fresh
-# loads, and the wall-clock time the driver waited. Also the time to build
-# the page and its size. The largest model (by file size) is marked. A
-# generated model of 4,000 circle edges (64 segments each) shows whether
-# orbiting a large model stays smooth: "frame ms" is the mean time per frame
-# over 60 redraws (headless Chromium paces frames at 60 per second, so
-# 16.7 ms is the floor).
+# How the HTML report page opens in headless Chromium, for each NIST model,
+# a generated model of 4,000 circle edges and a generated 10 MB model (a
+# NIST model repeated by bench/make_large_model.py, with its real report of
+# about 19,500 findings). Per page, the median of several fresh loads:
+#   first paint    the page's first contentful paint (performance clock)
+#   3D frame       the first drawn frame of the 3D view ("max": the slowest load)
+#   wall           how long the driver waited for the page to be ready
+#   first click    from the input event of the first click on a row nine
+#                  tenths down the table to the frame after it was handled
+#   frame ms       the mean time per frame over 60 redraws (headless Chromium
+#                  paces frames at 60 per second, so 16.7 ms is the floor)
+# and the time to build the page, its size and its rows. The largest NIST
+# model (by file size) is marked.
 #
 #   bench/html_open_time.sh [--build DIR] [--runs N] [--shared DIR]
 #
@@ -24,7 +28,7 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift ;;
     --runs) runs=$2; shift ;;
     --shared) shared=$2; shift ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -53,31 +57,66 @@ if (process.getuid() === 0) flags.push('--no-sandbox');
 const profile = mkdtempSync(join(tmpdir(), 'qif-html-bench-'));
 const context = await chromium.launchPersistentContext(profile, { executablePath: process.env.CHROMIUM, headless: true,
   args: flags, viewport: { width: 1400, height: 900 } });
+const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+const ready = () => {
+  const v = document.getElementById('view');
+  return v.dataset.state !== 'loading' && (v.dataset.state !== 'ready' || v.dataset.firstFrameMs);
+};
 for (const file of pages) {
-  const firstFrame = [], wall = [];
+  const paint = [], firstFrame = [], wall = [], click = [];
   for (let i = 0; i < Number(runs); i++) {
     const page = await context.newPage();
     const t0 = Date.now();
     await page.goto(pathToFileURL(file).href);
-    await page.waitForFunction(() => document.getElementById('view').dataset.firstFrameMs, null, { timeout: 60000 });
+    await page.waitForFunction(ready, null, { timeout: 120000 });
     wall.push(Date.now() - t0);
-    firstFrame.push(Number(await page.evaluate(() => document.getElementById('view').dataset.firstFrameMs)));
+    paint.push(await page.evaluate(() => {
+      const p = performance.getEntriesByName('first-contentful-paint')[0];
+      return p ? Math.round(p.startTime) : -1;
+    }));
+    firstFrame.push(Number(await page.evaluate(() => document.getElementById('view').dataset.firstFrameMs || -1)));
+    // The first click on a row nine tenths of the way down, brought on
+    // screen the way the page offers: from the input event to the frame
+    // after the page has handled it.
+    const item = await page.evaluate(() => {
+      const rows = Number(document.getElementById('items').dataset.rows);
+      if (!rows) return -1;
+      const item = Math.floor(rows * 0.9);
+      if (window.qifPage.revealItem) window.qifPage.revealItem(item);
+      else document.querySelector(`#items tr[data-index="${item}"]`).scrollIntoView({ block: 'center' });
+      document.addEventListener('click', (ev) => {
+        const started = ev.timeStamp;
+        requestAnimationFrame(() => setTimeout(() => {
+          document.body.dataset.clickMs = String(Math.round(performance.now() - started));
+        }, 0));
+      }, { capture: true, once: true });
+      return item;
+    });
+    if (item >= 0) {
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await page.click(`#items tr[data-index="${item}"] td.element`, { timeout: 120000 });
+      await page.waitForFunction(() => document.body.dataset.clickMs, null, { timeout: 120000 });
+      click.push(Number(await page.evaluate(() => document.body.dataset.clickMs)));
+    }
     await page.close();
   }
-  const median = (a) => a.sort((x, y) => x - y)[Math.floor(a.length / 2)];
+  let frameMs = '-';
   const page = await context.newPage();
   await page.goto(pathToFileURL(file).href);
-  await page.waitForFunction(() => document.getElementById('view').dataset.firstFrameMs, null, { timeout: 60000 });
-  const frameMs = await page.evaluate(async () => {
-    const t0 = performance.now();
-    for (let i = 0; i < 60; i++) {
-      window.qifView.fit();
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    }
-    return (performance.now() - t0) / 120;
-  });
+  await page.waitForFunction(ready, null, { timeout: 120000 });
+  if (await page.evaluate(() => !!window.qifView)) {
+    frameMs = (await page.evaluate(async () => {
+      const t0 = performance.now();
+      for (let i = 0; i < 60; i++) {
+        window.qifView.fit();
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      }
+      return (performance.now() - t0) / 120;
+    })).toFixed(1);
+  }
   await page.close();
-  console.log(file + '\t' + median(firstFrame) + '\t' + Math.max(...firstFrame) + '\t' + median(wall) + '\t' + frameMs.toFixed(1));
+  console.log([file, median(paint), median(firstFrame), Math.max(...firstFrame), median(wall),
+    click.length ? median(click) : -1, click.length ? Math.max(...click) : -1, frameMs].join('\t'));
 }
 await context.close();
 rmSync(profile, { recursive: true, force: true });
@@ -104,9 +143,12 @@ open(sys.argv[2], 'w').write('<qif_validation><XSDValidation><Warnings count="0"
     '<FatalErrors count="0"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality>' + findings +
     '</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>\n')
 PY
-printf '%-32s %9s %6s %9s %10s %14s %12s %10s %9s\n' model "size KB" edges "page KB" "build ms" "first frame ms" "max ms" "wall ms" "frame ms"
+python3 "$here/make_large_model.py" "$shared/qif3-samples/NISTmodels/nist_ftc_06_asme1_ap242.qif" 10 \
+  "$work/generated_10mb.qif"
+printf '%-28s %8s %6s %6s %8s %8s %8s %8s %6s %7s %8s %6s %6s\n' model "size KB" edges rows "page KB" "build ms" \
+  "paint ms" "3D ms" "max" "wall ms" "click ms" "max" "frame"
 pages=()
-for model in "$shared"/qif3-samples/NISTmodels/*.qif "$work/generated_4000_circles.qif"; do
+for model in "$shared"/qif3-samples/NISTmodels/*.qif "$work/generated_4000_circles.qif" "$work/generated_10mb.qif"; do
   name=$(basename "$model" .qif)
   [ -f "$work/$name.xml" ] || "$build/cli/qif-validate" --quiet "$model" "$work/$name.xml" > /dev/null 2>&1 || true
   start=$(date +%s%N)
@@ -116,13 +158,15 @@ for model in "$shared"/qif3-samples/NISTmodels/*.qif "$work/generated_4000_circl
   pages+=("$work/$name.html")
 done
 NODE_PATH=$root/web/node_modules CHROMIUM=$chromium node "$work/open.mjs" "$runs" "${pages[@]}" > "$work/times.tsv"
-while IFS=$'\t' read -r page first max wall frame; do
+while IFS=$'\t' read -r page paint first max wall click clickmax frame; do
   name=$(basename "$page" .html)
   model="$shared/qif3-samples/NISTmodels/$name.qif"
   [ -f "$model" ] || model="$work/$name.qif"
   edges=$(grep -o 'data-expected-edges="[0-9]*"' "$page" | grep -o '[0-9]*')
+  rows=$(grep -o 'id="items" data-rows="[0-9]*"' "$page" | grep -o '[0-9][0-9]*' || echo 0)
   mark=""
   [ "$model" = "$largest" ] && mark=" (largest)"
-  printf '%-32s %9d %6d %9d %10d %14d %12d %10d %9s%s\n' "$name" $(( $(stat -c %s "$model") / 1024 )) "$edges" \
-    $(( $(stat -c %s "$page") / 1024 )) "$(cat "$work/$name.buildms")" "$first" "$max" "$wall" "$frame" "$mark"
+  printf '%-28s %8d %6d %6d %8d %8d %8d %8d %6d %7d %8d %6d %6s%s\n' "$name" $(( $(stat -c %s "$model") / 1024 )) \
+    "$edges" "${rows:-0}" $(( $(stat -c %s "$page") / 1024 )) "$(cat "$work/$name.buildms")" "$paint" "$first" "$max" \
+    "$wall" "$click" "$clickmax" "$frame" "$mark"
 done < "$work/times.tsv"

@@ -117,13 +117,15 @@ std::string JsonString(const std::string& text)
     });
 }
 
-std::string TerminalText(const std::string& text)
+namespace {
+
+std::string Disarmed(const std::string& text, bool keepLineFeeds)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') {
+        if (byte == '\n' && keepLineFeeds) {
             out += '\n';
         } else if (byte < 0x20 || byte == 0x7F) {
             out += '?';
@@ -137,6 +139,12 @@ std::string TerminalText(const std::string& text)
     }
     return out;
 }
+
+}  // namespace
+
+std::string TerminalText(const std::string& text) { return Disarmed(text, true); }
+
+std::string TerminalName(const std::string& text) { return Disarmed(text, false); }
 
 bool IsAbsoluteForUri(const std::string& path)
 {

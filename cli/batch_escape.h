@@ -29,6 +29,10 @@ std::string JsonString(const std::string& text);
 // document can put them into a parser message) become '?'; line breaks
 // stay. Not UTF-8 bytes stay as they are, as file names are shown.
 std::string TerminalText(const std::string& text);
+// The same for a piece of one line (a file name, a one-line reason): line
+// feeds and carriage returns become '?' too, so that a name cannot start a
+// line of its own that reads like a verdict or the closing table.
+std::string TerminalName(const std::string& text);
 
 // A path as a URI reference (RFC 3986): each byte other than the
 // unreserved characters and '/' percent-encoded, so that a ':' or '?' or

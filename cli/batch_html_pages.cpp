@@ -120,7 +120,8 @@ std::vector<std::string> WriteBatchHtmlPages(const RunResults& results, const st
         written[i] = true;
     }
     const std::string index = reportDir + "/index.html";
-    if (const auto problem = WriteOutputFile(index, BatchIndexPage(results, reportDir, written), protectedFiles))
+    if (const auto problem = WriteOutputFileInside(reportDir, "index.html", index,
+                                                   BatchIndexPage(results, reportDir, written), protectedFiles))
         problems.push_back(*problem);
     return problems;
 }

@@ -2,7 +2,12 @@
 // and the *.qif files (any case) below the folders named there.
 //
 // Batch inputs are untrusted. The search never follows a link to a folder
-// (so a link loop cannot trap it), and passes over FIFOs, sockets and
+// (so a link loop cannot trap it); a link to a file counts only when the
+// file it leads to lies inside one of the folder operands, as find and
+// rsync keep to the tree they were given (a link to /etc/passwd or to
+// ../../x.qif is passed over with a note) unless `followLinksOutside`. A
+// file operand that is a link is the user's own choice and is followed.
+// The search passes over FIFOs, sockets and
 // devices with a note instead of opening them (opening a FIFO waits for a
 // writer that may never come). A folder it cannot read, or one deeper
 // than kMaxFolderDepth, becomes a failed entry: the batch must not report
@@ -48,7 +53,7 @@ bool HasQifExtension(const std::string& name);
 // folder keeps its path below that folder ("a/b.QIF" -> "a/b.QIF.xml").
 // A file reached twice (named twice, or also found in a folder, or through
 // a link) is validated once, under its first name, with a note.
-FoundInputs FindInputs(const std::vector<std::string>& operands);
+FoundInputs FindInputs(const std::vector<std::string>& operands, bool followLinksOutside = false);
 
 }  // namespace qifvalidate
 

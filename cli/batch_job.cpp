@@ -4,6 +4,7 @@
 
 #include "batch_output_capture.h"
 #include "batch_workers.h"
+#include "failure_cause.h"
 #include "run_validator.h"
 
 namespace qifvalidate {
@@ -31,7 +32,9 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
     JobRun run;
     const auto start = std::chrono::steady_clock::now();
     std::string targetError;
-    target = ReportTarget::For(job.report, job.input, targetError);
+    target = job.reportDir.empty()
+                 ? ReportTarget::For(job.report, job.input, targetError)
+                 : ReportTarget::Inside(job.reportDir, job.reportName, job.report, job.input, targetError);
     if (!target) {
         run.failure = targetError;
         return run;
@@ -50,6 +53,10 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
         run.failure = "no report written";
         if (!said.empty()) run.failure += ": " + said;
         if (!exception.empty()) run.failure += (said.empty() ? ": " : "; ") + exception;
+        // The library names the file it could not write, not what stopped
+        // it (a full disk, a quota, the file size limit).
+        if (ClassifyFailure({run.libraryOutput, {}, {}}) == Failure::WriteFailed)
+            run.failure += "; " + WriteFailureCause(FolderOf(target->WrittenPath()));
         return run;
     }
     if (const auto problem = target->ReadWritten(run.reportBytes)) {

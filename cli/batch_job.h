@@ -16,6 +16,11 @@ namespace qifvalidate {
 struct Job {
     std::string input;
     std::string report;
+    // A batch's report: the report folder and the report's name below it
+    // ('/' between its parts), walked without following links
+    // (ReportTarget::Inside). Empty for a report path of its own.
+    std::string reportDir;
+    std::string reportName;
 };
 
 struct JobSettings {

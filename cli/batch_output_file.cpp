@@ -12,6 +12,11 @@ namespace {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// Writes `bytes` to a private file in `folderPath` and renames it over the
+// entry `target` there, whatever that entry is. `path` names it in the line.
+std::optional<std::string> ReplaceInFolder(const std::string& folderPath, const std::string& target,
+                                           const std::string& path, const std::string& bytes);
+
 }  // namespace
 
 std::optional<std::string> CheckOutputFile(const std::string& path)
@@ -40,8 +45,31 @@ std::optional<std::string> WriteOutputFile(const std::string& path, const std::s
         if (const int failed = WriteThroughName(path, bytes, false)) return cannot + std::strerror(failed);
         return std::nullopt;
     }
-    const std::string folderPath = FolderOf(followed.path);
-    const std::string target = LastComponent(followed.path);
+    return ReplaceInFolder(FolderOf(followed.path), LastComponent(followed.path), path, bytes);
+}
+
+std::optional<std::string> WriteOutputFileInside(const std::string& folderPath, const std::string& name,
+                                                 const std::string& shownPath, const std::string& bytes,
+                                                 const std::vector<FileIdentity>& protectedFiles)
+{
+    int error = 0;
+    const auto folder = ReportFolder::Open(folderPath, error);
+    if (!folder) return "cannot write " + Quoted(shownPath) + ": " + std::strerror(error);
+    const auto identity = folder->EntryIdentity(name);
+    if (identity && std::find(protectedFiles.begin(), protectedFiles.end(), *identity) != protectedFiles.end())
+        return Quoted(shownPath) + " is one of the inputs or reports of this run; not written";
+    if (folder->KindOfEntry(name) == ReportFolder::EntryKind::Other)
+        return "cannot write " + Quoted(shownPath) + ": not a regular file";
+    // Joined as the folder's own path with its separator, as FolderOf gives it.
+    return ReplaceInFolder(FolderOf(shownPath), name, shownPath, bytes);
+}
+
+namespace {
+
+std::optional<std::string> ReplaceInFolder(const std::string& folderPath, const std::string& target,
+                                           const std::string& path, const std::string& bytes)
+{
+    const std::string cannot = "cannot write " + Quoted(path) + ": ";
     if (target.empty() || target == "." || target == "..") return cannot + "not a file name";
     int error = 0;
     const auto folder = ReportFolder::Open(folderPath, error);
@@ -69,5 +97,7 @@ std::optional<std::string> WriteOutputFile(const std::string& path, const std::s
     cleanup.reset();
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace qifvalidate

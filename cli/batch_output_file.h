@@ -22,6 +22,14 @@ std::optional<std::string> CheckOutputFile(const std::string& path);
 std::optional<std::string> WriteOutputFile(const std::string& path, const std::string& bytes,
                                            const std::vector<FileIdentity>& protectedFiles);
 
+// The same for the file `name` directly inside the folder `folderPath`
+// (the report folder's index page): a link at `name` is replaced, never
+// followed; an entry that is neither a file nor a link is refused.
+// `shownPath` is `folderPath` joined with `name`, as the lines name it.
+std::optional<std::string> WriteOutputFileInside(const std::string& folderPath, const std::string& name,
+                                                 const std::string& shownPath, const std::string& bytes,
+                                                 const std::vector<FileIdentity>& protectedFiles);
+
 }  // namespace qifvalidate
 
 #endif

@@ -25,6 +25,7 @@
 #include "report_summary.h"
 #include "resource_check.h"
 #include "run_validator.h"
+#include "sandbox_option.h"
 #include "sarif_report.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -54,16 +55,23 @@ void PrintLibraryOutput(const std::string& text)
     std::cout.flush();
 }
 
-// A report path that the batch must not hand to the library: one that is
-// there but not a regular file (opening a FIFO to write would wait), or
-// one that leads to an input.
-std::optional<std::string> ReportPathProblem(const std::string& report, const std::vector<FileIdentity>& inputs)
+// Makes the folders of a report below the report folder (links inside are
+// replaced, never followed) and tells whether its entry may take the
+// report: not when it is neither a file nor a link (opening a FIFO to
+// write would wait, a folder cannot be replaced), nor when it is a second
+// name of an input. A link there is replaced by the report.
+std::optional<std::string> ReportPathProblem(const ReportFolder& reportFolder, const std::string& name,
+                                             const std::string& report, const std::vector<FileIdentity>& inputs)
 {
-    const PathKind kind = KindOf(report);
-    if (kind == PathKind::Missing) return std::nullopt;
-    if (kind != PathKind::RegularFile) return "report path " + Quoted(report) + " is not a regular file";
-    const auto identity = IdentityOf(report);
-    if (identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end())
+    int failed = 0;
+    const auto folder = reportFolder.OpenInside(FolderOf(name), failed);
+    if (!folder) return "cannot create the folder of " + Quoted(report) + ": " + std::strerror(failed);
+    const std::string entry = LastComponent(name);
+    const ReportFolder::EntryKind kind = folder->KindOfEntry(entry);
+    if (kind == ReportFolder::EntryKind::Other) return "report path " + Quoted(report) + " is not a regular file";
+    const auto identity = folder->EntryIdentity(entry);
+    if (kind == ReportFolder::EntryKind::RegularFile && identity &&
+        std::find(inputs.begin(), inputs.end(), *identity) != inputs.end())
         return "report path " + Quoted(report) + " leads to an input of this batch";
     return std::nullopt;
 }
@@ -111,6 +119,7 @@ public:
             if (const auto status = PlanSingle()) return *status;
         }
         if (const auto problem = ApplyLinkedDocumentOptions(options_)) return Fail(*problem);
+        std::cerr << ApplySandboxOption(options_);
         InstallTerminationCleanup();
 
         std::vector<std::size_t> order;
@@ -165,13 +174,17 @@ private:
     // Nothing, or the exit status of a batch that cannot start.
     std::optional<int> PlanBatch()
     {
-        FoundInputs found = FindInputs(options_.inputs);
+        FoundInputs found = FindInputs(options_.inputs, options_.followSymlinks);
         if (found.inputs.empty() && found.failures.empty())
             return Fail("no QIF documents (*.qif) found in " + Quoted(options_.inputs.front()) +
                         (options_.inputs.size() > 1 ? " and the other inputs" : ""));
         const std::string& reportDir = *options_.reportDir;
         if (const int failed = MakeFolders(reportDir))
             return Fail("cannot create the report folder " + Quoted(reportDir) + ": " + std::strerror(failed));
+        int openFailed = 0;
+        const auto reportFolder = ReportFolder::Open(reportDir, openFailed);
+        if (!reportFolder)
+            return Fail("cannot open the report folder " + Quoted(reportDir) + ": " + std::strerror(openFailed));
 
         std::vector<std::string> wanted;
         for (const BatchInput& input : found.inputs) wanted.push_back(input.reportName);
@@ -185,19 +198,17 @@ private:
             const BatchInput& input = found.inputs[i];
             const std::string report = ReportPathIn(reportDir, names[i]);
             std::optional<std::string> problem = InputProblem(input.path);
-            if (!problem) problem = ReportPathProblem(report, inputs);
-            if (!problem) {
-                if (const int failed = MakeFolders(FolderOf(report)))
-                    problem = "cannot create the folder of " + Quoted(report) + ": " + std::strerror(failed);
-            }
+            if (!problem) problem = ReportPathProblem(*reportFolder, names[i], report, inputs);
             Add(input.path, report, input.size, problem);
+            jobs_.back().reportDir = reportDir;
+            jobs_.back().reportName = names[i];
             if (!problem && !probe) probe = i;
         }
         for (const InputFailure& failure : found.failures) Add(failure.path, "", 0, failure.reason);
         results_.notes = std::move(found.notes);
         if (!options_.quiet)
             for (const std::string& note : results_.notes)
-                std::cerr << kProgramName << ": " << TerminalText(note) << '\n';
+                std::cerr << kProgramName << ": " << TerminalName(note) << '\n';
 
         // The QIF resources and the tool are the same for every document:
         // checked once, with a document and a report known to be fine, so
@@ -233,7 +244,7 @@ private:
         file.report = report;
         if (problem) file.failure = *problem;
         results_.files.push_back(std::move(file));
-        jobs_.push_back({input, report});
+        jobs_.push_back({input, report, "", ""});
         sizes_.push_back(size);
         runnable_.push_back(!problem);
     }

@@ -62,10 +62,16 @@ std::string CutToColumns(const std::string& text, std::size_t width)
 
 }  // namespace
 
-std::string FileBlock(const FileResult& file, bool quiet)
+std::string FileBlock(const FileResult& result, bool quiet)
 {
-    const FileOutcome outcome = OutcomeOf(file);
+    const FileOutcome outcome = OutcomeOf(result);
     if (quiet && outcome == FileOutcome::Valid) return {};
+    // Every line of the block starts with the input's name: a line break in
+    // a name or a reason would start a line that is not the block's own.
+    FileResult file = result;
+    file.input = TerminalName(result.input);
+    file.report = TerminalName(result.report);
+    file.failure = TerminalName(result.failure);
     std::string block;
     if (file.summary) block += SummaryText(*file.summary, file.input, file.report, true);
     std::istringstream tool(file.toolOutput);
@@ -79,7 +85,7 @@ std::string ProgressLine(const Progress& progress, std::size_t width)
     std::string line = "[" + std::to_string(progress.done) + "/" + std::to_string(progress.total) + "] " +
                        std::to_string(progress.problems) + " with problems, " + Seconds(progress.seconds);
     if (!progress.current.empty()) {
-        line += ": " + progress.current;
+        line += ": " + TerminalName(progress.current);
         if (progress.othersRunning != 0) line += " (+" + std::to_string(progress.othersRunning) + " more)";
     }
     return CutToColumns(TerminalText(line), width);
@@ -102,7 +108,7 @@ std::string ClosingTable(const RunResults& results, const std::string& reportDir
         row += gap + std::string(width - count.size(), ' ') + count;
     }
     std::string text = head + '\n' + row + '\n';
-    if (!reportDir.empty()) text += "reports in " + TerminalText(reportDir) + "; ";
+    if (!reportDir.empty()) text += "reports in " + TerminalName(reportDir) + "; ";
     return text + Counted(tally.files, "file", "files") + " in " + Seconds(results.seconds) + '\n';
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -24,12 +26,38 @@ std::string Joined(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
+// The path with every link resolved, or "" when it cannot be resolved.
+std::string RealPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    if (folder == "/") return !path.empty() && path[0] == '/';
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+constexpr const char* kOutsideNote = ": a link that leads outside the input folders (see --follow-symlinks)";
+
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 class Search {
 public:
+    Search(const std::vector<std::string>& operands, bool followLinksOutside) : followLinksOutside_(followLinksOutside)
+    {
+        if (followLinksOutside_) return;
+        for (const std::string& operand : operands) {
+            struct stat st;
+            if (::stat(operand.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+            const std::string real = RealPath(operand);
+            if (!real.empty()) roots_.push_back(real);
+        }
+    }
+
     FoundInputs found;
 
     void Operand(const std::string& operand)
@@ -54,7 +82,20 @@ public:
     }
 
 private:
+    const bool followLinksOutside_;
+    std::vector<std::string> roots_;  // the folder operands, links resolved
     std::set<std::pair<unsigned long long, unsigned long long>> seen_;
+
+    bool InsideTheInputs(const std::string& path) const
+    {
+        if (followLinksOutside_) return true;
+        const std::string real = RealPath(path);
+        if (real.empty()) return false;
+        for (const std::string& root : roots_)
+            if (IsInside(real, root)) return true;
+        return false;
+    }
+
     std::vector<std::pair<FileIdentity, std::string>> firstNames_;
 
     void Fail(const std::string& path, const std::string& reason) { found.failures.push_back({path, reason}); }
@@ -134,6 +175,10 @@ private:
             return;
         }
         if (!HasQifExtension(name)) return;
+        if (!InsideTheInputs(path)) {
+            Note("skipped " + Quoted(path) + kOutsideNote);
+            return;
+        }
         if (S_ISREG(target.st_mode))
             Add(path, relative, target);
         else
@@ -143,9 +188,9 @@ private:
 
 }  // namespace
 
-FoundInputs FindInputs(const std::vector<std::string>& operands)
+FoundInputs FindInputs(const std::vector<std::string>& operands, bool followLinksOutside)
 {
-    Search search;
+    Search search(operands, followLinksOutside);
     for (const std::string& operand : operands) search.Operand(operand);
     return std::move(search.found);
 }

@@ -61,8 +61,61 @@ Facts FactsOf(const std::string& path)
     return facts;
 }
 
+// The final path of what `path` leads to, links followed, in a form that
+// compares with another (c:\a\b: ASCII letters lower-cased, without the
+// \\?\ prefix); "" when it cannot be found.
+std::string ComparablePath(const std::string& path)
+{
+    const std::wstring wide = WideName(path);
+    if (wide.empty()) return {};
+    const Handle handle(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return {};
+    std::wstring resolved(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(handle.Get(), &resolved[0], static_cast<DWORD>(resolved.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < resolved.size()) {
+            resolved.resize(length);
+            break;
+        }
+        resolved.resize(length + 1);
+    }
+    std::string narrow = QIFValidation::os::NarrowToUtf8(resolved);
+    if (narrow.compare(0, 4, "\\\\?\\") == 0) narrow.erase(0, 4);
+    for (char& c : narrow) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '/') c = '\\';
+    }
+    while (narrow.size() > 3 && narrow.back() == '\\') narrow.pop_back();
+    return narrow;
+}
+
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    if (folder.empty()) return false;
+    const bool root = folder.back() == '\\';  // a drive's root
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (root || path.size() == folder.size() || path[folder.size()] == '\\');
+}
+
+constexpr const char* kOutsideNote = ": a link that leads outside the input folders (see --follow-symlinks)";
+
 class Search {
 public:
+    Search(const std::vector<std::string>& operands, bool followLinksOutside) : followLinksOutside_(followLinksOutside)
+    {
+        if (followLinksOutside_) return;
+        for (const std::string& operand : operands) {
+            if (!FactsOf(operand).folder) continue;
+            const std::string real = ComparablePath(operand);
+            if (!real.empty()) roots_.push_back(real);
+        }
+    }
+
     FoundInputs found;
 
     void Operand(const std::string& operand)
@@ -87,7 +140,20 @@ public:
     }
 
 private:
+    const bool followLinksOutside_;
+    std::vector<std::string> roots_;  // the folder operands, links followed
     std::set<std::pair<unsigned long long, unsigned long long>> seen_;
+
+    bool InsideTheInputs(const std::string& path) const
+    {
+        if (followLinksOutside_) return true;
+        const std::string real = ComparablePath(path);
+        if (real.empty()) return false;
+        for (const std::string& root : roots_)
+            if (IsInside(real, root)) return true;
+        return false;
+    }
+
     std::vector<std::pair<FileIdentity, std::string>> firstNames_;
 
     void Fail(const std::string& path, const std::string& reason) { found.failures.push_back({path, reason}); }
@@ -150,6 +216,8 @@ private:
                     Note("skipped " + Quoted(entryPath) + ": " + std::strerror(facts.error));
                 else if (facts.folder)
                     Note("skipped " + Quoted(entryPath) + ": a link to a folder is not followed");
+                else if (!InsideTheInputs(entryPath))
+                    Note("skipped " + Quoted(entryPath) + kOutsideNote);
                 else if (facts.regular)
                     Add(entryPath, entryRelative, facts);
                 else
@@ -177,9 +245,9 @@ private:
 
 }  // namespace
 
-FoundInputs FindInputs(const std::vector<std::string>& operands)
+FoundInputs FindInputs(const std::vector<std::string>& operands, bool followLinksOutside)
 {
-    Search search;
+    Search search(operands, followLinksOutside);
     for (const std::string& operand : operands) search.Operand(operand);
     return std::move(search.found);
 }

@@ -351,6 +351,8 @@ private:
             out.Number(job);
             out.Text(jobs_[job].input);
             out.Text(jobs_[job].report);
+            out.Text(jobs_[job].reportDir);
+            out.Text(jobs_[job].reportName);
             if (Send(worker.toWorker.Get(), kJob, out.str())) {
                 worker.state = State::Validating;
                 worker.job = job;
@@ -473,7 +475,9 @@ bool ServeJob(HANDLE in, HANDLE out, const Message& message, const JobSettings& 
     Reader reader(message.payload);
     std::uint64_t index = 0;
     Job job;
-    if (!reader.Number(index) || !reader.Text(job.input) || !reader.Text(job.report)) return false;
+    if (!reader.Number(index) || !reader.Text(job.input) || !reader.Text(job.report) || !reader.Text(job.reportDir) ||
+        !reader.Text(job.reportName))
+        return false;
     std::unique_ptr<ReportTarget> target;
     bool told = true;
     const JobRun run =

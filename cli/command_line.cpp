@@ -43,7 +43,7 @@ bool TakesPath(const std::string& name)
 
 bool TakesValue(const std::string& name)
 {
-    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs";
+    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox";
 }
 
 // 1 to kMaxJobs in plain decimal digits.
@@ -74,7 +74,7 @@ std::string TimeoutRange()
 
 bool IsFlag(const std::string& name)
 {
-    return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages" ||
+    return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages" || name == "--follow-symlinks" ||
            name == "--linked-documents";
 }
 
@@ -103,6 +103,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}};
                 if (option.name == "--html-pages")
                     result.options.htmlPages = true;
+                else if (option.name == "--follow-symlinks")
+                    result.options.followSymlinks = true;
                 else if (option.name == "--linked-documents")
                     result.options.linkedDocuments = true;
                 else
@@ -119,6 +121,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     value = arguments[++i];
                 } else {
                     return Failure("option '" + option.name + "' requires an argument");
+                }
+                if (option.name == "--sandbox") {
+                    if (value != "require" && value != "auto" && value != "off")
+                        return Failure("option '--sandbox' requires require, auto or off, not '" + value + "'");
+                    result.options.sandbox = value;
+                    continue;
                 }
                 if (option.name == "--jobs") {
                     const auto jobs = JobCount(value);
@@ -178,6 +186,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         return Failure("option '--linked-root' needs --linked-documents");
     if (result.options.htmlPages && !result.options.reportDir)
         return Failure("option '--html-pages' needs --report-dir (for one document, use --html FILE)");
+    if (result.options.followSymlinks && !result.options.reportDir)
+        return Failure("option '--follow-symlinks' needs --report-dir");
     if (result.options.reportDir) {
         if (operands.empty()) return Failure("missing INPUT after --report-dir");
         result.options.inputs = operands;
@@ -222,6 +232,10 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  --report-dir OUT  validate a batch of files and folders; reports go to OUT\n"
          << "  --jobs N          with --report-dir: validate N files at once, 1 to " << kMaxJobs << "\n"
          << "                    (default: one per core this process may use)\n"
+         << "  --follow-symlinks with --report-dir: also validate a *.qif link found in an\n"
+         << "                    INPUT folder that leads outside every INPUT folder (by\n"
+         << "                    default skipped with a note; links to folders are never\n"
+         << "                    followed, an INPUT named itself always is)\n"
          << "  --junit FILE      also write the results as JUnit XML to FILE\n"
          << "  --sarif FILE      also write the results as SARIF 2.1.0 to FILE\n"
          << "  --html FILE       also write a self-contained HTML page of the results, with\n"
@@ -233,6 +247,9 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    vetted first, to MaxRecursionLevel of CheckParameters.xml\n"
          << "  --linked-root DIR folder that linked documents must lie in (default: the\n"
          << "                    linking document's folder)\n"
+         << "  --sandbox MODE    confinement of xsltproc (Linux: Landlock): auto (default:\n"
+         << "                    confined where the system can), require (no sandbox: the\n"
+         << "                    rule checks are not run), off; or $ORVEL_QIF_SANDBOX\n"
          << "  --quiet           print only what makes the exit status 1: schema errors,\n"
          << "                    fatal errors and rule-check findings, one line each\n"
          << "  --help            display this help and exit\n"

@@ -42,11 +42,18 @@ struct RunOptions {
     std::optional<std::string> htmlFile;
     // --html-pages: a batch also writes each document's page and an index.
     bool htmlPages = false;
+    // --follow-symlinks: a batch also takes the links in its folders that
+    // lead outside every INPUT folder.
+    bool followSymlinks = false;
     // --linked-documents: also check the QIF documents that each document
     // links (ExternalQIFReferences); --linked-root: the folder they must
     // lie in (not set: each document's own folder).
     bool linkedDocuments = false;
     std::optional<std::string> linkedRoot;
+    // --sandbox: "require", "auto" or "off", handed to the library as
+    // ORVEL_QIF_SANDBOX; not set: the caller's value, or the library's
+    // default (confined where the system can).
+    std::optional<std::string> sandbox;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

@@ -22,10 +22,12 @@ std::string ExceptionText(const std::string& output)
     return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string WriteCause(const FailureContext& context)
+}  // namespace
+
+std::string WriteFailureCause(const std::string& writeFolder)
 {
-    const std::string why = WriteProbeError(context.writeFolder);
-    std::string folder = context.writeFolder.empty() ? "." : context.writeFolder;
+    const std::string why = WriteProbeError(writeFolder);
+    std::string folder = writeFolder.empty() ? "." : writeFolder;
     if (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') folder.pop_back();
     if (!why.empty()) return "the report could not be written in " + Quoted(folder) + ": " + why;
     const std::string free = FreeSpaceText(folder);
@@ -33,6 +35,8 @@ std::string WriteCause(const FailureContext& context)
            std::to_string(kWriteProbeBytes / 1024) + " KiB test write works" +
            (free.empty() ? std::string() : ", " + free + " free") + ")";
 }
+
+namespace {
 
 bool IsRegularFile(const std::string& path) { return StatusOf(path).kind == EntryKind::RegularFile; }
 
@@ -73,7 +77,7 @@ std::string FailureLine(const RunOutcome& outcome, const FailureContext& context
     case Failure::BrokenToolOutput:
         cause = tool + " failed or printed no complete rule-check result (its own messages, if any, are above)";
         break;
-    case Failure::WriteFailed: cause = WriteCause(context); break;
+    case Failure::WriteFailed: cause = WriteFailureCause(context.writeFolder); break;
     case Failure::ReportNotCreated: cause = "the report document could not be created"; break;
     case Failure::LibraryException: cause = "the XML library failed: " + ExceptionText(outcome.libraryOutput); break;
     case Failure::Unknown:

@@ -48,6 +48,11 @@ struct FailureContext {
 // a failed write.
 std::string FailureLine(const RunOutcome& outcome, const FailureContext& context);
 
+// Why writing a report into `writeFolder` failed, found by a test write
+// there: "the report could not be written in 'FOLDER': No space left on
+// device", or that the reason is gone now.
+std::string WriteFailureCause(const std::string& writeFolder);
+
 // Whether the library's last message ended without a line break, so that
 // on a shared terminal the next line would continue it.
 bool EndsMidLine(const std::string& libraryOutput);

@@ -79,6 +79,26 @@ public:
     // writable by the owner only, that did not exist before. 0 and its name,
     // or the errno.
     int CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const;
+    // A name `prefix` + random part + `suffix` that nothing in the folder
+    // has, left for another writer to create: nothing exists under it
+    // until that writer puts its finished file there. The random part
+    // comes from the system's random source, so that nobody can place a
+    // link under it ahead of time. 0 and the name, or the errno.
+    int UnusedName(const std::string& prefix, const std::string& suffix, std::string& name) const;
+
+    // Opens the folder `relative` below this one ("a/b" with '/' between
+    // the parts; "" for this one), making the parts that are missing. No
+    // link inside is ever followed: a symbolic link (Windows: any reparse
+    // point) where a folder belongs is removed and a folder made in its
+    // place. Nothing, with `error` set to the errno, when that fails (a
+    // part that is a file: ENOTDIR; a part "." or "..": EINVAL).
+    std::unique_ptr<ReportFolder> OpenInside(const std::string& relative, int& error) const;
+
+    enum class EntryKind { Missing, RegularFile, Link, Other };
+    // What the entry `name` is itself, a link not followed.
+    EntryKind KindOfEntry(const std::string& name) const;
+    // The entry `name` itself, a link not followed.
+    std::optional<FileIdentity> EntryIdentity(const std::string& name) const;
     // The whole content of the regular file `name` (never through a link).
     int ReadAll(const std::string& name, std::string& bytes) const;
     // The file `name` leads to, links followed.

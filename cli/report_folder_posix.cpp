@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,12 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and tells whether the close succeeded: for some targets
     // the last bytes fail only then. EINTR leaves the descriptor closed on
     // Linux, and the bytes were handed over.
@@ -136,6 +143,38 @@ std::string RandomPart()
     return part;
 }
 
+// A random part no one else can predict: from the kernel's random source,
+// with the name generator above as a fallback where that fails.
+std::string UnpredictablePart()
+{
+    unsigned char bytes[10];
+    ssize_t got;
+    do {
+        got = ::getrandom(bytes, sizeof bytes, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof bytes)) return RandomPart();
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string part;
+    for (const unsigned char byte : bytes) part += kAlphabet[byte % 36];
+    return part;
+}
+
+// The parts of a relative folder path; false for "." or "..".
+bool SplitFolders(const std::string& relative, std::vector<std::string>& parts)
+{
+    std::string part;
+    for (std::size_t i = 0; i <= relative.size(); ++i) {
+        if (i < relative.size() && relative[i] != '/') {
+            part += relative[i];
+            continue;
+        }
+        if (part == "." || part == "..") return false;
+        if (!part.empty()) parts.push_back(part);
+        part.clear();
+    }
+    return true;
+}
+
 bool IsKernelName(const std::string& path)
 {
     return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
@@ -225,6 +264,85 @@ int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suf
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+int ReportFolder::UnusedName(const std::string& prefix, const std::string& suffix, std::string& name) const
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = prefix + UnpredictablePart() + suffix;
+        struct stat st;
+        if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return 0;
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relative, int& error) const
+{
+    std::vector<std::string> parts;
+    if (!SplitFolders(relative, parts)) {
+        error = EINVAL;
+        return nullptr;
+    }
+#ifdef O_PATH
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+    auto current = std::make_unique<Descriptor>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    if (current->get() < 0) {
+        error = errno;
+        return nullptr;
+    }
+    for (const std::string& part : parts) {
+        // A few rounds: another run may make the same folder, or put a link
+        // back, between two steps.
+        int next = -1;
+        for (int round = 0; round < kNameAttempts && next < 0; ++round) {
+            next = OpenAtRetrying(current->get(), part, kFlags);
+            if (next >= 0) break;
+            const int failed = errno;
+            struct stat st;
+            if (failed == ENOENT) {
+                if (::mkdirat(current->get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+                    error = errno;
+                    return nullptr;
+                }
+            } else if ((failed == ENOTDIR || failed == ELOOP) &&
+                       ::fstatat(current->get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                if (::unlinkat(current->get(), part.c_str(), 0) != 0 && errno != ENOENT) {
+                    error = errno;
+                    return nullptr;
+                }
+            } else {
+                error = failed;
+                return nullptr;
+            }
+        }
+        if (next < 0) {
+            error = ELOOP;
+            return nullptr;
+        }
+        current = std::make_unique<Descriptor>(next);
+    }
+    return std::unique_ptr<ReportFolder>(new ReportFolder(current->Release()));
+}
+
+ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
+{
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
+    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
+
+std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
+{
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return IdentityFrom(st);
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const

@@ -1,6 +1,7 @@
 #include "report_folder.h"
 
 #include <cerrno>
+#include <random>
 #include <vector>
 
 #include "os/file_identity.h"
@@ -161,6 +162,93 @@ int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suf
         if (failed != ERROR_FILE_EXISTS && failed != ERROR_ALREADY_EXISTS) return ErrnoFrom(failed);
     }
     return EEXIST;
+}
+
+int ReportFolder::UnusedName(const std::string& prefix, const std::string& suffix, std::string& name) const
+{
+    // The system's random source (rand_s), mixed with the name generator
+    // of the other temporary names.
+    std::random_device random;
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string part = UniqueNamePart();
+        for (char& c : part) c = kAlphabet[(static_cast<unsigned>(c) + random()) % 36];
+        name = prefix + part + suffix;
+        if (EntryAttributes(Inside(name))) continue;
+        const DWORD failed = ::GetLastError();
+        if (failed == ERROR_FILE_NOT_FOUND) return 0;
+        return ErrnoFrom(failed);
+    }
+    return EEXIST;
+}
+
+std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relative, int& error) const
+{
+    std::string folder = path_;
+    std::string part;
+    for (std::size_t i = 0; i <= relative.size(); ++i) {
+        if (i < relative.size() && !IsSeparator(relative[i])) {
+            part += relative[i];
+            continue;
+        }
+        if (part == "." || part == "..") {
+            error = EINVAL;
+            return nullptr;
+        }
+        if (part.empty()) continue;
+        folder += part;
+        part.clear();
+        const std::wstring wide = WideName(folder);
+        if (wide.empty()) {
+            error = EINVAL;
+            return nullptr;
+        }
+        // A reparse point (a symbolic link, a junction) is never entered:
+        // it goes, and a folder takes its place.
+        auto attributes = EntryAttributes(folder);
+        if (attributes && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            const bool removed = (*attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(wide.c_str())
+                                                                          : ::DeleteFileW(wide.c_str());
+            if (!removed) {
+                error = LastErrno();
+                return nullptr;
+            }
+            attributes.reset();
+        }
+        if (!attributes) {
+            if (!::CreateDirectoryW(wide.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+                error = LastErrno();
+                return nullptr;
+            }
+            attributes = EntryAttributes(folder);
+        }
+        if (!attributes || (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            error = ENOTDIR;
+            return nullptr;
+        }
+        folder += "\\";
+    }
+    return Open(folder, error);
+}
+
+ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
+{
+    const auto attributes = EntryAttributes(Inside(name));
+    if (!attributes) return EntryKind::Missing;
+    if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+    if (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return EntryKind::Other;
+    return EntryKind::RegularFile;
+}
+
+std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
+{
+    const Handle handle = OpenName(Inside(name), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle || !::GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const

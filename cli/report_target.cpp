@@ -57,18 +57,56 @@ std::optional<std::string> ReportTarget::PrepareRegular(const std::string& resol
     if (!folder_)
         return "cannot write " + Quoted(reportPath_) + ": folder " + Quoted(folderPath.empty() ? "." : folderPath) +
                ": " + std::strerror(error);
+    return PreparePrivateName(folderPath);
+}
+
+std::optional<std::string> ReportTarget::PreparePrivateName(const std::string& folderPath)
+{
     // A replaced report keeps its permissions; a new one gets the umask's.
     mode_ = folder_->RegularFileMode(targetName_).value_or(NewFileMode());
 
     const TerminationSignalsHeld held;
     std::string name;
-    if (const int failed = folder_->CreateUnique(kPrivatePrefix, kPrivateSuffix, name))
-        return "cannot create a file for the report in " + Quoted(folderPath.empty() ? "." : folderPath) + ": " +
+    if (const int failed = folder_->UnusedName(kPrivatePrefix, kPrivateSuffix, name))
+        return "cannot find a free name for the report in " + Quoted(folderPath.empty() ? "." : folderPath) + ": " +
                std::strerror(failed);
     privateName_ = name;
+    // Registered although the library gives it a file only at its end: a
+    // signal after that but before the rename must not leave it.
     cleanup_.push_back(std::make_unique<RemovedOnTermination>(folder_.get(), privateName_, false));
     writtenPath_ = folderPath + privateName_;
     return std::nullopt;
+}
+
+std::unique_ptr<ReportTarget> ReportTarget::Inside(const std::string& reportDir, const std::string& relativeName,
+                                                   const std::string& reportPath, const std::string& inputPath,
+                                                   std::string& error)
+{
+    const auto input = IdentityOf(inputPath);
+    if (!input) {
+        error = "cannot read " + Quoted(inputPath) + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<ReportTarget> target(new ReportTarget(reportPath, inputPath, *input));
+    target->linksReplaced_ = true;
+    target->targetName_ = LastComponent(relativeName);
+    int failed = 0;
+    const auto root = ReportFolder::Open(reportDir, failed);
+    if (root) target->folder_ = root->OpenInside(FolderOf(relativeName), failed);
+    const std::string folderPath = FolderOf(reportPath);
+    if (!target->folder_) {
+        error = "cannot create the folder of " + Quoted(reportPath) + ": " + std::strerror(failed);
+        return nullptr;
+    }
+    if (target->folder_->KindOfEntry(target->targetName_) == ReportFolder::EntryKind::Other) {
+        error = "report path " + Quoted(reportPath) + " is not a regular file";
+        return nullptr;
+    }
+    if (const auto problem = target->PreparePrivateName(folderPath)) {
+        error = *problem;
+        return nullptr;
+    }
+    return target;
 }
 
 std::optional<std::string> ReportTarget::PrepareSpecial(bool appendToRegularFile)
@@ -116,7 +154,8 @@ std::optional<std::string> ReportTarget::Deliver(const std::string& bytes)
     // name of it, since the run started. Renaming would still leave the
     // input's bytes alone, but the user asked for a report, not for the
     // input's name to be taken over.
-    if (folder_->Identity(targetName_) == std::optional<FileIdentity>(input_))
+    const auto inPlace = linksReplaced_ ? folder_->EntryIdentity(targetName_) : folder_->Identity(targetName_);
+    if (inPlace == std::optional<FileIdentity>(input_))
         return "report " + Quoted(reportPath_) + " now leads to the input " + Quoted(inputPath_) +
                "; the report was not written";
     (void)folder_->SetMode(privateName_, mode_);

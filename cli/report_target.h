@@ -4,8 +4,10 @@
 // A regular report path (or one that does not exist yet) is resolved once,
 // before the run: links are followed to the file they lead to, and that
 // file's folder is opened. The library writes a private file in that
-// folder (created exclusively, ".qif-validate-XXXXXXXXXX.xml"), the summary
-// is read from that file, and one rename puts it in place of the resolved
+// folder under a fresh name (".qif-validate-XXXXXXXXXX.xml") that exists
+// only once the library has put its finished report there (the library's
+// report file has no name until then), so that a run killed before leaves
+// nothing behind. The summary is read from that file, and one rename puts it in place of the resolved
 // target's entry. Concurrent runs on one path thus each summarise their own
 // report, the last rename wins whole, and a path changed during the run (a
 // link swapped in) is replaced, never written through. A target that has
@@ -38,6 +40,17 @@ public:
     static std::unique_ptr<ReportTarget> For(const std::string& reportPath, const std::string& inputPath,
                                              std::string& error);
 
+    // A report of a batch, `relativeName` ("sub/part.qif.xml") below the
+    // report folder `reportDir`, whose joined path is `reportPath`. The
+    // report folder itself is taken as given, as the user named it; below
+    // it no link is followed: ReportFolder::OpenInside makes the folders,
+    // and a link at the report's own name is replaced by the report. An
+    // entry there that is neither a file nor a link (a FIFO, a folder) is
+    // refused.
+    static std::unique_ptr<ReportTarget> Inside(const std::string& reportDir, const std::string& relativeName,
+                                                const std::string& reportPath, const std::string& inputPath,
+                                                std::string& error);
+
     // Removes the private file or the temporary folder, if still there.
     ~ReportTarget();
     ReportTarget(const ReportTarget&) = delete;
@@ -56,6 +69,7 @@ public:
 private:
     ReportTarget(std::string reportPath, std::string inputPath, FileIdentity input);
     std::optional<std::string> PrepareRegular(const std::string& resolved);
+    std::optional<std::string> PreparePrivateName(const std::string& folderPath);
     std::optional<std::string> PrepareSpecial(bool appendToRegularFile);
 
     std::string reportPath_;
@@ -68,6 +82,7 @@ private:
     std::string targetName_;
     std::string privateName_;  // empty once renamed or removed
     unsigned mode_ = 0;        // of the report once in place
+    bool linksReplaced_ = false;  // Inside: a link at the target's name is not followed
 
     // A special report path.
     std::string tempFolder_;

@@ -45,6 +45,7 @@ public:
 
 struct ScanStop {
     std::string reason;
+    bool notXml = false;  // the document is not well-formed XML
 };
 
 std::string ToUtf8(const XMLCh* text)
@@ -140,7 +141,8 @@ public:
     void fatalError(const SAXParseException& e) override
     {
         throw ScanStop{"the document is not well-formed XML (line " + std::to_string(e.getLineNumber()) + ": " +
-                       ToUtf8(e.getMessage()) + ")"};
+                           ToUtf8(e.getMessage()) + ")",
+                       true};
     }
 
     void internalEntityDecl(const XMLCh*, const XMLCh*) override { EntitiesDeclared(); }
@@ -496,6 +498,7 @@ struct ReaderDeleter {
 DocumentScan ScanDocument(const std::string& path, const std::set<std::uint64_t>& wantedLines)
 {
     DocumentScan scan;
+    bool notXml = false;
     LineCapture lines(wantedLines);
     TeeFile file(path, &lines);
     if (!file.Open()) {
@@ -526,8 +529,10 @@ DocumentScan ScanDocument(const std::string& path, const std::set<std::uint64_t>
             reader->parse(source);
         } catch (const ScanStop& stop) {
             scan.geometryProblem = stop.reason;
+            notXml = stop.notXml;
         } catch (const XMLException& e) {
             scan.geometryProblem = "the document could not be read (" + ToUtf8(e.getMessage()) + ")";
+            notXml = true;
         } catch (const std::bad_alloc&) {
             scan.geometryProblem = "the document's geometry does not fit in memory";
         }
@@ -540,6 +545,9 @@ DocumentScan ScanDocument(const std::string& path, const std::set<std::uint64_t>
     }
     // What was read before a stop is not shown as if it were the model.
     if (!scan.geometryProblem.empty()) scan.model = GeometryModel{};
+    // A file that is not XML may be anything a link or a mistake led to (a
+    // key, a password file): none of its lines go into a page.
+    if (notXml || scan.readFailed) return scan;
     scan.lines = lines.Lines();
     scan.linesDropped = lines.Dropped();
     return scan;

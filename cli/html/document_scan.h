@@ -28,7 +28,9 @@ struct DocumentScan {
     // (not well-formed, a limit, entity declarations), and the model is
     // dropped.
     std::string geometryProblem;
-    std::map<std::uint64_t, std::string> lines;  // kept lines (may end in kCutMark)
+    // Kept lines (may end in kCutMark); none for a document that is not
+    // well-formed XML or could not be read.
+    std::map<std::uint64_t, std::string> lines;
     bool linesDropped = false;
     bool readFailed = false;  // the file could not be opened or read
     std::string readError;

@@ -239,8 +239,12 @@ ModelArrays BuildModelArrays(const GeometryModel& model, const std::vector<std::
     bodies += ']';
     arrays.edgesDrawn = start.size() - 1;
 
-    // Highlights: one entry per finding whose element is in the model.
-    std::string highlights = "[";
+    // Highlights: one entry per finding whose element is in the model, as
+    // columns of typed arrays (a report may name tens of thousands).
+    std::vector<std::uint32_t> highlightItem, highlightEdgeStart{0}, highlightEdges;
+    std::vector<std::uint8_t> highlightHasPoint;
+    std::vector<float> highlightPoints;
+    std::string highlightKind, highlightIds = "[";
     std::set<std::size_t> highlightedEdges;
     for (std::size_t item = 0; item < itemNodePaths.size(); ++item) {
         const NamedElement named = ElementNamedBy(itemNodePaths[item], model);
@@ -248,38 +252,47 @@ ModelArrays BuildModelArrays(const GeometryModel& model, const std::vector<std::
         const ElementRef& ref = model.byId.at(named.id);
         std::set<std::size_t> edges;
         membership.EdgesOf(named.id, edges);
-        std::string edgeList = "[";
+        std::vector<std::uint32_t> drawnEdges;
         for (const std::size_t e : edges) {
             if (drawnIndex[e] == SIZE_MAX) continue;
-            highlightedEdges.insert(drawnIndex[e]);
-            if (edgeList.size() > 1) edgeList += ',';
-            edgeList += std::to_string(drawnIndex[e]);
+            drawnEdges.push_back(static_cast<std::uint32_t>(drawnIndex[e]));
         }
-        edgeList += ']';
         // Points and vertices are marked where they are.
-        std::string pointList = "[";
         ElementId pointId = ref.kind == ElementKind::Point ? named.id : 0;
         if (ref.kind == ElementKind::Vertex) {
             const auto vp = model.vertexPoint.find(named.id);
             if (vp != model.vertexPoint.end()) pointId = vp->second;
         }
         const auto point = pointId ? model.points.find(pointId) : model.points.end();
-        if (point != model.points.end() && point->second.size() == 3 && points) {
-            for (int k = 0; k < 3; ++k) {
-                if (k) pointList += ',';
-                pointList += Number(point->second[static_cast<std::size_t>(k)] - center[k]);
-            }
-        }
-        pointList += ']';
-        if (edgeList == "[]" && pointList == "[]") continue;
+        const bool marked = point != model.points.end() && point->second.size() == 3 && points;
+        if (drawnEdges.empty() && !marked) continue;
         ++arrays.highlightedItems;
-        if (highlights.size() > 1) highlights += ',';
-        highlights += "{\"item\":" + std::to_string(item) + ",\"kind\":\"" + KindName(ref.kind) +
-                      "\",\"id\":" + JsonString(std::to_string(named.id)) + ",\"edges\":" + edgeList +
-                      ",\"points\":" + pointList + "}";
+        highlightedEdges.insert(drawnEdges.begin(), drawnEdges.end());
+        highlightItem.push_back(static_cast<std::uint32_t>(item));
+        highlightKind += static_cast<char>('0' + static_cast<int>(ref.kind));
+        if (highlightIds.size() > 1) highlightIds += ',';
+        highlightIds += JsonString(std::to_string(named.id));
+        highlightEdges.insert(highlightEdges.end(), drawnEdges.begin(), drawnEdges.end());
+        highlightEdgeStart.push_back(static_cast<std::uint32_t>(highlightEdges.size()));
+        highlightHasPoint.push_back(marked ? 1 : 0);
+        if (marked)
+            for (int k = 0; k < 3; ++k)
+                highlightPoints.push_back(static_cast<float>(point->second[static_cast<std::size_t>(k)] - center[k]));
     }
-    highlights += ']';
+    highlightIds += ']';
     arrays.highlightedEdges = highlightedEdges.size();
+    std::string kindNames = "[";
+    for (int k = 0; k <= static_cast<int>(ElementKind::Body); ++k)
+        kindNames += std::string(k ? "," : "") + "\"" + KindName(static_cast<ElementKind>(k)) + "\"";
+    kindNames += ']';
+    const std::string highlights =
+        "{\"count\":" + std::to_string(highlightItem.size()) + ",\"kinds\":" + kindNames + ",\"kind\":\"" +
+        highlightKind + "\",\"id\":" + highlightIds + ",\"item\":\"" +
+        Base64(highlightItem.data(), highlightItem.size() * sizeof(std::uint32_t)) + "\",\"edgeStart\":\"" +
+        Base64(highlightEdgeStart.data(), highlightEdgeStart.size() * sizeof(std::uint32_t)) + "\",\"edges\":\"" +
+        Base64(highlightEdges.data(), highlightEdges.size() * sizeof(std::uint32_t)) + "\",\"hasPoint\":\"" +
+        Base64(highlightHasPoint.data(), highlightHasPoint.size()) + "\",\"points\":\"" +
+        Base64(highlightPoints.data(), highlightPoints.size() * sizeof(float)) + "\"}";
 
     std::string bodyList = "[";
     for (const Group& body : model.bodies) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "item_data.h"
 #include "line_capture.h"
 #include "report_limits.h"
 #include "text_escape.h"
@@ -11,34 +12,6 @@
 namespace qifvalidate::html {
 
 namespace {
-
-const char* KindClass(HtmlItemKind kind)
-{
-    switch (kind) {
-    case HtmlItemKind::SchemaWarning: return "schema-warning";
-    case HtmlItemKind::SchemaError: return "schema-error";
-    case HtmlItemKind::SchemaFatalError: return "schema-fatal-error";
-    case HtmlItemKind::Format: return "format";
-    case HtmlItemKind::Quality: return "quality";
-    case HtmlItemKind::Semantic: return "semantic";
-    }
-    return "other";
-}
-
-// A line cut at a byte count may end inside a character.
-std::string DropPartialCharacter(std::string s)
-{
-    std::size_t i = s.size(), continuation = 0;
-    while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80 && continuation < 3) {
-        --i;
-        ++continuation;
-    }
-    if (i == 0) return s;
-    const unsigned char lead = static_cast<unsigned char>(s[i - 1]);
-    const std::size_t needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if ((lead & 0x80) && needed != continuation) s.resize(i - 1);
-    return s;
-}
 
 std::string CountCell(std::size_t count)
 {
@@ -123,16 +96,7 @@ std::string Context(const HtmlReportItem& item, const DocumentScan& scan)
     for (std::uint64_t line = first; line <= item.line + kContextLines; ++line) {
         const auto it = scan.lines.find(line);
         if (it == scan.lines.end()) continue;
-        std::string text = it->second;
-        bool cut = false;
-        if (!text.empty() && text.back() == kCutMark) {
-            text.pop_back();
-            cut = true;
-        }
-        // Tabs widen lines unevenly; the column numbers count them as one.
-        std::replace(text.begin(), text.end(), '\t', ' ');
-        std::string shown = text;
-        if (cut) shown = DropPartialCharacter(std::move(shown)) + "\xE2\x80\xA6";
+        const std::string shown = ShownContextLine(it->second);
         const std::string number = std::to_string(line);
         body += std::string(line == item.line ? "<span class=\"hit\">" : "<span>") + "<span class=\"ln\">" +
                 std::string(number.size() < 6 ? 6 - number.size() : 0, ' ') + number + "  </span>" +
@@ -156,7 +120,7 @@ std::string Table(const HtmlReportInput& input, const DocumentScan& scan)
     for (const HtmlItemKind kind : {HtmlItemKind::SchemaWarning, HtmlItemKind::SchemaError,
                                     HtmlItemKind::SchemaFatalError, HtmlItemKind::Format, HtmlItemKind::Quality,
                                     HtmlItemKind::Semantic})
-        out += std::string("<option value=\"") + KindClass(kind) + "\">" + HtmlItemKindLabel(kind) + "</option>";
+        out += std::string("<option value=\"") + ItemKindClass(kind) + "\">" + HtmlItemKindLabel(kind) + "</option>";
     out += "</select></label><label>Code <select id=\"filter-code\"><option value=\"\">all</option>";
     for (const std::string& code : codes)
         out += "<option value=\"" + EscapeHtml(code) + "\">" + EscapeHtml(code) + "</option>";
@@ -174,21 +138,28 @@ std::string Table(const HtmlReportInput& input, const DocumentScan& scan)
            "<th data-sort=\"message\"><button type=\"button\">Message</button></th>"
            "<th data-sort=\"line\"><button type=\"button\">Line</button></th>"
            "<th data-sort=\"element\"><button type=\"button\">Element</button></th></tr></thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < input.items.size(); ++i) {
+    // The script draws the rows from the page's data; the markup holds the
+    // first ones, for the first paint and for a browser without scripts.
+    const std::size_t inMarkup = std::min(input.items.size(), kRowsInMarkup);
+    for (std::size_t i = 0; i < inMarkup; ++i) {
         const HtmlReportItem& item = input.items[i];
         const std::string line = item.line ? std::to_string(item.line) : std::string();
-        const std::string where = item.line ? line + (item.column ? ":" + std::to_string(item.column) : "") : "";
         const NamedElement named = ElementNamedBy(item.nodePath, scan.model);
-        out += "<tr tabindex=\"0\" data-index=\"" + std::to_string(i) + "\" data-kind=\"" + KindClass(item.kind) +
-               "\" data-code=\"" + EscapeHtml(item.code) + "\" data-line=\"" + line + "\" data-message=\"" +
-               EscapeHtml(CutText(item.message, 80)) + "\" data-element=\"" + EscapeHtml(item.nodePath) + "\"" +
+        out += "<tr tabindex=\"0\" data-index=\"" + std::to_string(i) + "\" data-kind=\"" + ItemKindClass(item.kind) +
+               "\" data-code=\"" + EscapeHtml(item.code) + "\" data-line=\"" + line + "\" data-element=\"" +
+               EscapeHtml(item.nodePath) + "\"" +
                (named.found ? " class=\"named\" data-element-id=\"" + std::to_string(named.id) + "\"" : "") + ">";
-        out += "<td>" + std::to_string(i + 1) + "</td><td class=\"kind-" + KindClass(item.kind) + "\">" +
+        out += "<td>" + std::to_string(i + 1) + "</td><td class=\"kind-" + ItemKindClass(item.kind) + "\">" +
                HtmlItemKindLabel(item.kind) + "</td><td>" + EscapeHtml(item.code) + "</td><td class=\"message\">" +
-               EscapeHtml(item.message) + Context(item, scan) + "</td><td>" + where +
+               EscapeHtml(item.message) + Context(item, scan) + "</td><td>" + ItemPlace(item) +
                "</td><td class=\"element\"><code>" + EscapeHtml(item.nodePath) + "</code></td></tr>\n";
     }
-    out += "</tbody></table>\n</section>\n";
+    out += "</tbody></table>\n";
+    if (input.items.size() > inMarkup)
+        out += "<noscript><p class=\"notice\">Without JavaScript the table shows the first " +
+               std::to_string(inMarkup) + " of " + std::to_string(input.items.size()) +
+               " items; all are in the XML report.</p></noscript>\n";
+    out += "</section>\n";
     return out;
 }
 
@@ -213,7 +184,9 @@ std::string PageMarkup(const PageParts& parts)
     page += "<main>\n";
     page += ViewSection(parts.scan, parts.arrays);
     page += Table(input, parts.scan);
-    page += "</main>\n<script type=\"application/json\" id=\"qif-model\">";
+    page += "</main>\n<script type=\"application/json\" id=\"qif-items\">";
+    page += ItemDataJson(input, parts.scan);
+    page += "</script>\n<script type=\"application/json\" id=\"qif-model\">";
     page += parts.scan.geometryProblem.empty() ? parts.arrays.json : std::string("{}");
     page += "</script>\n<script>\n";
     page += PageScript();

@@ -51,6 +51,13 @@ TEST(BatchEscape, TerminalTextDisarmsControlCharacters)
     EXPECT_EQ(TerminalText("caf\xC3\xA9 \xC2\xA0 \xFF"), "caf\xC3\xA9 \xC2\xA0 \xFF");
 }
 
+// For one line's pieces, line breaks go as well; the rest as TerminalText.
+TEST(BatchEscape, TerminalNameKeepsToOneLine)
+{
+    EXPECT_EQ(TerminalName("a\nb\r\nc\x1b[2J\xC2\x9B.qif"), "a?b??c?[2J?.qif");
+    EXPECT_EQ(TerminalName("caf\xC3\xA9 \xFF"), "caf\xC3\xA9 \xFF");
+}
+
 TEST(BatchEscape, PathUris)
 {
     EXPECT_EQ(PathUri("models/part.qif"), "models/part.qif");

@@ -1,6 +1,8 @@
 // The batch's search for documents and the naming of their reports.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "batch_inputs.h"
@@ -94,9 +96,66 @@ TEST(BatchInputs, LinksFifosAndDevicesArePassedOverWithANote)
     EXPECT_TRUE(HasNote(found, "'" + root + "/sub/up': a link to a folder is not followed"));
     EXPECT_TRUE(HasNote(found, root + "/loop1.qif"));
     EXPECT_TRUE(HasNote(found, root + "/dangling.qif"));
-    EXPECT_TRUE(HasNote(found, "'" + root + "/device.qif': not a regular file"));
+    EXPECT_TRUE(HasNote(found, "'" + root + "/device.qif': a link that leads outside the input folders"));
     EXPECT_TRUE(HasNote(found, "'" + root + "/pipe.qif': not a regular file"));
     EXPECT_TRUE(HasNote(found, "'" + root + "/z-alias.qif' is the same file as '" + root + "/real.qif'; validated once"));
+}
+
+// A link to a file counts only when that file lies inside one of the
+// folder operands (as find and rsync keep to their tree), unless links
+// outside are asked for; a file operand that is a link is always followed.
+TEST(BatchInputs, LinksOutsideTheInputFoldersAreSkippedUnlessAskedFor)
+{
+    ORVEL_SKIP_ON_WINDOWS("Wine shows Unix symbolic links as the files they lead to");
+    const TempDir temp;
+    const std::string root = temp / "work/in";
+    const std::string other = temp / "work/other";
+    batchtest::MakeDirs(root + "/data");
+    batchtest::MakeDirs(other);
+    for (const char* name : {"work/secret.txt", "work/secret2.txt", "work/secret3.txt", "x.qif"})
+        WriteFile(temp / name, name);
+    WriteFile(root + "/data/model.txt", "m");
+    WriteFile(root + "/data/other.txt", "o");
+    WriteFile(other + "/b.txt", "b");
+    struct Case {
+        const char* link;
+        std::string target;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"innocent.qif", "../secret.txt", false},
+        {"passwd.qif", "/etc/passwd", false},
+        {"up.qif", "../../x.qif", false},
+        {"data/deep.qif", "../../secret2.txt", false},
+        {"inside.qif", "data/model.txt", true},
+        {"other-input.qif", "../other/b.txt", true},  // inside the other folder operand
+        {"via-absolute.qif", root + "/data/../data/other.txt", true},
+    };
+    for (const Case& c : cases) batchtest::MakeLink(c.target, root + "/" + c.link);
+    const std::string device = root + "/null.qif";
+    batchtest::MakeLink("/dev/null", device);
+    const std::string operandLink = temp / "chosen.qif";
+    batchtest::MakeLink(temp / "work/secret3.txt", operandLink);
+
+    for (const bool follow : {false, true}) {
+        SCOPED_TRACE(follow ? "following links outside" : "by default");
+        const FoundInputs found = FindInputs({root, other, operandLink}, follow);
+        const std::vector<std::string> paths = Paths(found);
+        const auto has = [&](const std::string& path) {
+            return std::find(paths.begin(), paths.end(), path) != paths.end();
+        };
+        for (const Case& c : cases) {
+            const std::string path = root + "/" + c.link;
+            const bool counted = c.inside || follow;
+            EXPECT_EQ(has(path), counted) << c.link;
+            EXPECT_EQ(HasNote(found, "'" + path + "': a link that leads outside the input folders (see --follow-symlinks)"),
+                      !counted)
+                << c.link;
+        }
+        EXPECT_TRUE(has(operandLink)) << "a link named on the command line is the user's choice";
+        EXPECT_TRUE(HasNote(found, "'" + device + "': " + (follow ? "not a regular file" : "a link that leads outside")));
+        EXPECT_TRUE(found.failures.empty());
+    }
 }
 
 TEST(BatchInputs, OperandsThatCannotBeValidatedFail)

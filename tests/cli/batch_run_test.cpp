@@ -164,7 +164,8 @@ TEST_F(BatchRun, HostileFolderEntriesAreNotedAndDoNotHang)
     const ProcessResult result = Batch({in});
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err;
     EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in + "/pipe.qif': not a regular file")) << result.err;
-    EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in + "/zero.qif': not a regular file"));
+    EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in +
+                                        "/zero.qif': a link that leads outside the input folders (see --follow-symlinks)"));
     EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in + "/sub/loop': a link to a folder is not followed"));
     EXPECT_TRUE(HasLine(result.err, "    1      1              0                   0              0"));
 }
@@ -257,6 +258,8 @@ TEST(BatchOptions, JobsAndReportDir)
     EXPECT_EQ(batch.options.junitFile, std::optional<std::string>("j.xml"));
     EXPECT_EQ(ParseCommandLine({"--report-dir", "out", "--jobs", "1", "a.qif"}).options.jobs,
               std::optional<unsigned>(1));
+    EXPECT_FALSE(batch.options.followSymlinks);
+    EXPECT_TRUE(ParseCommandLine({"--report-dir", "out", "--follow-symlinks", "a.qif"}).options.followSymlinks);
 
     const struct {
         std::vector<std::string> arguments;
@@ -271,6 +274,8 @@ TEST(BatchOptions, JobsAndReportDir)
         {{"--report-dir=", "a"}, "option '--report-dir' requires a non-empty path"},
         {{"--junit", "-", "a", "r"}, "option '--junit': '-' is not supported; name a file, e.g. /dev/stdout"},
         {{"--jobs", "2", "a", "r"}, "option '--jobs' needs --report-dir"},
+        {{"--follow-symlinks", "a", "r"}, "option '--follow-symlinks' needs --report-dir"},
+        {{"--report-dir", "out", "--follow-symlinks=yes", "a"}, "option '--follow-symlinks' doesn't allow an argument"},
     };
     for (const auto& c : wrong) {
         const auto parsed = ParseCommandLine(c.arguments);

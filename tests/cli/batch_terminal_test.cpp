@@ -67,4 +67,42 @@ TEST(BatchTerminal, ProgressLineIsCutToTheTerminal)
     EXPECT_EQ(ProgressLine(progress, 43), "[12/58] 3 with problems, 4.2 s: Results/caf");
 }
 
+// A file name may hold line breaks. Each outcome's block must stay the
+// lines of that one document: a name that reads like a verdict and the
+// closing table must not start lines of its own.
+TEST(BatchTerminal, LineBreaksInANameCannotForgeLines)
+{
+    const std::string forged = "x\nfake.qif: valid; report out/fake.qif.xml\r\nfiles  valid\n    9      9\r.qif";
+    const std::string shown = "x?fake.qif: valid; report out/fake.qif.xml??files  valid?    9      9?.qif";
+    struct Case {
+        const char* outcome;
+        FileResult file;
+        std::size_t lines;
+    };
+    FileResult findings = batchtest::Findings(forged);
+    findings.summary->findings.pop_back();  // its text holds a line break of its own
+    findings.summary->semanticFindings = 0;
+    FileResult failed = batchtest::Valid(forged);
+    failed.summary.reset();
+    failed.failure = "cannot read '" + forged + "'";
+    const Case cases[] = {
+        {"valid", batchtest::Valid(forged), 1},
+        {"with findings", findings, 2},
+        {"failed to run", failed, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = clitest::Lines(FileBlock(c.file, false));
+        EXPECT_EQ(lines.size(), c.lines) << c.outcome << ": " << FileBlock(c.file, false);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.rfind(shown + ":", 0), 0u) << c.outcome << ": " << line;
+            EXPECT_EQ(line.find('\r'), std::string::npos) << c.outcome;
+        }
+    }
+    EXPECT_EQ(clitest::Lines(ClosingTable(batchtest::EveryOutcome(), "out\nfiles")).back(),
+              "reports in out?files; 4 files in 1.5 s");
+    Progress progress;
+    progress.current = forged;
+    EXPECT_EQ(ProgressLine(progress, 500).find_first_of("\r\n"), std::string::npos);
+}
+
 }  // namespace

@@ -111,11 +111,13 @@ TEST_P(TerminatedBySignal, LeavesNoTemporaryFileAndDiesOfTheSignal)
     UseSlowTool();
     BackgroundRun run(bench.Arguments({input, c.specialReport ? "/dev/null" : report}), Setup());
     ASSERT_TRUE(clitest::WaitForPath(started)) << "the rule-check tool never started";
-    // The run's temporary names exist while the tool runs.
+    // A special report's temporary folder exists while the tool runs; a
+    // regular report's private file gets its name only once it is whole,
+    // so that even SIGKILL, which no handler sees, leaves nothing.
     if (c.specialReport)
         EXPECT_EQ(Entries(tmp.path()).size(), 1u);
     else
-        EXPECT_EQ(ReportFolderLeftovers().size(), 1u);
+        EXPECT_EQ(ReportFolderLeftovers(), std::vector<std::string>{});
     run.Signal(c.signal);
     const ProcessResult result = run.Wait();
 
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TerminatedBySignal,
     ::testing::Values(SignalCase{"TermRegularReport", SIGTERM, false}, SignalCase{"IntRegularReport", SIGINT, false},
                       SignalCase{"HupRegularReport", SIGHUP, false}, SignalCase{"TermDevNull", SIGTERM, true},
-                      SignalCase{"IntDevNull", SIGINT, true}),
+                      SignalCase{"IntDevNull", SIGINT, true}, SignalCase{"KillRegularReport", SIGKILL, false}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // A signal ignored when the program starts (nohup) stays ignored: the run

@@ -1,8 +1,10 @@
 // Opens report pages in headless Chromium (the one on PATH, never a
 // downloaded build) and prints what a person would see, per page a block of
 // "key<TAB>value" lines (strings as JSON) ending with "end":
-//   node browser_check.mjs [--no-webgl] [--screenshot-dir DIR] [--click] PAGE.html...
-// Run with NODE_PATH pointing at web/node_modules.
+//   node browser_check.mjs [--no-webgl] [--screenshot-dir DIR] [--click] [--far] PAGE.html...
+// Run with NODE_PATH pointing at web/node_modules. The table draws only the
+// rows near the screen, so its rows are read by scrolling through it.
+// --far reaches the last row by scrolling and by keys, and clicks it.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, basename } from 'node:path';
@@ -13,11 +15,12 @@ const require = createRequire(join(process.env.NODE_PATH || '.', 'x.js'));
 const { chromium } = require('playwright-core');
 
 const args = process.argv.slice(2);
-let noWebgl = false, click = false, shots = null;
+let noWebgl = false, click = false, far = false, shots = null;
 const pages = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--no-webgl') noWebgl = true;
   else if (args[i] === '--click') click = true;
+  else if (args[i] === '--far') far = true;
   else if (args[i] === '--screenshot-dir') shots = args[++i];
   else pages.push(args[i]);
 }
@@ -26,6 +29,45 @@ const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run'
   '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
 if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
 if (noWebgl) flags.push('--disable-webgl', '--disable-3d-apis');
+
+// Every row of the table in the order shown, read screen by screen from the
+// top, as a person scrolling would see them.
+async function tableRows(page) {
+  return page.evaluate(async () => {
+    const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const rows = new Map();
+    let drawnMost = 0, uncovered = 0;
+    window.scrollTo(0, 0);
+    await frames();
+    for (let step = 0; step < 5000; step++) {
+      const drawn = document.querySelectorAll('#items tbody tr[data-index]');
+      drawnMost = Math.max(drawnMost, drawn.length);
+      // The drawn rows must cover the part of the screen the table is on.
+      const tbody = document.querySelector('#items tbody');
+      if (drawn.length && tbody) {
+        const t = tbody.getBoundingClientRect();
+        const from = Math.max(0, t.top), to = Math.min(window.innerHeight, t.bottom);
+        if (drawn[0].getBoundingClientRect().top > from + 1 || drawn[drawn.length - 1].getBoundingClientRect().bottom < to - 1) uncovered++;
+      }
+      for (const r of drawn) {
+        const cell = r.querySelector('td.message');
+        rows.set(Number(r.getAttribute('aria-rowindex') || r.sectionRowIndex + 2), {
+          index: r.dataset.index, kind: r.dataset.kind, line: r.dataset.line || '0', elementId: r.dataset.elementId || '',
+          message: cell && cell.firstChild ? cell.firstChild.textContent : '',
+        });
+      }
+      const before = window.scrollY;
+      const body = document.querySelector('#items tbody');
+      if (!body || body.getBoundingClientRect().bottom <= window.innerHeight) break;
+      window.scrollBy(0, window.innerHeight * 0.8);
+      await frames();
+      if (window.scrollY === before) break;
+    }
+    window.scrollTo(0, 0);
+    await frames();
+    return { rows: [...rows.keys()].sort((a, b) => a - b).map((k) => rows.get(k)), drawnMost, uncovered };
+  });
+}
 
 const profile = mkdtempSync(join(tmpdir(), 'qif-html-browser-'));
 const context = await chromium.launchPersistentContext(profile, {
@@ -52,7 +94,6 @@ try {
     const openMs = Date.now() - started;
     const result = await page.evaluate(() => {
       const v = document.getElementById('view');
-      const rows = Array.from(document.querySelectorAll('#items tbody tr'));
       return {
         title: document.title,
         heading: document.getElementById('document-name').textContent,
@@ -63,12 +104,19 @@ try {
         expectedHighlighted: Number(v.dataset.expectedHighlighted),
         edgesDrawn: Number(v.dataset.edgesDrawn || 0),
         edgesHighlighted: Number(v.dataset.edgesHighlighted || 0),
+        marks: Number(v.dataset.marks || 0),
         notDrawn: document.getElementById('not-drawn') ? Number(document.getElementById('not-drawn').dataset.edges) : 0,
-        rows: rows.length,
-        messages: rows.map((r) => r.querySelector('td.message').firstChild ? r.querySelector('td.message').firstChild.textContent : ''),
-        kinds: rows.map((r) => r.dataset.kind),
-        named: rows.filter((r) => r.dataset.elementId).map((r) => r.dataset.index + ':' + r.dataset.elementId),
+        tableRows: Number(document.getElementById('items') ? document.getElementById('items').dataset.rows : 0),
       };
+    });
+    const { rows, drawnMost, uncovered } = await tableRows(page);
+    Object.assign(result, {
+      rows: rows.length,
+      drawnMost,
+      uncovered,
+      messages: rows.map((r) => r.message),
+      kinds: rows.map((r) => r.kind),
+      named: rows.filter((r) => r.elementId).map((r) => r.index + ':' + r.elementId),
     });
     result.file = basename(file);
     result.openMs = openMs;
@@ -100,8 +148,7 @@ try {
       if (result.rows > 0) {
         await page.click('#items th[data-sort="line"] button');
         result.sortedAria = await page.evaluate(() => document.querySelector('#items th[data-sort="line"]').getAttribute('aria-sort'));
-        result.linesAfterSort = await page.evaluate(() =>
-          Array.from(document.querySelectorAll('#items tbody tr')).map((r) => r.dataset.line || '0').join(','));
+        result.linesAfterSort = (await tableRows(page)).rows.map((r) => r.line).join(',');
         await page.selectOption('#filter-kind', 'quality');
         result.shownQuality = await page.evaluate(() => Number(document.getElementById('items').dataset.shown));
         await page.selectOption('#filter-kind', '');
@@ -111,6 +158,62 @@ try {
         result.hiddenShown = await page.evaluate(() => document.getElementById('view').dataset.hiddenShown);
         await page.check('#show-hidden');
       }
+    }
+    if (far && result.tableRows > 0) {
+      // Sorted by line, from the largest: rows of every height, read again.
+      await page.click('#items th[data-sort="line"] button');
+      await page.click('#items th[data-sort="line"] button');
+      const sorted = await tableRows(page);
+      result.sortedRows = sorted.rows.length;
+      result.sortedUncovered = sorted.uncovered;
+      result.sortedFirstLines = sorted.rows.slice(0, 3).map((r) => r.line).join(',');
+      await page.click('#items th[data-sort="index"] button');
+      // The last row, reached by scrolling to the end of the page (drawn
+      // rows are measured as they come, so the end moves until it is there).
+      const last = result.tableRows - 1;
+      result.farItem = last;
+      result.farReachedByScrolling = await page.evaluate(async (last) => {
+        const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        for (let tries = 0; tries < 50; tries++) {
+          window.scrollTo(0, document.documentElement.scrollHeight);
+          await frames();
+          const row = document.querySelector(`#items tbody tr[data-index="${last}"]`);
+          if (row && row.getBoundingClientRect().bottom <= window.innerHeight + 1) return true;
+        }
+        return false;
+      }, last);
+      result.farDrawnRows = await page.evaluate(() => document.querySelectorAll('#items tbody tr[data-index]').length);
+      if (result.farReachedByScrolling) {
+        await page.click(`#items tbody tr[data-index="${last}"] td.element`);
+        await page.waitForTimeout(100);
+        result.farSelected = await page.evaluate(() => document.getElementById('items').dataset.selected);
+        result.farElementId = await page.evaluate((last) =>
+          document.querySelector(`#items tbody tr[data-index="${last}"]`).dataset.elementId || '', last);
+        result.farFocusedId = await page.evaluate(() => document.getElementById('view').dataset.focusedId || '');
+      }
+      // By keys: End from the first row, then Up, then Enter.
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.waitForTimeout(50);
+      await page.focus('#items tbody tr[data-index="0"]');
+      await page.keyboard.press('ArrowDown');
+      result.focusAfterDown = await page.evaluate(() => document.activeElement.dataset.index || '');
+      await page.keyboard.press('End');
+      result.focusAfterEnd = await page.evaluate(() => document.activeElement.dataset.index || '');
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('Enter');
+      result.selectedByKeys = await page.evaluate(() => document.getElementById('items').dataset.selected);
+      result.selectedByKeysOnScreen = await page.evaluate(() => {
+        const r = document.activeElement.getBoundingClientRect();
+        return r.top >= 0 && r.bottom <= window.innerHeight;
+      });
+      // A search finds the last row's unique text.
+      await page.fill('#filter-text', 'far finding ' + last + ' end');
+      result.farSearchShown = await page.evaluate(() => Number(document.getElementById('items').dataset.shown));
+      result.farSearchRow = await page.evaluate(() => {
+        const r = document.querySelector('#items tbody tr[data-index]');
+        return r ? r.dataset.index : '';
+      });
+      await page.fill('#filter-text', '');
     }
     result.edgesHidden = await page.evaluate(() => Number(document.getElementById('view').dataset.edgesHidden || 0));
     if (shots) await page.screenshot({ path: join(shots, basename(file).replace(/\.html$/, '') + '.png'), fullPage: false });

@@ -160,7 +160,7 @@ TEST(HtmlBrowser, FindingsOnALargeModelAreHighlightedAndHostileTextStaysText)
     ASSERT_EQ(views.size(), 1u) << log;
     const htmltest::PageView& v = views[0];
     ExpectCleanPage(v);
-    EXPECT_EQ(v.Number("scripts"), 3);  // the data, the table's, the view's: none from the text
+    EXPECT_EQ(v.Number("scripts"), 4);  // the items, the model, the table's, the view's: none from the text
     EXPECT_EQ(v.One("heading"), hostileName);
     EXPECT_EQ(v.All("messages"), ReportMessages(report));
     EXPECT_EQ(v.Number("edgesDrawn"), 863);
@@ -168,6 +168,8 @@ TEST(HtmlBrowser, FindingsOnALargeModelAreHighlightedAndHostileTextStaysText)
     // Edges 42 and 46, the face's boundary edges, and the vertex's edges.
     EXPECT_GT(v.Number("edgesHighlighted"), 2);
     EXPECT_EQ(v.Number("edgesHighlighted"), v.Number("expectedHighlighted"));
+    // The vertex is marked where its point is.
+    EXPECT_EQ(v.Number("marks"), 1);
     EXPECT_EQ(v.One("focusedId"), "42");
     EXPECT_EQ(v.One("pickedEdgeId"), "42");
     EXPECT_EQ(v.One("selectedFromView"), v.One("clickedItem"));
@@ -248,4 +250,58 @@ TEST(HtmlBrowser, APageForEverySampleRenders)
     // The six NIST models, four rule-check samples and the measuring
     // device's working volume.
     EXPECT_EQ(withModel, 11u);
+}
+
+// A report far longer than a screen: the table draws only the rows near the
+// screen, yet the last one is reached by scrolling and by keys, found by a
+// search, and a click on it focuses its element in the view.
+TEST(HtmlBrowser, ARowFarDownALongTableIsReachableAndSelectsItsElement)
+{
+    SKIP_WITHOUT_BROWSER();
+    testsupport::TempDir dir;
+    const std::string document = SamplePath("NISTmodels/nist_ftc_08_asme1_ap242-1.qif");
+    const std::size_t items = 5000, edges = 863;
+    std::string findings;
+    // Every third finding has a line, and so a row taller by its context.
+    for (std::size_t i = 0; i < items; ++i)
+        findings += "<Error" + (i % 3 ? std::string() : " line=\"" + std::to_string(i + 10) + "\"") +
+                    "><Report>far finding " + std::to_string(i) + " end</Report><Node>/QIFDocument/Product/"
+                    "TopologySet/EdgeSet/Edge[" + std::to_string(i % edges + 1) + "]</Node></Error>";
+    const std::string report = dir / "report.xml";
+    testsupport::WriteFile(report,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qif_validation><XSDValidation><Warnings count=\"0\"/>"
+        "<Errors count=\"0\"/><FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality>" +
+        findings + "</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>\n");
+    qifvalidate::HtmlReportInput input;
+    input.documentPath = document;
+    std::string error;
+    ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(report, input, error)) << error;
+    const std::string page = dir / "long.html";
+    ASSERT_TRUE(qifvalidate::WriteHtmlReport(input, page, error)) << error;
+
+    std::string log;
+    const auto views = htmltest::ViewPages({page}, {"--far"}, log);
+    ASSERT_EQ(views.size(), 1u) << log;
+    const htmltest::PageView& v = views[0];
+    ExpectCleanPage(v);
+    ASSERT_EQ(v.One("state"), "ready") << v.One("status");
+    // Scrolling through shows every row once, in order.
+    EXPECT_EQ(v.All("messages"), ReportMessages(report));
+    EXPECT_LT(v.Number("drawnMost"), 1000);
+    EXPECT_EQ(v.Number("uncovered"), 0);
+    EXPECT_EQ(v.Number("sortedRows"), static_cast<long>(items));
+    EXPECT_EQ(v.Number("sortedUncovered"), 0);
+    EXPECT_EQ(v.One("sortedFirstLines"), "5008,5005,5002");
+    const std::string last = std::to_string(items - 1);
+    EXPECT_EQ(v.One("farReachedByScrolling"), "true");
+    EXPECT_LT(v.Number("farDrawnRows"), 1000);
+    EXPECT_EQ(v.One("farSelected"), last);
+    EXPECT_FALSE(v.One("farElementId").empty());
+    EXPECT_EQ(v.One("farFocusedId"), v.One("farElementId"));
+    EXPECT_EQ(v.One("focusAfterDown"), "1");
+    EXPECT_EQ(v.One("focusAfterEnd"), last);
+    EXPECT_EQ(v.One("selectedByKeys"), std::to_string(items - 2));
+    EXPECT_EQ(v.One("selectedByKeysOnScreen"), "true");
+    EXPECT_EQ(v.Number("farSearchShown"), 1);
+    EXPECT_EQ(v.One("farSearchRow"), last);
 }

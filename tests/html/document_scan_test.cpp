@@ -57,19 +57,26 @@ TEST(HtmlDocumentScan, ReadsTheBRepAndTheWantedLinesInOnePass)
     EXPECT_EQ(scan.lines.count(4), 0u);
 }
 
-TEST(HtmlDocumentScan, BrokenOrEntityDocumentsGiveNoGeometryButTheirLines)
+// None of them gives geometry. Lines are kept only from a document that is
+// well-formed XML: a file that is not (a password file a link led to) must
+// not reach a page through the context of its first fatal error.
+TEST(HtmlDocumentScan, BrokenOrEntityDocumentsGiveNoGeometryAndOnlyXmlKeepsItsLines)
 {
     struct Case {
         const char* what;
         std::string text;
         const char* problemPart;
+        bool keepsLines;
     };
     const std::string square = SquareDocument();
     const Case cases[] = {
-        {"truncated", square.substr(0, square.size() / 2), "not well-formed"},
-        {"internal entity", SquareDocument("", "<!DOCTYPE QIFDocument [<!ENTITY a \"aaaa\">]>\n"), "declares entities"},
+        {"truncated", square.substr(0, square.size() / 2), "not well-formed", false},
+        {"not XML at all", "root:x:0:0:root:/root:/bin/bash\nsecret line two\n", "not well-formed", false},
+        {"XML after text", "secret\n<QIFDocument/>\n", "not well-formed", false},
+        {"internal entity", SquareDocument("", "<!DOCTYPE QIFDocument [<!ENTITY a \"aaaa\">]>\n"), "declares entities",
+         true},
         {"external entity", SquareDocument("", "<!DOCTYPE QIFDocument [<!ENTITY a SYSTEM \"/etc/passwd\">]>\n"),
-         "declares entities"},
+         "declares entities", true},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -77,7 +84,8 @@ TEST(HtmlDocumentScan, BrokenOrEntityDocumentsGiveNoGeometryButTheirLines)
         const DocumentScan scan = ScanDocument(dir / "d.qif", {1, 2});
         EXPECT_NE(scan.geometryProblem.find(c.problemPart), std::string::npos) << c.what << ": " << scan.geometryProblem;
         EXPECT_TRUE(scan.model.edges.empty()) << c.what;
-        EXPECT_EQ(scan.lines.count(1), 1u) << c.what;
+        EXPECT_EQ(scan.lines.count(1), c.keepsLines ? 1u : 0u) << c.what;
+        EXPECT_EQ(scan.lines.count(2), c.keepsLines ? 1u : 0u) << c.what;
     }
 }
 

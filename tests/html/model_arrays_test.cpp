@@ -62,7 +62,14 @@ TEST(HtmlModelArrays, CurveFindingsHighlightTheEdgesOnThem)
     EXPECT_EQ(a.edgesDrawn, 3u);
     EXPECT_EQ(a.highlightedItems, 2u);
     EXPECT_EQ(a.highlightedEdges, 2u);
-    EXPECT_NE(a.json.find("{\"item\":0,\"kind\":\"curve\",\"id\":\"1002\",\"edges\":[2]"), std::string::npos) << a.json.substr(0, 400);
+    // Finding 0 names curve 1002 (drawn edge 2), finding 1 edge 1 (drawn
+    // edge 0): columns of little-endian 32-bit numbers in base64.
+    for (const char* column : {"\"kind\":\"23\"", "\"id\":[\"1002\",\"1\"]",
+                               "\"item\":\"AAAAAAEAAAA=\"",          // 0, 1
+                               "\"edgeStart\":\"AAAAAAEAAAACAAAA\"",  // 0, 1, 2
+                               "\"edges\":\"AgAAAAAAAAA=\"",          // 2, 0
+                               "\"hasPoint\":\"AAA=\""})
+        EXPECT_NE(a.json.find(column), std::string::npos) << column << " in " << a.json;
 }
 
 TEST(HtmlModelArrays, SamplePointsStopAtThePageLimit)

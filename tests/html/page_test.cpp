@@ -50,9 +50,9 @@ TEST(HtmlPage, HostileTextsNeverBecomeMarkup)
     input.items.push_back(item);
     input.counts.qualityFindings = 1;
     const std::string page = Page(input);
-    // The page's own scripts only: the data block and the table's script
-    // (no geometry, so no viewer).
-    EXPECT_EQ(Count(page, "<script"), 2u) << page.substr(0, 3000);
+    // The page's own scripts only: the items, the model and the table's
+    // script (no geometry, so no viewer).
+    EXPECT_EQ(Count(page, "<script"), 3u) << page.substr(0, 3000);
     for (const char* raw : {"<script>alert(1)", "<script>alert(2)", "<script>alert(3)", "<script>alert(4)",
                             "<script>alert(5)", "<b>"})
         EXPECT_EQ(page.find(raw), std::string::npos) << raw;
@@ -77,20 +77,70 @@ TEST(HtmlPage, ADocumentWithoutGeometrySaysSo)
     EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
 }
 
+// Digits in the items' "kind" column of the page's data: one per item.
+std::size_t ItemsInData(const std::string& page)
+{
+    const std::size_t at = page.find("\"kind\":\"");
+    if (at == std::string::npos) return 0;
+    const std::size_t first = at + 8;
+    return page.find('"', first) - first;
+}
+
+// The script draws every row from the data; the markup holds the first
+// rows, and without scripts the page says the rest are elsewhere.
 TEST(HtmlPage, TheTableHoldsItemsUpToTheLimitAndSaysHowManyAreLeftOut)
 {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "d.qif", "<QIFDocument/>");
-    for (const std::size_t n : {qifvalidate::html::kMaxPageItems, qifvalidate::html::kMaxPageItems + 1}) {
+    using qifvalidate::html::kMaxPageItems;
+    using qifvalidate::html::kRowsInMarkup;
+    struct Case {
+        std::size_t items, inData, inMarkup;
+        bool leftOutNotice, noScriptNotice;
+    };
+    for (const Case& c : {Case{kRowsInMarkup, kRowsInMarkup, kRowsInMarkup, false, false},
+                          Case{kRowsInMarkup + 1, kRowsInMarkup + 1, kRowsInMarkup, false, true},
+                          Case{kMaxPageItems, kMaxPageItems, kRowsInMarkup, false, true},
+                          Case{kMaxPageItems + 1, kMaxPageItems, kRowsInMarkup, true, true}}) {
         HtmlReportInput input;
         input.documentPath = dir / "d.qif";
-        input.items.resize(n);
-        input.counts.errors = n;
+        input.items.resize(c.items);
+        input.counts.errors = c.items;
         const std::string page = Page(input);
-        EXPECT_EQ(Count(page, "<tr tabindex"), qifvalidate::html::kMaxPageItems) << n;
-        EXPECT_EQ(page.find("1 more are in the XML report only") != std::string::npos,
-                  n > qifvalidate::html::kMaxPageItems);
+        EXPECT_EQ(ItemsInData(page), c.inData) << c.items;
+        EXPECT_NE(page.find("data-rows=\"" + std::to_string(c.inData) + "\""), std::string::npos) << c.items;
+        EXPECT_EQ(Count(page, "<tr tabindex"), c.inMarkup) << c.items;
+        EXPECT_EQ(page.find("1 more are in the XML report only") != std::string::npos, c.leftOutNotice) << c.items;
+        EXPECT_EQ(page.find("Without JavaScript the table shows the first") != std::string::npos, c.noScriptNotice)
+            << c.items;
     }
+}
+
+// Items on nearby lines share their context: each document line is in the
+// page's data once, however many items show it.
+TEST(HtmlPage, EachContextLineIsInTheDataOnce)
+{
+    testsupport::TempDir dir;
+    std::string document;
+    // Context is shown only for well-formed XML: line 1 opens the root, line 12 closes it.
+    for (int line = 1; line <= 12; ++line)
+        document += std::string(line == 1 ? "<r>" : "") + "<l" + std::to_string(line) + "/>" +
+                    (line == 12 ? "</r>" : "") + "\n";
+    testsupport::WriteFile(dir / "d.qif", document);
+    HtmlReportInput input;
+    input.documentPath = dir / "d.qif";
+    for (const std::uint64_t line : {9u, 2u, 3u, 9u}) {
+        HtmlReportItem item;
+        item.line = line;
+        input.items.push_back(item);
+    }
+    const std::string page = Page(input);
+    EXPECT_NE(page.find("\"lineNumbers\":[1,2,3,4,5,7,8,9,10,11]"), std::string::npos);
+    for (int line = 1; line <= 11; ++line)
+        EXPECT_EQ(Count(page, std::string(line == 1 ? "\"\\u003cr\\u003e" : "\"") + "\\u003cl" +
+                                  std::to_string(line) + "/\\u003e\""),
+                  line == 6 ? 0u : 1u)
+            << line;
 }
 
 TEST(HtmlPage, ContextLinesAreEscapedAndCut)

@@ -2,14 +2,15 @@
 //
 //   windows_console_break break|kill QIF_VALIDATE.EXE REPORT_FOLDER ARGUMENTS...
 //
-// Waits until the run's private file (.qif-validate-*.xml) appears in
-// REPORT_FOLDER (or below it), then
+// Waits until the run is in its middle (the fake tool, started on a
+// *slow* document, creates REPORT_FOLDER\tool-started, named to it by
+// ORVEL_FAKE_TOOL_STARTED), then
 //   break: sends Ctrl-Break to the run's own process group; the program
-//          must end as Windows ends it (0xC000013A) and remove its private
-//          report file first;
+//          must end as Windows ends it (0xC000013A) and leave no private
+//          report file (.qif-validate-*.xml) in REPORT_FOLDER or below;
 //   kill:  ends the run (a batch) with TerminateProcess, which nothing can
-//          catch; its worker processes must notice, remove their private
-//          report files and end.
+//          catch; its worker processes must notice, end, and leave no
+//          private report file.
 // Returns 0 when the checks pass, 77 (skipped, with the reason) when the
 // system cannot send Ctrl-Break.
 #include <cstdio>
@@ -74,6 +75,10 @@ int wmain(int argc, wchar_t** argv)
     // none.
     if (!::AllocConsole() && ::GetLastError() != ERROR_ACCESS_DENIED)  // ACCESS_DENIED: it has one
         std::fprintf(stderr, "note: no console of its own (error %lu)\n", ::GetLastError());
+    const std::wstring started = std::wstring(argv[2]) + L"\\tool-started";
+    ::DeleteFileW(started.c_str());
+    // The run's processes inherit it, down to the fake tool.
+    ::SetEnvironmentVariableW(L"ORVEL_FAKE_TOOL_STARTED", started.c_str());
     std::wstring commandLine = Quoted(argv[1]);
     for (int i = 3; i < argc; ++i) commandLine += L" " + Quoted(argv[i]);
     STARTUPINFOW startup{};
@@ -88,11 +93,12 @@ int wmain(int argc, wchar_t** argv)
     bool seen = false;
     for (int i = 0; i < 600 && !seen; ++i) {
         if (::WaitForSingleObject(run.hProcess, 50) == WAIT_OBJECT_0) break;
-        seen = PrivateFileIn(argv[2]);
+        seen = ::GetFileAttributesW(started.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
+    ::DeleteFileW(started.c_str());
     if (!seen) {
         ::TerminateProcess(run.hProcess, 1);
-        std::fprintf(stderr, "FAIL: the run ended or made no private report file\n");
+        std::fprintf(stderr, "FAIL: the run ended before the rule-check tool started\n");
         return 1;
     }
     if (kill) {

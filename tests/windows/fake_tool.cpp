@@ -2,7 +2,9 @@
 // passes qif-validate's stylesheet check (the stylesheet applied to itself:
 // the last two arguments are the same) at once; for a document it acts by
 // the document's name:
-//   *slow*   prints nothing for a minute (a run to interrupt);
+//   *slow*   prints nothing for a minute (a run to interrupt), first
+//            creating the file that ORVEL_FAKE_TOOL_STARTED names, if set,
+//            to say that the run is in its middle;
 //   *crash*  ends the process that started it (a batch's worker) as a
 //            crash would (0xC0000005);
 //   other    says one line on standard error and prints a clean result.
@@ -233,6 +235,11 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[argc - 1], argv[argc - 2]) == 0) return 0;
     const char* document = argc > 1 ? argv[argc - 1] : "";
     if (std::strstr(document, "slow")) {
+        if (const wchar_t* started = _wgetenv(L"ORVEL_FAKE_TOOL_STARTED")) {
+            const HANDLE mark = ::CreateFileW(started, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (mark != INVALID_HANDLE_VALUE) ::CloseHandle(mark);
+        }
         ::Sleep(60000);
         return 0;
     }

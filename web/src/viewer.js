@@ -18,7 +18,9 @@ function setState(state, text) {
 }
 
 function decode(base64, Type) {
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   return new Type(bytes.buffer, 0, bytes.byteLength / Type.BYTES_PER_ELEMENT);
 }
 
@@ -66,13 +68,34 @@ function start3d(model) {
   const edgeOfPoint = new Uint32Array(xyz.length / 3);
   for (let e = 0; e < count; e++) edgeOfPoint.fill(e, start[e], start[e + 1]);
 
-  const highlightedEdges = new Set();
+  // The findings whose elements are in the view, as columns.
+  const hl = model.highlights;
+  const hlItem = decode(hl.item, Uint32Array);
+  const hlEdgeStart = decode(hl.edgeStart, Uint32Array);
+  const hlEdges = decode(hl.edges, Uint32Array);
+  const hlHasPoint = decode(hl.hasPoint, Uint8Array);
+  const hlPoints = decode(hl.points, Float32Array);
+  const hlPointAt = new Int32Array(hl.count);
+  const marks = [];
+  for (let k = 0, p = 0; k < hl.count; k++) {
+    hlPointAt[k] = hlHasPoint[k] ? p : -1;
+    if (hlHasPoint[k]) { marks.push(hlPoints[p * 3], hlPoints[p * 3 + 1], hlPoints[p * 3 + 2]); p++; }
+  }
+  function highlight(k) {
+    const at = hlPointAt[k];
+    return {
+      item: hlItem[k], kind: hl.kinds[hl.kind.charCodeAt(k) - 48], id: hl.id[k],
+      edges: hlEdges.subarray(hlEdgeStart[k], hlEdgeStart[k + 1]),
+      points: at < 0 ? [] : Array.from(hlPoints.subarray(at * 3, at * 3 + 3)),
+    };
+  }
+  const highlightedEdges = new Set(hlEdges);
   const findingsOfEdge = new Map();
-  for (const h of model.highlights) {
-    for (const e of h.edges) {
-      highlightedEdges.add(e);
+  for (let k = 0; k < hl.count; k++) {
+    for (let j = hlEdgeStart[k]; j < hlEdgeStart[k + 1]; j++) {
+      const e = hlEdges[j];
       if (!findingsOfEdge.has(e)) findingsOfEdge.set(e, []);
-      findingsOfEdge.get(e).push(h.item);
+      findingsOfEdge.get(e).push(hlItem[k]);
     }
   }
   const shown = [], faint = [];
@@ -106,8 +129,6 @@ function start3d(model) {
   scene.add(shownLines, faintLines, highlightLines, focusLines);
 
   // Vertices and points that findings name.
-  const marks = [];
-  for (const h of model.highlights) if (h.points.length === 3) marks.push(...h.points);
   const markGeometry = new BufferGeometry();
   markGeometry.setAttribute('position', new Float32BufferAttribute(marks, 3));
   const markPoints = new Points(markGeometry, new PointsMaterial({ color: 0xd62728, size: 7, sizeAttenuation: false, depthTest: false }));
@@ -175,9 +196,10 @@ function start3d(model) {
     return { center: lo.clone().add(hi).multiplyScalar(0.5), size: hi.distanceTo(lo) / 2 };
   }
 
-  const byItem = new Map(model.highlights.map((h) => [h.item, h]));
+  const byItem = new Map();
+  for (let k = 0; k < hl.count; k++) byItem.set(hlItem[k], k);
   function focusItem(item) {
-    const h = byItem.get(item);
+    const h = byItem.has(item) ? highlight(byItem.get(item)) : null;
     if (!h) {
       view.dataset.focusedId = '';
       focusLines.geometry.setIndex(new BufferAttribute(new Uint32Array(0), 1));
@@ -245,7 +267,7 @@ function start3d(model) {
   // Where on screen the middle sample of an item's first edge is: lets a
   // test click the element the way a person would.
   function screenPointOfItem(item) {
-    const h = byItem.get(item);
+    const h = byItem.has(item) ? highlight(byItem.get(item)) : null;
     if (!h || !h.edges.length) return null;
     const e = h.edges[0];
     // Halfway along the middle segment: never a vertex that other edges share.
@@ -276,4 +298,6 @@ function main() {
   }
 }
 
-main();
+// The table paints first; the 3D setup (decoding, index buffers, the first
+// frame) waits for the frame after it.
+requestAnimationFrame(() => setTimeout(main, 0));
