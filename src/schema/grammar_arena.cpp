@@ -19,8 +19,7 @@ std::size_t RoundedUp(std::size_t size) { return (size + kAlignment - 1) & ~(kAl
 GrammarArena::GrammarArena()
     : fallback_(xercesc::XMLPlatformUtils::fgMemoryManager),
       reserve_(kGrammarArenaRegionBytes, os::MemoryRegion::Pages::ReservedOnly)
-{
-}
+{}
 
 xercesc::MemoryManager* GrammarArena::getExceptionMemoryManager()
 {

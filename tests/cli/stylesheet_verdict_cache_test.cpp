@@ -34,7 +34,8 @@ struct CopiedSet {
     CopiedSet()
     {
         fs::create_directories(fs::u8path(folder));
-        for (const auto& entry : fs::directory_iterator(fs::u8path(testsupport::SourceDir() + "/resources/QIFCheck")))
+        for (const auto& entry :
+             fs::directory_iterator(fs::u8path(testsupport::SourceDir() + "/resources/QIFCheck")))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::u8path(folder) / entry.path().filename());
     }
 };
@@ -51,7 +52,8 @@ TEST(StylesheetVerdictCache, AnyChangeToTheSetOrTheToolIsAnotherKey)
         {"an included file edited",
          [](const CopiedSet& s) { WriteFile(s.folder + "/CheckQuality.xsl", "<xsl:stylesheet/>"); }, tool},
         {"a file added", [](const CopiedSet& s) { WriteFile(s.folder + "/Extra.xsl", "x"); }, tool},
-        {"a file removed", [](const CopiedSet& s) { fs::remove(fs::u8path(s.folder + "/CheckLinked.xsl")); }, tool},
+        {"a file removed", [](const CopiedSet& s) { fs::remove(fs::u8path(s.folder + "/CheckLinked.xsl")); },
+         tool},
         {"the parameters edited",
          [](const CopiedSet& s) { WriteFile(s.folder + "/CheckParameters.xml", "<CheckParameters/>"); }, tool},
         {"another tool", [](const CopiedSet&) {}, "/bin/sh"},

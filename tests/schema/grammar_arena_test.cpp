@@ -26,7 +26,10 @@ protected:
     static void SetUpTestSuite() { xercesc::XMLPlatformUtils::Initialize(); }
 };
 
-bool Aligned(const void* block) { return reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t) == 0; }
+bool Aligned(const void* block)
+{
+    return reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t) == 0;
+}
 
 // Sizes around the alignment, the largest block the arena holds and the
 // first one it passes on; each block is written whole, so that overlapping
@@ -38,8 +41,15 @@ TEST_F(GrammarArenaTest, HandsOutWhatItShouldHoldAndPassesOnTheRest)
         bool held;
     };
     const Case cases[] = {
-        {0, true}, {1, true}, {15, true}, {16, true}, {17, true}, {4096, true},
-        {kGrammarArenaLargestBlock, true}, {kGrammarArenaLargestBlock + 1, false}, {kGrammarArenaRegionBytes, false},
+        {0, true},
+        {1, true},
+        {15, true},
+        {16, true},
+        {17, true},
+        {4096, true},
+        {kGrammarArenaLargestBlock, true},
+        {kGrammarArenaLargestBlock + 1, false},
+        {kGrammarArenaRegionBytes, false},
     };
     GrammarArena arena;
     std::vector<void*> blocks;
