@@ -140,6 +140,7 @@ RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
     ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes};
     ruleChecks.linkedDocuments = request.linkedDocuments;
     ruleChecks.linkedRoot = request.linkedRoot;
+    ruleChecks.sandbox = request.sandbox;
     return ruleChecks;
 }
 

@@ -34,6 +34,8 @@ struct RunRequest {
     // document's folder), where the stylesheet takes the library's list.
     bool linkedDocuments = false;
     std::string linkedRoot;
+    // The rule-check tool confined where the system can, always, or never.
+    SandboxMode sandbox = SandboxMode::WhereAvailable;
     SchemaStageOptions schema;
 };
 
