@@ -20,8 +20,9 @@ using testsupport::TempDir;
 
 namespace {
 
-// Reads neither its parameters file nor any linked document.
-std::string Stylesheet(bool declaresList)
+// Reads neither its parameters file nor any linked document. Unused where
+// the test has no form (Windows).
+[[maybe_unused]] std::string Stylesheet(bool declaresList)
 {
     return std::string("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">") +
            (declaresList ? "<xsl:param name=\"linked-documents\" select=\"''\"/>" : "") +
