@@ -253,8 +253,13 @@ private:
                                         HandleText(workerOut.Get()), HandleText(self.Get())})
             commandLine += L" " + QIFValidation::os::WidenUtf8(word).value_or(L"");
         PROCESS_INFORMATION started{};
-        if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                              nullptr, nullptr, &startup.StartupInfo, &started))
+        // A batch without a console (started from a GUI launcher, or
+        // detached) would give every worker a console window of its own;
+        // with one, the workers share it, and with it Ctrl-C.
+        const DWORD consoleFlag = ::GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
+        if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                              EXTENDED_STARTUPINFO_PRESENT | consoleFlag, nullptr, nullptr, &startup.StartupInfo,
+                              &started))
             return false;
         ::CloseHandle(started.hThread);
         worker.process.Reset(started.hProcess);
