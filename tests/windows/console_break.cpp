@@ -13,8 +13,9 @@
 //          private report file;
 //   detached: the run (a batch) is started without a console, as a GUI
 //          launcher starts it (DETACHED_PROCESS); none of its worker
-//          processes may have a console (a window of its own on a
-//          desktop). Then ended as in kill.
+//          processes may have a console (which a console program started
+//          without one gets: a window of its own on the desktop). Then
+//          ended as in kill.
 // Returns 0 when the checks pass, 77 (skipped, with the reason) when the
 // system cannot send Ctrl-Break.
 #include <cstdio>
