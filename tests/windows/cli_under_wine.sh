@@ -102,10 +102,17 @@ statuses)
   run_plain --version
   expect_status 0 "--version"
   grep -q '^qif-validate (orvel_qif_validator) ' <<< "$out" || fail "--version prints '$out'"
-  # NUL takes the report and gives the summary of a regular file.
+  # NUL takes the report and gives the summary of a regular file; the line
+  # says a device took it, as "nul.xml" is the same device and leaves no
+  # file of that name.
   run "$(z "$findings")" NUL
   expect_status 1 "report to NUL"
-  expect_err "report written to NUL" "report to NUL"
+  expect_err "report written to the device NUL$" "report to NUL"
+  (cd "$work" && run "$(z "$findings")" nul.xml && echo "$status" > status.txt && echo "$err" > err.txt)
+  status="$(cat "$work/status.txt")" err="$(cat "$work/err.txt")"
+  expect_status 1 "report to nul.xml"
+  expect_err "report written to the device nul\.xml$" "report to nul.xml"
+  [ ! -e "$work/nul.xml" ] || fail "report to nul.xml: a file nul.xml appeared"
   ;;
 
 batch)
