@@ -18,11 +18,11 @@
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
+#if !defined(_WIN32)
 namespace {
 
-// Reads neither its parameters file nor any linked document. Unused where
-// the test has no form (Windows).
-[[maybe_unused]] std::string Stylesheet(bool declaresList)
+// Reads neither its parameters file nor any linked document.
+std::string Stylesheet(bool declaresList)
 {
     return std::string("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">") +
            (declaresList ? "<xsl:param name=\"linked-documents\" select=\"''\"/>" : "") +
@@ -31,6 +31,7 @@ namespace {
 }
 
 }  // namespace
+#endif
 
 TEST(BlockingParametersFile, AFifoThereIsNeverOpenedForReadingAndTheRunEnds)
 {
