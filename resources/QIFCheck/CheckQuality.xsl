@@ -729,25 +729,71 @@
 
   <!-- A shell marked closed with an edge that only one coedge among its
        own faces uses (a face left out of the shell leaves a hole, even if
-       the face set still holds it). -->
+       the face set still holds it): the first such coedge in the order of
+       the shell's loops. That count depends on the edge alone, so an edge
+       of more than two coedges, which the shell may name over and over, is
+       counted once: at its first coedge. -->
   <xsl:template match="q:Shell" mode="o:shell-open">
-    <xsl:variable name="shell-id" select="string(@id)"/>
+    <xsl:variable name="shell" select="."/>
     <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
-    <xsl:variable name="open"
-        select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
-                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
-                        | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
-                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
-                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]]) = 1][1]"/>
+    <!-- o:open (edge @e, the coedge's place @p) where an edge of two
+         coedges or fewer is used once in the shell, o:over for the edges
+         of more. -->
+    <xsl:variable name="marks">
+      <xsl:for-each select="$loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh">
+        <xsl:variable name="edge" select="normalize-space(q:EdgeOriented/q:Id)"/>
+        <xsl:variable name="uses"
+            select="key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                    | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge))"/>
+        <xsl:choose>
+          <xsl:when test="count($uses) &gt; 2"><o:over e="{$edge}" p="{position()}"/></xsl:when>
+          <xsl:when test="o:uses-in-shell($uses, $shell) = 1"><o:open e="{$edge}" p="{position()}"/></xsl:when>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="found" select="exsl:node-set($marks)"/>
+    <xsl:variable name="over">
+      <xsl:if test="$found/o:over">
+        <xsl:variable name="firsts">
+          <xsl:call-template name="o:first-of-each">
+            <xsl:with-param name="rows" select="$found/o:over"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:for-each select="exsl:node-set($firsts)/o:over">
+          <xsl:variable name="edge" select="string(@e)"/>
+          <xsl:variable name="p" select="string(@p)"/>
+          <xsl:for-each select="$shell">
+            <xsl:if test="o:uses-in-shell(key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                                          | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge)), $shell) = 1">
+              <o:open e="{$edge}" p="{$p}"/>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="x" select="$found/o:open[1]"/>
+    <xsl:variable name="y" select="exsl:node-set($over)/o:open[1]"/>
+    <xsl:variable name="open" select="$x[not($y) or @p &lt; $y/@p] | $y[not($x) or @p &lt; $x/@p]"/>
     <xsl:if test="$open">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-SH-OP'"/>
         <xsl:with-param name="text"
             select="concat('Closed shell that is open (X-SH-OP): id=', @id, ', edge(',
-                           normalize-space($open/q:EdgeOriented/q:Id), ') used once')"/>
+                           $open/@e, ') used once')"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
+
+  <!-- How many of $uses (the Id elements of the coedges on one edge) lie
+       in a loop of a face that a shell with the id of $shell lists. -->
+  <func:function name="o:uses-in-shell">
+    <xsl:param name="uses"/>
+    <xsl:param name="shell"/>
+    <xsl:variable name="shell-id" select="string($shell/@id)"/>
+    <func:result select="count($uses[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]])"/>
+  </func:function>
 
   <!-- A part made of more than one visible solid body (bodies listed
        directly and in its folders, each once). -->

@@ -299,9 +299,29 @@
     <xsl:param name="seen" select="0"/>
     <xsl:param name="depth" select="1"/>
     <xsl:variable name="loops" select="key('o:by-id', $layer/q:LoopIds/q:Id)"/>
+    <xsl:variable name="ids"
+        select="$loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id"/>
+    <!-- key() merges the nodes of each value into what it has found by
+         comparing them with all of it, so an edge of more than two
+         coedges, named over and over by one layer, would cost the square
+         of its coedges each time: those are looked up once per edge. -->
+    <xsl:variable name="shared" select="$ids[key('o:ref', normalize-space(.))[3]]"/>
+    <xsl:variable name="once">
+      <xsl:if test="$shared">
+        <xsl:variable name="rows">
+          <xsl:for-each select="$shared"><o:over e="{normalize-space(.)}" p="{position()}"/></xsl:for-each>
+        </xsl:variable>
+        <xsl:call-template name="o:first-of-each">
+          <xsl:with-param name="rows" select="exsl:node-set($rows)/o:over"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:variable>
+    <!-- Every id when none is shared, the usual case; else the others and
+         each shared edge once. -->
+    <xsl:variable name="plain"
+        select="$ids[not($shared)] | $ids[$shared][not(key('o:ref', normalize-space(.))[3])]"/>
     <xsl:variable name="uses"
-        select="key('o:ref', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
-                             | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)/../../../.."/>
+        select="(key('o:ref', $plain) | key('o:ref', exsl:node-set($once)/o:over/@e))/../../../.."/>
     <xsl:variable name="next"
         select="key('o:ref', $uses/@id)/parent::q:LoopIds/parent::*
                 [count(. | $layer) != count($layer)][count(. | $before) != count($before)]
