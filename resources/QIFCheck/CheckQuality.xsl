@@ -1310,16 +1310,40 @@
        (every loop of a face after its first); a face without loops (a
        whole sphere) counts as a closed surface of its own. Each vertex,
        edge, loop and face is counted once, however often it is used:
-       key() returns every element once. -->
+       key() returns every element once. Edges and vertices, a shell's
+       longest lists, are counted from their ids sorted, each id once:
+       key() over a list of ids merges what each gives into what it has
+       found by comparing node by node, the square of their number. -->
   <xsl:template match="q:Shell" mode="o:euler">
     <xsl:variable name="faces" select="key('o:by-id', q:FaceIds/q:Id)"/>
     <xsl:variable name="loops" select="key('o:by-id', $faces/q:LoopIds/q:Id)"/>
-    <xsl:variable name="edges"
-        select="key('o:by-id', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
-                               | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)"/>
-    <xsl:variable name="vertices" select="key('o:by-id', $edges/q:VertexBeg/q:Id | $edges/q:VertexEnd/q:Id)"/>
-    <xsl:variable name="v" select="count($vertices)"/>
-    <xsl:variable name="e" select="count($edges)"/>
+    <xsl:variable name="edge-ids">
+      <xsl:for-each select="$loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                            | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
+        <xsl:sort select="."/>
+        <o:i><xsl:value-of select="."/></o:i>
+      </xsl:for-each>
+    </xsl:variable>
+    <!-- An o:n per edge, and the ids of its ends. -->
+    <xsl:variable name="edges">
+      <xsl:call-template name="o:named-once">
+        <xsl:with-param name="ids" select="exsl:node-set($edge-ids)/o:i"/>
+        <xsl:with-param name="ends" select="true()"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="vertex-ids">
+      <xsl:for-each select="exsl:node-set($edges)/o:i">
+        <xsl:sort select="."/>
+        <o:i><xsl:value-of select="."/></o:i>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="vertices">
+      <xsl:call-template name="o:named-once">
+        <xsl:with-param name="ids" select="exsl:node-set($vertex-ids)/o:i"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="v" select="count(exsl:node-set($vertices)/o:n)"/>
+    <xsl:variable name="e" select="count(exsl:node-set($edges)/o:n)"/>
     <xsl:variable name="f" select="count($faces)"/>
     <xsl:variable name="h" select="count($loops) - $f"/>
     <xsl:variable name="chi" select="$v - $e + $f - $h"/>
@@ -1331,6 +1355,28 @@
                            ') + F(', $f, ') - H(', $h, ') = ', $chi, ', not even and at most 2')"/>
       </xsl:call-template>
     </xsl:if>
+  </xsl:template>
+
+  <!-- For sorted ids (o:i rows, as written), an o:n per element that
+       they name, each element once: ids that differ name different
+       elements. With $ends, an o:i per id of each element's start and
+       end vertex too. -->
+  <xsl:template name="o:named-once">
+    <xsl:param name="ids"/>
+    <xsl:param name="ends" select="false()"/>
+    <xsl:for-each select="$ids[not(. = preceding-sibling::o:i[1])]">
+      <xsl:variable name="id" select="string(.)"/>
+      <xsl:for-each select="$o:root">
+        <xsl:for-each select="key('o:by-id', $id)">
+          <o:n/>
+          <xsl:if test="$ends">
+            <xsl:for-each select="q:VertexBeg/q:Id | q:VertexEnd/q:Id">
+              <o:i><xsl:value-of select="."/></o:i>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:for-each>
   </xsl:template>
 
   <!-- Auxiliary geometry of a part, informational: hidden bodies, and
