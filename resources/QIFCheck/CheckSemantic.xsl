@@ -266,11 +266,53 @@
   </xsl:template>
 
   <!-- S7: a face of one shell sewn by an edge to a face of another shell;
-       one finding per shell and face, naming the first other shell in the
-       order of the face's coedges. What an edge gives depends on the edge
+       one finding per shell and face. Where some edge has more than two
+       coedges, see o:sewn-shared; else each coedge's edge is followed. -->
+  <xsl:template match="q:Shell" mode="o:sewn">
+    <xsl:choose>
+      <xsl:when test="$o:shared-edge">
+        <xsl:apply-templates select="." mode="o:sewn-shared"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="shell" select="."/>
+        <xsl:for-each select="key('o:by-id', q:FaceIds/q:Id)">
+          <xsl:variable name="face" select="."/>
+          <xsl:variable name="others">
+            <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                                  | key('o:by-id', q:LoopIds/q:Id)/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
+              <xsl:variable name="edge" select="normalize-space(.)"/>
+              <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                                     | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge)))/../../../..">
+                <xsl:variable name="loop" select="string(@id)"/>
+                <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', $loop))
+                                       | key('o:idref', concat('FaceMesh/LoopIds|', $loop)))/../..">
+                  <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', @id))/parent::*/parent::*[count(. | $shell) = 2]">
+                    <o:x><xsl:value-of select="@id"/></o:x>
+                  </xsl:for-each>
+                </xsl:for-each>
+              </xsl:for-each>
+            </xsl:for-each>
+          </xsl:variable>
+          <xsl:variable name="other" select="exsl:node-set($others)/o:x[1]"/>
+          <xsl:if test="$other">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'S7'"/>
+              <xsl:with-param name="text"
+                  select="concat('Face of a shell sewn to another shell: shell=', $shell/@id,
+                                 ', face=', @id, ', other shell=', $other)"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- S7 in a document with an edge of more than two coedges: one finding
+       per shell and face, naming the first other shell in the order of the
+       face's coedges. What an edge gives depends on the edge
        alone, so an edge of more than two coedges, which one face may name
        over and over, is followed once per face: at its first coedge. -->
-  <xsl:template match="q:Shell" mode="o:sewn">
+  <xsl:template match="q:Shell" mode="o:sewn-shared">
     <xsl:variable name="shell" select="."/>
     <xsl:for-each select="key('o:by-id', q:FaceIds/q:Id)">
       <xsl:variable name="face" select="."/>
