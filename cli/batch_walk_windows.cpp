@@ -42,7 +42,7 @@ Facts FactsOf(const std::string& path)
 {
     Facts facts;
     const std::wstring wide = WideName(path);
-    const Handle handle(wide.empty() ? INVALID_HANDLE_VALUE
+    const UniqueHandle handle(wide.empty() ? INVALID_HANDLE_VALUE
                                      : ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -51,7 +51,7 @@ Facts FactsOf(const std::string& path)
         return facts;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle.Get(), &info))
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle.get(), &info))
         return facts;  // a device or a pipe: neither folder nor regular
     facts.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     facts.regular = !facts.folder;
@@ -68,14 +68,14 @@ std::string ComparablePath(const std::string& path)
 {
     const std::wstring wide = WideName(path);
     if (wide.empty()) return {};
-    const Handle handle(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+    const UniqueHandle handle(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return {};
     std::wstring resolved(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            ::GetFinalPathNameByHandleW(handle.Get(), &resolved[0], static_cast<DWORD>(resolved.size()),
+            ::GetFinalPathNameByHandleW(handle.get(), &resolved[0], static_cast<DWORD>(resolved.size()),
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) return {};
         if (length < resolved.size()) {

@@ -104,26 +104,26 @@ std::wstring ThisProgram()
     }
 }
 
-Handle InheritableCopy(HANDLE original)
+UniqueHandle InheritableCopy(HANDLE original)
 {
-    if (original == nullptr || original == INVALID_HANDLE_VALUE) return Handle();
+    if (original == nullptr || original == INVALID_HANDLE_VALUE) return UniqueHandle();
     HANDLE copy = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &copy, 0, TRUE,
                            DUPLICATE_SAME_ACCESS))
-        return Handle();
-    return Handle(copy);
+        return UniqueHandle();
+    return UniqueHandle(copy);
 }
 
 // A real handle of this process (GetCurrentProcess() gives a pseudo handle,
 // the same value as INVALID_HANDLE_VALUE, that means "the caller" to
 // whoever uses it), inheritable, for waiting only.
-Handle InheritableSelf()
+UniqueHandle InheritableSelf()
 {
     HANDLE self = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self, SYNCHRONIZE,
                            TRUE, 0))
-        return Handle();
-    return Handle(self);
+        return UniqueHandle();
+    return UniqueHandle(self);
 }
 
 std::string HowItEnded(DWORD code)
@@ -184,8 +184,8 @@ private:
     struct Worker {
         std::size_t index = 0;
         unsigned generation = 0;  // counts the processes started for this slot
-        Handle process;
-        Handle toWorker;  // the parent's write end
+        UniqueHandle process;
+        UniqueHandle toWorker;  // the parent's write end
         std::thread reader;
         State state = State::Idle;
         std::size_t job = 0;
@@ -211,24 +211,24 @@ private:
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE jobsRead = nullptr, jobsWrite = nullptr, answersRead = nullptr, answersWrite = nullptr;
         if (!::CreatePipe(&jobsRead, &jobsWrite, &inheritable, 0)) return false;
-        Handle workerIn(jobsRead), parentOut(jobsWrite);
+        UniqueHandle workerIn(jobsRead), parentOut(jobsWrite);
         if (!::CreatePipe(&answersRead, &answersWrite, &inheritable, 0)) return false;
-        Handle parentIn(answersRead), workerOut(answersWrite);
-        if (!::SetHandleInformation(parentOut.Get(), HANDLE_FLAG_INHERIT, 0) ||
-            !::SetHandleInformation(parentIn.Get(), HANDLE_FLAG_INHERIT, 0))
+        UniqueHandle parentIn(answersRead), workerOut(answersWrite);
+        if (!::SetHandleInformation(parentOut.get(), HANDLE_FLAG_INHERIT, 0) ||
+            !::SetHandleInformation(parentIn.get(), HANDLE_FLAG_INHERIT, 0))
             return false;
         // The worker watches this handle to go with a batch that is killed.
-        Handle self = InheritableSelf();
-        Handle input = InheritableCopy(::GetStdHandle(STD_INPUT_HANDLE));
-        Handle output = InheritableCopy(::GetStdHandle(STD_OUTPUT_HANDLE));
-        Handle error = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
+        UniqueHandle self = InheritableSelf();
+        UniqueHandle input = InheritableCopy(::GetStdHandle(STD_INPUT_HANDLE));
+        UniqueHandle output = InheritableCopy(::GetStdHandle(STD_OUTPUT_HANDLE));
+        UniqueHandle error = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
         if (!self) return false;
 
         // Exactly these handles reach the worker: one holding another
         // worker's pipe would keep that pipe from ever ending.
-        std::vector<HANDLE> inherited{workerIn.Get(), workerOut.Get(), self.Get()};
-        for (const Handle* standard : {&input, &output, &error})
-            if (*standard) inherited.push_back(standard->Get());
+        std::vector<HANDLE> inherited{workerIn.get(), workerOut.get(), self.get()};
+        for (const UniqueHandle* standard : {&input, &output, &error})
+            if (*standard) inherited.push_back(standard->get());
         SIZE_T size = 0;
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         std::vector<unsigned char> storage(size);
@@ -244,32 +244,32 @@ private:
         STARTUPINFOEXW startup{};
         startup.StartupInfo.cb = sizeof startup;
         startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-        startup.StartupInfo.hStdInput = input.Get();
-        startup.StartupInfo.hStdOutput = output.Get();
-        startup.StartupInfo.hStdError = error.Get();
+        startup.StartupInfo.hStdInput = input.get();
+        startup.StartupInfo.hStdOutput = output.get();
+        startup.StartupInfo.hStdError = error.get();
         startup.lpAttributeList = attributes;
         std::wstring commandLine = L"\"" + program + L"\"";
-        for (const std::string& word : {std::string(kWorkerFlag), HandleText(workerIn.Get()),
-                                        HandleText(workerOut.Get()), HandleText(self.Get())})
+        for (const std::string& word : {std::string(kWorkerFlag), HandleText(workerIn.get()),
+                                        HandleText(workerOut.get()), HandleText(self.get())})
             commandLine += L" " + QIFValidation::os::WidenUtf8(word).value_or(L"");
         PROCESS_INFORMATION started{};
         if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
                               nullptr, nullptr, &startup.StartupInfo, &started))
             return false;
         ::CloseHandle(started.hThread);
-        worker.process.Reset(started.hProcess);
+        worker.process.reset(started.hProcess);
         worker.toWorker = std::move(parentOut);
         worker.state = State::Idle;
         worker.privateFile.clear();
         // The worker's ends close here: only the worker holds them now, so
         // its end is the pipes' end.
-        workerIn.Reset();
-        workerOut.Reset();
-        const HANDLE fromWorker = parentIn.Release();
+        workerIn.reset();
+        workerOut.reset();
+        const HANDLE fromWorker = parentIn.release();
         const std::size_t index = worker.index;
         const unsigned generation = ++worker.generation;
         worker.reader = std::thread([this, fromWorker, index, generation] { Read(fromWorker, index, generation); });
-        if (!Send(worker.toWorker.Get(), kSettings, SettingsPayload())) {
+        if (!Send(worker.toWorker.get(), kSettings, SettingsPayload())) {
             Stop(worker);
             return false;
         }
@@ -288,12 +288,12 @@ private:
     // the pipe's end.
     void Read(HANDLE fromWorker, std::size_t index, unsigned generation)
     {
-        const Handle pipe(fromWorker);
+        const UniqueHandle pipe(fromWorker);
         for (;;) {
             Arrival arrival;
             arrival.worker = index;
             arrival.generation = generation;
-            arrival.ok = Receive(pipe.Get(), arrival.message);
+            arrival.ok = Receive(pipe.get(), arrival.message);
             const bool ended = !arrival.ok;
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
@@ -307,23 +307,23 @@ private:
     // Ends the worker's process and its reader thread; nothing is reported.
     void Stop(Worker& worker)
     {
-        worker.toWorker.Reset();
+        worker.toWorker.reset();
         if (worker.process) {
-            ::TerminateProcess(worker.process.Get(), kWorkerFailureStatus);
-            ::WaitForSingleObject(worker.process.Get(), INFINITE);
+            ::TerminateProcess(worker.process.get(), kWorkerFailureStatus);
+            ::WaitForSingleObject(worker.process.get(), INFINITE);
         }
         if (worker.reader.joinable()) worker.reader.join();
         DropArrivalsOf(worker.index);
-        worker.process.Reset();
+        worker.process.reset();
     }
 
     void Retire(Worker& worker)
     {
         // The closed pipe ends the worker's loop; it exits by itself.
-        worker.toWorker.Reset();
-        if (worker.process) ::WaitForSingleObject(worker.process.Get(), INFINITE);
+        worker.toWorker.reset();
+        if (worker.process) ::WaitForSingleObject(worker.process.get(), INFINITE);
         if (worker.reader.joinable()) worker.reader.join();
-        worker.process.Reset();
+        worker.process.reset();
     }
 
     void DropArrivalsOf(std::size_t index)
@@ -353,7 +353,7 @@ private:
             out.Text(jobs_[job].report);
             out.Text(jobs_[job].reportDir);
             out.Text(jobs_[job].reportName);
-            if (Send(worker.toWorker.Get(), kJob, out.str())) {
+            if (Send(worker.toWorker.get(), kJob, out.str())) {
                 worker.state = State::Validating;
                 worker.job = job;
                 return;
@@ -365,21 +365,21 @@ private:
     // The worker ended (or its pipe broke) while it held `job`.
     void Lose(Worker& worker, std::size_t job)
     {
-        worker.toWorker.Reset();
+        worker.toWorker.reset();
         DWORD code = 0;
         bool known = false;
         if (worker.process) {
             // A worker whose pipe broke but that still runs must not be
             // waited for forever.
-            if (::WaitForSingleObject(worker.process.Get(), 5000) != WAIT_OBJECT_0) {
-                ::TerminateProcess(worker.process.Get(), kWorkerFailureStatus);
-                ::WaitForSingleObject(worker.process.Get(), INFINITE);
+            if (::WaitForSingleObject(worker.process.get(), 5000) != WAIT_OBJECT_0) {
+                ::TerminateProcess(worker.process.get(), kWorkerFailureStatus);
+                ::WaitForSingleObject(worker.process.get(), INFINITE);
             }
-            known = ::GetExitCodeProcess(worker.process.Get(), &code) != 0;
+            known = ::GetExitCodeProcess(worker.process.get(), &code) != 0;
         }
         if (worker.reader.joinable()) worker.reader.join();
         DropArrivalsOf(worker.index);
-        worker.process.Reset();
+        worker.process.reset();
         worker.state = State::Idle;
         if (!worker.privateFile.empty()) {
             const std::wstring wide = WideName(worker.privateFile);
@@ -432,7 +432,7 @@ private:
                 Assign(worker);
                 return;
             }
-            if (!Send(worker.toWorker.Get(), kDecision, std::string(1, deliver ? 1 : 0))) return Broken(worker, job);
+            if (!Send(worker.toWorker.get(), kDecision, std::string(1, deliver ? 1 : 0))) return Broken(worker, job);
             worker.state = State::Delivering;
             worker.deliver = deliver;
             return;
@@ -454,7 +454,7 @@ private:
 
     void Broken(Worker& worker, std::size_t job)
     {
-        if (worker.process) ::TerminateProcess(worker.process.Get(), kWorkerFailureStatus);
+        if (worker.process) ::TerminateProcess(worker.process.get(), kWorkerFailureStatus);
         Lose(worker, job);
         Assign(worker);
     }

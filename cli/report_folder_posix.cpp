@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/unique_handle.h"
+
 namespace qifvalidate {
 
 namespace {
@@ -19,36 +21,6 @@ namespace {
 // How often a random name is tried before giving up: only someone who fills
 // the folder on purpose ever makes a second try necessary.
 constexpr int kNameAttempts = 100;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int Release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now and tells whether the close succeeded: for some targets
-    // the last bytes fail only then. EINTR leaves the descriptor closed on
-    // Linux, and the bytes were handed over.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
-};
 
 // A reader that goes away must give a message and a clean exit, not kill
 // the program through SIGPIPE with temporary files left behind. Only for
@@ -291,8 +263,8 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
 #else
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #endif
-    auto current = std::make_unique<Descriptor>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
-    if (current->get() < 0) {
+    QIFValidation::os::UniqueFd current(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0) {
         error = errno;
         return nullptr;
     }
@@ -301,18 +273,18 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
         // back, between two steps.
         int next = -1;
         for (int round = 0; round < kNameAttempts && next < 0; ++round) {
-            next = OpenAtRetrying(current->get(), part, kFlags);
+            next = OpenAtRetrying(current.get(), part, kFlags);
             if (next >= 0) break;
             const int failed = errno;
             struct stat st;
             if (failed == ENOENT) {
-                if (::mkdirat(current->get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+                if (::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
                     error = errno;
                     return nullptr;
                 }
             } else if ((failed == ENOTDIR || failed == ELOOP) &&
-                       ::fstatat(current->get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-                if (::unlinkat(current->get(), part.c_str(), 0) != 0 && errno != ENOENT) {
+                       ::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                if (::unlinkat(current.get(), part.c_str(), 0) != 0 && errno != ENOENT) {
                     error = errno;
                     return nullptr;
                 }
@@ -325,9 +297,9 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
             error = ELOOP;
             return nullptr;
         }
-        current = std::make_unique<Descriptor>(next);
+        current = QIFValidation::os::UniqueFd(next);
     }
-    return std::unique_ptr<ReportFolder>(new ReportFolder(current->Release()));
+    return std::unique_ptr<ReportFolder>(new ReportFolder(current.release()));
 }
 
 ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
@@ -347,7 +319,7 @@ std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name)
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 {
-    Descriptor in(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    QIFValidation::os::UniqueFd in(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0) return errno;
     struct stat st;
     if (::fstat(in.get(), &st) != 0) return errno;
@@ -371,7 +343,7 @@ std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) c
 
 int ReportFolder::SetMode(const std::string& name, unsigned mode) const
 {
-    Descriptor file(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    QIFValidation::os::UniqueFd file(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return errno;
     return ::fchmod(file.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
@@ -411,16 +383,16 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
     // No O_TRUNC and no O_CREAT: the path exists and is a device, a FIFO or
     // the file behind a descriptor, written as it is, the way the library
     // writes such a path itself.
-    Descriptor out(OpenRetrying(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0)));
+    QIFValidation::os::UniqueFd out(OpenRetrying(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0)));
     if (out.get() < 0) return errno;
     if (!WriteAll(out.get(), bytes.data(), bytes.size())) return errno;
-    if (!out.Close()) return errno;
+    if (!out.close()) return errno;
     return 0;
 }
 
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    Descriptor in(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    QIFValidation::os::UniqueFd in(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0) return errno;
     return ReadDescriptor(in.get(), bytes);
 }

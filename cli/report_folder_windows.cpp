@@ -44,14 +44,14 @@ int ReadHandle(HANDLE handle, std::string& bytes)
     }
 }
 
-Handle OpenName(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+UniqueHandle OpenName(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
     const std::wstring wide = WideName(path);
     if (wide.empty()) {
         ::SetLastError(ERROR_INVALID_NAME);
-        return Handle();
+        return UniqueHandle();
     }
-    return Handle(::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr));
+    return UniqueHandle(::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr));
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -84,11 +84,11 @@ std::optional<FileIdentity> IdentityOf(const std::string& path)
 
 PathKind KindOf(const std::string& path)
 {
-    const Handle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const UniqueHandle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle) return PathKind::Missing;
-    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) return PathKind::Other;
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return PathKind::Other;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return PathKind::Other;
     return PathKind::RegularFile;
 }
@@ -110,14 +110,14 @@ FollowedPath FollowLinks(const std::string& path)
     // The system follows the whole chain (its own limit, 63 links) and
     // names the file at its end. A link whose target is missing stays as
     // it is: the rename then replaces the link, never writes through it.
-    const Handle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const UniqueHandle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle) {
         if (::GetLastError() == ERROR_CANT_RESOLVE_FILENAME) followed.error = ELOOP;
         return followed;
     }
     std::wstring target(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), &target[0], static_cast<DWORD>(target.size()),
+        const DWORD length = ::GetFinalPathNameByHandleW(handle.get(), &target[0], static_cast<DWORD>(target.size()),
                                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) return followed;
         if (length < target.size()) {
@@ -135,19 +135,19 @@ std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& e
     const std::string full = QIFValidation::os::NormalizePath(path.empty() ? "." : path);
     // No delete sharing: while the run holds the folder it cannot be
     // renamed, removed or swapped for another.
-    Handle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    UniqueHandle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle) {
         error = LastErrno();
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         error = ENOTDIR;
         return nullptr;
     }
     const bool separated = !full.empty() && IsSeparator(full.back());
-    return std::unique_ptr<ReportFolder>(new ReportFolder(handle.Release(), full + (separated ? "" : "\\")));
+    return std::unique_ptr<ReportFolder>(new ReportFolder(handle.release(), full + (separated ? "" : "\\")));
 }
 
 ReportFolder::~ReportFolder() { ::CloseHandle(static_cast<HANDLE>(handle_)); }
@@ -156,7 +156,7 @@ int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suf
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = prefix + UniqueNamePart() + suffix;
-        const Handle file = OpenName(Inside(name), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        const UniqueHandle file = OpenName(Inside(name), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (file) return 0;
         const DWORD failed = ::GetLastError();
         if (failed != ERROR_FILE_EXISTS && failed != ERROR_ALREADY_EXISTS) return ErrnoFrom(failed);
@@ -243,24 +243,24 @@ ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
 
 std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
 {
-    const Handle handle = OpenName(Inside(name), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+    const UniqueHandle handle = OpenName(Inside(name), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
     BY_HANDLE_FILE_INFORMATION info;
-    if (!handle || !::GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
+    if (!handle || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber,
                         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 {
-    const Handle in = OpenName(Inside(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+    const UniqueHandle in = OpenName(Inside(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT);
     if (!in) return LastErrno();
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(in.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.Get(), &info) ||
+    if (::GetFileType(in.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return EINVAL;
-    return ReadHandle(in.Get(), bytes);
+    return ReadHandle(in.get(), bytes);
 }
 
 std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return IdentityOf(Inside(name)); }
@@ -341,7 +341,7 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
 {
     // No truncation and no creation: the path exists and is a device, a
     // pipe or the file behind a handle, written as it is.
-    const Handle out = OpenName(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const UniqueHandle out = OpenName(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (!out) return LastErrno();
     const char* data = bytes.data();
@@ -349,7 +349,7 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
     while (left > 0) {
         const DWORD piece = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!::WriteFile(out.Get(), data, piece, &written, nullptr)) return LastErrno();
+        if (!::WriteFile(out.get(), data, piece, &written, nullptr)) return LastErrno();
         if (written == 0) return EIO;
         data += written;
         left -= written;
@@ -359,9 +359,9 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
 
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    const Handle in = OpenName(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const UniqueHandle in = OpenName(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (!in) return LastErrno();
-    return ReadHandle(in.Get(), bytes);
+    return ReadHandle(in.get(), bytes);
 }
 
 void RemoveFileAndFolder(const std::string& file, const std::string& folder)

@@ -6,15 +6,11 @@
 
 #if defined(_WIN32)
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 
 #include <string>
+
+#include "os/unique_handle.h"
 
 namespace qifvalidate {
 
@@ -28,38 +24,7 @@ int LastErrno();
 // is not UTF-8.
 std::wstring WideName(const std::string& utf8);
 
-// Owns a handle; closed on every way out.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-    ~Handle() { Reset(); }
-    Handle(Handle&& other) noexcept : handle_(other.Release()) {}
-    Handle& operator=(Handle&& other) noexcept
-    {
-        if (this != &other) Reset(other.Release());
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE Get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Release() noexcept
-    {
-        HANDLE handle = handle_;
-        handle_ = nullptr;
-        return handle;
-    }
-    void Reset(HANDLE handle = nullptr) noexcept
-    {
-        if (*this) ::CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+using QIFValidation::os::UniqueHandle;
 
 // A name part that another run does not pick at the same moment: ten
 // letters and digits from the process id, the clock and a counter.

@@ -18,19 +18,19 @@ std::string WriteProbeError(const std::string& folder)
     if (name.empty()) return std::strerror(EINVAL);
     // Removed by the system when closed: an interrupted probe leaves no
     // file.
-    const Handle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const UniqueHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!file) return std::strerror(LastErrno());
     const std::vector<char> bytes(kWriteProbeBytes, ' ');
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
-        if (!::WriteFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr))
+        if (!::WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr))
             return std::strerror(LastErrno());
         if (n == 0) return std::strerror(EIO);
         done += n;
     }
-    if (!::FlushFileBuffers(file.Get())) return std::strerror(LastErrno());
+    if (!::FlushFileBuffers(file.get())) return std::strerror(LastErrno());
     return {};
 }
 

@@ -1,14 +1,8 @@
 #include "os/file_identity.h"
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <io.h>
-#include <windows.h>
+#include "os/windows_api.h"
 #include "os/wide_path.h"
 #else
 #include <fcntl.h>

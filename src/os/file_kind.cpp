@@ -1,13 +1,7 @@
 #include "os/file_kind.h"
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 #include "os/wide_path.h"
 #else
 #include <sys/stat.h>

@@ -7,13 +7,7 @@
 #if defined(_WIN32)
 #include <climits>
 #include <direct.h>
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 #include "os/utf8.h"
 #include "os/wide_path.h"
 #else

@@ -26,6 +26,8 @@
 
 extern char** environ;
 
+#include "os/unique_handle.h"
+
 namespace QIFValidation::os {
 namespace {
 
@@ -38,40 +40,6 @@ constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
 // Exit status of a child that could not run the program; only seen when the
 // report through the exec pipe is lost (the host died meanwhile).
 constexpr int kExecFailedStatus = 127;
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const noexcept { return fd_; }
-    int release() noexcept
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // close() is not retried on EINTR: on Linux the descriptor is gone
-    // whatever close() returns, and a retry could close a descriptor that
-    // another thread of the host has just been given.
-    void reset(int fd = -1) noexcept
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Keeps a pipe end clear of 0, 1 and 2. A host that closed its standard
 // output could otherwise be handed descriptor 1 for a pipe end, which the

@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
+#include "os/windows_api.h"
 #include "os/wide_path.h"
 #else
 #include <fcntl.h>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include <io.h>
-#include <windows.h>
+#include "os/windows_api.h"
 
 #include "batch_output_capture.h"
 #include "check.h"
