@@ -1,5 +1,7 @@
 #include "os/file_uri.h"
 
+#include "os/paths_platform.h"
+
 namespace QIFValidation::os {
 
 namespace {
@@ -10,33 +12,18 @@ bool IsUnreserved(unsigned char c)
            c == '.' || c == '_' || c == '~';
 }
 
-#if defined(_WIN32)
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-#endif
-
 }  // namespace
 
 std::string FileUriOf(const std::string& realPath)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
     std::size_t start = 0;
-#if defined(_WIN32)
-    uri += '/';
-    if (realPath.size() >= 2 && IsDriveLetter(realPath[0]) && realPath[1] == ':') {
-        uri.append(realPath, 0, 2);
-        start = 2;
-    }
-#endif
+    std::string uri = "file://" + platform::FileUriRoot(realPath, start);
     for (std::size_t i = start; i < realPath.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(realPath[i]);
-#if defined(_WIN32)
-        if (c == '\\') {
+        if (platform::IsSeparator(static_cast<char>(c))) {
             uri += '/';
-            continue;
-        }
-#endif
-        if (IsUnreserved(c) || c == '/') {
+        } else if (IsUnreserved(c)) {
             uri += static_cast<char>(c);
         } else {
             uri += '%';
