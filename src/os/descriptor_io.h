@@ -1,6 +1,6 @@
-// Opening and reading files through C runtime descriptors, the part of
-// InputFile and ReadSmallRegularFile that differs between POSIX and
-// Windows. Internal to the os layer.
+// Opening, reading and writing files through C runtime descriptors: the
+// part of InputFile, ReadSmallRegularFile and ReportFile that differs
+// between POSIX and Windows. Internal to the os layer.
 #ifndef ORVEL_OS_DESCRIPTOR_IO_H
 #define ORVEL_OS_DESCRIPTOR_IO_H
 
@@ -26,6 +26,11 @@ bool IsRegularDescriptor(int fd);
 // Bytes read, 0 at the end of the file, -1 on a read error; an interrupted
 // read is tried again.
 long long ReadSome(int fd, void* buffer, std::size_t size);
+// Bytes written, -1 on a write error; an interrupted write is tried again.
+long long WriteSome(int fd, const char* bytes, std::size_t size);
+// Hands the file's bytes to the disk: some file systems report a full disk
+// only then.
+bool FlushToDisk(int fd);
 
 }  // namespace QIFValidation::os::platform
 

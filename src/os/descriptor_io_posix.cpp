@@ -54,6 +54,16 @@ long long ReadSome(int fd, void* buffer, std::size_t size)
     }
 }
 
+long long WriteSome(int fd, const char* bytes, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
+
 }  // namespace platform
 
 std::optional<std::uint64_t> RegularFileSize(const std::string& path)

@@ -42,6 +42,14 @@ long long ReadSome(int fd, void* buffer, std::size_t size)
     return _read(fd, buffer, chunk);
 }
 
+long long WriteSome(int fd, const char* bytes, std::size_t size)
+{
+    const unsigned int chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+    return _write(fd, bytes, chunk);
+}
+
+bool FlushToDisk(int fd) { return _commit(fd) == 0; }
+
 }  // namespace platform
 
 std::optional<std::uint64_t> RegularFileSize(const std::string& path)

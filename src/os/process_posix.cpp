@@ -433,4 +433,6 @@ ChildResult RunCollectingStdout(const std::string& program,
     return FromStatus(tool.KillAndReap(), std::move(output));
 }
 
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
 }  // namespace QIFValidation::os

@@ -430,4 +430,6 @@ ChildResult RunCollectingStdout(const std::string& program,
     return result;
 }
 
+unsigned long CurrentProcessId() { return ::GetCurrentProcessId(); }
+
 }  // namespace QIFValidation::os
