@@ -25,6 +25,7 @@
 #include "report_summary.h"
 #include "resource_check.h"
 #include "run_validator.h"
+#include "sandbox_option.h"
 #include "sarif_report.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -118,6 +119,7 @@ public:
             if (const auto status = PlanSingle()) return *status;
         }
         if (const auto problem = ApplyLinkedDocumentOptions(options_)) return Fail(*problem);
+        std::cerr << ApplySandboxOption(options_);
         InstallTerminationCleanup();
 
         std::vector<std::size_t> order;

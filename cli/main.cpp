@@ -26,6 +26,7 @@
 #include "report_summary.h"
 #include "report_target.h"
 #include "run_validator.h"
+#include "sandbox_option.h"
 #include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, EffectiveTimeoutFromEnvironment()))
         return Fail(*problem);
     if (const auto problem = ApplyLinkedDocumentOptions(options)) return Fail(*problem);
+    std::cerr << ApplySandboxOption(options);
 
     // Before the first temporary file exists.
     InstallTerminationCleanup();

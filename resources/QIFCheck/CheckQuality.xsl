@@ -190,11 +190,6 @@
             <xsl:with-param name="text" select="concat('Free edge (G-SH-FR): id=', @id, ', nEdgeRef(1)')"/>
           </xsl:call-template>
         </xsl:if>
-        <xsl:if test="contains($o:active, ' X-SH-FR ')">
-          <xsl:call-template name="o:free-edge-scoped">
-            <xsl:with-param name="loop" select="$uses/../../../.."/>
-          </xsl:call-template>
-        </xsl:if>
       </xsl:when>
       <xsl:when test="$n &gt; 2 and contains($o:active, ' Q3 ')">
         <xsl:call-template name="o:error">
@@ -205,33 +200,47 @@
         </xsl:call-template>
       </xsl:when>
     </xsl:choose>
+    <xsl:if test="contains($o:active, ' X-SH-FR ')">
+      <xsl:call-template name="o:free-edge-scoped">
+        <xsl:with-param name="uses" select="$uses"/>
+      </xsl:call-template>
+    </xsl:if>
   </xsl:template>
 
-  <!-- A free edge where the faces should close: its face is in a shell
-       marked closed or in a SOLID body; hidden bodies are auxiliary and
-       skipped. The text must not contain the free-edge phrase, so that
-       this finding reaches the report. -->
+  <!-- A free edge where the faces should close: used by one coedge among
+       the faces of a shell marked closed or of a shell of a SOLID body;
+       hidden bodies are auxiliary and skipped. Counted among the shell's
+       own faces: a face taken out of a closed shell but left in the face
+       set still uses the edges round the hole: an edge's coedges whose
+       loop belongs to a face of the shell. One finding per such shell.
+       The text must not contain the free-edge phrase, so that this
+       finding reaches the report. -->
   <xsl:template name="o:free-edge-scoped">
-    <xsl:param name="loop"/>
+    <xsl:param name="uses"/>
     <xsl:variable name="edge" select="."/>
-    <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string($loop/@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string($loop/@id))))/../..">
-      <xsl:variable name="face" select="."/>
-      <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
-        <xsl:variable name="shell" select="."/>
-        <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
-        <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
-                      and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])">
-          <xsl:for-each select="$edge">
-            <xsl:call-template name="o:error">
-              <xsl:with-param name="check" select="'X-SH-FR'"/>
-              <xsl:with-param name="code" select="'G-SH-FR'"/>
-              <xsl:with-param name="text"
-                  select="concat('Open edge in a closed shell or solid (G-SH-FR, scoped): id=', @id,
-                                 ', face=', $face/@id, ', shell=', $shell/@id,
-                                 ', body=', $bodies[1]/@id)"/>
-            </xsl:call-template>
-          </xsl:for-each>
-        </xsl:if>
+    <xsl:for-each select="$uses/../../../..">
+      <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(@id))))/../..">
+        <xsl:variable name="face" select="."/>
+        <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
+          <xsl:variable name="shell" select="."/>
+          <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
+          <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
+                        and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])
+                        and count($uses[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell/@id]]) = 1">
+            <xsl:for-each select="$edge">
+              <xsl:call-template name="o:error">
+                <xsl:with-param name="check" select="'X-SH-FR'"/>
+                <xsl:with-param name="code" select="'G-SH-FR'"/>
+                <xsl:with-param name="text"
+                    select="concat('Open edge in a closed shell or solid (G-SH-FR, scoped): id=', @id,
+                                   ', face=', $face/@id, ', shell=', $shell/@id,
+                                   ', body=', $bodies[1]/@id)"/>
+              </xsl:call-template>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:for-each>
       </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
@@ -475,8 +484,24 @@
 
   <!-- ============================ annotations =========================== -->
 
+  <!-- A datum with datum targets is shown through them: it counts as
+       viewed (displayed) when every one of its targets is; the targets
+       are annotations of their own and are reported themselves. -->
+  <func:function name="o:viewed">
+    <xsl:param name="annotation"/>
+    <func:result select="boolean(key('o:idref', concat('SavedView/AnnotationVisibleIds|', string($annotation/@id)))
+                                 | key('o:idref', concat('SavedView/AnnotationHiddenIds|', string($annotation/@id))))"/>
+  </func:function>
+
+  <func:function name="o:displayed">
+    <xsl:param name="annotation"/>
+    <func:result select="boolean(key('o:idref', concat('PMIDisplay/Reference|', string($annotation/@id))))"/>
+  </func:function>
+
   <xsl:template match="*" mode="o:unviewed">
-    <xsl:if test="not((key('o:idref', concat('SavedView/AnnotationVisibleIds|', string(@id))) | key('o:idref', concat('SavedView/AnnotationHiddenIds|', string(@id)))))">
+    <xsl:variable name="targets" select="self::q:DatumDefinition/q:DatumTargetIds/q:Id"/>
+    <xsl:if test="not(o:viewed(.))
+                  and not($targets and not($targets[not(o:viewed(key('o:by-id', normalize-space(.))[parent::q:DatumTargetDefinitions]))]))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'Q13'"/>
         <xsl:with-param name="code" select="'A-AN-UV'"/>
@@ -486,7 +511,9 @@
   </xsl:template>
 
   <xsl:template match="*" mode="o:non-graphical">
-    <xsl:if test="not(key('o:idref', concat('PMIDisplay/Reference|', string(@id))))">
+    <xsl:variable name="targets" select="self::q:DatumDefinition/q:DatumTargetIds/q:Id"/>
+    <xsl:if test="not(o:displayed(.))
+                  and not($targets and not($targets[not(o:displayed(key('o:by-id', normalize-space(.))[parent::q:DatumTargetDefinitions]))]))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'Q14'"/>
         <xsl:with-param name="code" select="'A-AN-NG'"/>
@@ -501,37 +528,138 @@
        opposite ways with equal face @turned, or the same way with
        different @turned. Within one face a second coedge in the same
        direction conflicts with the face itself. One finding per face,
-       naming every face it conflicts with (a pair thus shows on both). -->
+       naming every face it conflicts with (a pair thus shows on both).
+       On an edge of two coedges each coedge is compared with the other.
+       Where an edge has more, a face's third and later coedges on it in
+       one direction are left out: the first two have already named every
+       face any of them can (each names all but what the other names), so
+       a face with n coedges on one edge costs n, not n squared. -->
   <xsl:template match="*" mode="o:face-orientation">
     <xsl:variable name="face" select="."/>
     <xsl:variable name="turned" select="(normalize-space(@turned) = 'true' or normalize-space(@turned) = '1')"/>
+    <xsl:variable name="loops" select="key('o:by-id', q:LoopIds/q:Id)"/>
+    <!-- Every coedge compared, marking an edge of more than two. -->
     <xsl:variable name="conflicts">
-      <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)">
+      <xsl:for-each select="$loops">
         <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
-          <xsl:variable name="me" select="."/>
-          <xsl:variable name="dir" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
-          <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))/../..">
-            <xsl:if test="count(. | $me) = 2">
-              <xsl:variable name="other" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
-              <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(../../@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(../../@id))))/../..">
-                <xsl:choose>
-                  <xsl:when test="count(. | $face) = 1">
-                    <xsl:if test="$other = $dir"><o:x><xsl:value-of select="@id"/></o:x></xsl:if>
-                  </xsl:when>
-                  <xsl:when test="($dir != $other and $turned = (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))
-                                  or ($dir = $other and $turned != (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))"/>
-                  <xsl:otherwise><o:x><xsl:value-of select="@id"/></o:x></xsl:otherwise>
-                </xsl:choose>
-              </xsl:for-each>
-            </xsl:if>
-          </xsl:for-each>
+          <xsl:variable name="uses" select="key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))"/>
+          <!-- Counted before the step up to the coedges: libxml2 merges
+               the parents of n nodes by comparing each with all before. -->
+          <xsl:choose>
+            <xsl:when test="count($uses) &gt; 2"><o:shared-edge/></xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="o:coedge-conflicts">
+                <xsl:with-param name="face" select="$face"/>
+                <xsl:with-param name="turned" select="$turned"/>
+                <xsl:with-param name="others" select="$uses/../.."/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
         </xsl:for-each>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:variable name="ids" select="exsl:node-set($conflicts)/o:x"/>
+    <xsl:choose>
+      <xsl:when test="exsl:node-set($conflicts)/o:shared-edge">
+        <!-- The face's coedges by edge and direction, each group in the
+             face's order: its first two are the ones compared. -->
+        <xsl:variable name="rows">
+          <xsl:for-each select="$loops">
+            <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
+              <o:r k="{concat(normalize-space(q:EdgeOriented/q:Id), '|', (normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1'))}"
+                   g="{generate-id()}"/>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:variable name="grouped">
+          <xsl:for-each select="exsl:node-set($rows)/o:r">
+            <xsl:sort select="@k"/>
+            <xsl:sort select="position()" data-type="number"/>
+            <o:face-coedge k="{@k}" g="{@g}"/>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:variable name="groups" select="exsl:node-set($grouped)"/>
+        <xsl:variable name="compared">
+          <xsl:for-each select="$loops">
+            <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
+              <xsl:variable name="coedge" select="."/>
+              <xsl:variable name="g" select="generate-id()"/>
+              <xsl:for-each select="$groups">
+                <xsl:if test="key('o:early-coedge', $g)">
+                  <xsl:for-each select="$coedge">
+                    <xsl:call-template name="o:coedge-conflicts">
+                      <xsl:with-param name="face" select="$face"/>
+                      <xsl:with-param name="turned" select="$turned"/>
+                      <xsl:with-param name="others" select="(key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))/../.."/>
+                    </xsl:call-template>
+                  </xsl:for-each>
+                </xsl:if>
+              </xsl:for-each>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:variable>
+        <xsl:call-template name="o:face-conflicts">
+          <xsl:with-param name="ids" select="exsl:node-set($compared)/o:x"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="o:face-conflicts">
+          <xsl:with-param name="ids" select="exsl:node-set($conflicts)/o:x"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The first two coedges of a face on one edge in one direction, by
+       node id (rows sorted by edge and direction, then the face's order). -->
+  <xsl:key name="o:early-coedge"
+      match="/o:face-coedge[not(@k = preceding-sibling::o:face-coedge[2]/@k)]" use="@g"/>
+
+  <!-- The faces that the current coedge of $face conflicts with through
+       $others, the coedges on its edge (itself among them), as o:x. -->
+  <xsl:template name="o:coedge-conflicts">
+    <xsl:param name="face"/>
+    <xsl:param name="turned"/>
+    <xsl:param name="others"/>
+    <xsl:variable name="me" select="."/>
+    <xsl:variable name="dir" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
+    <xsl:for-each select="$others">
+      <xsl:if test="count(. | $me) = 2">
+        <xsl:variable name="other" select="(normalize-space(q:EdgeOriented/@turned) = 'true' or normalize-space(q:EdgeOriented/@turned) = '1')"/>
+        <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(../../@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(../../@id))))/../..">
+          <xsl:choose>
+            <xsl:when test="count(. | $face) = 1">
+              <xsl:if test="$other = $dir"><o:x><xsl:value-of select="@id"/></o:x></xsl:if>
+            </xsl:when>
+            <xsl:when test="($dir != $other and $turned = (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))
+                            or ($dir = $other and $turned != (normalize-space(@turned) = 'true' or normalize-space(@turned) = '1'))"/>
+            <xsl:otherwise><o:x><xsl:value-of select="@id"/></o:x></xsl:otherwise>
+          </xsl:choose>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- The Q16 finding of the current face from its conflicts $ids (o:x,
+       in the order found), each face named once, at its first place:
+       sorted by id, the first of each run kept, then back in order. -->
+  <xsl:template name="o:face-conflicts">
+    <xsl:param name="ids"/>
     <xsl:if test="$ids">
+      <xsl:variable name="numbered">
+        <xsl:for-each select="$ids">
+          <o:y p="{position()}"><xsl:value-of select="."/></o:y>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="by-id">
+        <xsl:for-each select="exsl:node-set($numbered)/o:y">
+          <xsl:sort select="."/>
+          <xsl:sort select="@p" data-type="number"/>
+          <xsl:copy-of select="."/>
+        </xsl:for-each>
+      </xsl:variable>
       <xsl:variable name="list">
-        <xsl:for-each select="$ids[not(. = preceding-sibling::o:x)]">
+        <xsl:for-each select="exsl:node-set($by-id)/o:y[not(. = preceding-sibling::o:y[1])]">
+          <xsl:sort select="@p" data-type="number"/>
           <xsl:if test="position() &gt; 1"><xsl:text> </xsl:text></xsl:if>
           <xsl:value-of select="."/>
         </xsl:for-each>
@@ -561,40 +689,56 @@
 
   <!-- X-LO-IT, order-free: the coedges of a loop close up when every
        vertex starts as many of them as it ends. The schema fixes no order
-       of the coedges, and valid files list them in reverse. -->
+       of the coedges, and valid files list them in reverse. The starts and
+       ends of a vertex are counted through keys over the loop's list, so
+       that a long loop costs its length rather than its square. -->
+  <xsl:key name="o:loop-start" match="/o:loop-start" use="."/>
+  <xsl:key name="o:loop-end" match="/o:loop-end" use="."/>
+
   <xsl:template match="*" mode="o:loop-chain">
     <xsl:variable name="ends">
       <xsl:for-each select="q:CoEdges/q:CoEdge | q:CoEdgesMesh/q:CoEdgeMesh">
         <xsl:variable name="be" select="o:coedge-ends(.)"/>
-        <o:b><xsl:value-of select="substring-before($be, ' ')"/></o:b>
-        <o:e><xsl:value-of select="substring-after($be, ' ')"/></o:e>
+        <o:loop-start><xsl:value-of select="substring-before($be, ' ')"/></o:loop-start>
+        <o:loop-end><xsl:value-of select="substring-after($be, ' ')"/></o:loop-end>
       </xsl:for-each>
     </xsl:variable>
-    <xsl:variable name="v" select="exsl:node-set($ends)"/>
-    <xsl:variable name="unbalanced">
-      <xsl:for-each select="$v/o:b[. != '']">
-        <xsl:variable name="x" select="string(.)"/>
-        <xsl:if test="count($v/o:b[. = $x]) != count($v/o:e[. = $x])"><o:x><xsl:value-of select="$x"/></o:x></xsl:if>
-      </xsl:for-each>
-    </xsl:variable>
-    <xsl:variable name="bad" select="string(exsl:node-set($unbalanced)/o:x[1])"/>
-    <xsl:if test="$bad != ''">
-      <xsl:call-template name="o:error">
-        <xsl:with-param name="check" select="'X-LO-IT'"/>
-        <xsl:with-param name="text"
-            select="concat('Inconsistent edge in loop (X-LO-IT): id=', @id, ', vertex(', $bad,
-                           ') starts ', count($v/o:b[. = $bad]), ' coedges and ends ',
-                           count($v/o:e[. = $bad]))"/>
-      </xsl:call-template>
-    </xsl:if>
+    <xsl:variable name="loop" select="."/>
+    <!-- The first start at an unbalanced vertex, in the loop's order; one
+         look-up per distinct vertex: a start that is not its vertex's
+         first has been counted with that one. -->
+    <xsl:for-each select="exsl:node-set($ends)">
+      <xsl:variable name="bad"
+          select="o:loop-start[. != ''][count(. | key('o:loop-start', .)[1]) = 1]
+                  [count(key('o:loop-start', .)) != count(key('o:loop-end', .))][1]"/>
+      <xsl:if test="$bad">
+        <xsl:variable name="x" select="string($bad)"/>
+        <xsl:variable name="starts" select="count(key('o:loop-start', $x))"/>
+        <xsl:variable name="stops" select="count(key('o:loop-end', $x))"/>
+        <xsl:for-each select="$loop">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'X-LO-IT'"/>
+            <xsl:with-param name="text"
+                select="concat('Inconsistent edge in loop (X-LO-IT): id=', @id, ', vertex(', $x,
+                               ') starts ', $starts, ' coedges and ends ', $stops)"/>
+          </xsl:call-template>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:for-each>
   </xsl:template>
 
-  <!-- A shell marked closed with an edge that only one coedge uses. -->
+  <!-- A shell marked closed with an edge that only one coedge among its
+       own faces uses (a face left out of the shell leaves a hole, even if
+       the face set still holds it). -->
   <xsl:template match="q:Shell" mode="o:shell-open">
+    <xsl:variable name="shell-id" select="string(@id)"/>
     <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
     <xsl:variable name="open"
         select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
-                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))) = 1][1]"/>
+                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
+                        | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]]) = 1][1]"/>
     <xsl:if test="$open">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-SH-OP'"/>
@@ -929,11 +1073,17 @@
        its own runs their values together, so a run may mix elements that
        differ: a member that differs from the first is compared with the
        member before it only. No element is compared with all earlier
-       ones, so a long run of copies stays linear. -->
+       ones, so a long run of copies stays linear.
+       Only curves that a shown edge uses, and surfaces that a shown face
+       uses, take part: exporters write hidden construction copies of
+       visible geometry on purpose, and a copy that nothing shows uses is
+       no redundancy anyone sees (unused geometry has checks of its own). -->
   <xsl:template name="o:duplicates">
     <xsl:variable name="rows">
       <xsl:for-each select="$o:product/q:GeometrySet/q:Curve13Set/*[contains($o:active, ' G-CU-EM ')]
-                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]">
+                              [key('o:idref', concat('Edge/Curve|', string(@id)))[o:shown(../..)]]
+                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]
+                              [key('o:idref', concat('Face/Surface|', string(@id)))[o:shown(../..)]]">
         <o:dup g="{generate-id()}" p="{position()}"
              k="{concat(local-name(..), '|', local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
                         '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
@@ -996,6 +1146,16 @@
       </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
+
+  <!-- An edge or face that is shown: not hidden itself, and not listed
+       only by hidden bodies. -->
+  <func:function name="o:shown">
+    <xsl:param name="topology"/>
+    <xsl:variable name="bodies"
+        select="key('o:idref', concat('Body/', local-name($topology), 'Ids|', string($topology/@id)))/../.."/>
+    <func:result select="not(normalize-space($topology/@hidden) = 'true' or normalize-space($topology/@hidden) = '1')
+                         and (not($bodies) or $bodies[not(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])"/>
+  </func:function>
 
   <xsl:template name="o:duplicate-finding">
     <xsl:param name="first"/>

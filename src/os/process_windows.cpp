@@ -9,6 +9,7 @@
 
 #include "os/windows_api.h"
 
+#include "os/sandbox.h"
 #include "os/wide_path.h"
 
 #include "os/unique_handle.h"
@@ -376,11 +377,16 @@ ChildResult RunCollectingStdout(const std::string& program,
     // The application name is given, so nothing is searched for and the
     // command line is only the child's argv. Suspended until it is in the
     // job, so that nothing it starts can escape the job; no console window
-    // of its own.
-    if (!::CreateProcessW(application->c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                          CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
-                          nullptr, nullptr, &startup.StartupInfo, &started))
-        return Ended(ChildEnd::NotStarted);
+    // of its own. A confined child gets the sandbox's restricted token.
+    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+    const BOOL created =
+        limits.sandbox
+            ? ::CreateProcessAsUserW(static_cast<HANDLE>(limits.sandbox->Token()), application->c_str(),
+                                     &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                     &startup.StartupInfo, &started)
+            : ::CreateProcessW(application->c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr,
+                               nullptr, &startup.StartupInfo, &started);
+    if (!created) return Ended(ChildEnd::NotStarted);
     UniqueHandle thread(started.hThread);
     UniqueHandle process(started.hProcess);
     if (!::AssignProcessToJobObject(job.get(), process.get())) {

@@ -48,6 +48,13 @@ public:
         if (Traits::IsValid(value_)) Traits::Close(value_);
         value_ = value;
     }
+    // For a call that hands the resource back through a pointer: closes
+    // what is held and gives the place to write the new one.
+    Value* out() noexcept
+    {
+        reset();
+        return &value_;
+    }
     // Closes now; false (errno set) when the close itself failed.
     bool close() noexcept
     {

@@ -23,6 +23,11 @@ RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::st
     // document reaches the tool after the schema stage has read it to its
     // end within the validator's own limits (entities, depth, attributes).
     command.arguments.push_back("--huge");
+    // The tool writes nothing but its standard output: a stylesheet that
+    // asks for a file (exsl:document) or a folder is refused by the tool
+    // itself, and by the sandbox beneath it.
+    command.arguments.push_back("--nowrite");
+    command.arguments.push_back("--nomkdir");
     if (linkedDocuments) {
         // Plain ASCII without quotes (percent-encoded URIs, status words):
         // xsltproc quotes the value as an XPath string literal.

@@ -14,7 +14,7 @@ struct RuleCheckCommand {
 };
 
 // program:   toolsDir + the tool's relative path
-// arguments: "--nonet", "--huge", the stylesheet (qifDir + its relative
+// arguments: "--nonet", "--huge", "--nowrite", "--nomkdir", the stylesheet (qifDir + its relative
 //            path), the document. The folders are joined as given, with no
 //            separator added or removed. The document path is passed exactly
 //            as the schema stage opened it (quotes included), so that both

@@ -11,6 +11,8 @@
 #include "rulecheck/execute_command.h"
 #include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
+#include "rulecheck/rule_check_sandbox.h"
+#include "os/resource_paths.h"
 #include "rulecheck/rule_check_section.h"
 
 namespace QIFValidation {
@@ -49,18 +51,39 @@ bool RanToCompletion(const CommandResult& result)
     return false;
 }
 
-// One run of the tool: its output, or nothing after "Broken output" was
-// printed.
-std::optional<std::string> RunTool(const RuleCheckCommand& command, const CommandLimits& limits)
+// The folder of the stylesheet: the tool may read everything below it.
+std::string StylesheetFolder(const std::string& qifDir)
 {
+    const std::string stylesheet = qifDir + os::kRuleCheckStylesheet;
+    return stylesheet.substr(0, stylesheet.rfind(os::kPathSeparator));
+}
+
+// What one run of the tool gave.
+struct ToolRun {
+    std::optional<std::string> output;  // nothing: "Broken output" was printed
+    std::u16string refusal;             // not empty: the tool was not started, for this reason
+};
+
+// One run of the tool, confined to the stylesheet folder, `document` and
+// `linkedDocuments`.
+ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const std::string& qifDir,
+                const std::string& document, std::vector<std::string> linkedDocuments)
+{
+    ToolRun run;
+    os::ToolSandbox sandbox;
+    const RuleCheckReads reads{command.program, StylesheetFolder(qifDir), document, std::move(linkedDocuments)};
+    run.refusal = ConfineRuleCheckRun(sandbox, reads, ReadSandboxMode());
+    if (!run.refusal.empty()) return run;
+    limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
     CommandResult result = ExecuteCommand(command.program, command.arguments, limits);
     // A tool that printed nothing fails as "No root node", whatever ended it.
     const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;
     if (printed && !RanToCompletion(result)) {
         std::cout << "Broken output from xsltproc.exe";
-        return std::nullopt;
+        return run;
     }
-    return std::move(result.output);
+    run.output = std::move(result.output);
+    return run;
 }
 
 }  // namespace
@@ -75,10 +98,12 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     // that follows links by itself, or knows nothing of them, is run
     // exactly once, and no file of it is read here.
     if (!HostAskedForLinkedDocuments() || !DeclaresLinkedDocumentProtocol(qifDir)) {
-        const std::optional<std::string> output =
-            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), RuleCheckLimits());
-        if (!output) return nullptr;
-        return BuildRuleCheckSection(reportDocument.get(), *output);
+        const ToolRun run =
+            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), RuleCheckLimits(), qifDir, inputFile, {});
+        if (!run.refusal.empty())
+            return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(run.refusal));
+        if (!run.output) return nullptr;
+        return BuildRuleCheckSection(reportDocument.get(), *run.output);
     }
 
     // The validated document first, then each linked document that the
@@ -101,8 +126,14 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
                                   std::chrono::milliseconds(1));
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
-        const std::optional<std::string> output =
-            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, first ? inputFile : run.path, &run.list), limits);
+        const std::string& document = first ? inputFile : run.path;
+        const ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list), limits, qifDir,
+                                     document, walk.ReadablePaths(run));
+        // A run that may not start leaves the rule checks as a whole not run:
+        // findings of the runs before it would pass for all there are.
+        if (!tool.refusal.empty())
+            return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(tool.refusal));
+        const std::optional<std::string>& output = tool.output;
         if (!output) return nullptr;
         if (!walk.StillAsVetted(run)) {
             std::cout << "Broken output from xsltproc.exe";

@@ -122,7 +122,10 @@ TEST(HtmlPage, EachContextLineIsInTheDataOnce)
 {
     testsupport::TempDir dir;
     std::string document;
-    for (int line = 1; line <= 12; ++line) document += "<l" + std::to_string(line) + "/>\n";
+    // Context is shown only for well-formed XML: line 1 opens the root, line 12 closes it.
+    for (int line = 1; line <= 12; ++line)
+        document += std::string(line == 1 ? "<r>" : "") + "<l" + std::to_string(line) + "/>" +
+                    (line == 12 ? "</r>" : "") + "\n";
     testsupport::WriteFile(dir / "d.qif", document);
     HtmlReportInput input;
     input.documentPath = dir / "d.qif";
@@ -134,7 +137,10 @@ TEST(HtmlPage, EachContextLineIsInTheDataOnce)
     const std::string page = Page(input);
     EXPECT_NE(page.find("\"lineNumbers\":[1,2,3,4,5,7,8,9,10,11]"), std::string::npos);
     for (int line = 1; line <= 11; ++line)
-        EXPECT_EQ(Count(page, "\"\\u003cl" + std::to_string(line) + "/\\u003e\""), line == 6 ? 0u : 1u) << line;
+        EXPECT_EQ(Count(page, std::string(line == 1 ? "\"\\u003cr\\u003e" : "\"") + "\\u003cl" +
+                                  std::to_string(line) + "/\\u003e\""),
+                  line == 6 ? 0u : 1u)
+            << line;
 }
 
 TEST(HtmlPage, ContextLinesAreEscapedAndCut)

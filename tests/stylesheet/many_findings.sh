@@ -5,7 +5,7 @@
 # per finding made this quadratic (300,000 findings: hours); the test's
 # time limit in CMake is what bounds it, nothing here times the run.
 #
-#   many_findings.sh XSLTPROC CHECK_XSL N KIND
+#   many_findings.sh XSLTPROC CHECK_XSL N KIND [SAMPLES_DIR]
 #
 # KIND "references": N Id elements that name no element (semantic).
 # KIND "free-edges": N edges used by one coedge each (quality), plus N
@@ -17,12 +17,22 @@
 #   that bound one face each: two fans round every vertex (quality).
 # KIND "shells": N shells of two faces without loops each: every shell in
 #   two pieces (quality).
+# Two kinds grow one loop of a NIST model from SAMPLES_DIR instead, so that
+# a few findings come from one long list rather than many from many:
+# KIND "coedge-pairs": nist_ctc_01 with N pairs of coedges on the edge of
+#   its first coedge (add_coedge_pairs.xsl): that edge over-used, its face
+#   in conflict with itself and its neighbour (Q3, Q16).
+# KIND "split-edge": nist_ftc_06 with the edge of its first coedge split
+#   into N (split_first_edge.xsl), one of the chain turned the wrong way in
+#   the first loop: that loop open at one vertex, its face in conflict with
+#   the neighbour on that edge (X-LO-IT, Q16).
 set -eu
-if [ $# -ne 4 ]; then
-  echo "usage: $0 XSLTPROC CHECK_XSL N KIND" >&2
+if [ $# -ne 4 ] && [ $# -ne 5 ]; then
+  echo "usage: $0 XSLTPROC CHECK_XSL N KIND [SAMPLES_DIR]" >&2
   exit 2
 fi
-xsltproc=$1 check=$2 n=$3 kind=$4
+xsltproc=$1 check=$2 n=$3 kind=$4 samples=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 doc=$work/many.qif
@@ -54,11 +64,14 @@ case $kind in
     expected=$n
     ;;
   duplicates)
-    # Segment i has id i; segment 1 is the original.
+    # Segment i has id i; segment 1 is the original. Edge N+1+i shows
+    # segment i: copies that no shown edge uses are not findings.
     {
       printf '%s\n<Product><GeometrySet><Curve13Set n="%d">\n' "$head" "$((n + 1))"
       seq 1 "$((n + 1))" | awk '{ print "<Segment13 id=\"" $1 "\"><Segment13Core domain=\"0 1\"><StartPoint>0 0 0</StartPoint><EndPoint>1 0 0</EndPoint></Segment13Core></Segment13>" }'
-      printf '</Curve13Set></GeometrySet></Product>\n</QIFDocument>\n'
+      printf '</Curve13Set></GeometrySet><TopologySet><EdgeSet n="%d">\n' "$((n + 1))"
+      seq 1 "$((n + 1))" | awk -v n="$n" '{ print "<Edge id=\"" n + 1 + $1 "\"><Curve><Id>" $1 "</Id></Curve></Edge>" }'
+      printf '</EdgeSet></TopologySet></Product>\n</QIFDocument>\n'
     } >"$doc"
     section="CheckQuality G-CU-EM"
     last="/QIFDocument/Product/GeometrySet/Curve13Set/Segment13[$((n + 1))]{$((n + 1))}"
@@ -95,6 +108,36 @@ case $kind in
     section="CheckQuality X-SH-DC"
     last="/QIFDocument/Product/TopologySet/ShellSet/Shell[$n]{$n}"
     expected=$n
+    ;;
+  coedge-pairs|split-edge)
+    [ -n "$samples" ] || { echo "$kind needs SAMPLES_DIR" >&2; exit 2; }
+    topology=/QIFDocument/Product/TopologySet
+    if [ "$kind" = coedge-pairs ]; then
+      model=nist_ctc_01_asme1_ap242.qif edit=add_coedge_pairs.xsl
+      # Loop 21 of face 22 gains the pairs on edge 10, which face 81 shares.
+      findings="Q3|Over-used edge (G-SH-NM): id=10, nEdgeRef($((2 * n + 2))) | $topology/EdgeSet/Edge{10}
+Q16|Inconsistent face in shell (G-SH-IT): id=22, conflicting faces(22 81) | $topology/FaceSet/Face{22}
+Q16|Inconsistent face in shell (G-SH-IT): id=81, conflicting faces(22) | $topology/FaceSet/Face[6]{81}"
+    else
+      model=nist_ftc_06_asme1_ap242.qif edit=split_first_edge.xsl
+      # Edge 10 (loop 21 of face 22, turned; loop 28 of face 29) becomes a
+      # chain through vertices 3763 ..; in loop 21 the chain runs from its
+      # end, so the wrongly turned middle coedge leaves the vertex before
+      # it with two starts.
+      findings="Q16|Inconsistent face in shell (G-SH-IT): id=22, conflicting faces(29) | $topology/FaceSet/Face{22}
+Q16|Inconsistent face in shell (G-SH-IT): id=29, conflicting faces(22) | $topology/FaceSet/Face[2]{29}
+X-LO-IT|Inconsistent edge in loop (X-LO-IT): id=21, vertex($((3762 + (n + 1) / 2 - 1))) starts 2 coedges and ends 0 | $topology/LoopSet/Loop{21}"
+    fi
+    "$xsltproc" --nonet --param n "$n" "$here/$edit" "$samples/NISTmodels/$model" >"$doc"
+    "$xsltproc" --nonet --huge "$check" "$doc" >"$work/out.xml"
+    # Findings as "check|report | node", line numbers left out.
+    "$xsltproc" --nonet "$here/findings.xsl" "$work/out.xml" |
+      sed -n 's/^Quality | \([^ ]*\) [^|]*| /\1|/p' | grep -E '^(Q3|Q16|X-LO-IT)\|' >"$work/list" || true
+    if ! diff -u --label expected --label actual <(printf '%s\n' "$findings") "$work/list"; then
+      echo "FAIL: the findings of the grown loop differ"; exit 1
+    fi
+    echo "ok: $(wc -l <"$work/list") findings of the loop grown by $n"
+    exit 0
     ;;
   *) echo "unknown kind: $kind" >&2; exit 2 ;;
 esac
