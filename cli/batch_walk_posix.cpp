@@ -105,7 +105,7 @@ private:
     {
         const FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
                                     static_cast<unsigned long long>(st.st_ino)};
-        if (!seen_.insert({identity.device, identity.inode}).second) {
+        if (!seen_.insert({identity.volume, identity.file}).second) {
             for (const auto& [known, name] : firstNames_)
                 if (known == identity) Note(Quoted(path) + " is the same file as " + Quoted(name) + "; validated once");
             return;

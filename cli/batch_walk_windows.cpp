@@ -161,7 +161,7 @@ private:
 
     void Add(const std::string& path, const std::string& relative, const Facts& facts)
     {
-        if (!seen_.insert({facts.identity.device, facts.identity.inode}).second) {
+        if (!seen_.insert({facts.identity.volume, facts.identity.file}).second) {
             for (const auto& [known, name] : firstNames_)
                 if (known == facts.identity)
                     Note(Quoted(path) + " is the same file as " + Quoted(name) + "; validated once");

@@ -12,40 +12,28 @@
 #include <string>
 #include <utility>
 
+#include "os/file_identity.h"
+#include "os/file_kind.h"
+#include "os/file_links.h"
+#include "os/paths.h"
+
 namespace qifvalidate {
 
-// What makes two names the same file.
-struct FileIdentity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
-};
+// Identities, links and path parts as the library itself takes them.
+using QIFValidation::os::FileIdentity;
+using QIFValidation::os::FolderOf;
+using QIFValidation::os::FollowedPath;
+using QIFValidation::os::FollowLinks;
+using QIFValidation::os::kMaxLinkHops;
+using QIFValidation::os::LastComponent;
 
-// The file `path` leads to, links followed. Nothing when it does not exist.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
-
-enum class PathKind { Missing, RegularFile, Other };
-// What `path` leads to, links followed (the kernel's own, /proc's included).
-PathKind KindOf(const std::string& path);
-
-// The most links followed from a report path, as the kernel's own limit.
-inline constexpr int kMaxLinkHops = 40;
-
-struct FollowedPath {
-    std::string path;         // the last name reached: not a link (or missing)
-    bool kernelName = false;  // a step lay under /dev/ or /proc/
-    int error = 0;            // ELOOP past kMaxLinkHops links
-};
-
-// Follows symbolic links from `path` the way the library does: a relative
-// link target is taken from the link's own folder, and a dangling link
-// leads to the name it points at.
-FollowedPath FollowLinks(const std::string& path);
-
-// The folder part of `path` with its trailing '/', "" for a bare name; and
-// the last component.
-std::string FolderOf(const std::string& path);
-std::string LastComponent(const std::string& path);
+// A folder, a device, a pipe: something that is there but is no regular
+// file (links followed).
+inline bool IsOtherThanAFile(QIFValidation::os::FileKind kind)
+{
+    return kind == QIFValidation::os::FileKind::Folder || kind == QIFValidation::os::FileKind::Other;
+}
+inline bool IsOtherThanAFile(const std::string& path) { return IsOtherThanAFile(QIFValidation::os::KindOfFile(path)); }
 
 #if defined(_WIN32)
 // Windows refuses to replace a file that is open at that moment, even one

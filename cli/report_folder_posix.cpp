@@ -147,64 +147,7 @@ bool SplitFolders(const std::string& relative, std::vector<std::string>& parts)
     return true;
 }
 
-bool IsKernelName(const std::string& path)
-{
-    return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
-}
-
-FileIdentity IdentityFrom(const struct stat& st)
-{
-    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-}
-
 }  // namespace
-
-std::optional<FileIdentity> IdentityOf(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return IdentityFrom(st);
-}
-
-PathKind KindOf(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
-    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string LastComponent(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-FollowedPath FollowLinks(const std::string& path)
-{
-    FollowedPath followed;
-    followed.path = path;
-    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-        if (IsKernelName(followed.path)) {
-            followed.kernelName = true;
-            return followed;
-        }
-        struct stat st;
-        if (::lstat(followed.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return followed;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(followed.path.c_str(), target.data(), target.size());
-        if (n < 0) return followed;
-        target.resize(static_cast<std::size_t>(n));
-        followed.path = !target.empty() && target[0] == '/' ? target : FolderOf(followed.path) + target;
-    }
-    followed.error = ELOOP;
-    return followed;
-}
 
 std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& error)
 {
@@ -312,9 +255,7 @@ ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
 
 std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
 {
-    struct stat st;
-    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return IdentityFrom(st);
+    return QIFValidation::os::IdentityAt(fd_, name, false);
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
@@ -329,9 +270,7 @@ int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 
 std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const
 {
-    struct stat st;
-    if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return std::nullopt;
-    return IdentityFrom(st);
+    return QIFValidation::os::IdentityAt(fd_, name, true);
 }
 
 std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const

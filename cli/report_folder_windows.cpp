@@ -19,15 +19,6 @@ constexpr int kNameAttempts = 100;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::size_t LastSeparatorEnd(const std::string& path)
-{
-    std::size_t end = path.size();
-    while (end > 0 && !IsSeparator(path[end - 1])) --end;
-    // "C:x" is x in drive C's working folder.
-    if (end == 0 && path.size() >= 2 && path[1] == ':') return 2;
-    return end;
-}
-
 int ReadHandle(HANDLE handle, std::string& bytes)
 {
     bytes.clear();
@@ -66,69 +57,7 @@ std::optional<DWORD> EntryAttributes(const std::string& path)
     return attributes;
 }
 
-// "\\.\X" names a device; NUL, CON and the like are recognised by what
-// they open as (KindOf).
-bool IsDeviceName(const std::string& path)
-{
-    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3]);
-}
-
 }  // namespace
-
-std::optional<FileIdentity> IdentityOf(const std::string& path)
-{
-    const auto identity = QIFValidation::os::IdentityOfFile(path);
-    if (!identity) return std::nullopt;
-    return FileIdentity{identity->volume, identity->file};
-}
-
-PathKind KindOf(const std::string& path)
-{
-    const UniqueHandle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!handle) return PathKind::Missing;
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return PathKind::Other;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return PathKind::Other;
-    return PathKind::RegularFile;
-}
-
-std::string FolderOf(const std::string& path) { return path.substr(0, LastSeparatorEnd(path)); }
-
-std::string LastComponent(const std::string& path) { return path.substr(LastSeparatorEnd(path)); }
-
-FollowedPath FollowLinks(const std::string& path)
-{
-    FollowedPath followed;
-    followed.path = path;
-    if (IsDeviceName(path)) {
-        followed.kernelName = true;
-        return followed;
-    }
-    const auto attributes = EntryAttributes(path);
-    if (!attributes || (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return followed;
-    // The system follows the whole chain (its own limit, 63 links) and
-    // names the file at its end. A link whose target is missing stays as
-    // it is: the rename then replaces the link, never writes through it.
-    const UniqueHandle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!handle) {
-        if (::GetLastError() == ERROR_CANT_RESOLVE_FILENAME) followed.error = ELOOP;
-        return followed;
-    }
-    std::wstring target(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle.get(), &target[0], static_cast<DWORD>(target.size()),
-                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return followed;
-        if (length < target.size()) {
-            target.resize(length);
-            break;
-        }
-        target.resize(length + 1);
-    }
-    followed.path = QIFValidation::os::NarrowToUtf8(target);
-    return followed;
-}
 
 std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& error)
 {
@@ -243,12 +172,7 @@ ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
 
 std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
 {
-    const UniqueHandle handle = OpenName(Inside(name), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!handle || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return QIFValidation::os::IdentityOfEntry(Inside(name));
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
@@ -263,7 +187,7 @@ int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
     return ReadHandle(in.get(), bytes);
 }
 
-std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return IdentityOf(Inside(name)); }
+std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return QIFValidation::os::IdentityOfFile(Inside(name)); }
 
 std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
 {

@@ -27,6 +27,22 @@ std::string BaseName(const std::string& path)
     return tail;
 }
 
+namespace {
+
+std::size_t FolderEnd(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 0 && !IsSeparator(path[end - 1])) --end;
+    if (end == 0) platform::RootOf(path, end);
+    return end;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) { return path.substr(0, FolderEnd(path)); }
+
+std::string LastComponent(const std::string& path) { return path.substr(FolderEnd(path)); }
+
 std::string NormalizePath(const std::string& path)
 {
     if (const std::optional<std::string> full = platform::SystemFullPath(path)) return *full;

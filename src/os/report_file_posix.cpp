@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/file_links.h"
 #include "os/paths.h"
 #include "os/unique_handle.h"
 #include "os/unique_name.h"
@@ -16,39 +17,6 @@
 namespace QIFValidation::os {
 
 namespace {
-
-// Names under /dev and /proc are devices, terminals, pipes or the kernel's
-// links to a process's descriptors (/dev/stdout -> /proc/self/fd/1). What
-// they lead to must be written through the name itself: replacing the file
-// behind a descriptor would cut it off from whoever holds the descriptor.
-bool IsKernelName(const std::string& path)
-{
-    return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
-}
-
-// Symbolic links followed from the report path to the file that is
-// written: as many as the kernel itself follows in one path (Linux's ELOOP
-// limit), so that every path that opens also gets its report.
-constexpr int kMaxLinkHops = 40;
-
-// Follows symbolic links (also dangling ones, whose target is then created)
-// to the path that is actually written. Empty when a link leads into /dev
-// or /proc: such a report is written in place through its own name. None
-// for a loop or a longer chain.
-std::optional<std::string> FollowLinks(std::string path)
-{
-    for (int hops = 0;; ++hops) {
-        if (IsKernelName(path)) return std::string();
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        if (hops == kMaxLinkHops) return std::nullopt;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0) return path;
-        target.resize(static_cast<std::size_t>(n));
-        path = IsAbsolutePath(target) ? target : DirectoryOf(path) + target;
-    }
-}
 
 int OpenFolder(const std::string& dir)
 {
@@ -119,13 +87,13 @@ ReportFile::ReportFile(const std::string& path, std::vector<ProtectedFile> prote
     const bool exists = ::stat(path.c_str(), &st) == 0;
     // The target is resolved here, once: a link that is changed while the
     // report is written does not redirect it.
-    const std::optional<std::string> followed = FollowLinks(path);
-    if (!followed) {
+    const FollowedPath followed = FollowLinks(path);
+    if (followed.error) {
         failed_ = true;
         return;
     }
-    const std::string& target = *followed;
-    if ((exists && !S_ISREG(st.st_mode)) || target.empty()) {
+    const std::string& target = followed.path;
+    if ((exists && !S_ISREG(st.st_mode)) || followed.kernelName) {
         // Devices, pipes and descriptors are written as they are; a folder
         // fails here.
         inPlace_ = true;
