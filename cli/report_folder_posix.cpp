@@ -1,7 +1,6 @@
 #include "report_folder.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -13,14 +12,13 @@
 #include <unistd.h>
 
 #include "os/unique_handle.h"
+#include "os/unique_name.h"
 
 namespace qifvalidate {
 
 namespace {
 
-// How often a random name is tried before giving up: only someone who fills
-// the folder on purpose ever makes a second try necessary.
-constexpr int kNameAttempts = 100;
+using QIFValidation::os::kUniqueNameAttempts;
 
 // A reader that goes away must give a message and a clean exit, not kill
 // the program through SIGPIPE with temporary files left behind. Only for
@@ -93,30 +91,9 @@ int ReadDescriptor(int fd, std::string& bytes)
     }
 }
 
-// Names that another run cannot guess ahead of time are not needed (the
-// file is created exclusively and never followed through a link); distinct
-// ones are. splitmix64 over the process id, the clock and a counter.
-std::string RandomPart()
-{
-    static std::uint64_t counter = 0;
-    std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
-                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (++counter << 48);
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    x ^= x >> 31;
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string part;
-    for (int i = 0; i < 10; ++i) {
-        part += kAlphabet[x % 36];
-        x /= 36;
-    }
-    return part;
-}
-
 // A random part no one else can predict: from the kernel's random source,
-// with the name generator above as a fallback where that fails.
+// with the distinct (not unpredictable) name parts as a fallback where
+// that fails.
 std::string UnpredictablePart()
 {
     unsigned char bytes[10];
@@ -124,7 +101,7 @@ std::string UnpredictablePart()
     do {
         got = ::getrandom(bytes, sizeof bytes, 0);
     } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof bytes)) return RandomPart();
+    if (got != static_cast<ssize_t>(sizeof bytes)) return QIFValidation::os::UniqueNamePart();
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string part;
     for (const unsigned char byte : bytes) part += kAlphabet[byte % 36];
@@ -169,8 +146,8 @@ ReportFolder::~ReportFolder() { ::close(fd_); }
 
 int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = prefix + RandomPart() + suffix;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        name = prefix + QIFValidation::os::UniqueNamePart() + suffix;
         const int fd = OpenAtRetrying(fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
@@ -183,7 +160,7 @@ int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suf
 
 int ReportFolder::UnusedName(const std::string& prefix, const std::string& suffix, std::string& name) const
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         name = prefix + UnpredictablePart() + suffix;
         struct stat st;
         if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -215,7 +192,7 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
         // A few rounds: another run may make the same folder, or put a link
         // back, between two steps.
         int next = -1;
-        for (int round = 0; round < kNameAttempts && next < 0; ++round) {
+        for (int round = 0; round < kUniqueNameAttempts && next < 0; ++round) {
             next = OpenAtRetrying(current.get(), part, kFlags);
             if (next >= 0) break;
             const int failed = errno;

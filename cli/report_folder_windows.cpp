@@ -6,6 +6,7 @@
 
 #include "os/file_identity.h"
 #include "os/paths.h"
+#include "os/unique_name.h"
 #include "os/wide_path.h"
 #include "windows_support.h"
 
@@ -13,9 +14,7 @@ namespace qifvalidate {
 
 namespace {
 
-// How often a random name is tried before giving up: only someone who fills
-// the folder on purpose ever makes a second try necessary.
-constexpr int kNameAttempts = 100;
+using QIFValidation::os::kUniqueNameAttempts;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -83,7 +82,7 @@ ReportFolder::~ReportFolder() { ::CloseHandle(static_cast<HANDLE>(handle_)); }
 
 int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         name = prefix + UniqueNamePart() + suffix;
         const UniqueHandle file = OpenName(Inside(name), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (file) return 0;
@@ -99,7 +98,7 @@ int ReportFolder::UnusedName(const std::string& prefix, const std::string& suffi
     // of the other temporary names.
     std::random_device random;
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         std::string part = UniqueNamePart();
         for (char& c : part) c = kAlphabet[(static_cast<unsigned>(c) + random()) % 36];
         name = prefix + part + suffix;
@@ -248,7 +247,7 @@ int MakeTemporaryFolder(std::string& path)
 {
     const std::string root = TemporaryRoot();
     const bool separated = !root.empty() && IsSeparator(root.back());
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         const std::string candidate = root + (separated ? "" : "\\") + "qif-validate." + UniqueNamePart();
         const std::wstring wide = WideName(candidate);
         if (wide.empty()) return EINVAL;

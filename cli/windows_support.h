@@ -11,6 +11,7 @@
 #include <string>
 
 #include "os/unique_handle.h"
+#include "os/unique_name.h"
 
 namespace qifvalidate {
 
@@ -26,9 +27,7 @@ std::wstring WideName(const std::string& utf8);
 
 using QIFValidation::os::UniqueHandle;
 
-// A name part that another run does not pick at the same moment: ten
-// letters and digits from the process id, the clock and a counter.
-std::string UniqueNamePart();
+using QIFValidation::os::UniqueNamePart;
 
 }  // namespace qifvalidate
 
