@@ -4,6 +4,7 @@
 
 #include "os/wide_path.h"
 #include "report_folder.h"
+#include "termination_cleanup_slots.h"
 #include "windows_support.h"
 
 namespace qifvalidate {
@@ -98,21 +99,12 @@ RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std
     const std::wstring wide = WideName(folder ? folder->Path() + name : name);
     if (wide.empty() || wide.size() >= kMaxCleanupNameBytes || wide.find(L'\0') != std::wstring::npos) return;
     const TerminationSignalsHeld held;
-    for (std::size_t i = 0; i < kMaxCleanupNames; ++i) {
-        if (g_slots[i].used) continue;
-        g_slots[i].isFolder = isFolder;
-        std::memcpy(g_slots[i].name, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-        g_slots[i].used = 1;
-        slot_ = static_cast<int>(i);
-        return;
-    }
+    slot_ = TakeFreeSlot(g_slots, [&](Slot& slot) {
+        slot.isFolder = isFolder;
+        std::memcpy(slot.name, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    });
 }
 
-RemovedOnTermination::~RemovedOnTermination()
-{
-    if (slot_ < 0) return;
-    const TerminationSignalsHeld held;
-    g_slots[slot_].used = 0;
-}
+void GiveBackSlot(int slot) { g_slots[slot].used = 0; }
 
 }  // namespace qifvalidate

@@ -1,7 +1,6 @@
 #include "write_probe.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -35,24 +34,11 @@ std::string WriteProbeError(const std::string& folder)
     return {};
 }
 
-std::string FreeSpaceText(const std::string& folder)
+std::optional<double> AvailableBytes(const std::string& folder)
 {
     struct statvfs st;
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return {};
-    const double bytes = static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize);
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    double value = bytes;
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[64];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%.0f bytes", value);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize);
 }
 
 }  // namespace qifvalidate

@@ -1,7 +1,6 @@
 #include "write_probe.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -34,24 +33,12 @@ std::string WriteProbeError(const std::string& folder)
     return {};
 }
 
-std::string FreeSpaceText(const std::string& folder)
+std::optional<double> AvailableBytes(const std::string& folder)
 {
-    const std::wstring name = WideName(folder.empty() ? std::string(".") : folder);
+    const std::wstring name = WideName(folder);
     ULARGE_INTEGER available{};
-    if (name.empty() || !::GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr)) return {};
-    double value = static_cast<double>(available.QuadPart);
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[64];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%.0f bytes", value);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    if (name.empty() || !::GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return static_cast<double>(available.QuadPart);
 }
 
 }  // namespace qifvalidate
