@@ -28,16 +28,16 @@
 
 extern char** environ;
 
+#include "os/child_output.h"
 #include "os/unique_handle.h"
 
 namespace QIFValidation::os {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Keeps the deadline arithmetic in range whatever limit the caller asks for;
-// far longer than any limit that makes sense for one run.
-constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
+using child::AppendWithinCap;
+using child::Clock;
+using child::Collected;
+using child::Ended;
 
 // Exit status of a child that could not run the program; only seen when the
 // report through the exec pipe is lost (the host died meanwhile).
@@ -278,20 +278,6 @@ private:
     pid_t leader_;
 };
 
-// Appends within the cap; false when `count` more bytes would pass it. The
-// string grows by doubling but never reserves beyond the cap, so that the
-// memory held stays about the cap at most.
-bool AppendWithinCap(std::string& output, const char* data, std::size_t count, std::size_t cap)
-{
-    if (count > cap - output.size()) return false;
-    const std::size_t needed = output.size() + count;
-    if (needed > output.capacity())
-        output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
-    output.append(data, count);
-    return true;
-}
-
-enum class Collected { Complete, TimedOut, TooLarge };
 
 Collected CollectOutput(int fd, Clock::time_point deadline, std::size_t cap, std::string& output)
 {
@@ -333,13 +319,6 @@ Exec AwaitExec(int fd, Clock::time_point deadline, int& error)
     }
 }
 
-ChildResult Ended(ChildEnd end)
-{
-    ChildResult result;
-    result.end = end;
-    return result;
-}
-
 ChildResult NotStarted(int error)
 {
     ChildResult result = Ended(ChildEnd::NotStarted);
@@ -367,8 +346,7 @@ ChildResult RunCollectingStdout(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
-    const Clock::time_point deadline =
-        Clock::now() + std::clamp(limits.timeout, std::chrono::milliseconds::zero(), kLongestWait);
+    const Clock::time_point deadline = child::DeadlineAfter(limits.timeout);
 
     // execve takes char* const[], but reads the strings only.
     std::vector<char*> argv;

@@ -12,6 +12,7 @@
 #include "os/sandbox.h"
 #include "os/wide_path.h"
 
+#include "os/child_output.h"
 #include "os/unique_handle.h"
 
 namespace QIFValidation::os {
@@ -149,11 +150,10 @@ UniqueHandle InheritableCopy(DWORD which)
     return UniqueHandle(copy);
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Keeps the deadline arithmetic in range whatever limit the caller asks for;
-// far longer than any limit that makes sense for one run.
-constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
+using child::AppendWithinCap;
+using child::Clock;
+using child::Collected;
+using child::Ended;
 
 // The exit code of a tool (and of whatever it started) that we end.
 constexpr UINT kKilledExitCode = 1;
@@ -269,19 +269,6 @@ private:
     UniqueHandle process_;
 };
 
-// Appends within the cap; false when `count` more bytes would pass it. The
-// string grows by doubling but never reserves beyond the cap.
-bool AppendWithinCap(std::string& output, const char* data, std::size_t count, std::size_t cap)
-{
-    if (count > cap - output.size()) return false;
-    const std::size_t needed = output.size() + count;
-    if (needed > output.capacity())
-        output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
-    output.append(data, count);
-    return true;
-}
-
-enum class Collected { Complete, TimedOut, TooLarge };
 
 // Overlapped reads, each awaited until the deadline. A read that is still
 // pending at the deadline is cancelled and its end awaited before the
@@ -312,21 +299,13 @@ Collected CollectOutput(HANDLE pipe, Clock::time_point deadline, std::size_t cap
     }
 }
 
-ChildResult Ended(ChildEnd end)
-{
-    ChildResult result;
-    result.end = end;
-    return result;
-}
-
 }  // namespace
 
 ChildResult RunCollectingStdout(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
-    const Clock::time_point deadline =
-        Clock::now() + std::clamp(limits.timeout, std::chrono::milliseconds::zero(), kLongestWait);
+    const Clock::time_point deadline = child::DeadlineAfter(limits.timeout);
 
     // The program itself is named in UTF-16 (lpApplicationName): only its
     // arguments pass through the tool's code page.
