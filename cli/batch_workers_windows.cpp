@@ -63,31 +63,6 @@ bool HandleFrom(const std::string& text, HANDLE& handle)
     return value != 0;
 }
 
-std::wstring ThisProgram()
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        if (buffer.size() > 32768) return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-UniqueHandle InheritableCopy(HANDLE original)
-{
-    if (original == nullptr || original == INVALID_HANDLE_VALUE) return UniqueHandle();
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &copy, 0, TRUE,
-                           DUPLICATE_SAME_ACCESS))
-        return UniqueHandle();
-    return UniqueHandle(copy);
-}
-
 // A real handle of this process (GetCurrentProcess() gives a pseudo handle,
 // the same value as INVALID_HANDLE_VALUE, that means "the caller" to
 // whoever uses it), inheritable, for waiting only.
@@ -145,7 +120,7 @@ private:
     bool Start(Worker& slot) override
     {
         Started& worker = Of(slot);
-        const std::wstring program = ThisProgram();
+        const std::wstring program = QIFValidation::os::ThisProgramPath();
         if (program.empty()) return false;
         // Each pipe: the worker's end inheritable, the parent's not.
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -159,9 +134,9 @@ private:
             return false;
         // The worker watches this handle to go with a batch that is killed.
         UniqueHandle self = InheritableSelf();
-        UniqueHandle input = InheritableCopy(::GetStdHandle(STD_INPUT_HANDLE));
-        UniqueHandle output = InheritableCopy(::GetStdHandle(STD_OUTPUT_HANDLE));
-        UniqueHandle error = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
+        UniqueHandle input = QIFValidation::os::InheritableCopy(::GetStdHandle(STD_INPUT_HANDLE));
+        UniqueHandle output = QIFValidation::os::InheritableCopy(::GetStdHandle(STD_OUTPUT_HANDLE));
+        UniqueHandle error = QIFValidation::os::InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
         if (!self) return false;
 
         // Exactly these handles reach the worker: one holding another

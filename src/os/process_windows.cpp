@@ -137,19 +137,6 @@ void AppendArgument(std::wstring& commandLine, const std::wstring& argument)
     commandLine += L'"';
 }
 
-// An inheritable duplicate of one of the host's standard handles, or none
-// when the host has none (a GUI host without a console).
-UniqueHandle InheritableCopy(DWORD which)
-{
-    HANDLE original = ::GetStdHandle(which);
-    if (original == nullptr || original == INVALID_HANDLE_VALUE) return UniqueHandle();
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &copy, 0, TRUE,
-                           DUPLICATE_SAME_ACCESS))
-        return UniqueHandle();
-    return UniqueHandle(copy);
-}
-
 using child::AppendWithinCap;
 using child::Clock;
 using child::Collected;
@@ -329,8 +316,8 @@ ChildResult RunCollectingStdout(const std::string& program,
     UniqueHandle job = MakeJob();
     if (!job) return Ended(ChildEnd::NotStarted);
 
-    UniqueHandle input = InheritableCopy(STD_INPUT_HANDLE);
-    UniqueHandle error = InheritableCopy(STD_ERROR_HANDLE);
+    UniqueHandle input = InheritableCopy(::GetStdHandle(STD_INPUT_HANDLE));
+    UniqueHandle error = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
 
     // bInheritHandles would otherwise hand the child every inheritable
     // handle of the host; the list restricts it to these.

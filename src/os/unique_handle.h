@@ -93,6 +93,11 @@ struct HandleTraits {
     static bool Close(HANDLE handle) noexcept { return ::CloseHandle(handle) != 0; }
 };
 using UniqueHandle = UniqueResource<HandleTraits>;
+
+// An inheritable duplicate of `original` for a child process, or none when
+// there is nothing to copy (a GUI host without a console has no standard
+// handles) or the system refuses.
+UniqueHandle InheritableCopy(HANDLE original);
 #endif
 
 }  // namespace QIFValidation::os

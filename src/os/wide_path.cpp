@@ -79,4 +79,19 @@ std::optional<FileFacts> FactsOf(const std::string& utf8)
     return facts;
 }
 
+std::wstring ThisProgramPath()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        if (buffer.size() > 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 }  // namespace QIFValidation::os
