@@ -10,12 +10,6 @@ namespace qifvalidate {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kStylesheet = "\\QIFCheck\\Check.xsl";
-#else
-constexpr const char* kStylesheet = "/QIFCheck/Check.xsl";
-#endif
-
 // A name the tool cannot take for an option.
 std::string NotAnOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
@@ -59,8 +53,8 @@ std::string FirstCompileError(const std::string& messages)
 std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
                                              std::chrono::milliseconds limit)
 {
-    const std::string stylesheet = NotAnOption(qifDir + kStylesheet);
-    const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheet + "'";
+    const std::string stylesheet = NotAnOption(qifDir + kStylesheetInQifDir);
+    const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheetInQifDir + "'";
     const StylesheetToolRun run = RunStylesheetTool({tool, "--nonet", stylesheet, stylesheet}, limit);
     if (!run.started)
         return "cannot run the rule-check tool '" + tool + "': " + std::strerror(run.startError);

@@ -1,18 +1,18 @@
 #include "validator/qif_validator_impl.h"
 
-#include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "os/utf8.h"
 #include "rulecheck/check_set.h"
 #include "rulecheck/execute_command.h"
 #include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
-#include "rulecheck/rule_check_sandbox.h"
 #include "os/resource_paths.h"
+#include "rulecheck/rule_check_deadline.h"
+#include "rulecheck/rule_check_sandbox.h"
 #include "rulecheck/rule_check_section.h"
 
 namespace QIFValidation {
@@ -93,58 +93,55 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     if (!ruleCheckRefusal.empty())
         return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(ruleCheckRefusal));
 
+    // One time limit for the whole stage: every run of the tool and the
+    // turning of its output into the report's section. The host's bound on
+    // the rule checks grows neither with the links nor with the findings.
+    CommandLimits limits = RuleCheckLimits();
+    const RuleCheckDeadline deadline = RuleCheckDeadline::After(limits.timeout);
+
     // One plain run unless the host asked for linked documents and the
     // stylesheet declares that it takes the library's list: a check set
     // that follows links by itself, or knows nothing of them, is run
     // exactly once, and no file of it is read here.
     if (!HostAskedForLinkedDocuments() || !DeclaresLinkedDocumentProtocol(qifDir)) {
-        const ToolRun run =
-            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), RuleCheckLimits(), qifDir, inputFile, {});
+        ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), limits, qifDir, inputFile, {});
         if (!run.refusal.empty())
             return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(run.refusal));
         if (!run.output) return nullptr;
-        return BuildRuleCheckSection(reportDocument.get(), *run.output);
+        return BuildRuleCheckSection(reportDocument.get(), std::move(*run.output), deadline);
     }
 
     // The validated document first, then each linked document that the
     // walk vetted, one run each; a failed run fails the whole rule-check
     // stage, as for the document itself.
-    // One time limit for all the runs together, as for a single run: the
-    // host's bound on the rule checks does not grow with the links.
     const LinkedSettings linked = ReadLinkedSettings(qifDir);
-    CommandLimits limits = RuleCheckLimits();
-    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
     LinkedDocumentWalk walk(linked, inputFile, inputIdentity, inputReferences);
     LinkedRun run;
     xercesc::DOMElement* section = nullptr;
     while (walk.Next(run)) {
         const bool first = section == nullptr;
-        // Past the deadline the next run gets the shortest limit, and so
-        // ends as a run that timed out.
-        limits.timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now()),
-                                  std::chrono::milliseconds(1));
+        limits.timeout = deadline.Left();
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
         const std::string& document = first ? inputFile : run.path;
-        const ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list), limits, qifDir,
-                                     document, walk.ReadablePaths(run));
+        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list), limits, qifDir, document,
+                               walk.ReadablePaths(run));
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
         if (!tool.refusal.empty())
             return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(tool.refusal));
-        const std::optional<std::string>& output = tool.output;
-        if (!output) return nullptr;
+        if (!tool.output) return nullptr;
         if (!walk.StillAsVetted(run)) {
             std::cout << "Broken output from xsltproc.exe";
             return nullptr;
         }
         if (first) {
-            section = BuildRuleCheckSection(reportDocument.get(), *output);
+            section = BuildRuleCheckSection(reportDocument.get(), std::move(*tool.output), deadline);
             if (!section) return nullptr;
             if (!linked.parametersWarning.empty())
                 AppendLibraryFinding(reportDocument.get(), section, linked.parametersWarning);
-        } else if (!AppendLinkedFindings(reportDocument.get(), section, *output, run.name, run.depth)) {
+        } else if (!AppendLinkedFindings(reportDocument.get(), section, std::move(*tool.output), run.name, run.depth,
+                                         deadline)) {
             return nullptr;
         }
     }
