@@ -1,5 +1,7 @@
 #include "os/file_uri.h"
 
+#include <cctype>
+
 #include "os/paths_platform.h"
 
 namespace QIFValidation::os {
@@ -32,6 +34,45 @@ std::string FileUriOf(const std::string& realPath)
         }
     }
     return uri;
+}
+
+bool IsRemoteLocation(const std::string& location)
+{
+    const std::size_t colon = location.find(':');
+    if (colon == std::string::npos || colon < 2) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(location[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    std::string scheme = location.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme != "file";
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string FromUrlPath(std::string path)
+{
+    path.erase(0, platform::UrlPathPrefixLength(path));
+    return path;
 }
 
 }  // namespace QIFValidation::os

@@ -26,6 +26,9 @@ std::string RootOf(const std::string& absolute, std::size_t& componentsStart);
 // real path `realPath`, and where those components begin. POSIX: nothing
 // ("/" is the path's own); Windows: "/" and the drive ("/C:").
 std::string FileUriRoot(const std::string& realPath, std::size_t& componentsStart);
+// How much of a file URL's path stands before the file path: Windows the
+// '/' of "/C:/x"; POSIX nothing.
+std::size_t UrlPathPrefixLength(const std::string& urlPath);
 
 }  // namespace QIFValidation::os::platform
 

@@ -28,6 +28,8 @@ std::string FileUriRoot(const std::string&, std::size_t& componentsStart)
     return {};
 }
 
+std::size_t UrlPathPrefixLength(const std::string&) { return 0; }
+
 }  // namespace platform
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }

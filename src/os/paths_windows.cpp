@@ -61,6 +61,11 @@ std::string FileUriRoot(const std::string& realPath, std::size_t& componentsStar
     return root;
 }
 
+std::size_t UrlPathPrefixLength(const std::string& urlPath)
+{
+    return urlPath.size() >= 3 && urlPath[0] == '/' && urlPath[2] == ':' ? 1 : 0;
+}
+
 }  // namespace platform
 
 using platform::IsSeparator;
