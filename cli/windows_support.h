@@ -1,6 +1,5 @@
-// Windows only: what the CLI's *_windows.cpp files share. The system
-// reports failures as its own error codes; the CLI's interfaces carry errno
-// values (strerror words them), so the codes are mapped here.
+// Windows only: what the CLI's *_windows.cpp files share, from the os
+// layer.
 #ifndef QIF_VALIDATE_WINDOWS_SUPPORT_H
 #define QIF_VALIDATE_WINDOWS_SUPPORT_H
 
@@ -12,18 +11,18 @@
 
 #include "os/unique_handle.h"
 #include "os/unique_name.h"
+#include "os/wide_path.h"
+#include "os/windows_errors.h"
 
 namespace qifvalidate {
 
-// The errno value closest to a system error code (EIO for the rest).
-int ErrnoFrom(DWORD error);
-// The same for GetLastError().
-int LastErrno();
+using QIFValidation::os::ErrnoFrom;
+using QIFValidation::os::LastErrno;
 
 // The UTF-16 name for the file functions (the library's own conversion:
 // long paths get the \\?\ form); empty, which opens nothing, for text that
 // is not UTF-8.
-std::wstring WideName(const std::string& utf8);
+inline std::wstring WideName(const std::string& utf8) { return QIFValidation::os::FileApiPath(utf8); }
 
 using QIFValidation::os::UniqueHandle;
 

@@ -1,4 +1,4 @@
-#include "report_folder.h"
+#include "os/report_folder.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -14,11 +14,11 @@
 #include "os/unique_handle.h"
 #include "os/unique_name.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 namespace {
 
-using QIFValidation::os::kUniqueNameAttempts;
+
 
 // A reader that goes away must give a message and a clean exit, not kill
 // the program through SIGPIPE with temporary files left behind. Only for
@@ -101,7 +101,7 @@ std::string UnpredictablePart()
     do {
         got = ::getrandom(bytes, sizeof bytes, 0);
     } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof bytes)) return QIFValidation::os::UniqueNamePart();
+    if (got != static_cast<ssize_t>(sizeof bytes)) return UniqueNamePart();
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string part;
     for (const unsigned char byte : bytes) part += kAlphabet[byte % 36];
@@ -147,7 +147,7 @@ ReportFolder::~ReportFolder() { ::close(fd_); }
 int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const
 {
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        name = prefix + QIFValidation::os::UniqueNamePart() + suffix;
+        name = prefix + UniqueNamePart() + suffix;
         const int fd = OpenAtRetrying(fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
@@ -183,7 +183,7 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
 #else
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #endif
-    QIFValidation::os::UniqueFd current(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    UniqueFd current(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
     if (current.get() < 0) {
         error = errno;
         return nullptr;
@@ -217,7 +217,7 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
             error = ELOOP;
             return nullptr;
         }
-        current = QIFValidation::os::UniqueFd(next);
+        current = UniqueFd(next);
     }
     return std::unique_ptr<ReportFolder>(new ReportFolder(current.release()));
 }
@@ -232,12 +232,12 @@ ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
 
 std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
 {
-    return QIFValidation::os::IdentityAt(fd_, name, false);
+    return IdentityAt(fd_, name, false);
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 {
-    QIFValidation::os::UniqueFd in(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    UniqueFd in(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0) return errno;
     struct stat st;
     if (::fstat(in.get(), &st) != 0) return errno;
@@ -247,7 +247,7 @@ int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 
 std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const
 {
-    return QIFValidation::os::IdentityAt(fd_, name, true);
+    return IdentityAt(fd_, name, true);
 }
 
 std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
@@ -259,7 +259,7 @@ std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) c
 
 int ReportFolder::SetMode(const std::string& name, unsigned mode) const
 {
-    QIFValidation::os::UniqueFd file(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    UniqueFd file(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return errno;
     return ::fchmod(file.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
@@ -299,7 +299,7 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
     // No O_TRUNC and no O_CREAT: the path exists and is a device, a FIFO or
     // the file behind a descriptor, written as it is, the way the library
     // writes such a path itself.
-    QIFValidation::os::UniqueFd out(OpenRetrying(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0)));
+    UniqueFd out(OpenRetrying(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0)));
     if (out.get() < 0) return errno;
     if (!WriteAll(out.get(), bytes.data(), bytes.size())) return errno;
     if (!out.close()) return errno;
@@ -308,7 +308,7 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
 
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    QIFValidation::os::UniqueFd in(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd in(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0) return errno;
     return ReadDescriptor(in.get(), bytes);
 }
@@ -319,4 +319,4 @@ void RemoveFileAndFolder(const std::string& file, const std::string& folder)
     ::rmdir(folder.c_str());
 }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

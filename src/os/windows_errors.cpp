@@ -1,10 +1,9 @@
-#include "windows_support.h"
+#include "os/windows_errors.h"
 
 #include <cerrno>
 
-#include "os/wide_path.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 int ErrnoFrom(DWORD error)
 {
@@ -42,6 +41,4 @@ int ErrnoFrom(DWORD error)
 
 int LastErrno() { return ErrnoFrom(::GetLastError()); }
 
-std::wstring WideName(const std::string& utf8) { return QIFValidation::os::FileApiPath(utf8); }
-
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

@@ -1,7 +1,7 @@
-#include "termination_cleanup.h"
+#include "os/termination_cleanup.h"
 
-#include "report_folder.h"
-#include "termination_cleanup_slots.h"
+#include "os/report_folder.h"
+#include "os/termination_cleanup_slots.h"
 
 #include <csignal>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 namespace {
 
@@ -106,4 +106,4 @@ RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std
 
 void GiveBackSlot(int slot) { g_slots[slot].used = 0; }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

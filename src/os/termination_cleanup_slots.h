@@ -2,12 +2,12 @@
 // way of taking and giving back a slot for both platforms, whose slots
 // hold the name in the form their handler removes it by. Internal to
 // termination_cleanup*.cpp.
-#ifndef QIF_VALIDATE_TERMINATION_CLEANUP_SLOTS_H
-#define QIF_VALIDATE_TERMINATION_CLEANUP_SLOTS_H
+#ifndef ORVEL_OS_TERMINATION_CLEANUP_SLOTS_H
+#define ORVEL_OS_TERMINATION_CLEANUP_SLOTS_H
 
 #include <cstddef>
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 // Called with the termination signals held. Fills the first free slot with
 // `fill` and marks it used only then, so that the handler never sees a
@@ -27,6 +27,6 @@ int TakeFreeSlot(Slot (&slots)[N], Fill fill)
 // Called with the termination signals held: the slot is free again.
 void GiveBackSlot(int slot);
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os
 
 #endif

@@ -1,8 +1,8 @@
-#include "termination_cleanup.h"
+#include "os/termination_cleanup.h"
 
-#include "termination_cleanup_slots.h"
+#include "os/termination_cleanup_slots.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 RemovedOnTermination::~RemovedOnTermination()
 {
@@ -11,4 +11,4 @@ RemovedOnTermination::~RemovedOnTermination()
     GiveBackSlot(slot_);
 }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

@@ -1,4 +1,4 @@
-#include "report_folder.h"
+#include "os/report_folder.h"
 
 #include <cerrno>
 #include <random>
@@ -6,17 +6,19 @@
 
 #include "os/file_identity.h"
 #include "os/paths.h"
+#include "os/paths_platform.h"
 #include "os/unique_name.h"
 #include "os/wide_path.h"
-#include "windows_support.h"
+#include "os/unique_handle.h"
+#include "os/windows_errors.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 namespace {
 
-using QIFValidation::os::kUniqueNameAttempts;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+using platform::IsSeparator;
 
 int ReadHandle(HANDLE handle, std::string& bytes)
 {
@@ -36,7 +38,7 @@ int ReadHandle(HANDLE handle, std::string& bytes)
 
 UniqueHandle OpenName(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
-    const std::wstring wide = WideName(path);
+    const std::wstring wide = FileApiPath(path);
     if (wide.empty()) {
         ::SetLastError(ERROR_INVALID_NAME);
         return UniqueHandle();
@@ -49,7 +51,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The attributes of the entry itself (a link is not followed).
 std::optional<DWORD> EntryAttributes(const std::string& path)
 {
-    const std::wstring wide = WideName(path);
+    const std::wstring wide = FileApiPath(path);
     if (wide.empty()) return std::nullopt;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
@@ -60,7 +62,7 @@ std::optional<DWORD> EntryAttributes(const std::string& path)
 
 std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& error)
 {
-    const std::string full = QIFValidation::os::NormalizePath(path.empty() ? "." : path);
+    const std::string full = NormalizePath(path.empty() ? "." : path);
     // No delete sharing: while the run holds the folder it cannot be
     // renamed, removed or swapped for another.
     UniqueHandle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -126,7 +128,7 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
         if (part.empty()) continue;
         folder += part;
         part.clear();
-        const std::wstring wide = WideName(folder);
+        const std::wstring wide = FileApiPath(folder);
         if (wide.empty()) {
             error = EINVAL;
             return nullptr;
@@ -171,7 +173,7 @@ ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
 
 std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
 {
-    return QIFValidation::os::IdentityOfEntry(Inside(name));
+    return IdentityOfEntry(Inside(name));
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
@@ -186,7 +188,7 @@ int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
     return ReadHandle(in.get(), bytes);
 }
 
-std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return QIFValidation::os::IdentityOfFile(Inside(name)); }
+std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return IdentityOfFile(Inside(name)); }
 
 std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
 {
@@ -206,13 +208,13 @@ int ReportFolder::SetMode(const std::string& name, unsigned mode) const
                                  : (*attributes | FILE_ATTRIBUTE_READONLY);
     if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
     if (wanted == *attributes) return 0;
-    return ::SetFileAttributesW(WideName(Inside(name)).c_str(), wanted) ? 0 : LastErrno();
+    return ::SetFileAttributesW(FileApiPath(Inside(name)).c_str(), wanted) ? 0 : LastErrno();
 }
 
 int ReportFolder::Rename(const std::string& from, const std::string& to) const
 {
-    const std::wstring source = WideName(Inside(from));
-    const std::wstring target = WideName(Inside(to));
+    const std::wstring source = FileApiPath(Inside(from));
+    const std::wstring target = FileApiPath(Inside(to));
     if (source.empty() || target.empty()) return EINVAL;
     for (int attempt = 1;; ++attempt) {
         if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
@@ -225,7 +227,7 @@ int ReportFolder::Rename(const std::string& from, const std::string& to) const
 
 void ReportFolder::Remove(const std::string& name) const
 {
-    const std::wstring wide = WideName(Inside(name));
+    const std::wstring wide = FileApiPath(Inside(name));
     if (!wide.empty()) ::DeleteFileW(wide.c_str());
 }
 
@@ -240,7 +242,7 @@ std::string TemporaryRoot()
     if (length == 0 || length > MAX_PATH + 1) return ".";
     std::wstring root(buffer, length);
     while (root.size() > 3 && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
-    return QIFValidation::os::NarrowToUtf8(root);
+    return NarrowToUtf8(root);
 }
 
 int MakeTemporaryFolder(std::string& path)
@@ -249,7 +251,7 @@ int MakeTemporaryFolder(std::string& path)
     const bool separated = !root.empty() && IsSeparator(root.back());
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         const std::string candidate = root + (separated ? "" : "\\") + "qif-validate." + UniqueNamePart();
-        const std::wstring wide = WideName(candidate);
+        const std::wstring wide = FileApiPath(candidate);
         if (wide.empty()) return EINVAL;
         if (::CreateDirectoryW(wide.c_str(), nullptr)) {
             path = candidate;
@@ -289,10 +291,10 @@ int ReadWholeFile(const std::string& path, std::string& bytes)
 
 void RemoveFileAndFolder(const std::string& file, const std::string& folder)
 {
-    const std::wstring wideFile = WideName(file);
-    const std::wstring wideFolder = WideName(folder);
+    const std::wstring wideFile = FileApiPath(file);
+    const std::wstring wideFolder = FileApiPath(folder);
     if (!wideFile.empty()) ::DeleteFileW(wideFile.c_str());
     if (!wideFolder.empty()) ::RemoveDirectoryW(wideFolder.c_str());
 }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

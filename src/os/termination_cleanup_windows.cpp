@@ -1,13 +1,13 @@
-#include "termination_cleanup.h"
+#include "os/termination_cleanup.h"
 
 #include <cstring>
 
 #include "os/wide_path.h"
-#include "report_folder.h"
-#include "termination_cleanup_slots.h"
-#include "windows_support.h"
+#include "os/report_folder.h"
+#include "os/termination_cleanup_slots.h"
+#include "os/windows_errors.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 namespace {
 
@@ -96,7 +96,7 @@ TerminationSignalsHeld::~TerminationSignalsHeld() { ::LeaveCriticalSection(&Lock
 
 RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std::string& name, bool isFolder)
 {
-    const std::wstring wide = WideName(folder ? folder->Path() + name : name);
+    const std::wstring wide = FileApiPath(folder ? folder->Path() + name : name);
     if (wide.empty() || wide.size() >= kMaxCleanupNameBytes || wide.find(L'\0') != std::wstring::npos) return;
     const TerminationSignalsHeld held;
     slot_ = TakeFreeSlot(g_slots, [&](Slot& slot) {
@@ -107,4 +107,4 @@ RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std
 
 void GiveBackSlot(int slot) { g_slots[slot].used = 0; }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os
