@@ -7,9 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <type_traits>
+#include <utility>
 
 #include "batch_worker_pool.h"
+#include "os/inherited_handles.h"
 #include "os/wide_path.h"
 #include "termination_cleanup.h"
 #include "windows_support.h"
@@ -144,17 +145,8 @@ private:
         std::vector<HANDLE> inherited{workerIn.get(), workerOut.get(), self.get()};
         for (const UniqueHandle* standard : {&input, &output, &error})
             if (*standard) inherited.push_back(standard->get());
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        std::vector<unsigned char> storage(size);
-        auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-        if (size == 0 || !::InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
-        const std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>,
-                              void (*)(LPPROC_THREAD_ATTRIBUTE_LIST)>
-            attributesOwner(attributes, ::DeleteProcThreadAttributeList);
-        if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                         inherited.size() * sizeof(HANDLE), nullptr, nullptr))
-            return false;
+        const QIFValidation::os::InheritedHandles attributes(std::move(inherited));
+        if (!attributes.get()) return false;
 
         STARTUPINFOEXW startup{};
         startup.StartupInfo.cb = sizeof startup;
@@ -162,7 +154,7 @@ private:
         startup.StartupInfo.hStdInput = input.get();
         startup.StartupInfo.hStdOutput = output.get();
         startup.StartupInfo.hStdError = error.get();
-        startup.lpAttributeList = attributes;
+        startup.lpAttributeList = attributes.get();
         std::wstring commandLine = L"\"" + program + L"\"";
         for (const std::string& word : {std::string(kWorkerFlag), HandleText(workerIn.get()),
                                         HandleText(workerOut.get()), HandleText(self.get())})

@@ -13,36 +13,11 @@
 #include "os/wide_path.h"
 
 #include "os/child_output.h"
+#include "os/inherited_handles.h"
 #include "os/unique_handle.h"
 
 namespace QIFValidation::os {
 namespace {
-
-class AttributeList {
-public:
-    // One attribute: the list of handles the child may inherit.
-    AttributeList()
-    {
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        if (size == 0) return;
-        storage_.resize(size);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-        if (::InitializeProcThreadAttributeList(list, 1, 0, &size)) list_ = list;
-    }
-    ~AttributeList()
-    {
-        if (list_) ::DeleteProcThreadAttributeList(list_);
-    }
-    AttributeList(const AttributeList&) = delete;
-    AttributeList& operator=(const AttributeList&) = delete;
-
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const noexcept { return list_; }
-
-private:
-    std::vector<unsigned char> storage_;
-    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
 
 // The ANSI code page a tool without a UTF-8 manifest runs in: the
 // system's, which is not the host's own when the host has a UTF-8
@@ -324,12 +299,8 @@ ChildResult RunCollectingStdout(const std::string& program,
     std::vector<HANDLE> inherited{writeEnd.get()};
     if (input) inherited.push_back(input.get());
     if (error) inherited.push_back(error.get());
-    AttributeList attributes;
-    if (!attributes.get() ||
-        !::UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                     inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
-                                     nullptr))
-        return Ended(ChildEnd::NotStarted);
+    const InheritedHandles attributes(std::move(inherited));
+    if (!attributes.get()) return Ended(ChildEnd::NotStarted);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
