@@ -36,6 +36,9 @@ std::unique_ptr<ReportTarget> ReportTarget::For(const std::string& reportPath, c
         return nullptr;
     }
     const QIFValidation::os::FileKind kind = QIFValidation::os::KindOfFile(reportPath);
+#if defined(_WIN32)
+    target->device_ = IsOtherThanAFile(kind) && !followed.kernelName;
+#endif
     const auto problem = followed.kernelName || IsOtherThanAFile(kind)
                              ? target->PrepareSpecial(kind == QIFValidation::os::FileKind::Regular)
                              : target->PrepareRegular(followed.path);

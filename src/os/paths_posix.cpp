@@ -54,4 +54,6 @@ bool IsInsideDirectory(const std::string& path, const std::string& dir)
 
 std::string HostPath(const char* path) { return path; }
 
+std::string WithoutExtendedPrefix(const std::string& path) { return path; }
+
 }  // namespace QIFValidation::os
