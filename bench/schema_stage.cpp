@@ -12,6 +12,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "schema/xerces_platform.h"
 #include "validator/qif_validator_impl.h"
 
 using namespace xercesc;
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
-    XMLPlatformUtils::Initialize();
+    // Started as the library starts it, with the built-in types it uses.
+    QIFValidation::StartXerces();
     {
         QIFValidation::QIFValidatorImpl impl(argv[2], "/dev/null", "/usr", argv[1]);
         DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
