@@ -381,15 +381,15 @@ void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, Datatype
     slot.hasValue = value != nullptr;
     slot.value = value ? value : u"";
     if (store.valuesCount == store.values.size()) {
-        const KeySequence sequence = MakeKeySequence(store.values);
-        if (store.sequences.Contains(sequence)) {
+        KeySequence& sequence = scratchSequence_;
+        MakeKeySequence(store.values, sequence);
+        if (store.sequences.ContainsThenPut(sequence)) {
             const short kind = store.constraint->getType();
             if (kind == IdentityConstraint::ICType_UNIQUE)
                 Validator().emitError(XMLValid::IC_DuplicateUnique, store.constraint->getElementName());
             else if (kind == IdentityConstraint::ICType_KEY)
                 Validator().emitError(XMLValid::IC_DuplicateKey, store.constraint->getElementName());
         }
-        store.sequences.Put(sequence);
     }
 }
 

@@ -126,6 +126,8 @@ private:
     std::vector<Frame> frames_;
     int depth_ = -1;
     std::u16string content_;
+    // The sequence being added, kept so that its storage is reused.
+    KeySequence scratchSequence_;
 };
 
 }  // namespace QIFValidation
