@@ -89,6 +89,7 @@ IdentityEngine::~IdentityEngine() = default;
 
 void IdentityEngine::StartDocument()
 {
+    for (auto& matcher : matchers_) spareMatchers_.push_back(std::move(matcher));
     matchers_.clear();
     contexts_.clear();
     mayMatch_.clear();
@@ -124,9 +125,32 @@ const IdentityEngine::CompiledXPath& IdentityEngine::Compiled(const XercesXPath*
     return compiled_.emplace(xpath, std::move(compiled)).first->second;
 }
 
-IdentityEngine::Matcher& IdentityEngine::AddMatcher(std::unique_ptr<Matcher> matcher)
+IdentityEngine::Matcher& IdentityEngine::AddMatcher(const CompiledXPath& xpath)
 {
-    matcher->paths.assign(matcher->xpath->paths.size(), PathState());
+    // A matcher of an ended scope is reused with the storage it has: a
+    // selector such as ".//*" starts a field matcher on every element.
+    std::unique_ptr<Matcher> matcher;
+    if (spareMatchers_.empty()) {
+        matcher = std::make_unique<Matcher>();
+    } else {
+        matcher = std::move(spareMatchers_.back());
+        spareMatchers_.pop_back();
+        matcher->selector = false;
+        matcher->constraint = nullptr;
+        matcher->field = nullptr;
+        matcher->store = nullptr;
+        matcher->scopeDepth = 0;
+    }
+    matcher->xpath = &xpath;
+    matcher->paths.resize(xpath.paths.size());
+    for (PathState& path : matcher->paths) {
+        path.currentStep = 0;
+        path.noMatch = false;
+        path.matched = 0;
+        path.asleepAt = -1;
+        path.stepStack.clear();
+        path.matchedDepth = -1;
+    }
     matchers_.push_back(std::move(matcher));
     return *matchers_.back();
 }
@@ -299,13 +323,11 @@ void IdentityEngine::MatcherStart(std::size_t index, const SchemaElementDecl& el
 
 std::size_t IdentityEngine::ActivateField(const IC_Field* field, int scopeDepth)
 {
-    auto matcher = std::make_unique<Matcher>();
-    matcher->field = field;
-    matcher->store = StoreFor(field->getIdentityConstraint(), scopeDepth);
-    matcher->scopeDepth = scopeDepth;
-    matcher->xpath = &Compiled(field->getXPath());
+    Matcher& matcher = AddMatcher(Compiled(field->getXPath()));
+    matcher.field = field;
+    matcher.store = StoreFor(field->getIdentityConstraint(), scopeDepth);
+    matcher.scopeDepth = scopeDepth;
     mayMatch_[field] = true;
-    AddMatcher(std::move(matcher));
     return matchers_.size() - 1;
 }
 
@@ -517,12 +539,10 @@ void IdentityEngine::StartElement(const SchemaElementDecl& element, unsigned int
         IdentityConstraint* constraint = element.getIdentityConstraintAt(i);
         IC_Selector* selector = constraint->getSelector();
         if (!selector) continue;
-        auto matcher = std::make_unique<Matcher>();
-        matcher->selector = true;
-        matcher->constraint = constraint;
-        matcher->scopeDepth = depth_;
-        matcher->xpath = &Compiled(selector->getXPath());
-        AddMatcher(std::move(matcher));
+        Matcher& matcher = AddMatcher(Compiled(selector->getXPath()));
+        matcher.selector = true;
+        matcher.constraint = constraint;
+        matcher.scopeDepth = depth_;
         frame.processed.push_back(matchers_.size() - 1);
     }
     // Field matchers that start here are appended to `processed` and hear
@@ -573,7 +593,10 @@ void IdentityEngine::EndElement(const SchemaElementDecl& element, DatatypeValida
                 if (ValueStore* values = StoreFor(constraint, matchers_[k - 1]->scopeDepth)) CheckKeyref(*values);
         }
         MergeGlobalMap();
-        matchers_.resize(newCount);
+        while (matchers_.size() > newCount) {
+            spareMatchers_.push_back(std::move(matchers_.back()));
+            matchers_.pop_back();
+        }
     }
     --depth_;
 }

@@ -76,7 +76,7 @@ private:
     struct Frame;
 
     const CompiledXPath& Compiled(const xercesc::XercesXPath* xpath);
-    Matcher& AddMatcher(std::unique_ptr<Matcher> matcher);
+    Matcher& AddMatcher(const CompiledXPath& xpath);
     void PathStart(Matcher& matcher, std::size_t pathIndex, const xercesc::SchemaElementDecl& element,
                    unsigned int uriId, const XMLCh* prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
                    XMLSize_t attributeCount);
@@ -101,6 +101,7 @@ private:
     std::function<xercesc::XMLValidator*()> validator_;
     std::unordered_map<const xercesc::XercesXPath*, CompiledXPath> compiled_;
     std::vector<std::unique_ptr<Matcher>> matchers_;
+    std::vector<std::unique_ptr<Matcher>> spareMatchers_;
     std::vector<std::size_t> contexts_;
     // Per field: it may still match in its selected node (the library keys
     // this by field, not by field instance).

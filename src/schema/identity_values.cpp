@@ -75,12 +75,6 @@ std::size_t FieldHash(const FieldValue& value)
     if (!value.hasValue) return 0;
     DatatypeValidator* primitive = value.type;
     while (primitive && primitive->getBaseValidator()) primitive = primitive->getBaseValidator();
-    // A plain integer's canonical decimal form is its digits and ".0": no
-    // need to have the library build it (the ids and references of a
-    // document are such numbers).
-    std::uint32_t number = 0;
-    if (primitive && typeid(*primitive) == typeid(DecimalDatatypeValidator) && PlainNumber(value.value, number))
-        return NumberHash(number);
     MemoryManager* memory = XMLPlatformUtils::fgMemoryManager;
     const XMLCh* canonical = primitive ? primitive->getCanonicalRepresentation(value.value.c_str(), memory) : nullptr;
     if (!canonical) return RawHash(value.value.c_str());
