@@ -122,6 +122,12 @@ const IdentityEngine::CompiledXPath& IdentityEngine::Compiled(const XercesXPath*
             compiled.paths.push_back(std::move(path));
         }
     }
+    compiled.attributeOnly = !compiled.paths.empty();
+    for (const Path& path : compiled.paths) {
+        std::size_t step = 0;
+        while (step < path.size() && path[step].axis == XercesStep::AxisType_SELF) ++step;
+        if (step + 1 != path.size() || path[step].axis != XercesStep::AxisType_ATTRIBUTE) compiled.attributeOnly = false;
+    }
     return compiled_.emplace(xpath, std::move(compiled)).first->second;
 }
 
@@ -312,6 +318,9 @@ void IdentityEngine::MatcherStart(std::size_t index, const SchemaElementDecl& el
                 if (ValueStore* store = StoreFor(constraint->getFieldAt(f)->getIdentityConstraint(), scopeDepth))
                     StartValueScope(*store);
             for (XMLSize_t f = 0; f < constraint->getFieldCount(); ++f) {
+                // ".//*" selects every element, and most have no id: a
+                // matcher that would only fall asleep here is not made.
+                if (FieldCannotMatch(constraint->getFieldAt(f), attributes, attributeCount)) continue;
                 const std::size_t field = ActivateField(constraint->getFieldAt(f), scopeDepth);
                 frames_[static_cast<std::size_t>(depth_)].processed.push_back(field);
                 MatcherStart(field, element, uriId, prefix, attributes, attributeCount);
@@ -319,6 +328,23 @@ void IdentityEngine::MatcherStart(std::size_t index, const SchemaElementDecl& el
             break;
         }
     }
+}
+
+// A field matcher's state only matters through the values it finds; the
+// per-field "may still match" flag it sets is read only when a value is
+// found, right after an activation of the same field set it again (an
+// attribute path finds its value at the activation's own start tag).
+bool IdentityEngine::FieldCannotMatch(const IC_Field* field, const RefVectorOf<XMLAttr>& attributes,
+                                      XMLSize_t attributeCount)
+{
+    const CompiledXPath& xpath = Compiled(field->getXPath());
+    if (!xpath.attributeOnly) return false;
+    for (const Path& path : xpath.paths) {
+        const Step& step = path.back();
+        for (XMLSize_t a = 0; a < attributeCount; ++a)
+            if (AttributeMatches(step.test, step.name, attributes.elementAt(a)->getAttName())) return false;
+    }
+    return true;
 }
 
 std::size_t IdentityEngine::ActivateField(const IC_Field* field, int scopeDepth)

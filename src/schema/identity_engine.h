@@ -69,6 +69,10 @@ private:
     using Path = std::vector<Step>;
     struct CompiledXPath {
         std::vector<Path> paths;
+        // Every path is self steps and then one attribute step: as a
+        // field's path it can match only at the start tag of the node its
+        // selector chose, and only through one of that tag's attributes.
+        bool attributeOnly = false;
     };
     struct PathState;
     struct Matcher;
@@ -88,6 +92,10 @@ private:
     void Matched(Matcher& matcher, const XMLCh* value, xercesc::DatatypeValidator* type, bool nillable);
     std::u16string QualifiedValue(const XMLCh* value) const;
     std::size_t ActivateField(const xercesc::IC_Field* field, int scopeDepth);
+    // True when the field's path cannot match at this start tag and could
+    // not match later either; its matcher would change nothing.
+    bool FieldCannotMatch(const xercesc::IC_Field* field, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                          XMLSize_t attributeCount);
     ValueStore* StoreFor(const xercesc::IdentityConstraint* constraint, int scopeDepth);
     void AddValue(ValueStore& store, const xercesc::IC_Field* field, xercesc::DatatypeValidator* type,
                   const XMLCh* value);
