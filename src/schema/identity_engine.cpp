@@ -21,6 +21,7 @@ constexpr unsigned char kMatchedDescendant = 5;
 constexpr unsigned char kMatchedDescendantPrevious = 13;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kAwakeBits = 64;
 
 // A name as prefix:local, or local without a prefix. Built here rather
 // than asked of the name: the library builds a name's raw form on first
@@ -67,6 +68,10 @@ struct IdentityEngine::Matcher {
     int scopeDepth = 0;
     const CompiledXPath* xpath = nullptr;
     std::vector<PathState> paths;
+    // With at most kAwakeBits paths: bit i set while path i is awake
+    // (asleepAt < 0), so that a start tag visits only those. A selector
+    // that unites many paths has most of them asleep below its scope.
+    std::uint64_t awake = 0;
 };
 
 struct IdentityEngine::ValueStore {
@@ -149,6 +154,7 @@ IdentityEngine::Matcher& IdentityEngine::AddMatcher(const CompiledXPath& xpath)
     }
     matcher->xpath = &xpath;
     matcher->paths.resize(xpath.paths.size());
+    matcher->awake = xpath.paths.size() >= kAwakeBits ? ~std::uint64_t{0} : (std::uint64_t{1} << xpath.paths.size()) - 1;
     for (PathState& path : matcher->paths) {
         path.currentStep = 0;
         path.noMatch = false;
@@ -299,8 +305,18 @@ void IdentityEngine::MatcherStart(std::size_t index, const SchemaElementDecl& el
                                   XMLSize_t attributeCount)
 {
     Matcher& matcher = *matchers_[index];
-    for (std::size_t i = 0; i < matcher.paths.size(); ++i)
-        PathStart(matcher, i, element, uriId, prefix, attributes, attributeCount);
+    if (matcher.paths.size() <= kAwakeBits) {
+        // In index order, as the library runs them; a path asleep here
+        // would only count the depth.
+        for (std::uint64_t bits = matcher.awake; bits; bits &= bits - 1) {
+            const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(bits));
+            PathStart(matcher, i, element, uriId, prefix, attributes, attributeCount);
+            if (matcher.paths[i].asleepAt >= 0) matcher.awake &= ~(std::uint64_t{1} << i);
+        }
+    } else {
+        for (std::size_t i = 0; i < matcher.paths.size(); ++i)
+            PathStart(matcher, i, element, uriId, prefix, attributes, attributeCount);
+    }
     if (!matcher.selector) return;
     const int elementDepth = depth_ - matcher.scopeDepth + 1;
     for (PathState& state : matcher.paths) {
@@ -360,11 +376,13 @@ std::size_t IdentityEngine::ActivateField(const IC_Field* field, int scopeDepth)
 void IdentityEngine::MatcherEnd(std::size_t index, const SchemaElementDecl& element, DatatypeValidator* actualType)
 {
     Matcher& matcher = *matchers_[index];
-    for (PathState& state : matcher.paths) {
+    for (std::size_t i = 0; i < matcher.paths.size(); ++i) {
+        PathState& state = matcher.paths[i];
         if (state.asleepAt >= 0 && state.asleepAt < depth_) continue;
         state.currentStep = state.stepStack.back();
         state.stepStack.pop_back();
         state.asleepAt = -1;
+        if (i < kAwakeBits) matcher.awake |= std::uint64_t{1} << i;
         if (state.noMatch) {
             state.noMatch = false;
             continue;
