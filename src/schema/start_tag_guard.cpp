@@ -4,6 +4,11 @@
 #include <cstring>
 
 namespace QIFValidation {
+namespace {
+
+bool ChangesStartTag(unsigned char byte) { return byte == '"' || byte == '\'' || byte == '=' || byte == '>'; }
+
+}  // namespace
 
 StartTagGuard::StartTagGuard(std::size_t maxAttributes) : maxAttributes_(maxAttributes) {}
 
@@ -83,10 +88,15 @@ std::size_t StartTagGuard::ScanBytes(const unsigned char* bytes, std::size_t siz
         int until = -1;
         if (state_ == State::Text) until = '<';
         else if (state_ == State::Value) until = static_cast<int>(quote_);
+        else if (state_ == State::EndTag) until = '>';
         if (until >= 0) {
             const void* found = std::memchr(bytes + i, until, size - i);
             if (!found) break;
             i = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        } else if (state_ == State::StartTag) {
+            // Names and blanks: only a quote, '=' or '>' changes anything.
+            while (i < size && !ChangesStartTag(bytes[i])) ++i;
+            if (i == size) break;
         }
         if (!Step(bytes[i])) {
             tripped_ = true;
