@@ -12,6 +12,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "schema/xerces_platform.h"
 #include "validator/environment.h"
 #include "validator/run.h"
 
@@ -24,7 +25,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
-    XMLPlatformUtils::Initialize();
+    // Started as the library starts it, with the built-in types it uses.
+    QIFValidation::StartXerces();
     {
         QIFValidation::RunRequest request;
         QIFValidation::ApplyEnvironment(request);
