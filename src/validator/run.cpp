@@ -137,7 +137,7 @@ RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
     ruleChecks.inputFile = request.inputFile;
     ruleChecks.toolsDir = request.toolsDir;
     ruleChecks.qifDir = request.qifDir;
-    ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes};
+    ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes, request.stop};
     ruleChecks.linkedDocuments = request.linkedDocuments;
     ruleChecks.linkedRoot = request.linkedRoot;
     return ruleChecks;

@@ -10,6 +10,7 @@
 #ifndef ORVEL_VALIDATOR_RUN_H
 #define ORVEL_VALIDATOR_RUN_H
 
+#include <atomic>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -35,6 +36,10 @@ struct RunRequest {
     bool linkedDocuments = false;
     std::string linkedRoot;
     SchemaStageOptions schema;
+    // A host that stops waiting sets this flag: the rule-check tool is
+    // killed (or not started) and the run fails as at the time limit. The
+    // schema stage runs to its end. Owned by the host; null: no such host.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct StageTimes {
