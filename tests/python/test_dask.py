@@ -104,7 +104,7 @@ BAD = [
 ]
 
 
-@pytest.mark.parametrize("options,error,word", BAD, ids=[str(b[0]) for b in BAD])
+@pytest.mark.parametrize("options,error,word", BAD, ids=["-".join(b[0]) for b in BAD])
 def test_bad_options_raise_before_anything_runs(options, error, word, many_files):
     with pytest.raises(error) as raised:
         orvel_qif.dask.validate(many_files[1][:2], **options)
