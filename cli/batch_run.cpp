@@ -24,6 +24,7 @@
 #include "report_summary.h"
 #include "resource_check.h"
 #include "run_validator.h"
+#include "sandbox_option.h"
 #include "sarif_report.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -115,6 +116,7 @@ public:
             if (const auto status = PlanSingle()) return *status;
         }
         if (const auto problem = LinkedRootProblem(options_)) return Fail(*problem);
+        std::cerr << SandboxNotice(settings_.options);
         InstallTerminationCleanup();
 
         std::vector<std::size_t> order;
@@ -267,6 +269,7 @@ private:
             Finished(job);
             return false;
         }
+        read.summary->linkedRoot = settings_.options.linkedRoot;
         file.summary = std::move(read.summary);
         return true;
     }

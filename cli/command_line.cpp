@@ -44,7 +44,7 @@ bool TakesPath(const std::string& name)
 
 bool TakesValue(const std::string& name)
 {
-    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs";
+    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox";
 }
 
 // 1 to kMaxJobs in plain decimal digits.
@@ -122,6 +122,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     value = arguments[++i];
                 } else {
                     return Failure("option '" + option.name + "' requires an argument");
+                }
+                if (option.name == "--sandbox") {
+                    if (value != "require" && value != "auto" && value != "off")
+                        return Failure("option '--sandbox' requires require, auto or off, not '" + value + "'");
+                    result.options.sandbox = value;
+                    continue;
                 }
                 if (option.name == "--jobs") {
                     const auto jobs = JobCount(value);
@@ -242,6 +248,9 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    vetted first, to MaxRecursionLevel of CheckParameters.xml\n"
          << "  --linked-root DIR folder that linked documents must lie in (default: the\n"
          << "                    linking document's folder)\n"
+         << "  --sandbox MODE    confinement of xsltproc (Linux: Landlock): auto (default:\n"
+         << "                    confined where the system can), require (no sandbox: the\n"
+         << "                    rule checks are not run), off; or $ORVEL_QIF_SANDBOX\n"
          << "  --quiet           print only what makes the exit status 1: schema errors,\n"
          << "                    fatal errors and rule-check findings, one line each\n"
          << "  --help            display this help and exit\n"

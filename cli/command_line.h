@@ -50,6 +50,10 @@ struct RunOptions {
     // lie in (not set: each document's own folder).
     bool linkedDocuments = false;
     std::optional<std::string> linkedRoot;
+    // --sandbox: "require", "auto" or "off", for the run's request; not
+    // set: the caller's ORVEL_QIF_SANDBOX, or the library's default
+    // (confined where the system can).
+    std::optional<std::string> sandbox;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

@@ -18,6 +18,7 @@
 #include "report_summary.h"
 #include "report_target.h"
 #include "run_validator.h"
+#include "sandbox_option.h"
 #include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, request.ruleCheckTimeLimit))
         return Fail(*problem);
     if (const auto problem = LinkedRootProblem(options)) return Fail(*problem);
+    std::cerr << SandboxNotice(request);
 
     // Before the first temporary file exists.
     InstallTerminationCleanup();
@@ -95,8 +97,9 @@ int main(int argc, char** argv)
     // always means that the old report is still there.
     std::string report;
     if (const auto problem = target->ReadWritten(report)) return Fail(*problem);
-    const ReportReadResult read = ParseReportSummary(report, paths.reportFile);
+    ReportReadResult read = ParseReportSummary(report, paths.reportFile);
     if (!read.summary) return Fail(read.error);
+    read.summary->linkedRoot = request.linkedRoot;
     if (const auto problem = CheckSchemaSetBehind(*read.summary, paths.qifDir)) return Fail(*problem);
     HtmlReportInput page;
     if (options.htmlFile) {
@@ -106,7 +109,7 @@ int main(int argc, char** argv)
         if (!ReadHtmlReportItems(target->WrittenPath(), page, error)) return Fail(error);
     }
     if (const auto problem = target->Deliver(report)) return Fail(*problem);
-    std::cerr << SummaryText(*read.summary, paths.inputFile, paths.reportFile, options.quiet);
+    std::cerr << SummaryText(*read.summary, paths.inputFile, target->ShownPath(), options.quiet);
     if (options.htmlFile) {
         std::string error;
         if (!WriteHtmlReport(page, *options.htmlFile, error))

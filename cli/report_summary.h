@@ -52,6 +52,9 @@ struct ReportSummary {
     std::vector<SchemaDiagnostic> diagnostics;
     // Format, then quality, then semantic findings, each in report order.
     std::vector<RuleFinding> findings;
+    // The linked documents' root of the run that wrote the report, which
+    // the report does not hold; empty: the document's own folder.
+    std::string linkedRoot;
 
     bool Clean() const
     {

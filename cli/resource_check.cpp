@@ -3,13 +3,21 @@
 #include "path_checks.h"
 #include "schema_set_check.h"
 #include "stylesheet_check.h"
+#include "stylesheet_verdict_cache.h"
 
 namespace qifvalidate {
 
 std::optional<std::string> CheckStylesheet(const std::string& qifDir, const std::string& toolsDir,
                                            std::chrono::milliseconds limit)
 {
-    return StylesheetProblem(ToolPath(toolsDir), qifDir, limit);
+    const std::string tool = ToolPath(toolsDir);
+    const std::string folder = StylesheetCacheFolder();
+    const std::optional<std::string> key =
+        folder.empty() ? std::nullopt : StylesheetSetKey(tool, qifDir + kStylesheetInQifDir);
+    if (key && HasCompiledVerdict(folder, *key)) return std::nullopt;
+    auto problem = StylesheetProblem(tool, qifDir, limit);
+    if (!problem && key) StoreCompiledVerdict(folder, *key);
+    return problem;
 }
 
 std::optional<std::string> CheckSchemaSetBehind(const ReportSummary& summary, const std::string& qifDir)

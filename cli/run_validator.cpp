@@ -17,6 +17,7 @@ QIFValidation::RunRequest RequestOptions(const RunOptions& options)
     if (options.timeoutSeconds)
         if (const auto limit = QIFValidation::ParseTimeoutSeconds(*options.timeoutSeconds))
             request.ruleCheckTimeLimit = *limit;
+    if (options.sandbox) request.sandbox = QIFValidation::SandboxModeFrom(*options.sandbox);
     if (options.linkedDocuments) {
         request.linkedDocuments = true;
         if (options.linkedRoot) request.linkedRoot = *options.linkedRoot;

@@ -4,17 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "os/paths.h"
 #include "seconds_text.h"
 
 namespace qifvalidate {
 
 namespace {
-
-#if defined(_WIN32)
-constexpr const char* kStylesheet = "\\QIFCheck\\Check.xsl";
-#else
-constexpr const char* kStylesheet = "/QIFCheck/Check.xsl";
-#endif
 
 // A name the tool cannot take for an option.
 std::string NotAnOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
@@ -59,8 +54,11 @@ std::string FirstCompileError(const std::string& messages)
 std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
                                              std::chrono::milliseconds limit)
 {
-    const std::string stylesheet = NotAnOption(qifDir + kStylesheet);
-    const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheet + "'";
+    // In the plain form the library gives the tool too: the tool resolves
+    // the stylesheet's includes against a URI made from its path, and a
+    // "\\?\" path makes one that names nothing.
+    const std::string stylesheet = NotAnOption(QIFValidation::os::WithoutExtendedPrefix(qifDir + kStylesheetInQifDir));
+    const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheetInQifDir + "'";
     const StylesheetToolRun run = RunStylesheetTool({tool, "--nonet", stylesheet, stylesheet}, limit);
     if (!run.started)
         return "cannot run the rule-check tool '" + tool + "': " + std::strerror(run.startError);

@@ -17,6 +17,13 @@
 
 namespace qifvalidate {
 
+// The stylesheet, appended to the qif dir.
+#if defined(_WIN32)
+inline constexpr const char* kStylesheetInQifDir = "\\QIFCheck\\Check.xsl";
+#else
+inline constexpr const char* kStylesheetInQifDir = "/QIFCheck/Check.xsl";
+#endif
+
 // What is kept of the tool's standard error: its first compile error is
 // in the first lines.
 inline constexpr std::size_t kMaxStylesheetCheckMessages = 64 * 1024;

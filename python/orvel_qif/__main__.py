@@ -34,6 +34,7 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--quiet", action="store_true")
     p.add_argument("--disable", action="append", default=[], metavar="CODE")
     p.add_argument("--fail-on", default="warning")
+    p.add_argument("--sandbox", default="auto")
     p.add_argument("operands", nargs="+", metavar="FILE")
     return p
 
@@ -41,7 +42,7 @@ def _parser() -> argparse.ArgumentParser:
 def _options(args) -> dict:
     return {"qif_dir": args.qif_dir, "tools_dir": args.tools_dir, "timeout": args.timeout,
             "linked_documents": args.linked_documents, "linked_root": args.linked_root,
-            "disable": tuple(args.disable), "fail_on": args.fail_on}
+            "disable": tuple(args.disable), "fail_on": args.fail_on, "sandbox": args.sandbox}
 
 
 def _fail(message: str) -> int:

@@ -75,6 +75,17 @@ def _fail_on(value: Any) -> str:
     return value
 
 
+SANDBOX_MODES = ("auto", "require", "off")
+
+
+def _sandbox(value: Any) -> str:
+    if not isinstance(value, str):
+        raise TypeError(f"sandbox must be one of {', '.join(SANDBOX_MODES)}, not {type(value).__name__}")
+    if value not in SANDBOX_MODES:
+        raise ValueError(f"sandbox must be one of {', '.join(SANDBOX_MODES)}, not {value!r}")
+    return value
+
+
 def _params(value: Any) -> None:
     if value is None:
         return
@@ -211,7 +222,7 @@ def _not_checked(path: str, report: Optional[str], failure: str, timings: Option
 def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Optional[PathArg] = None,
              tools_dir: Optional[PathArg] = None, timeout: Optional[float] = None, linked_documents: bool = False,
              linked_root: Optional[PathArg] = None, params: Optional[Mapping[str, str]] = None,
-             disable: Collection[str] = (), fail_on: str = "warning") -> Result:
+             disable: Collection[str] = (), fail_on: str = "warning", sandbox: str = "auto") -> Result:
     """Validate one QIF document: schema validation, then the rule checks.
 
     A document that is broken, unreadable or missing is never an exception:
@@ -236,6 +247,9 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
         empty mapping is accepted.
     disable
         Finding codes to leave out of the result (the report keeps them).
+    sandbox
+        How the rule-check tool is confined (Linux: Landlock): "auto"
+        (where the system can), "require" (confined or not run) or "off".
     fail_on
         The least severity of a finding that makes ``exit_status`` 1:
         "info", "warning" (default) or "error". Schema errors always do.
@@ -258,6 +272,7 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
         raise ValueError(f"the linked documents' root {quoted(linked_root_text)} is not a folder")
     disabled = _codes(disable)
     fail_on = _fail_on(fail_on)
+    sandbox = _sandbox(sandbox)
     _params(params)
     _check_qif_dir(qif)
     _check_tools_dir(tools)
@@ -275,7 +290,7 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
     target = report_text if temporary is None else temporary
     try:
         raw = _core.validate(os.fsencode(path_text), os.fsencode(target), os.fsencode(tools), os.fsencode(qif),
-                             seconds, linked_documents, os.fsencode(linked_root_text or ""))
+                             seconds, linked_documents, os.fsencode(linked_root_text or ""), sandbox)
     finally:
         if temporary is not None:
             try:

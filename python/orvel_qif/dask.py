@@ -26,7 +26,8 @@ from . import _validate
 
 # Validation options a task passes on to orvel_qif.validate; `report` is
 # not among them (a batch writes no reports unless report_dir is named).
-OPTIONS = ("qif_dir", "tools_dir", "timeout", "linked_documents", "linked_root", "params", "disable", "fail_on")
+OPTIONS = ("qif_dir", "tools_dir", "timeout", "linked_documents", "linked_root", "params", "disable", "fail_on",
+           "sandbox")
 
 # Files per partition when npartitions is not given: enough tasks to keep
 # every worker thread busy and even out slow documents, few enough that the
@@ -74,6 +75,8 @@ def _check_options(options: Dict[str, Any]) -> None:
         _validate._codes(options["disable"])
     if "fail_on" in options:
         _validate._fail_on(options["fail_on"])
+    if "sandbox" in options:
+        _validate._sandbox(options["sandbox"])
     _validate._params(options.get("params"))
 
 

@@ -13,6 +13,7 @@
 
 #include "interruptible_run.h"
 #include "rulecheck/rule_check_limits.h"
+#include "rulecheck/rule_check_sandbox.h"
 #include "validator/run.h"
 
 namespace py = pybind11;
@@ -110,7 +111,7 @@ std::chrono::milliseconds TimeLimit(double seconds)
 
 py::dict Validate(const py::bytes& input, const py::bytes& report, const py::bytes& toolsDir,
                   const py::bytes& qifDir, std::optional<double> timeoutSeconds, bool linkedDocuments,
-                  const py::bytes& linkedRoot)
+                  const py::bytes& linkedRoot, const std::string& sandbox)
 {
     QIFValidation::RunRequest request;
     request.inputFile = input;
@@ -120,6 +121,14 @@ py::dict Validate(const py::bytes& input, const py::bytes& report, const py::byt
     if (timeoutSeconds) request.ruleCheckTimeLimit = TimeLimit(*timeoutSeconds);
     request.linkedDocuments = linkedDocuments;
     request.linkedRoot = linkedRoot;
+    if (sandbox == "require")
+        request.sandbox = QIFValidation::SandboxMode::Required;
+    else if (sandbox == "off")
+        request.sandbox = QIFValidation::SandboxMode::Off;
+    else if (sandbox == "auto")
+        request.sandbox = QIFValidation::SandboxMode::WhereAvailable;
+    else
+        throw py::value_error("sandbox must be auto, require or off, not '" + sandbox + "'");
 
     orvelpython::PythonRun run = orvelpython::RunInterruptibly(request);
     if (run.interrupted) throw py::error_already_set();
@@ -148,7 +157,7 @@ PYBIND11_MODULE(_core, module)
     module.doc() = "The orvel QIF validator's core run (use orvel_qif.validate).";
     module.def("validate", &Validate, py::arg("input"), py::arg("report"), py::arg("tools_dir"),
                py::arg("qif_dir"), py::arg("timeout_seconds"), py::arg("linked_documents"),
-               py::arg("linked_root"),
+               py::arg("linked_root"), py::arg("sandbox"),
                "Runs both stages on one document and writes its report; returns the run's values as a dict.");
     module.attr("DEFAULT_TIMEOUT_SECONDS") =
         std::chrono::duration<double>(QIFValidation::kRuleCheckTimeout).count();

@@ -39,7 +39,9 @@
   <xsl:include href="CheckFormat.xsl"/>
   <xsl:include href="CheckQuality.xsl"/>
   <xsl:include href="CheckTopology.xsl"/>
+  <xsl:include href="CheckGeometry.xsl"/>
   <xsl:include href="CheckSemantic.xsl"/>
+  <xsl:include href="CheckResults.xsl"/>
   <xsl:include href="CheckLinked.xsl"/>
 
   <!-- The validator's list of vetted linked documents (see CheckLinked.xsl).
@@ -71,11 +73,13 @@
       <xsl:if test="o:section-on('CheckQuality')">
         <xsl:call-template name="o:check-quality"/>
         <xsl:call-template name="o:check-topology"/>
+        <xsl:call-template name="o:check-geometry"/>
       </xsl:if>
     </o:section>
     <o:section>
       <xsl:if test="o:section-on('CheckSemantic')">
         <xsl:call-template name="o:check-semantic"/>
+        <xsl:call-template name="o:check-results"/>
         <xsl:if test="$o:linked-on">
           <xsl:call-template name="o:check-linked-semantic"/>
         </xsl:if>

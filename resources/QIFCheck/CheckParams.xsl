@@ -52,7 +52,7 @@
 
   <!-- Every check id, and " id id ... " of those that run: tested with
        contains(), which costs far less per element than a function call. -->
-  <xsl:variable name="o:all-checks" select="'F1 F2 F3 F4 F5 D2 D3a D3b D3c D3d D3e D3f D3g X-EX-SELF F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 X-DOM X-NU-ER X-ME-IX Q1 Q2 Q3 Q4 Q5 Q6 Q8 Q9 Q10 Q11 Q12 Q13 Q14 Q15 Q16 G-CU-HD G-CU-FG X-LO-IT X-SH-FR X-SH-OP X-PA-MS X-TP-UN X-SH-EP X-PA-AU X-SU-FG G-SO-TI G-FA-TI G-CU-IK G-SU-IK G-CU-TI G-CU-LG G-CU-EM G-SU-EM X-BO-VB X-ED-VD X-ME-NM X-ME-FR X-SH-DC X-VX-NM S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S14 S15 X-REF X-FA-LR'"/>
+  <xsl:variable name="o:all-checks" select="'F1 F2 F3 F4 F5 D2 D3a D3b D3c D3d D3e D3f D3g X-EX-SELF F6 F7 F8 F9 F10 F11 F12 F13 F14 F15 F16 F17 F18 F19 X-DOM X-NU-ER X-ME-IX Q1 Q2 Q3 Q4 Q5 Q6 Q8 Q9 Q10 Q11 Q12 Q13 Q14 Q15 Q16 G-CU-HD G-CU-FG X-LO-IT X-SH-FR X-SH-OP X-PA-MS X-TP-UN X-SH-EP X-PA-AU X-SU-FG G-SO-TI G-FA-TI G-CU-IK G-SU-IK G-CU-TI G-CU-LG G-CU-EM G-SU-EM X-BO-VB X-ED-VD X-ME-NM X-ME-FR X-SH-DC X-VX-NM S1 S2 S3 S4 S5 S6 S7 S8 S9 S10 S11 S12 S13 S14 S15 X-REF X-FA-LR X-PL-DG X-RA-NP X-LO-TW X-RE-TY X-CM-TL'"/>
   <xsl:variable name="o:active">
     <xsl:text> </xsl:text>
     <xsl:for-each select="str:tokenize($o:all-checks, ' ')">
@@ -105,6 +105,8 @@
   <xsl:variable name="o:max-gap" select="o:number-parameter('MaxGap', 0.02, 0, false())"/>
   <xsl:variable name="o:box-tolerance" select="o:number-parameter('BoxTolerance', 0.02, 0, false())"/>
   <xsl:variable name="o:vertex-tolerance" select="o:number-parameter('VertexTolerance', 0.02, 0, false())"/>
+  <xsl:variable name="o:limit-tolerance" select="o:number-parameter('LimitTolerance', 0.000001, 0, false())"/>
+  <xsl:variable name="o:parallel-tolerance" select="o:number-parameter('ParallelTolerance', 0.000001, 0, false())"/>
   <xsl:variable name="o:linked-documents"
       select="o:switch($o:parameters/Parameter[@name = 'CheckLinkedDocuments'][1], false())"/>
 
@@ -132,7 +134,8 @@
           </xsl:when>
           <xsl:when test="self::Parameter and ($name = 'MinLength' or $name = 'MaxLength'
                           or $name = 'MinVolume' or $name = 'MinArea' or $name = 'KnotTolerance'
-                          or $name = 'TinyLength' or $name = 'MaxGap' or $name = 'BoxTolerance' or $name = 'VertexTolerance')">
+                          or $name = 'TinyLength' or $name = 'MaxGap' or $name = 'BoxTolerance' or $name = 'VertexTolerance'
+                          or $name = 'ParallelTolerance' or $name = 'LimitTolerance')">
             <xsl:if test="not(o:number-ok(., 0, false()))">is not a number of at least 0</xsl:if>
           </xsl:when>
           <xsl:when test="self::Parameter and ($name = 'MaxLinks' or $name = 'MaxDegree'

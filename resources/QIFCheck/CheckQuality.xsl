@@ -190,11 +190,6 @@
             <xsl:with-param name="text" select="concat('Free edge (G-SH-FR): id=', @id, ', nEdgeRef(1)')"/>
           </xsl:call-template>
         </xsl:if>
-        <xsl:if test="contains($o:active, ' X-SH-FR ')">
-          <xsl:call-template name="o:free-edge-scoped">
-            <xsl:with-param name="loop" select="$uses/../../../.."/>
-          </xsl:call-template>
-        </xsl:if>
       </xsl:when>
       <xsl:when test="$n &gt; 2 and contains($o:active, ' Q3 ')">
         <xsl:call-template name="o:error">
@@ -205,33 +200,47 @@
         </xsl:call-template>
       </xsl:when>
     </xsl:choose>
+    <xsl:if test="contains($o:active, ' X-SH-FR ')">
+      <xsl:call-template name="o:free-edge-scoped">
+        <xsl:with-param name="uses" select="$uses"/>
+      </xsl:call-template>
+    </xsl:if>
   </xsl:template>
 
-  <!-- A free edge where the faces should close: its face is in a shell
-       marked closed or in a SOLID body; hidden bodies are auxiliary and
-       skipped. The text must not contain the free-edge phrase, so that
-       this finding reaches the report. -->
+  <!-- A free edge where the faces should close: used by one coedge among
+       the faces of a shell marked closed or of a shell of a SOLID body;
+       hidden bodies are auxiliary and skipped. Counted among the shell's
+       own faces: a face taken out of a closed shell but left in the face
+       set still uses the edges round the hole: an edge's coedges whose
+       loop belongs to a face of the shell. One finding per such shell.
+       The text must not contain the free-edge phrase, so that this
+       finding reaches the report. -->
   <xsl:template name="o:free-edge-scoped">
-    <xsl:param name="loop"/>
+    <xsl:param name="uses"/>
     <xsl:variable name="edge" select="."/>
-    <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string($loop/@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string($loop/@id))))/../..">
-      <xsl:variable name="face" select="."/>
-      <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
-        <xsl:variable name="shell" select="."/>
-        <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
-        <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
-                      and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])">
-          <xsl:for-each select="$edge">
-            <xsl:call-template name="o:error">
-              <xsl:with-param name="check" select="'X-SH-FR'"/>
-              <xsl:with-param name="code" select="'G-SH-FR'"/>
-              <xsl:with-param name="text"
-                  select="concat('Open edge in a closed shell or solid (G-SH-FR, scoped): id=', @id,
-                                 ', face=', $face/@id, ', shell=', $shell/@id,
-                                 ', body=', $bodies[1]/@id)"/>
-            </xsl:call-template>
-          </xsl:for-each>
-        </xsl:if>
+    <xsl:for-each select="$uses/../../../..">
+      <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(@id))))/../..">
+        <xsl:variable name="face" select="."/>
+        <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', string(@id)))/../..">
+          <xsl:variable name="shell" select="."/>
+          <xsl:variable name="bodies" select="key('o:idref', concat('Body/ShellIds|', string(@id)))/../.."/>
+          <xsl:if test="not($bodies[(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])
+                        and ((normalize-space(@closed) = 'true' or normalize-space(@closed) = '1') or $bodies[normalize-space(@form) = 'SOLID'])
+                        and count($uses[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell/@id]]) = 1">
+            <xsl:for-each select="$edge">
+              <xsl:call-template name="o:error">
+                <xsl:with-param name="check" select="'X-SH-FR'"/>
+                <xsl:with-param name="code" select="'G-SH-FR'"/>
+                <xsl:with-param name="text"
+                    select="concat('Open edge in a closed shell or solid (G-SH-FR, scoped): id=', @id,
+                                   ', face=', $face/@id, ', shell=', $shell/@id,
+                                   ', body=', $bodies[1]/@id)"/>
+              </xsl:call-template>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:for-each>
       </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
@@ -475,8 +484,24 @@
 
   <!-- ============================ annotations =========================== -->
 
+  <!-- A datum with datum targets is shown through them: it counts as
+       viewed (displayed) when every one of its targets is; the targets
+       are annotations of their own and are reported themselves. -->
+  <func:function name="o:viewed">
+    <xsl:param name="annotation"/>
+    <func:result select="boolean(key('o:idref', concat('SavedView/AnnotationVisibleIds|', string($annotation/@id)))
+                                 | key('o:idref', concat('SavedView/AnnotationHiddenIds|', string($annotation/@id))))"/>
+  </func:function>
+
+  <func:function name="o:displayed">
+    <xsl:param name="annotation"/>
+    <func:result select="boolean(key('o:idref', concat('PMIDisplay/Reference|', string($annotation/@id))))"/>
+  </func:function>
+
   <xsl:template match="*" mode="o:unviewed">
-    <xsl:if test="not((key('o:idref', concat('SavedView/AnnotationVisibleIds|', string(@id))) | key('o:idref', concat('SavedView/AnnotationHiddenIds|', string(@id)))))">
+    <xsl:variable name="targets" select="self::q:DatumDefinition/q:DatumTargetIds/q:Id"/>
+    <xsl:if test="not(o:viewed(.))
+                  and not($targets and not($targets[not(o:viewed(key('o:by-id', normalize-space(.))[parent::q:DatumTargetDefinitions]))]))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'Q13'"/>
         <xsl:with-param name="code" select="'A-AN-UV'"/>
@@ -486,7 +511,9 @@
   </xsl:template>
 
   <xsl:template match="*" mode="o:non-graphical">
-    <xsl:if test="not(key('o:idref', concat('PMIDisplay/Reference|', string(@id))))">
+    <xsl:variable name="targets" select="self::q:DatumDefinition/q:DatumTargetIds/q:Id"/>
+    <xsl:if test="not(o:displayed(.))
+                  and not($targets and not($targets[not(o:displayed(key('o:by-id', normalize-space(.))[parent::q:DatumTargetDefinitions]))]))">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'Q14'"/>
         <xsl:with-param name="code" select="'A-AN-NG'"/>
@@ -700,12 +727,18 @@
     </xsl:for-each>
   </xsl:template>
 
-  <!-- A shell marked closed with an edge that only one coedge uses. -->
+  <!-- A shell marked closed with an edge that only one coedge among its
+       own faces uses (a face left out of the shell leaves a hole, even if
+       the face set still holds it). -->
   <xsl:template match="q:Shell" mode="o:shell-open">
+    <xsl:variable name="shell-id" select="string(@id)"/>
     <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
     <xsl:variable name="open"
         select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
-                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))) | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))) = 1][1]"/>
+                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
+                        | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]]) = 1][1]"/>
     <xsl:if test="$open">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-SH-OP'"/>
@@ -1040,11 +1073,17 @@
        its own runs their values together, so a run may mix elements that
        differ: a member that differs from the first is compared with the
        member before it only. No element is compared with all earlier
-       ones, so a long run of copies stays linear. -->
+       ones, so a long run of copies stays linear.
+       Only curves that a shown edge uses, and surfaces that a shown face
+       uses, take part: exporters write hidden construction copies of
+       visible geometry on purpose, and a copy that nothing shows uses is
+       no redundancy anyone sees (unused geometry has checks of its own). -->
   <xsl:template name="o:duplicates">
     <xsl:variable name="rows">
       <xsl:for-each select="$o:product/q:GeometrySet/q:Curve13Set/*[contains($o:active, ' G-CU-EM ')]
-                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]">
+                              [key('o:idref', concat('Edge/Curve|', string(@id)))[o:shown(../..)]]
+                            | $o:product/q:GeometrySet/q:SurfaceSet/*[contains($o:active, ' G-SU-EM ')]
+                              [key('o:idref', concat('Face/Surface|', string(@id)))[o:shown(../..)]]">
         <o:dup g="{generate-id()}" p="{position()}"
              k="{concat(local-name(..), '|', local-name(), '|', normalize-space(*[1]/*[1]), '|', normalize-space(*[1]/*[2]),
                         '|', normalize-space(*[1]/*[3]), '|', normalize-space(*[1]/*[4]),
@@ -1107,6 +1146,16 @@
       </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
+
+  <!-- An edge or face that is shown: not hidden itself, and not listed
+       only by hidden bodies. -->
+  <func:function name="o:shown">
+    <xsl:param name="topology"/>
+    <xsl:variable name="bodies"
+        select="key('o:idref', concat('Body/', local-name($topology), 'Ids|', string($topology/@id)))/../.."/>
+    <func:result select="not(normalize-space($topology/@hidden) = 'true' or normalize-space($topology/@hidden) = '1')
+                         and (not($bodies) or $bodies[not(normalize-space(@hidden) = 'true' or normalize-space(@hidden) = '1')])"/>
+  </func:function>
 
   <xsl:template name="o:duplicate-finding">
     <xsl:param name="first"/>

@@ -59,6 +59,9 @@
       <!-- Without asmPathXId the assembly path is one of this document. -->
       <xsl:apply-templates mode="o:reference" select="$o:elements/@asmPathId[not(../@asmPathXId)]"/>
     </xsl:if>
+    <xsl:if test="contains($o:active, ' X-RE-TY ')">
+      <xsl:call-template name="o:reference-kinds"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- S1: a feature nominal tied to no model entity. Only in documents
@@ -339,6 +342,127 @@
           </xsl:choose>
           <xsl:if test="@xId"> (external document reference)</xsl:if>
         </xsl:with-param>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- X-RE-TY: references whose name says what they name. The topology's
+       references, most of a model's, are tested by path, each with one
+       look-up, and only a wrong one goes on to the report; those of
+       characteristics and features also by kind; the lists of plans,
+       datums, parts, characteristics and results where they stand (a
+       walk over every leaf cost 8 % of a model's run). Other references
+       may name several kinds of element and are not judged. With an xId
+       the id names an external document entry (X-REF's to check). -->
+  <xsl:template name="o:reference-kinds">
+    <xsl:variable name="t" select="$o:topology"/>
+    <xsl:apply-templates mode="o:reference-kind" select="
+          $t/q:FaceSet/q:Face/q:Surface/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:SurfaceSet)]]
+        | $t/q:FaceSet/q:FaceMesh/q:Mesh/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:SurfaceMeshSet)]]
+        | $t/q:FaceSet/*/q:LoopIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:LoopSet)]]
+        | $t/q:EdgeSet/q:Edge/q:Curve/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:Curve13Set)]]
+        | $t/q:EdgeSet/q:Edge/q:*[self::q:VertexBeg or self::q:VertexEnd]/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:VertexSet)]]
+        | $t/q:VertexSet/q:Vertex/q:Point/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:PointSet)]]
+        | $t/q:LoopSet/*/q:*[self::q:CoEdges or self::q:CoEdgesMesh]/*/q:EdgeOriented/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:EdgeSet)]]
+        | $t/q:LoopSet/q:Loop/q:CoEdges/q:CoEdge/q:Curve12/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:Curve12Set)]]
+        | $t/q:ShellSet/q:Shell/q:FaceIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:FaceSet)]]
+        | $t/q:BodySet/q:Body/q:ShellIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:ShellSet)]]
+        | $t/q:BodySet/q:Body/q:FaceIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:FaceSet)]]
+        | $t/q:BodySet/q:Body/q:LoopIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:LoopSet)]]
+        | $t/q:BodySet/q:Body/q:EdgeIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:EdgeSet)]]
+        | $t/q:BodySet/q:Body/q:VertexIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:VertexSet)]]
+        | $o:product/q:PartSet/q:Part/q:BodyIds/q:Id[not(@xId)][key('o:by-id', normalize-space(.))[not(parent::q:BodySet)]]"/>
+    <xsl:variable name="c" select="/q:QIFDocument/q:Characteristics"/>
+    <xsl:variable name="f" select="/q:QIFDocument/q:Features"/>
+    <xsl:variable name="r" select="/q:QIFDocument/q:Results/q:MeasurementResultsSet/q:MeasurementResults"/>
+    <xsl:apply-templates mode="o:reference-kind" select="
+          $c/q:CharacteristicNominals/*/q:CharacteristicDefinitionId[not(@xId)]
+        | $c/q:CharacteristicItems/*/q:CharacteristicNominalId[not(@xId)]
+        | $r/q:MeasuredCharacteristics/q:CharacteristicMeasurements/*/q:CharacteristicItemId[not(@xId)]
+        | $f/q:FeatureNominals/*/q:FeatureDefinitionId[not(@xId)]
+        | $f/q:FeatureItems/*/q:FeatureNominalId[not(@xId)]
+        | $r/q:MeasuredFeatures/*/q:FeatureItemId[not(@xId)]"/>
+    <xsl:variable name="lists" select="
+          $c/q:CharacteristicDefinitions/*/q:DatumReferenceFrameId
+        | $c/q:CharacteristicDefinitions/*/*/q:DatumReferenceFrameId
+        | $c/q:CharacteristicItems/*/q:*[self::q:FeatureItemIds or self::q:MeasurementDeviceIds]/q:Id
+        | $c/q:CharacteristicNominals/*/q:FeatureNominalIds/q:Id
+        | $c/q:FormalStandardId | /q:QIFDocument/q:PreInspectionTraceability/q:FormalStandardId
+        | /q:QIFDocument/q:DatumDefinitions/*/q:*[self::q:DatumTargetIds or self::q:FeatureNominalIds]/q:Id
+        | /q:QIFDocument/q:DatumReferenceFrames//q:DatumDefinitionId
+        | $f/q:FeatureNominals/*/q:FeatureNominalIds/q:Id
+        | /q:QIFDocument/q:Plan//q:*[self::q:CharacteristicItemIds or self::q:FeatureItemIds
+                                    or self::q:CharacteristicNominalIds or self::q:FeatureNominalIds]/q:Id
+        | $o:product/q:PartSet/q:Part/q:*[self::q:CharacteristicNominalIds or self::q:DatumDefinitionIds
+                                         or self::q:DatumReferenceFrameIds or self::q:DatumTargetDefinitionIds
+                                         or self::q:FeatureNominalIds or self::q:NoteIds]/q:Id
+        | $r/q:MeasuredCharacteristics/q:CharacteristicMeasurements/*/q:*[self::q:FeatureMeasurementIds or self::q:MeasurementDeviceIds]/q:Id
+        | $r/q:MeasuredFeatures/*/q:MeasurementDeviceIds/q:Id"/>
+    <xsl:apply-templates mode="o:reference-kind" select="$lists[not(@xId)]"/>
+  </xsl:template>
+
+  <!-- The set a reference's target must stand in, by "Owner/Reference"
+       for the topology's names that mean different things elsewhere, else
+       by the reference's name (for an Id, that of the list around it). -->
+  <xsl:variable name="o:reference-sets" select="concat(' ', normalize-space('
+      Face/Surface=SurfaceSet FaceMesh/Mesh=SurfaceMeshSet Edge/Curve=Curve13Set
+      CoEdge/Curve12=Curve12Set Vertex/Point=PointSet Edge/VertexBeg=VertexSet
+      Edge/VertexEnd=VertexSet CoEdge/EdgeOriented=EdgeSet CoEdgeMesh/EdgeOriented=EdgeSet
+      LoopIds=LoopSet FaceIds=FaceSet ShellIds=ShellSet EdgeIds=EdgeSet
+      VertexIds=VertexSet Part/BodyIds=BodySet NoteIds=NoteSet
+      CharacteristicDefinitionId=CharacteristicDefinitions
+      CharacteristicNominalId=CharacteristicNominals CharacteristicNominalIds=CharacteristicNominals
+      CharacteristicItemId=CharacteristicItems CharacteristicItemIds=CharacteristicItems
+      FeatureDefinitionId=FeatureDefinitions FeatureNominalId=FeatureNominals
+      FeatureNominalIds=FeatureNominals FeatureItemId=FeatureItems FeatureItemIds=FeatureItems
+      FeatureMeasurementIds=MeasuredFeatures DatumDefinitionId=DatumDefinitions
+      DatumDefinitionIds=DatumDefinitions DatumReferenceFrameId=DatumReferenceFrames
+      DatumReferenceFrameIds=DatumReferenceFrames DatumTargetIds=DatumTargetDefinitions
+      DatumTargetDefinitionIds=DatumTargetDefinitions FormalStandardId=StandardsDefinitions
+      MeasurementDeviceIds=MeasurementDevices'), ' ')"/>
+
+  <!-- The kind a characteristic or feature reference names follows from
+       its owner: a DiameterCharacteristicNominal's definition is a
+       DiameterCharacteristicDefinition, a CircleFeatureItem's nominal a
+       CircleFeatureNominal, a measurement's item the item of its type. By
+       reference name: the owner's suffix and the target's. -->
+  <xsl:variable name="o:reference-pairs" select="concat(' ', normalize-space('
+      CharacteristicDefinitionId=Nominal/Definition CharacteristicNominalId=Item/Nominal
+      CharacteristicItemId=Measurement/Item FeatureDefinitionId=Nominal/Definition
+      FeatureNominalId=Item/Nominal FeatureItemId=Measurement/Item'), ' ')"/>
+
+  <!-- One reference; a missing target is X-REF's. -->
+  <xsl:template match="*" mode="o:reference-kind">
+    <xsl:variable name="target" select="key('o:by-id', normalize-space(.))[1]"/>
+    <xsl:variable name="name" select="local-name()"/>
+    <xsl:variable name="holder" select="local-name(self::q:Id/..)"/>
+    <xsl:variable name="reference" select="concat($holder, substring($name, 1, string-length($name) * not($holder)))"/>
+    <xsl:variable name="owner-name" select="local-name(self::q:Id/../.. | self::*[not(self::q:Id)]/..)"/>
+    <xsl:variable name="by-owner"
+        select="substring-before(substring-after($o:reference-sets, concat(' ', $owner-name, '/', $reference, '=')), ' ')"/>
+    <xsl:variable name="by-name"
+        select="substring-before(substring-after($o:reference-sets, concat(' ', $reference, '=')), ' ')"/>
+    <xsl:variable name="set" select="concat($by-owner, substring($by-name, 1, string-length($by-name) * ($by-owner = '')))"/>
+    <xsl:variable name="pair"
+        select="substring-before(substring-after($o:reference-pairs, concat(' ', $name, '=')), ' ')"/>
+    <xsl:variable name="owner-suffix" select="substring-before($pair, '/')"/>
+    <xsl:variable name="owner-kind"
+        select="substring($owner-name, 1, string-length($owner-name) - string-length($owner-suffix))"/>
+    <xsl:variable name="kind" select="concat($owner-kind, substring-after($pair, '/'))"/>
+    <xsl:variable name="wrong-set" select="$target and $set != '' and local-name($target/..) != $set"/>
+    <xsl:variable name="wrong-kind"
+        select="$target and $pair != '' and not(self::q:Id)
+                and substring($owner-name, string-length($owner-name) - string-length($owner-suffix) + 1) = $owner-suffix
+                and local-name($target) != $kind"/>
+    <xsl:if test="$wrong-set or $wrong-kind">
+      <xsl:call-template name="o:error">
+        <xsl:with-param name="check" select="'X-RE-TY'"/>
+        <xsl:with-param name="text"
+            select="concat('Reference of the wrong kind (X-RE-TY): ', $owner-name, substring('/', 1, boolean($holder)),
+                           $holder, '/', $name, '(', normalize-space(.), ') names ', local-name($target),
+                           ' in ', local-name($target/..), ', not ',
+                           substring(concat('an element of ', $set), 1, string-length(concat('an element of ', $set)) * $wrong-set),
+                           substring(concat('a ', $kind), 1, string-length(concat('a ', $kind)) * not($wrong-set)))"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>

@@ -16,6 +16,8 @@
 
 namespace QIFValidation::os {
 
+class ToolSandbox;
+
 // How a run of the child ended.
 enum class ChildEnd {
     Exited,          // it ended by itself; exitCode holds its status
@@ -53,6 +55,11 @@ struct ChildLimits {
     // The most output bytes accepted: exactly this many is fine, one more
     // ends the child as OutputTooLarge.
     std::size_t maxOutputBytes;
+    // Prepared confinement (os/sandbox.h) the child enters just before it
+    // executes the program; a child that cannot enter it is not started
+    // (NotStarted). It also lowers the child's resource limits and leaves
+    // SIGXFSZ ignored (os/sandbox.h). Null: the child runs unconfined.
+    const ToolSandbox* sandbox = nullptr;
     // A host that stops waiting (an interactive host on Ctrl-C): when this
     // flag is set, the child's group is killed within kStopCheckInterval and
     // the call returns as at the time limit (TimedOut); set before the call,

@@ -1,5 +1,7 @@
 #include "os/process.h"
 
+#include "os/sandbox.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -146,6 +148,7 @@ struct ChildPlan {
     int execFd;    // tells the parent why exec failed; closes at exec
     pid_t parent;
     int highestFd;
+    const ToolSandbox* sandbox;  // null: unconfined
 };
 
 [[noreturn]] void ReportExecFailure(int execFd, int error) noexcept
@@ -200,6 +203,8 @@ void MarkDescriptorsCloseOnExec(int highestFd) noexcept
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
+    if (plan.sandbox)
+        if (const int error = plan.sandbox->EnterInChild()) ReportExecFailure(plan.execFd, error);
     ::execve(plan.program, plan.argv, plan.envp);
     ReportExecFailure(plan.execFd, errno);
 }
@@ -430,7 +435,7 @@ ChildResult RunCollectingStdout(const std::string& program,
         return NotStarted(errno);
 
     const ChildPlan plan = {program.c_str(), argv.data(), environ, outputWrite.get(),
-                            execWrite.get(),  ::getpid(),  HighestDescriptor()};
+                            execWrite.get(),  ::getpid(),  HighestDescriptor(), limits.sandbox};
     pid_t pid;
     int forkError = 0;
     {

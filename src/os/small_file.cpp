@@ -42,8 +42,11 @@ int OpenWithoutWaiting(const std::string& path)
 {
 #if defined(_WIN32)
     // A pipe or a console is never opened for reading: only a name that
-    // the system reports as a file on a disk.
-    if (KindOfFile(path) != FileKind::Regular) return -2;
+    // the system reports as a file on a disk. Nothing there is missing,
+    // as on POSIX systems.
+    const FileKind kind = KindOfFile(path);
+    if (kind == FileKind::Missing) return -1;
+    if (kind != FileKind::Regular) return -2;
     return _wopen(FileApiPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
     int fd = -1;

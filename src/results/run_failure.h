@@ -23,7 +23,7 @@ enum class FailureKind {
     BrokenToolOutput,       // ... failed, or printed no complete result
     WriteFailed,            // the report could not be written
     Exception,              // the XML library failed, or memory ran out
-    XmlLibraryUnavailable,  // the XML library offers no DOM or no serializer
+    XmlLibraryUnavailable,  // the XML library offers no DOM or serializer, or gave no element
 };
 
 // The texts the library prints, byte for byte.

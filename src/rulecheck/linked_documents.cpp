@@ -376,6 +376,14 @@ bool LinkedDocumentWalk::StillAsVetted(const LinkedRun& run) const
     return true;
 }
 
+std::vector<std::string> LinkedDocumentWalk::ReadablePaths(const LinkedRun& run) const
+{
+    std::vector<std::string> paths;
+    paths.reserve(run.documents.size());
+    for (const std::size_t k : run.documents) paths.push_back(known_[k].path);
+    return paths;
+}
+
 std::string LinkedDocumentWalk::ListFor(std::size_t index, std::vector<std::size_t>& documents)
 {
     // Copied: vetting adds to known_, which may move its elements.

@@ -115,6 +115,12 @@ public:
     // tool, so a run that fails this gives no result.
     bool StillAsVetted(const LinkedRun& run) const;
 
+    // The files the run's list lets the tool open (the vetted documents,
+    // the validated one among them when it is linked back), by the paths
+    // they were vetted at: what the tool's sandbox lets it read besides
+    // the run's own document.
+    std::vector<std::string> ReadablePaths(const LinkedRun& run) const;
+
 private:
     struct Known {
         std::string path;

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
 
 namespace QIFValidation {
 namespace {
@@ -23,6 +22,30 @@ constexpr bool IsWhitespaceUnit(XMLCh unit)
            unit == u' ';
 }
 
+// The one descendant element of this name, at any depth, or null when there
+// is none or more than one. A walk over the subtree rather than
+// getElementsByTagName: each such list stays registered with its document,
+// and a document with many findings would look through thousands of them
+// at every call.
+const xercesc::DOMElement* OnlyDescendantNamed(const xercesc::DOMElement& root, std::u16string_view name)
+{
+    const xercesc::DOMElement* found = nullptr;
+    const xercesc::DOMNode* node = root.getFirstChild();
+    while (node) {
+        if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && NameIs(node, name)) {
+            if (found) return nullptr;
+            found = static_cast<const xercesc::DOMElement*>(node);
+        }
+        if (const xercesc::DOMNode* child = node->getFirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node != &root && !node->getNextSibling()) node = node->getParentNode();
+        node = node == &root ? nullptr : node->getNextSibling();
+    }
+    return found;
+}
+
 }  // namespace
 
 bool IsFreeEdgeError(const xercesc::DOMNode* node)
@@ -31,9 +54,7 @@ bool IsFreeEdgeError(const xercesc::DOMNode* node)
     // A processing instruction can have the target "Error" too.
     const auto* error = dynamic_cast<const xercesc::DOMElement*>(node);
     if (!error) return false;
-    const xercesc::DOMNodeList* reports = error->getElementsByTagName(u"Report");
-    if (!reports || reports->getLength() != 1) return false;
-    const auto* report = dynamic_cast<const xercesc::DOMElement*>(reports->item(0));
+    const xercesc::DOMElement* report = OnlyDescendantNamed(*error, u"Report");
     if (!report) return false;
     const XMLCh* text = report->getTextContent();
     return text && std::u16string_view(text).find(u"Free edge (G-SH-FR):") != std::u16string_view::npos;

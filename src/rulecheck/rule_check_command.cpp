@@ -1,5 +1,6 @@
 #include "rulecheck/rule_check_command.h"
 
+#include "os/paths.h"
 #include "os/resource_paths.h"
 
 namespace QIFValidation {
@@ -23,6 +24,11 @@ RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::st
     // document reaches the tool after the schema stage has read it to its
     // end within the validator's own limits (entities, depth, attributes).
     command.arguments.push_back("--huge");
+    // The tool writes nothing but its standard output: a stylesheet that
+    // asks for a file (exsl:document) or a folder is refused by the tool
+    // itself, and by the sandbox beneath it.
+    command.arguments.push_back("--nowrite");
+    command.arguments.push_back("--nomkdir");
     if (linkedDocuments) {
         // Plain ASCII without quotes (percent-encoded URIs, status words):
         // xsltproc quotes the value as an XPath string literal.
@@ -30,8 +36,11 @@ RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::st
         command.arguments.push_back("linked-documents");
         command.arguments.push_back(*linkedDocuments);
     }
-    command.arguments.push_back(NotAnOption(qifDir + os::kRuleCheckStylesheet));
-    command.arguments.push_back(NotAnOption(inputFile));
+    // The tool turns a stylesheet path into a URI to resolve its includes
+    // against, and the "\\?\" form makes a URI that names nothing: both
+    // paths go in their plain form where it names the same file.
+    command.arguments.push_back(NotAnOption(os::WithoutExtendedPrefix(qifDir + os::kRuleCheckStylesheet)));
+    command.arguments.push_back(NotAnOption(os::WithoutExtendedPrefix(inputFile)));
     return command;
 }
 

@@ -1,13 +1,17 @@
 #include "rulecheck/rule_check_stage.h"
 
-#include <algorithm>
-#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "os/utf8.h"
 #include "rulecheck/check_set.h"
 #include "rulecheck/execute_command.h"
 #include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
+#include "os/resource_paths.h"
+#include "rulecheck/rule_check_deadline.h"
+#include "rulecheck/rule_check_sandbox.h"
 #include "rulecheck/rule_check_section.h"
 
 namespace QIFValidation {
@@ -46,18 +50,40 @@ bool RanToCompletion(const CommandResult& result)
     return false;
 }
 
-// One run of the tool: its output, or nothing after noting broken output.
-std::optional<std::string> RunTool(const RuleCheckCommand& command, const CommandLimits& limits,
-                                   RunFailure& failure)
+// The folder of the stylesheet: the tool may read everything below it.
+std::string StylesheetFolder(const std::string& qifDir)
 {
+    const std::string stylesheet = qifDir + os::kRuleCheckStylesheet;
+    return stylesheet.substr(0, stylesheet.rfind(os::kPathSeparator));
+}
+
+// What one run of the tool gave.
+struct ToolRun {
+    std::optional<std::string> output;  // nothing: broken output was noted
+    std::u16string refusal;             // not empty: the tool was not started, for this reason
+};
+
+// One run of the tool, confined to the stylesheet folder, `document` and
+// `linkedDocuments`.
+ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const RuleCheckRequest& request,
+                const std::string& document, std::vector<std::string> linkedDocuments, RunFailure& failure)
+{
+    ToolRun run;
+    os::ToolSandbox sandbox;
+    const RuleCheckReads reads{command.program, StylesheetFolder(request.qifDir), document,
+                               std::move(linkedDocuments)};
+    run.refusal = ConfineRuleCheckRun(sandbox, reads, request.sandbox);
+    if (!run.refusal.empty()) return run;
+    limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
     CommandResult result = ExecuteCommand(command.program, command.arguments, limits, failure);
     // A tool that printed nothing fails as "No root node", whatever ended it.
     const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;
     if (printed && !RanToCompletion(result)) {
         failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
-        return std::nullopt;
+        return run;
     }
-    return std::move(result.output);
+    run.output = std::move(result.output);
+    return run;
 }
 
 }  // namespace
@@ -68,51 +94,56 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     if (!schema.ruleCheckRefusal.empty())
         return BuildRuleCheckSection(report, RefusedRuleChecks(schema.ruleCheckRefusal), failure);
 
+    // One time limit for the whole stage: every run of the tool and the
+    // turning of its output into the report's section. The caller's bound
+    // on the rule checks grows neither with the links nor with the findings.
+    CommandLimits limits = request.limits;
+    const RuleCheckDeadline deadline = RuleCheckDeadline::After(limits.timeout);
+    const std::string& qifDir = request.qifDir;
+    const std::string& toolsDir = request.toolsDir;
+    const std::string& inputFile = request.inputFile;
+
     // One plain run unless the caller asked for linked documents and the
     // stylesheet declares that it takes the library's list: a check set
     // that follows links by itself, or knows nothing of them, is run
     // exactly once, and no file of it is read here.
-    if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(request.qifDir)) {
-        const std::optional<std::string> output = RunTool(
-            MakeRuleCheckCommand(request.toolsDir, request.qifDir, request.inputFile), request.limits, failure);
-        if (!output) return nullptr;
-        return BuildRuleCheckSection(report, *output, failure);
+    if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
+        ToolRun run =
+            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), limits, request, inputFile, {}, failure);
+        if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
+        if (!run.output) return nullptr;
+        return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
     }
 
     // The validated document first, then each linked document that the
     // walk vetted, one run each; a failed run fails the whole rule-check
     // stage, as for the document itself.
-    // One time limit for all the runs together, as for a single run: the
-    // caller's bound on the rule checks does not grow with the links.
-    const LinkedSettings linked = ReadLinkedSettings(request.qifDir, request.linkedRoot);
-    CommandLimits limits = request.limits;
-    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
-    LinkedDocumentWalk walk(linked, request.inputFile, schema.inputIdentity, schema.references);
+    const LinkedSettings linked = ReadLinkedSettings(qifDir, request.linkedRoot);
+    LinkedDocumentWalk walk(linked, inputFile, schema.inputIdentity, schema.references);
     LinkedRun run;
     xercesc::DOMElement* section = nullptr;
     while (walk.Next(run)) {
         const bool first = section == nullptr;
-        // Past the deadline the next run gets the shortest limit, and so
-        // ends as a run that timed out.
-        limits.timeout = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now()),
-                                  std::chrono::milliseconds(1));
+        limits.timeout = deadline.Left();
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
-        const std::optional<std::string> output = RunTool(
-            MakeRuleCheckCommand(request.toolsDir, request.qifDir, first ? request.inputFile : run.path, &run.list),
-            limits, failure);
-        if (!output) return nullptr;
+        const std::string& document = first ? inputFile : run.path;
+        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list), limits, request,
+                               document, walk.ReadablePaths(run), failure);
+        // A run that may not start leaves the rule checks as a whole not run:
+        // findings of the runs before it would pass for all there are.
+        if (!tool.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(tool.refusal), failure);
+        if (!tool.output) return nullptr;
         if (!walk.StillAsVetted(run)) {
             failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
             return nullptr;
         }
         if (first) {
-            section = BuildRuleCheckSection(report, *output, failure);
+            section = BuildRuleCheckSection(report, std::move(*tool.output), failure, deadline);
             if (!section) return nullptr;
-            if (!linked.parametersWarning.empty())
-                AppendLibraryFinding(report, section, linked.parametersWarning);
-        } else if (!AppendLinkedFindings(report, section, *output, run.name, run.depth, failure)) {
+            if (!linked.parametersWarning.empty()) AppendLibraryFinding(report, section, linked.parametersWarning);
+        } else if (!AppendLinkedFindings(report, section, std::move(*tool.output), run.name, run.depth, failure,
+                                         deadline)) {
             return nullptr;
         }
     }

@@ -12,6 +12,7 @@
 
 #include "os/process.h"
 #include "results/run_failure.h"
+#include "rulecheck/rule_check_sandbox.h"
 #include "schema/schema_stage.h"
 
 namespace QIFValidation {
@@ -27,6 +28,8 @@ struct RuleCheckRequest {
     bool linkedDocuments = false;
     // The folder linked documents must lie below; empty: the document's.
     std::string linkedRoot;
+    // Whether the tool runs confined (rule_check_sandbox.h).
+    SandboxMode sandbox = SandboxMode::WhereAvailable;
 };
 
 // The section, not yet attached to the report root; null after noting why

@@ -2,20 +2,24 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <xercesc/framework/BinOutputStream.hpp>
 #include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/util/BinMemInputStream.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XercesVersion.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
 #include "os/input_file.h"
+#include "os/memory_region.h"
 #include "os/paths.h"
 #include "os/resource_paths.h"
 #include "os/utf8.h"
 #include "schema/content_hash.h"
+#include "schema/grammar_arena.h"
 #include "schema/schema_compiler.h"
 #include "schema/schema_resolver.h"
 
@@ -174,6 +178,18 @@ bool HoldsTheQifGrammar(XMLGrammarPool& pool)
     return false;
 }
 
+// Out of memory half way through a load: tearing the half-loaded set down
+// would allocate again while it frees (and the arena gives nothing back),
+// ending the process from a destructor. Its objects are dropped with the
+// arena's regions instead, unread; only the pool object and the few blocks
+// the library's manager gave it are lost.
+void AbandonWithoutTeardown(GrammarPoolOwner pool, ArenaSchemaSetPool& arenaPool)
+{
+    arenaPool.Arena().Seal();
+    arenaPool.Arena().ReleaseRegions();
+    (void)pool.release();
+}
+
 LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
 {
     LoadedGrammarImage result;
@@ -187,10 +203,12 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
         result.status = GrammarImageStatus::TooLarge;
         return result;
     }
-    // Read straight into one buffer (no copy through a smaller one): the
-    // image is most of what a fresh process reads.
+    // Read straight into one block committed at once (no copy through a
+    // smaller buffer, no page fault per page): the image is most of what a
+    // fresh process reads. Read rather than mapped: a mapped file that
+    // someone truncates while it is loaded would end the process.
     const std::size_t expected = static_cast<std::size_t>(*size);
-    const std::unique_ptr<char[]> buffer(new char[expected + 1]);
+    const os::MemoryRegion buffer(expected + 1);
     std::size_t length = 0;
     {
         os::InputFile file(imagePath);
@@ -199,7 +217,7 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
             return result;
         }
         for (;;) {
-            const long long n = file.Read(buffer.get() + length, expected + 1 - length);
+            const long long n = file.Read(buffer.Data() + length, expected + 1 - length);
             if (n < 0) {
                 result.status = GrammarImageStatus::Unreadable;
                 return result;
@@ -213,7 +231,7 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
             }
         }
     }
-    const char* const bytes = buffer.get();
+    const char* const bytes = buffer.Data();
 
     result.status = GrammarImageStatus::Damaged;
     if (length < sizeof kMagic + 8) return result;
@@ -264,13 +282,29 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
 
     result.status = GrammarImageStatus::Refused;
     try {
-        GrammarPoolOwner pool(new SchemaSetPool(XMLPlatformUtils::fgMemoryManager));
-        BinMemInputStream payload(reinterpret_cast<const XMLByte*>(bytes + in.At()),
-                                  static_cast<XMLSize_t>(payloadSize), BinMemInputStream::BufOpt_Reference);
-        pool->deserializeGrammars(&payload);
-        if (!HoldsTheQifGrammar(*pool)) return result;
-        BuildOnFirstUseParts(*pool);
-        pool->lockPool();
+        auto* arenaPool = new ArenaSchemaSetPool();
+        GrammarPoolOwner pool(arenaPool);
+        try {
+            BinMemInputStream payload(reinterpret_cast<const XMLByte*>(bytes + in.At()),
+                                      static_cast<XMLSize_t>(payloadSize), BinMemInputStream::BufOpt_Reference);
+            pool->deserializeGrammars(&payload);
+            if (!HoldsTheQifGrammar(*pool)) {
+                arenaPool->Arena().Seal();
+                return result;
+            }
+            BuildOnFirstUseParts(*pool);
+            pool->lockPool();
+        } catch (const OutOfMemoryException&) {
+            AbandonWithoutTeardown(std::move(pool), *arenaPool);
+            return result;
+        } catch (const std::bad_alloc&) {
+            AbandonWithoutTeardown(std::move(pool), *arenaPool);
+            return result;
+        } catch (...) {
+            arenaPool->Arena().Seal();
+            throw;
+        }
+        arenaPool->Arena().Seal();
         result.pool = std::move(pool);
         result.status = GrammarImageStatus::Loaded;
     } catch (...) {

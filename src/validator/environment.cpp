@@ -29,6 +29,7 @@ void ApplyEnvironment(RunRequest& request)
     if (const char* value = Variable(kLinkedDocumentsVariable))
         request.linkedDocuments = LinkedDocumentsSwitch(value);
     if (const char* value = std::getenv(kLinkedRootVariable)) request.linkedRoot = value;
+    if (const char* value = std::getenv(kSandboxVariable)) request.sandbox = SandboxModeFrom(value);
     if (IsText(Variable("ORVEL_QIF_SCHEMA_CACHE"), "0")) request.schema.useSchemaCache = false;
     if (IsText(Variable("ORVEL_QIF_GRAMMAR_IMAGE"), "0")) request.schema.useGrammarImage = false;
     const char* own = Variable("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS");

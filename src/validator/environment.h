@@ -4,6 +4,7 @@
 //   ORVEL_QIF_RULECHECK_TIMEOUT         the rule checks' time limit in seconds ("900", "2.5")
 //   ORVEL_QIF_LINKED_DOCUMENTS          "1" or "true": follow linked documents
 //   ORVEL_QIF_LINKED_ROOT               the folder linked documents must lie below
+//   ORVEL_QIF_SANDBOX                   "require" or "off": the rule-check tool always or never confined
 //   ORVEL_QIF_SCHEMA_CACHE              "0": compile the schema set in every run
 //   ORVEL_QIF_GRAMMAR_IMAGE             "0": compile the set even where a grammar image is
 //   ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS  "0" or "1": the library's own identity check or the project's

@@ -80,13 +80,21 @@ void RunStages(const RunRequest& request, RunResult& result)
         RunSchemaStage(report.get(), request.inputFile, request.qifDir, collector, request.schema);
     result.diagnostics = DiagnosticsOf(collector);
     result.times.schema = Clock::now() - started;
-    if (!schema.section) return;
+    if (!schema.section) {
+        result.failure.Note(FailureKind::XmlLibraryUnavailable, "");
+        return;
+    }
     root->appendChild(schema.section);
 
     started = Clock::now();
     DOMElement* section = RunRuleCheckStage(report.get(), RuleCheckRequestFor(request), schema, result.failure);
     result.times.ruleChecks = Clock::now() - started;
-    if (!section) return;
+    if (!section) {
+        // Every way the stage fails notes why but the report document
+        // refusing an element.
+        result.failure.Note(FailureKind::XmlLibraryUnavailable, "");
+        return;
+    }
     root->appendChild(section);
     result.findings = FindingsOf(section);
 
@@ -137,9 +145,11 @@ RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
     ruleChecks.inputFile = request.inputFile;
     ruleChecks.toolsDir = request.toolsDir;
     ruleChecks.qifDir = request.qifDir;
-    ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes, request.stop};
+    ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes};
+    ruleChecks.limits.stop = request.stop;
     ruleChecks.linkedDocuments = request.linkedDocuments;
     ruleChecks.linkedRoot = request.linkedRoot;
+    ruleChecks.sandbox = request.sandbox;
     return ruleChecks;
 }
 

@@ -35,6 +35,8 @@ struct RunRequest {
     // document's folder), where the stylesheet takes the library's list.
     bool linkedDocuments = false;
     std::string linkedRoot;
+    // The rule-check tool confined where the system can, always, or never.
+    SandboxMode sandbox = SandboxMode::WhereAvailable;
     SchemaStageOptions schema;
     // A host that stops waiting sets this flag: the rule-check tool is
     // killed (or not started) and the run fails as at the time limit. The

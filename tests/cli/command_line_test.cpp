@@ -167,6 +167,38 @@ TEST(LinkedDocumentsOption, IsOffUnlessGivenAndTakesAnOptionalRoot)
     EXPECT_EQ(rooted.options.linkedRoot, std::optional<std::string>("/r"));
 }
 
+// The mode reaches the library as written; anything else is a usage error
+// rather than a silent default.
+TEST(SandboxOption, TakesRequireAutoOrOffAndNothingElse)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> mode;  // nothing: not given
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"in.qif", "out.xml"}, std::nullopt, true},
+        {{"--sandbox=require", "in.qif", "out.xml"}, "require", true},
+        {{"--sandbox", "auto", "in.qif", "out.xml"}, "auto", true},
+        {{"in.qif", "out.xml", "--sandbox=off"}, "off", true},
+        {{"--sandbox=Require", "in.qif", "out.xml"}, std::nullopt, false},
+        {{"--sandbox=", "in.qif", "out.xml"}, std::nullopt, false},
+        {{"--sandbox=yes", "in.qif", "out.xml"}, std::nullopt, false},
+        {{"in.qif", "out.xml", "--sandbox"}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const CommandLine line = ParseCommandLine(c.arguments);
+        if (!c.accepted) {
+            EXPECT_EQ(line.action, Action::UsageError);
+            EXPECT_NE(line.error.find("--sandbox"), std::string::npos) << line.error;
+            continue;
+        }
+        ASSERT_EQ(line.action, Action::Run) << line.error;
+        EXPECT_EQ(line.options.sandbox, c.mode);
+    }
+}
+
 struct TimeoutCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -241,7 +273,7 @@ TEST(HelpText, NamesEveryOptionAndTheDefaults)
     const std::string help = qifvalidate::HelpText("/some/resources");
     for (const char* expected : {"Usage: qif-validate [OPTION]... INPUT.qif REPORT.xml", "--qif-dir DIR",
                                  "--tools-dir DIR", "--timeout SECONDS", "0.001 to 604800 seconds",
-                                 "ORVEL_QIF_RULECHECK_TIMEOUT", "--quiet", "--help", "--version",
+                                 "ORVEL_QIF_RULECHECK_TIMEOUT", "--sandbox MODE", "ORVEL_QIF_SANDBOX", "--quiet", "--help", "--version",
                                  "(default: /some/resources)"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_NE(help.find("(default: " + kDefaultTools + ")"), std::string::npos) << kDefaultTools;

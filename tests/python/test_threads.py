@@ -40,7 +40,8 @@ def test_runs_proceed_together_while_each_holds_no_interpreter_lock(tmp_path):
     path = samples()[0]
     expected = orvel_qif.validate(path)
     with concurrent.futures.ThreadPoolExecutor(max_workers=count) as pool:
-        results = list(pool.map(lambda _: orvel_qif.validate(path, tools_dir=tools), range(count)))
+        results = list(pool.map(lambda _: orvel_qif.validate(path, tools_dir=tools, sandbox="off"),
+                                 range(count)))
     assert [r.failure for r in results] == [None] * count
     assert all(r.findings == expected.findings and r.report_xml == expected.report_xml for r in results)
 
@@ -52,7 +53,7 @@ def test_ctrl_c_stops_a_run_and_kills_its_tool(tmp_path):
     script = textwrap.dedent(f"""\
         import sys, orvel_qif
         try:
-            orvel_qif.validate({samples()[0]!r}, tools_dir={tools!r})
+            orvel_qif.validate({samples()[0]!r}, tools_dir={tools!r}, sandbox="off")
         except KeyboardInterrupt:
             print("interrupted")
             sys.exit(0)

@@ -118,6 +118,8 @@ BAD_ARGUMENTS = [
      "QIFDocument.xsd"),
     ("tools_dir without xsltproc", lambda: orvel_qif.validate(_sample(), tools_dir=tempfile.gettempdir()),
      ValueError, "xsltproc"),
+    ("sandbox unknown", lambda: orvel_qif.validate(_sample(), sandbox="on"), ValueError, "sandbox"),
+    ("sandbox not text", lambda: orvel_qif.validate(_sample(), sandbox=False), TypeError, "sandbox"),
     ("an unknown option", lambda: orvel_qif.validate(_sample(), jobs=4), TypeError, "jobs"),
     ("options given by position", lambda: orvel_qif.validate(_sample(), "report.xml"), TypeError, "positional"),
 ]
@@ -222,7 +224,8 @@ def test_a_failed_run_is_not_checked_with_the_clis_cause(label, body, options, t
     report = str(tmp_path / "report.xml")
     # qif-validate tries the tool on the stylesheet before the run and stops
     # there, so these causes are compared with its failure lines' words.
-    result = orvel_qif.validate(valid_sample, report=report, tools_dir=tools, **options)
+    # A fake tool is a shell script, which the sandbox does not let run.
+    result = orvel_qif.validate(valid_sample, report=report, tools_dir=tools, sandbox="off", **options)
     assert result.status == orvel_qif.NOT_CHECKED and result.exit_status == 2
     assert result.report_xml is None and not os.path.exists(report)
     assert "rule-check tool" in result.failure

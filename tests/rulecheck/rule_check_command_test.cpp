@@ -26,7 +26,7 @@ TEST(RuleCheckCommand, StartsXsltprocUnderToolsDirWithoutNetworkOnStylesheetAndD
     const auto command = MakeRuleCheckCommand("/opt/tools", "/opt/qif", "/data/part.qif");
     EXPECT_EQ(command.program, "/opt/tools" + kTool);
     EXPECT_EQ(command.arguments,
-              (std::vector<std::string>{"--nonet", "--huge", "/opt/qif" + kStylesheet, "/data/part.qif"}));
+              (std::vector<std::string>{"--nonet", "--huge", "--nowrite", "--nomkdir", "/opt/qif" + kStylesheet, "/data/part.qif"}));
 }
 
 // The folders are joined as the host gave them: blanks stay (no shell splits
@@ -51,8 +51,8 @@ TEST(RuleCheckCommand, JoinsTheFoldersAsGiven)
         SCOPED_TRACE(c.toolsDir);
         const auto command = MakeRuleCheckCommand(c.toolsDir, c.qifDir, "d.qif");
         EXPECT_EQ(command.program, c.program);
-        ASSERT_EQ(command.arguments.size(), 4u);
-        EXPECT_EQ(command.arguments[2], c.stylesheet);
+        ASSERT_EQ(command.arguments.size(), 6u);
+        EXPECT_EQ(command.arguments[4], c.stylesheet);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(RuleCheckCommand, PassesTheDocumentPathAsTheToolMustSeeIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inputFile);
         const auto command = MakeRuleCheckCommand("/t", "/q", c.inputFile);
-        ASSERT_EQ(command.arguments.size(), 4u);
-        EXPECT_EQ(command.arguments[3], c.argument);
+        ASSERT_EQ(command.arguments.size(), 6u);
+        EXPECT_EQ(command.arguments[5], c.argument);
     }
 }

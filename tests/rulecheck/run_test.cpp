@@ -9,6 +9,7 @@
 
 #include "fake_tool.h"
 #include "test_support.h"
+#include "validator/environment.h"
 #include "validator/run.h"
 
 namespace {
@@ -18,7 +19,10 @@ using testsupport::TempDir;
 
 QIFValidation::RunRequest RequestFor(const std::string& input, const std::string& report, const std::string& tools)
 {
+    // The options as the tests' environment sets them: a stand-in tool runs
+    // unconfined.
     QIFValidation::RunRequest request;
+    QIFValidation::ApplyEnvironment(request);
     request.inputFile = input;
     request.reportFile = report;
     request.toolsDir = tools;

@@ -145,6 +145,11 @@ protected:
     void SetUp() override
     {
         if (!testsupport::PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "no xsltproc";
+        // This set opens the linked files itself with document(); confined,
+        // the tool may read only what the library vetted, and in a plain run
+        // that is the document alone (the sandbox tests show that). Here the
+        // library's part is under test: one plain run, its output copied.
+        testsupport::RunRuleChecksUnconfined();
         testsupport::LinkSchemaSet(qif_.path());
         fs::copy(FixtureCheckSet() + "/QIFCheck", qif_ / "QIFCheck");
     }

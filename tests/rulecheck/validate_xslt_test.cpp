@@ -363,7 +363,7 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
 #endif
         EXPECT_NE(harness.Run().section, nullptr);
         EXPECT_EQ(tool.RecordedArguments(),
-                  (std::vector<std::string>{tool.toolsDir() + kTool, "--nonet", "--huge", qifDir + kStylesheet,
+                  (std::vector<std::string>{tool.toolsDir() + kTool, "--nonet", "--huge", "--nowrite", "--nomkdir", qifDir + kStylesheet,
                                             c.argument}));
     }
     EXPECT_FALSE(testsupport::PathExists(marker));

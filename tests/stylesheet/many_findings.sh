@@ -64,11 +64,14 @@ case $kind in
     expected=$n
     ;;
   duplicates)
-    # Segment i has id i; segment 1 is the original.
+    # Segment i has id i; segment 1 is the original. Edge N+1+i shows
+    # segment i: copies that no shown edge uses are not findings.
     {
       printf '%s\n<Product><GeometrySet><Curve13Set n="%d">\n' "$head" "$((n + 1))"
       seq 1 "$((n + 1))" | awk '{ print "<Segment13 id=\"" $1 "\"><Segment13Core domain=\"0 1\"><StartPoint>0 0 0</StartPoint><EndPoint>1 0 0</EndPoint></Segment13Core></Segment13>" }'
-      printf '</Curve13Set></GeometrySet></Product>\n</QIFDocument>\n'
+      printf '</Curve13Set></GeometrySet><TopologySet><EdgeSet n="%d">\n' "$((n + 1))"
+      seq 1 "$((n + 1))" | awk -v n="$n" '{ print "<Edge id=\"" n + 1 + $1 "\"><Curve><Id>" $1 "</Id></Curve></Edge>" }'
+      printf '</EdgeSet></TopologySet></Product>\n</QIFDocument>\n'
     } >"$doc"
     section="CheckQuality G-CU-EM"
     last="/QIFDocument/Product/GeometrySet/Curve13Set/Segment13[$((n + 1))]{$((n + 1))}"

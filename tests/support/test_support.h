@@ -87,8 +87,13 @@ void LinkSchemaSet(const std::string& qifDir);
 // private home folder). On Windows, which has no POSIX permission bits,
 // always 77.
 int RunWithoutPrivileges(const std::function<bool()>& body, const std::vector<std::string>& mustRead = {});
+// A stand-in for the rule-check tool reads and writes the test's own files
+// (what it recorded, what it serves), which the sandbox rightly refuses:
+// sets ORVEL_QIF_SANDBOX=off for the rest of the test's process. The
+// stand-ins below call it; CTest runs each test in a process of its own.
+void RunRuleChecksUnconfined();
 // Writes an executable shell script (on Windows just the file: Windows runs
-// no shell scripts).
+// no shell scripts). Rule checks run unconfined from then on.
 void WriteScript(const std::string& path, const std::string& body);
 
 #if defined(_WIN32)

@@ -111,6 +111,7 @@ void WriteScript(const std::string& path, const std::string& body) { WriteFile(p
 
 void InstallFakeTool(const std::string& path)
 {
+    RunRuleChecksUnconfined();
     if (!::CopyFileW(Wide(ORVEL_TEST_FAKE_TOOL).c_str(), Wide(path).c_str(), FALSE))
         throw std::runtime_error("cannot copy the stand-in tool to " + path);
 }

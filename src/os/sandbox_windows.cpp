@@ -1,0 +1,119 @@
+// Windows: the child runs with a restricted form of the host's token
+// (every privilege but the one to traverse folders removed) at low
+// integrity. Low integrity stops writes to everything labelled above it,
+// which is every file and folder of the user but the LocalLow ones; it
+// does not stop reads. See docs/security.md.
+#include "os/sandbox.h"
+
+#include <cerrno>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace QIFValidation::os {
+namespace {
+
+class TokenHandle {
+public:
+    TokenHandle() = default;
+    ~TokenHandle()
+    {
+        if (handle_) ::CloseHandle(handle_);
+    }
+    TokenHandle(const TokenHandle&) = delete;
+    TokenHandle& operator=(const TokenHandle&) = delete;
+    HANDLE* out() noexcept { return &handle_; }
+    HANDLE get() const noexcept { return handle_; }
+    HANDLE release() noexcept
+    {
+        HANDLE handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+class LowIntegritySid {
+public:
+    LowIntegritySid()
+    {
+        SID_IDENTIFIER_AUTHORITY mandatory = SECURITY_MANDATORY_LABEL_AUTHORITY;
+        if (!::AllocateAndInitializeSid(&mandatory, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &sid_))
+            sid_ = nullptr;
+    }
+    ~LowIntegritySid()
+    {
+        if (sid_) ::FreeSid(sid_);
+    }
+    LowIntegritySid(const LowIntegritySid&) = delete;
+    LowIntegritySid& operator=(const LowIntegritySid&) = delete;
+    PSID get() const noexcept { return sid_; }
+
+private:
+    PSID sid_ = nullptr;
+};
+
+// A primary token for the child, or null when the system refuses one.
+HANDLE MakeConfinedToken()
+{
+    TokenHandle own;
+    if (!::OpenProcessToken(::GetCurrentProcess(),
+                            TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, own.out()))
+        return nullptr;
+    TokenHandle restricted;
+    if (!::CreateRestrictedToken(own.get(), DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr,
+                                 restricted.out()))
+        return nullptr;
+    const LowIntegritySid low;
+    if (!low.get()) return nullptr;
+    TOKEN_MANDATORY_LABEL label = {};
+    label.Label.Attributes = SE_GROUP_INTEGRITY;
+    label.Label.Sid = low.get();
+    if (!::SetTokenInformation(restricted.get(), TokenIntegrityLevel, &label,
+                               static_cast<DWORD>(sizeof label + ::GetLengthSid(low.get()))))
+        return nullptr;
+    return restricted.release();
+}
+
+bool CanMakeConfinedToken()
+{
+    TokenHandle token;
+    *token.out() = MakeConfinedToken();
+    return token.get() != nullptr;
+}
+
+}  // namespace
+
+int LandlockAbiVersion() { return 0; }
+
+bool SandboxAvailable()
+{
+    static const bool available = CanMakeConfinedToken();
+    return available;
+}
+
+ToolSandbox::~ToolSandbox()
+{
+    if (handle_ != kNoHandle) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+// Reads are not confined on Windows: the paths only matter on Linux.
+bool ToolSandbox::Prepare(const std::string&, const std::vector<std::string>&)
+{
+    if (Prepared()) return false;
+    HANDLE token = MakeConfinedToken();
+    if (!token) return false;
+    handle_ = reinterpret_cast<std::intptr_t>(token);
+    return true;
+}
+
+int ToolSandbox::EnterInChild() const noexcept { return ENOSYS; }
+
+}  // namespace QIFValidation::os
