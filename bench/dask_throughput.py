@@ -76,8 +76,9 @@ def main():
         orvel_qif.validate(paths[0])
         started = time.monotonic()
         with concurrent.futures.ThreadPoolExecutor(max_workers=n) as pool:
-            list(pool.map(orvel_qif.validate, paths))
+            results = list(pool.map(orvel_qif.validate, paths))
         rows.append(("orvel_qif threads", f"{n} threads", time.monotonic() - started))
+        stages = {k: sum(r.timings[k] for r in results) for k in ("schema", "rule_checks", "report")}
 
         workers = min(args.workers, n)
         threads = max(1, n // workers)
@@ -93,6 +94,9 @@ def main():
         print(f"{'way':<30}{'parallelism':<26}{'seconds':>9}{'files/s':>10}")
         for way, parallel, seconds in rows:
             print(f"{way:<30}{parallel:<26}{seconds:>9.2f}{args.files / seconds:>10.1f}")
+        total = sum(stages.values())
+        print("stage time of the threads run (wall-clock seconds summed over the documents): " +
+              ", ".join(f"{k} {v:.1f} s ({100 * v / total:.0f} %)" for k, v in stages.items()))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
