@@ -5,7 +5,7 @@
 
 The first form prints what ``qif-validate INPUT.qif REPORT.xml`` prints and
 exits with its status; the second prints each document's block as a
-qif-validate batch does (in the order given) and the closing table.
+qif-validate batch with --jobs 1 does (largest first) and the closing table.
 """
 
 from __future__ import annotations
@@ -78,7 +78,10 @@ def _report_names(inputs: List[str]) -> List[str]:
 
 def _closing_line(result, name: str, report: str) -> str:
     if result.status == NOT_CHECKED:
-        return f"{name}: failed to run: {_text.failure_line(result, name, report)}"
+        reason = _text.failure_line(result, name, report)
+        # A batch's line names the input already: only the system's reason.
+        prefix = f"cannot read {_text.quoted(name)}: "
+        return f"{name}: failed to run: {reason[len(prefix):] if reason.startswith(prefix) else reason}"
     findings = len(result.findings)
     if result.status == VALID:
         return f"{name}: valid; report {report}"
@@ -102,7 +105,13 @@ def _batch(args) -> int:
     started = time.monotonic()
     worst = EXIT_CLEAN
     tally = {VALID: 0, WITH_FINDINGS: 0, FAILS_TO_VALIDATE: 0, NOT_CHECKED: 0}
-    for name, report_name in zip(args.operands, _report_names(args.operands)):
+    from ._validate import input_problem
+    jobs = list(zip(args.operands, _report_names(args.operands)))
+    # As a batch goes: the inputs it cannot read first, then the largest
+    # document first (of equal sizes, in the order given).
+    unreadable = [job for job in jobs if input_problem(job[0])]
+    readable = sorted((job for job in jobs if not input_problem(job[0])), key=lambda job: -os.path.getsize(job[0]))
+    for name, report_name in unreadable + readable:
         report = os.path.join(args.report_dir, report_name)
         result = validate(name, report=report, **_options(args))
         tally[result.status] += 1
