@@ -34,7 +34,7 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--quiet", action="store_true")
     p.add_argument("--disable", action="append", default=[], metavar="CODE")
     p.add_argument("--fail-on", default="warning")
-    p.add_argument("--sandbox", default="auto")
+    p.add_argument("--sandbox")
     p.add_argument("operands", nargs="+", metavar="FILE")
     return p
 

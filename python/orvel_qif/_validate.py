@@ -79,6 +79,8 @@ SANDBOX_MODES = ("auto", "require", "off")
 
 
 def _sandbox(value: Any) -> str:
+    if value is None:
+        return ""
     if not isinstance(value, str):
         raise TypeError(f"sandbox must be one of {', '.join(SANDBOX_MODES)}, not {type(value).__name__}")
     if value not in SANDBOX_MODES:
@@ -222,7 +224,7 @@ def _not_checked(path: str, report: Optional[str], failure: str, timings: Option
 def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Optional[PathArg] = None,
              tools_dir: Optional[PathArg] = None, timeout: Optional[float] = None, linked_documents: bool = False,
              linked_root: Optional[PathArg] = None, params: Optional[Mapping[str, str]] = None,
-             disable: Collection[str] = (), fail_on: str = "warning", sandbox: str = "auto") -> Result:
+             disable: Collection[str] = (), fail_on: str = "warning", sandbox: Optional[str] = None) -> Result:
     """Validate one QIF document: schema validation, then the rule checks.
 
     A document that is broken, unreadable or missing is never an exception:
@@ -238,7 +240,8 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
         The QIF resources folder and the folder whose ``bin/`` holds
         xsltproc (None: the installed resources, and /usr).
     timeout
-        The rule checks' time limit in seconds (None: 600).
+        The rule checks' time limit in seconds (None:
+        $ORVEL_QIF_RULECHECK_TIMEOUT, else 600).
     linked_documents, linked_root
         Also check the QIF documents this one links, below ``linked_root``
         (None: the document's folder).
@@ -249,7 +252,13 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
         Finding codes to leave out of the result (the report keeps them).
     sandbox
         How the rule-check tool is confined (Linux: Landlock): "auto"
-        (where the system can), "require" (confined or not run) or "off".
+        (where the system can), "require" (confined or not run) or "off"
+        (None: $ORVEL_QIF_SANDBOX, else "auto").
+
+    The library's ORVEL_QIF_* variables set what these arguments leave at
+    None (the time limit, the sandbox, the schema cache switches), as for
+    every host of the library; linked documents are followed only when
+    ``linked_documents`` is True.
     fail_on
         The least severity of a finding that makes ``exit_status`` 1:
         "info", "warning" (default) or "error". Schema errors always do.

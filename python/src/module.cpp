@@ -14,6 +14,7 @@
 #include "interruptible_run.h"
 #include "rulecheck/rule_check_limits.h"
 #include "rulecheck/rule_check_sandbox.h"
+#include "validator/environment.h"
 #include "validator/run.h"
 
 namespace py = pybind11;
@@ -113,7 +114,10 @@ py::dict Validate(const py::bytes& input, const py::bytes& report, const py::byt
                   const py::bytes& qifDir, std::optional<double> timeoutSeconds, bool linkedDocuments,
                   const py::bytes& linkedRoot, const std::string& sandbox)
 {
+    // The library's ORVEL_QIF_* variables first, as for every host of the
+    // library; the arguments over them.
     QIFValidation::RunRequest request;
+    QIFValidation::ApplyEnvironment(request);
     request.inputFile = input;
     request.reportFile = report;
     request.toolsDir = toolsDir;
@@ -121,7 +125,9 @@ py::dict Validate(const py::bytes& input, const py::bytes& report, const py::byt
     if (timeoutSeconds) request.ruleCheckTimeLimit = TimeLimit(*timeoutSeconds);
     request.linkedDocuments = linkedDocuments;
     request.linkedRoot = linkedRoot;
-    if (sandbox == "require")
+    if (sandbox.empty())
+        ;  // the environment's or the library's default
+    else if (sandbox == "require")
         request.sandbox = QIFValidation::SandboxMode::Required;
     else if (sandbox == "off")
         request.sandbox = QIFValidation::SandboxMode::Off;

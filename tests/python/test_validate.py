@@ -252,3 +252,15 @@ def test_repr_names_the_problems(tmp_path):
 
 def test_the_build_trees_package_finds_the_build_resources():
     assert orvel_qif.default_qif_dir() == os.path.join(os.environ["ORVEL_TEST_BUILD_DIR"], "resources")
+
+
+@pytest.mark.parametrize("variable,argument,limit", [("0.4", None, "0.4 s"), ("0.4", 0.3, "0.3 s"),
+                                                     ("", 0.3, "0.3 s")],
+                         ids=["the variable when the argument is None", "the argument over the variable",
+                              "the argument alone"])
+def test_the_time_limit_comes_from_the_argument_else_the_librarys_variable(variable, argument, limit, tmp_path,
+                                                                          monkeypatch, valid_sample):
+    monkeypatch.setenv("ORVEL_QIF_RULECHECK_TIMEOUT", variable)
+    tools = write_tool(str(tmp_path / "tools"), "exec sleep 60\n")
+    result = orvel_qif.validate(valid_sample, tools_dir=tools, sandbox="off", timeout=argument)
+    assert f"time limit of {limit}" in result.failure
