@@ -6,12 +6,13 @@
 
   Prints one CheckReport with three sections; each finding is
 
-      <Error check="Q3" code="G-SH-NM" line="542">
+      <Error check="Q3" code="G-SH-NM" severity="error" line="542">
         <Report>what is wrong</Report><Node>/path/to/Element[2]{id}</Node>
       </Error>
 
   check is the id of the check (see the README's list of checks), code its
-  industry code where it has one (else the id again), line the document
+  industry code where it has one (else the id again), severity error,
+  warning or info (CheckParameters.xml, Severity), line the document
   line where the element's start tag ends, as libxml2 records it (absent
   past line 65534, where libxml2 stores no real number). The validator
   copies CheckFormat and CheckSemantic into its report and filters

@@ -60,6 +60,43 @@
     </xsl:for-each>
   </xsl:variable>
 
+  <!-- The built-in severity of every check, and of P (a setting that
+       cannot be read): error, the model is wrong; warning, probably wrong
+       or unusable downstream; info, worth knowing. " id:severity ... ",
+       looked up with substring-after, as cheap per finding as o:active. -->
+  <xsl:variable name="o:default-severities" select="' F1:error F2:error F3:error F4:error F5:error D2:info D3a:error D3b:error D3c:error D3d:error D3e:error D3f:error D3g:error X-EX-SELF:info F6:error F7:error F8:error F9:error F10:error F11:error F12:error F13:error F14:error F15:error F16:error F17:error F18:error F19:error X-DOM:error X-NU-ER:error X-ME-IX:error Q1:warning Q2:warning Q3:error Q4:warning Q5:warning Q6:warning Q8:warning Q9:warning Q10:warning Q11:info Q12:error Q13:info Q14:info Q15:warning Q16:error G-CU-HD:warning G-CU-FG:warning X-LO-IT:error X-SH-FR:error X-SH-OP:error X-PA-MS:warning X-TP-UN:warning X-SH-EP:error X-PA-AU:info X-SU-FG:warning G-SO-TI:warning G-FA-TI:warning G-CU-IK:warning G-SU-IK:warning G-CU-TI:warning G-CU-LG:warning G-CU-EM:warning G-SU-EM:warning X-BO-VB:warning X-ED-VD:warning X-ME-NM:error X-ME-FR:error X-SH-DC:warning X-VX-NM:warning S1:warning S2:error S3:error S4:error S5:error S6:error S7:error S8:error S9:error S10:error S11:error S12:error S13:error S14:error S15:error X-REF:error X-FA-LR:error X-PL-DG:error X-RA-NP:error X-LO-TW:error X-RE-TY:error X-CM-TL:error P:warning '"/>
+
+  <func:function name="o:severity-text">
+    <xsl:param name="s"/>
+    <xsl:variable name="t" select="normalize-space($s)"/>
+    <func:result select="$t = 'error' or $t = 'warning' or $t = 'info'"/>
+  </func:function>
+
+  <func:function name="o:default-severity">
+    <xsl:param name="id"/>
+    <func:result select="substring-before(substring-after($o:default-severities, concat(' ', $id, ':')), ' ')"/>
+  </func:function>
+
+  <!-- The severities in force: a Severity entry of the parameters file
+       that reads as one, else the built-in one. -->
+  <xsl:variable name="o:severities">
+    <xsl:text> </xsl:text>
+    <xsl:for-each select="str:tokenize(concat($o:all-checks, ' P'), ' ')">
+      <xsl:variable name="id" select="string(.)"/>
+      <xsl:variable name="entry" select="$o:parameters/Severity[@id = $id][1]"/>
+      <xsl:choose>
+        <xsl:when test="$entry and o:severity-text($entry)">
+          <xsl:value-of select="concat($id, ':', normalize-space($entry), ' ')"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="concat($id, ':', o:default-severity($id), ' ')"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:for-each>
+  </xsl:variable>
+  <!-- As a string once: a fragment is turned into text at every use. -->
+  <xsl:variable name="o:severity-table" select="string($o:severities)"/>
+
   <func:function name="o:section-on">
     <xsl:param name="name"/>
     <func:result select="o:switch($o:parameters/Parameter[@name = $name][1], true())"/>
@@ -128,6 +165,10 @@
           <xsl:when test="self::Check">
             <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
           </xsl:when>
+          <xsl:when test="self::Severity and o:default-severity($id) = ''">is not a known check and is ignored</xsl:when>
+          <xsl:when test="self::Severity">
+            <xsl:if test="not(o:severity-text(.))">is not error, warning or info</xsl:if>
+          </xsl:when>
           <xsl:when test="self::Parameter and ($name = 'CheckFormat' or $name = 'CheckQuality'
                           or $name = 'CheckSemantic' or $name = 'CheckLinkedDocuments')">
             <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
@@ -152,6 +193,7 @@
         <xsl:variable name="which">
           <xsl:choose>
             <xsl:when test="self::Check">Check[@id='<xsl:value-of select="$id"/>']</xsl:when>
+            <xsl:when test="self::Severity">Severity[@id='<xsl:value-of select="$id"/>']</xsl:when>
             <xsl:when test="self::Parameter">Parameter[@name='<xsl:value-of select="$name"/>']</xsl:when>
             <xsl:otherwise><xsl:value-of select="local-name()"/></xsl:otherwise>
           </xsl:choose>

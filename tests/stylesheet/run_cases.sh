@@ -4,7 +4,7 @@
 #
 #   run_cases.sh XSLTPROC CHECK_XSL SAMPLES_DIR TABLE
 #
-# A table row is "DOCUMENT | Section | check code @line | Report | Node", one
+# A table row is "DOCUMENT | Section | check code severity @line | Report | Node", one
 # row per expected
 # finding, in the order the stylesheet prints them; "DOCUMENT | -" says the
 # document has no finding at all. DOCUMENT is fixtures/NAME (beside this
