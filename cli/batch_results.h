@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fail_policy.h"
 #include "report_summary.h"
 
 namespace qifvalidate {
@@ -51,8 +52,9 @@ struct Tally {
 };
 Tally TallyOf(const RunResults& results);
 
-// The worst of the files' statuses (kExitClean for no file at all).
-int ExitStatusOf(const RunResults& results);
+// The worst of the files' statuses under the policy (kExitClean for no file
+// at all).
+int ExitStatusOf(const RunResults& results, FailOn policy = kDefaultFailOn);
 
 }  // namespace qifvalidate
 

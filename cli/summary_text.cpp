@@ -167,6 +167,9 @@ std::string SummaryText(const ReportSummary& summary, const std::string& inputNa
     return text.str();
 }
 
-int ExitStatusFor(const ReportSummary& summary) { return summary.Clean() ? kExitClean : kExitProblems; }
+int ExitStatusFor(const ReportSummary& summary, FailOn policy)
+{
+    return ReportFails(summary, policy) ? kExitProblems : kExitClean;
+}
 
 }  // namespace qifvalidate

@@ -52,6 +52,11 @@
        were asked for. -->
   <xsl:param name="linked-documents" select="''"/>
 
+  <!-- Settings given by the validator's host, on top of
+       CheckParameters.xml: " Name=Value Check.ID=Value Severity.ID=Value "
+       (see CheckParams.xsl). -->
+  <xsl:param name="settings" select="''"/>
+
   <!-- No indentation: the validator copies whitespace text along with the
        findings, and its own pretty printer lays the report out. -->
   <xsl:output method="xml" encoding="UTF-8" indent="no"/>

@@ -19,6 +19,23 @@
   <xsl:variable name="o:parameters"
       select="document($o:parameters-file)/CheckParameters"/>
 
+  <!-- The host's settings, " Name=Value Check.ID=Value Severity.ID=Value ",
+       taken before the file's entries (o:given). -->
+  <xsl:variable name="o:settings" select="concat(' ', normalize-space($settings), ' ')"/>
+
+  <!-- The host's value for $key when it gives one, else the file's $entry. -->
+  <func:function name="o:given">
+    <xsl:param name="key"/>
+    <xsl:param name="entry"/>
+    <xsl:variable name="at" select="concat(' ', $key, '=')"/>
+    <xsl:choose>
+      <xsl:when test="contains($o:settings, $at)">
+        <func:result select="substring-before(substring-after($o:settings, $at), ' ')"/>
+      </xsl:when>
+      <xsl:otherwise><func:result select="$entry"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
   <!-- Checks that are off unless the file switches them on: S1 fires on
        nearly every plan, X-PA-AU (informational) on most valid models. -->
   <xsl:variable name="o:off-by-default" select="' S1 X-PA-AU '"/>
@@ -46,7 +63,7 @@
   <!-- Is the check with this id to run? -->
   <func:function name="o:on">
     <xsl:param name="id"/>
-    <func:result select="o:switch($o:parameters/Check[@id = $id][1],
+    <func:result select="o:switch(o:given(concat('Check.', $id), $o:parameters/Check[@id = $id][1]),
                                   not(contains($o:off-by-default, concat(' ', $id, ' '))))"/>
   </func:function>
 
@@ -83,7 +100,7 @@
     <xsl:text> </xsl:text>
     <xsl:for-each select="str:tokenize(concat($o:all-checks, ' P'), ' ')">
       <xsl:variable name="id" select="string(.)"/>
-      <xsl:variable name="entry" select="$o:parameters/Severity[@id = $id][1]"/>
+      <xsl:variable name="entry" select="o:given(concat('Severity.', $id), $o:parameters/Severity[@id = $id][1])"/>
       <xsl:choose>
         <xsl:when test="$entry and o:severity-text($entry)">
           <xsl:value-of select="concat($id, ':', normalize-space($entry), ' ')"/>
@@ -99,7 +116,7 @@
 
   <func:function name="o:section-on">
     <xsl:param name="name"/>
-    <func:result select="o:switch($o:parameters/Parameter[@name = $name][1], true())"/>
+    <func:result select="o:switch(o:given($name, $o:parameters/Parameter[@name = $name][1]), true())"/>
   </func:function>
 
   <!-- A number parameter: whole (when $whole), at least $min; otherwise
@@ -117,7 +134,7 @@
     <xsl:param name="default"/>
     <xsl:param name="min"/>
     <xsl:param name="whole"/>
-    <xsl:variable name="entry" select="$o:parameters/Parameter[@name = $name][1]"/>
+    <xsl:variable name="entry" select="o:given($name, $o:parameters/Parameter[@name = $name][1])"/>
     <xsl:choose>
       <xsl:when test="$entry and o:number-ok($entry, $min, $whole)">
         <func:result select="number(normalize-space($entry))"/>
@@ -145,7 +162,7 @@
   <xsl:variable name="o:limit-tolerance" select="o:number-parameter('LimitTolerance', 0.000001, 0, false())"/>
   <xsl:variable name="o:parallel-tolerance" select="o:number-parameter('ParallelTolerance', 0.000001, 0, false())"/>
   <xsl:variable name="o:linked-documents"
-      select="o:switch($o:parameters/Parameter[@name = 'CheckLinkedDocuments'][1], false())"/>
+      select="o:switch(o:given('CheckLinkedDocuments', $o:parameters/Parameter[@name = 'CheckLinkedDocuments'][1]), false())"/>
 
   <!-- Findings about the settings themselves, in CheckFormat. -->
   <xsl:template name="o:check-parameters">
@@ -161,33 +178,11 @@
       <xsl:variable name="name" select="string(@name)"/>
       <xsl:variable name="id" select="string(@id)"/>
       <xsl:variable name="problem">
-        <xsl:choose>
-          <xsl:when test="self::Check">
-            <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Severity and o:default-severity($id) = ''">is not a known check and is ignored</xsl:when>
-          <xsl:when test="self::Severity">
-            <xsl:if test="not(o:severity-text(.))">is not error, warning or info</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and ($name = 'CheckFormat' or $name = 'CheckQuality'
-                          or $name = 'CheckSemantic' or $name = 'CheckLinkedDocuments')">
-            <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and ($name = 'MinLength' or $name = 'MaxLength'
-                          or $name = 'MinVolume' or $name = 'MinArea' or $name = 'KnotTolerance'
-                          or $name = 'TinyLength' or $name = 'MaxGap' or $name = 'BoxTolerance' or $name = 'VertexTolerance'
-                          or $name = 'ParallelTolerance' or $name = 'LimitTolerance')">
-            <xsl:if test="not(o:number-ok(., 0, false()))">is not a number of at least 0</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and ($name = 'MaxLinks' or $name = 'MaxDegree'
-                          or $name = 'MaxNumSegments' or $name = 'MaxNumPatches')">
-            <xsl:if test="not(o:number-ok(., 1, true()))">is not a whole number of at least 1</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and $name = 'MaxRecursionLevel'">
-            <xsl:if test="not(o:number-ok(., 0, true()))">is not a whole number of at least 0</xsl:if>
-          </xsl:when>
-          <xsl:otherwise>is not a known setting and is ignored</xsl:otherwise>
-        </xsl:choose>
+        <xsl:call-template name="o:setting-problem">
+          <xsl:with-param name="kind" select="local-name()"/>
+          <xsl:with-param name="key" select="concat($name, $id)"/>
+          <xsl:with-param name="value" select="string(.)"/>
+        </xsl:call-template>
       </xsl:variable>
       <xsl:if test="string($problem) != ''">
         <xsl:variable name="which">
@@ -207,6 +202,36 @@
         </xsl:call-template>
       </xsl:if>
     </xsl:for-each>
+    <!-- The host's settings (the settings parameter), each as Name=Value,
+         Check.ID=Value or Severity.ID=Value. -->
+    <xsl:for-each select="str:tokenize($o:settings, ' ')">
+      <xsl:variable name="key" select="substring-before(., '=')"/>
+      <xsl:variable name="value" select="substring-after(., '=')"/>
+      <xsl:variable name="kind">
+        <xsl:choose>
+          <xsl:when test="starts-with($key, 'Check.')">Check</xsl:when>
+          <xsl:when test="starts-with($key, 'Severity.')">Severity</xsl:when>
+          <xsl:otherwise>Parameter</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="problem">
+        <xsl:call-template name="o:setting-problem">
+          <xsl:with-param name="kind" select="string($kind)"/>
+          <xsl:with-param name="key"
+              select="substring($key, 1 + string-length(substring-before($key, '.')) + number(contains($key, '.')) * 1)"/>
+          <xsl:with-param name="value" select="$value"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="string($problem) != ''">
+        <xsl:call-template name="o:parameter-error">
+          <xsl:with-param name="text">
+            <xsl:value-of select="concat('Check parameters: the setting ', $key, ' given by the validator, value (', $value, ') ', $problem)"/>
+            <xsl:if test="not(contains($problem, 'ignored'))">; the default is used</xsl:if>
+          </xsl:with-param>
+          <xsl:with-param name="path" select="concat('settings:', $key)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
     <xsl:if test="$o:linked-documents and not($o:linked-on)">
       <xsl:call-template name="o:parameter-error">
         <xsl:with-param name="text">Check parameters: CheckLinkedDocuments is true, but the rule-check tool was not given the validator's list of vetted linked documents; none was read</xsl:with-param>
@@ -214,6 +239,41 @@
             select="concat($o:parameters-file, &quot;:/CheckParameters/Parameter[@name='CheckLinkedDocuments']&quot;)"/>
       </xsl:call-template>
     </xsl:if>
+  </xsl:template>
+
+  <!-- What is wrong with a setting of kind Check, Severity or Parameter
+       for the check id or parameter name $key: "" when nothing is. -->
+  <xsl:template name="o:setting-problem">
+    <xsl:param name="kind"/>
+    <xsl:param name="key"/>
+    <xsl:param name="value"/>
+    <xsl:choose>
+      <xsl:when test="$kind = 'Check'">
+        <xsl:if test="not(o:boolean-text($value))">is not true or false</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Severity' and o:default-severity($key) = ''">is not a known check and is ignored</xsl:when>
+      <xsl:when test="$kind = 'Severity'">
+        <xsl:if test="not(o:severity-text($value))">is not error, warning or info</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and ($key = 'CheckFormat' or $key = 'CheckQuality'
+                      or $key = 'CheckSemantic' or $key = 'CheckLinkedDocuments')">
+        <xsl:if test="not(o:boolean-text($value))">is not true or false</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and ($key = 'MinLength' or $key = 'MaxLength'
+                      or $key = 'MinVolume' or $key = 'MinArea' or $key = 'KnotTolerance'
+                      or $key = 'TinyLength' or $key = 'MaxGap' or $key = 'BoxTolerance' or $key = 'VertexTolerance'
+                      or $key = 'ParallelTolerance' or $key = 'LimitTolerance')">
+        <xsl:if test="not(o:number-ok($value, 0, false()))">is not a number of at least 0</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and ($key = 'MaxLinks' or $key = 'MaxDegree'
+                      or $key = 'MaxNumSegments' or $key = 'MaxNumPatches')">
+        <xsl:if test="not(o:number-ok($value, 1, true()))">is not a whole number of at least 1</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and $key = 'MaxRecursionLevel'">
+        <xsl:if test="not(o:number-ok($value, 0, true()))">is not a whole number of at least 0</xsl:if>
+      </xsl:when>
+      <xsl:otherwise>is not a known setting and is ignored</xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- A finding about the settings: it names a place in the parameters

@@ -204,6 +204,13 @@ LinkedSettings ReadLinkedSettings(const std::string& qifDir)
     return settings;
 }
 
+LinkedSettings ReadLinkedSettings(const std::string& qifDir, std::optional<unsigned> hostMaxDepth)
+{
+    LinkedSettings settings = ReadLinkedSettings(qifDir);
+    if (hostMaxDepth) settings.maxDepth = *hostMaxDepth;
+    return settings;
+}
+
 bool SameQPId(const std::u16string& a, const std::u16string& b)
 {
     auto trimmed = [](const std::u16string& s) {

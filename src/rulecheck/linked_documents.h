@@ -62,6 +62,9 @@ bool HostAskedForLinkedDocuments();
 // only as a regular file of at most kMaxParametersFileBytes, never waiting
 // on a FIFO or device).
 LinkedSettings ReadLinkedSettings(const std::string& qifDir);
+// The same, with the host's MaxRecursionLevel in place of the file's when
+// it gives one.
+LinkedSettings ReadLinkedSettings(const std::string& qifDir, std::optional<unsigned> hostMaxDepth);
 
 // What became of one entry: the token the stylesheet reads.
 enum class LinkStatus {

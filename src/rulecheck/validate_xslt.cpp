@@ -104,7 +104,7 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     // that follows links by itself, or knows nothing of them, is run
     // exactly once, and no file of it is read here.
     if (!HostAskedForLinkedDocuments() || !DeclaresLinkedDocumentProtocol(qifDir)) {
-        ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), limits, qifDir, inputFile, {});
+        ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &checkSettings), limits, qifDir, inputFile, {});
         if (!run.refusal.empty())
             return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(run.refusal));
         if (!run.output) return nullptr;
@@ -114,7 +114,7 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
     // The validated document first, then each linked document that the
     // walk vetted, one run each; a failed run fails the whole rule-check
     // stage, as for the document itself.
-    const LinkedSettings linked = ReadLinkedSettings(qifDir);
+    const LinkedSettings linked = ReadLinkedSettings(qifDir, checkSettings.MaxRecursionLevel());
     LinkedDocumentWalk walk(linked, inputFile, inputIdentity, inputReferences);
     LinkedRun run;
     xercesc::DOMElement* section = nullptr;
@@ -124,7 +124,7 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
         const std::string& document = first ? inputFile : run.path;
-        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list), limits, qifDir, document,
+        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list, &checkSettings), limits, qifDir, document,
                                walk.ReadablePaths(run));
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.

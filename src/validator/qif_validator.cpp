@@ -56,6 +56,16 @@ QIFValidator::QIFValidator(const char* inputFile, const char* reportFile, const 
 
 QIFValidator::~QIFValidator() { delete impl; }
 
+bool QIFValidator::SetCheckSetting(const char* name, const char* value)
+{
+    if (!impl || !name || !value) return false;
+    try {
+        return impl->checkSettings.Set(name, value);
+    } catch (...) {
+        return false;  // out of memory
+    }
+}
+
 bool QIFValidator::Validate()
 {
     if (!impl) {

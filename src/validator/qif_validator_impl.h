@@ -10,6 +10,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "os/file_identity.h"
+#include "rulecheck/check_settings.h"
 #include "schema/external_references.h"
 #include "schema/qif_error_handler.h"
 
@@ -59,6 +60,8 @@ public:
     // The document's ExternalQIFReferences entries, as the schema stage read
     // them; used only when linked documents are checked.
     ExternalReferences inputReferences;
+    // The host's settings of the rule checks (SetCheckSetting).
+    CheckSettings checkSettings;
 };
 
 }  // namespace QIFValidation
