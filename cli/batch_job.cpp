@@ -44,7 +44,8 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
     bool written = false;
     {
         OutputCapture capture;
-        written = RunValidator(job.input, target->WrittenPath(), settings.toolsDir, settings.qifDir, exception);
+        written = RunValidator(job.input, target->WrittenPath(), settings.toolsDir, settings.qifDir,
+                               settings.checkSettings, exception);
         capture.Finish(run.libraryOutput, run.toolOutput);
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

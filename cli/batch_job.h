@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "check_options.h"
 #include "report_target.h"
 
 namespace qifvalidate {
@@ -26,6 +28,7 @@ struct Job {
 struct JobSettings {
     std::string qifDir;
     std::string toolsDir;
+    std::vector<CheckSetting> checkSettings;  // vetted
 };
 
 struct JobRun {

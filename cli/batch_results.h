@@ -39,6 +39,7 @@ struct RunResults {
     // one line each.
     std::vector<std::string> notes;
     double seconds = 0;
+    FailOn failOn = kDefaultFailOn;  // the run's --fail-on
 };
 
 FileOutcome OutcomeOf(const FileResult& file);

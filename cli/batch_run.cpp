@@ -106,7 +106,7 @@ public:
     int Run()
     {
         start_ = Clock::now();
-        settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir};
+        settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir, options_.checkSettings};
         for (const auto& path : {options_.junitFile, options_.sarifFile})
             if (path)
                 if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
@@ -118,6 +118,7 @@ public:
         } else {
             if (const auto status = PlanSingle()) return *status;
         }
+        if (const auto problem = VetCheckSettings(settings_.qifDir, settings_.checkSettings)) return Fail(*problem);
         if (const auto problem = ApplyLinkedDocumentOptions(options_)) return Fail(*problem);
         std::cerr << ApplySandboxOption(options_);
         InstallTerminationCleanup();
@@ -154,7 +155,8 @@ public:
         ClearProgress();
         results_.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
 
-        int status = ExitStatusOf(results_);
+        results_.failOn = options_.failOn;
+        int status = ExitStatusOf(results_, options_.failOn);
         if (batch_ && !options_.quiet) std::cerr << ClosingTable(results_, *options_.reportDir);
         // The reports exist now; neither they nor the inputs are replaced.
         for (const FileResult& file : results_.files)

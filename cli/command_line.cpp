@@ -43,7 +43,9 @@ bool TakesPath(const std::string& name)
 
 bool TakesValue(const std::string& name)
 {
-    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox";
+    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox" ||
+           name == "--fail-on" || name == "--disable" || name == "--enable" || name == "--param" ||
+           name == "--max-depth";
 }
 
 // 1 to kMaxJobs in plain decimal digits.
@@ -121,6 +123,41 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     value = arguments[++i];
                 } else {
                     return Failure("option '" + option.name + "' requires an argument");
+                }
+                if (option.name == "--fail-on") {
+                    const auto policy = ParseFailOn(value);
+                    if (!policy)
+                        return Failure("option '--fail-on' requires error, warning, info or never, not '" + value + "'");
+                    result.options.failOn = *policy;
+                    continue;
+                }
+                if (option.name == "--disable" || option.name == "--enable") {
+                    const std::string on = option.name == "--enable" ? "true" : "false";
+                    std::size_t start = 0;
+                    while (true) {
+                        const std::size_t comma = value.find(',', start);
+                        const std::string id = value.substr(start, comma == std::string::npos ? comma : comma - start);
+                        if (id.empty())
+                            return Failure("option '" + option.name + "' requires check ids separated by commas, not '" +
+                                           value + "'");
+                        result.options.checkSettings.emplace_back("Check." + id, on);
+                        if (comma == std::string::npos) break;
+                        start = comma + 1;
+                    }
+                    continue;
+                }
+                if (option.name == "--param") {
+                    const std::size_t equals = value.find('=');
+                    if (equals == std::string::npos || equals == 0)
+                        return Failure("option '--param' requires NAME=VALUE, not '" + value + "'");
+                    result.options.checkSettings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                    continue;
+                }
+                if (option.name == "--max-depth") {
+                    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
+                        return Failure("option '--max-depth' requires a whole number of levels, not '" + value + "'");
+                    result.options.checkSettings.emplace_back("MaxRecursionLevel", value);
+                    continue;
                 }
                 if (option.name == "--sandbox") {
                     if (value != "require" && value != "auto" && value != "off")
@@ -245,6 +282,16 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  --linked-documents  also check the QIF documents that INPUT links\n"
          << "                    (ExternalQIFReferences, relative URIs only), each read and\n"
          << "                    vetted first, to MaxRecursionLevel of CheckParameters.xml\n"
+         << "  --max-depth N     with --linked-documents: follow links N levels deep (the\n"
+         << "                    parameter MaxRecursionLevel)\n"
+         << "  --fail-on LEVEL   the lowest finding severity that fails the run (status 1):\n"
+         << "                    error, warning (default), info or never; schema errors\n"
+         << "                    always fail it\n"
+         << "  --disable ID[,ID] switch these rule checks off (ids as in the report's check)\n"
+         << "  --enable ID[,ID]  switch these rule checks on (also those off by default)\n"
+         << "  --param NAME=VALUE  a parameter of CheckParameters.xml for this run (MaxLinks=6),\n"
+         << "                    or a check's severity (Severity.Q10=info); an unknown name\n"
+         << "                    or a bad value stops the run (status 2)\n"
          << "  --linked-root DIR folder that linked documents must lie in (default: the\n"
          << "                    linking document's folder)\n"
          << "  --sandbox MODE    confinement of xsltproc (Linux: Landlock): auto (default:\n"

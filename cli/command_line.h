@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "check_options.h"
+#include "fail_policy.h"
+
 #include "default_paths.h"
 
 namespace qifvalidate {
@@ -54,6 +57,12 @@ struct RunOptions {
     // ORVEL_QIF_SANDBOX; not set: the caller's value, or the library's
     // default (confined where the system can).
     std::optional<std::string> sandbox;
+    // --fail-on: the lowest finding severity that fails the run.
+    FailOn failOn = kDefaultFailOn;
+    // --disable, --enable (Check.ID), --param (NAME or Severity.ID) and
+    // --max-depth (MaxRecursionLevel), in command-line order; vetted against
+    // the parameters file when the run starts.
+    std::vector<CheckSetting> checkSettings;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, UsageError };

@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     if (options.timeoutSeconds) SetRuleCheckTimeout(*options.timeoutSeconds);
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, EffectiveTimeoutFromEnvironment()))
         return Fail(*problem);
+    if (const auto problem = VetCheckSettings(paths.qifDir, options.checkSettings)) return Fail(*problem);
     if (const auto problem = ApplyLinkedDocumentOptions(options)) return Fail(*problem);
     std::cerr << ApplySandboxOption(options);
 
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
     bool written = false;
     {
         const LibraryOutputCopy libraryOutput;
-        written = RunValidator(paths.inputFile, target->WrittenPath(), paths.toolsDir, paths.qifDir, failure);
+        written = RunValidator(paths.inputFile, target->WrittenPath(), paths.toolsDir, paths.qifDir,
+                               options.checkSettings, failure);
         outcome.libraryOutput = libraryOutput.Text();
     }
     outcome.elapsed =
@@ -133,5 +135,5 @@ int main(int argc, char** argv)
         if (!WriteHtmlReport(page, *options.htmlFile, error))
             return Fail("the report is in '" + paths.reportFile + "', but the HTML page was not written: " + error);
     }
-    return ExitStatusFor(*read.summary);
+    return ExitStatusFor(*read.summary, options.failOn);
 }

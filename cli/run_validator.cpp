@@ -40,11 +40,17 @@ std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options)
 }
 
 bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
-                  const std::string& qifDir, std::string& failure)
+                  const std::string& qifDir, const std::vector<CheckSetting>& settings, std::string& failure)
 {
     try {
         QIFValidation::QIFValidator validator(inputFile.c_str(), reportFile.c_str(), toolsDir.c_str(),
                                               qifDir.c_str());
+        for (const CheckSetting& setting : settings) {
+            if (!validator.SetCheckSetting(setting.first.c_str(), setting.second.c_str())) {
+                failure = "the validator refused the setting " + setting.first + "=" + setting.second;
+                return false;
+            }
+        }
         return validator.Validate();
     } catch (const xercesc::XMLException& e) {
         failure = ToUtf8(e.getMessage());

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "check_options.h"
 
 #include "command_line.h"
 
@@ -13,8 +16,10 @@ namespace qifvalidate {
 // the report was written. The library catches its own exceptions; should
 // one pass all the same, it ends this run without a report (its message in
 // `failure`), never the program.
+// `settings` (vetted by VetCheckSettings) go to the library as typed
+// rule-check settings.
 bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
-                  const std::string& qifDir, std::string& failure);
+                  const std::string& qifDir, const std::vector<CheckSetting>& settings, std::string& failure);
 
 // --linked-documents and --linked-root, handed to the library through the
 // variables it reads (ORVEL_QIF_LINKED_DOCUMENTS, ORVEL_QIF_LINKED_ROOT);

@@ -97,6 +97,17 @@ private:
     std::vector<std::string> descriptions_;
 };
 
+// SARIF's level for a finding's severity: info is a note.
+const char* SarifLevel(FindingSeverity severity)
+{
+    switch (severity) {
+    case FindingSeverity::Error: return "error";
+    case FindingSeverity::Warning: return "warning";
+    case FindingSeverity::Info: return "note";
+    }
+    return "warning";
+}
+
 std::string Result(const std::string& ruleId, std::size_t ruleIndex, const char* level, const std::string& message,
                    const std::string& location, const std::string& extra = "")
 {
@@ -136,7 +147,8 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
         for (const RuleFinding& finding : file.summary->findings) {
             const std::string id = FindingRuleId(finding);
             const std::string message = finding.text.empty() ? id : finding.text;
-            std::string extra = ", \"properties\": {\"section\": \"" + std::string(SectionName(finding.section)) + "\"}";
+            std::string extra = ", \"properties\": {\"section\": \"" + std::string(SectionName(finding.section)) +
+                                "\", \"severity\": \"" + SeverityName(finding.severity) + "\"}";
             std::string location = Location(FindingFile(file.input, finding), finding.line, "");
             if (!finding.node.empty()) {
                 // The element's path, for a reader that cannot show lines.
@@ -146,7 +158,7 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
             }
             resultJson.push_back(Result(id, rules.IndexOf(id, std::string("QIF rule check, ") +
                                                                   SectionName(finding.section) + " section"),
-                                        "error", message, location, extra));
+                                        SarifLevel(finding.severity), message, location, extra));
         }
     }
     for (const std::string& note : results.notes)
@@ -162,7 +174,7 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
     json += "    \"originalUriBaseIds\": {\"" + std::string(kRootBase) + "\": {\"uri\": " + Quoted(root) + "}},\n";
     json += "    \"invocations\": [{\"executionSuccessful\": " +
             std::string(tally.failedToRun == 0 ? "true" : "false") +
-            ", \"exitCode\": " + std::to_string(ExitStatusOf(results)) + ", \"toolExecutionNotifications\": [";
+            ", \"exitCode\": " + std::to_string(ExitStatusOf(results, results.failOn)) + ", \"toolExecutionNotifications\": [";
     for (std::size_t i = 0; i < notifications.size(); ++i) json += (i == 0 ? "\n" : ",\n") + notifications[i];
     json += "]}],\n";
     json += "    \"artifacts\": [";
