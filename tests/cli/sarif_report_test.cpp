@@ -95,6 +95,43 @@ TEST(SarifReport, OneResultPerDiagnosticAndFinding)
     EXPECT_EQ(results, 3u + 1u + 2u);  // the schema case's three diagnostics and finding, the two findings
 }
 
+// A finding's level follows its severity (info is a note); one without a
+// severity is a warning. The exit code in the log follows --fail-on.
+TEST(SarifReport, LevelsFollowTheSeverityAndTheExitCodeThePolicy)
+{
+    using batchtest::Finding;
+    using qifvalidate::FindingSeverity;
+    struct Row {
+        const char* code;
+        FindingSeverity severity;
+        const char* level;
+    };
+    const Row rows[] = {{"F2", FindingSeverity::Error, "error"},
+                        {"G-SU-EM", FindingSeverity::Warning, "warning"},
+                        {"X-EX-SELF", FindingSeverity::Info, "note"}};
+    for (const Row& row : rows) {
+        qifvalidate::RunResults results;
+        qifvalidate::FileResult file = batchtest::Valid("part.qif");
+        qifvalidate::RuleFinding finding = Finding(FindingSection::Format, "3", row.code, "text", "/QIFDocument");
+        finding.severity = row.severity;
+        file.summary->findings.push_back(finding);
+        file.summary->formatFindings = 1;
+        results.files.push_back(file);
+        const std::string log = SarifLog(results, "1", kWorkingFolder);
+        EXPECT_TRUE(Has(log, std::string("\"ruleId\": \"") + row.code + "\", \"ruleIndex\": 3, \"level\": \"" +
+                                 row.level + "\""))
+            << log;
+        EXPECT_TRUE(Has(log, std::string("\"severity\": \"") + qifvalidate::SeverityName(row.severity) + "\""));
+        EXPECT_TRUE(Has(log, row.severity == FindingSeverity::Info ? "\"exitCode\": 0" : "\"exitCode\": 1")) << log;
+        results.failOn = qifvalidate::FailOn::Never;
+        EXPECT_TRUE(Has(SarifLog(results, "1", kWorkingFolder), "\"exitCode\": 0"));
+        const std::string problems = batchtest::SarifValidatorMissing();
+        if (problems.empty()) {
+            EXPECT_EQ(SchemaProblems(log), "");
+        }
+    }
+}
+
 TEST(SarifReport, ValidAgainstTheSarifSchema)
 {
     const std::string missing = batchtest::SarifValidatorMissing();
