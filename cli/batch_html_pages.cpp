@@ -5,6 +5,7 @@
 #include "batch_output_file.h"
 #include "html/html_report.h"
 #include "html/text_escape.h"
+#include "path_checks.h"
 
 namespace qifvalidate {
 
@@ -21,27 +22,51 @@ const char* OutcomeText(FileOutcome outcome)
     return "";
 }
 
-// A path below the report folder as a relative URL: each byte outside the
-// unreserved set percent-encoded, so that no name can break out of the
-// attribute or turn into a scheme.
+// A path below the report folder as a relative URL, built from its
+// components so that the platform's separators (Windows: '\\' as well as
+// '/') become '/', and each byte outside the unreserved set of a component
+// is percent-encoded, so that no name can break out of the attribute or
+// turn into a scheme. A report path always begins with the report folder as
+// the batch named it (ReportPathIn); anything else keeps only its last
+// component, the page's name.
 std::string RelativeUrl(const std::string& path, const std::string& reportDir)
 {
-    std::string relative = path;
-    const std::string prefix = reportDir.empty() || reportDir.back() == '/' ? reportDir : reportDir + "/";
-    if (relative.compare(0, prefix.size(), prefix) == 0) relative.erase(0, prefix.size());
+    std::size_t start = 0;
+    if (!reportDir.empty() && path.compare(0, reportDir.size(), reportDir) == 0) {
+        start = reportDir.size();
+    } else {
+        for (std::size_t i = 0; i < path.size(); ++i)
+            if (IsPathSeparator(path[i])) start = i + 1;
+    }
     static const char* digits = "0123456789ABCDEF";
     std::string url;
-    for (const char ch : relative) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
-            url.push_back(ch);
-        } else {
-            url.push_back('%');
-            url.push_back(digits[c >> 4]);
-            url.push_back(digits[c & 15]);
+    std::string component;
+    const auto flush = [&] {
+        if (component.empty() || component == ".") {
+            component.clear();
+            return;
         }
+        if (!url.empty()) url.push_back('/');
+        for (const char ch : component) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '.' || c == '_' || c == '~') {
+                url.push_back(ch);
+            } else {
+                url.push_back('%');
+                url.push_back(digits[c >> 4]);
+                url.push_back(digits[c & 15]);
+            }
+        }
+        component.clear();
+    };
+    for (std::size_t i = start; i < path.size(); ++i) {
+        if (IsPathSeparator(path[i]))
+            flush();
+        else
+            component.push_back(path[i]);
     }
+    flush();
     // "./" keeps a first segment with a colon from reading as a scheme.
     return "./" + url;
 }

@@ -253,8 +253,17 @@ private:
                                         HandleText(workerOut.Get()), HandleText(self.Get())})
             commandLine += L" " + QIFValidation::os::WidenUtf8(word).value_or(L"");
         PROCESS_INFORMATION started{};
-        if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                              nullptr, nullptr, &startup.StartupInfo, &started))
+        // The workers have the batch's console, or none as the batch has
+        // none (started from a GUI launcher, or detached): a console
+        // program started without a console otherwise gets one of its
+        // own, a window on the desktop for each worker. GetConsoleCP fails
+        // only without a console; a console without a window (a batch
+        // itself started with CREATE_NO_WINDOW) is shared, and with it
+        // Ctrl-C.
+        const DWORD consoleFlag = ::GetConsoleCP() == 0 ? DETACHED_PROCESS : 0;
+        if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                              EXTENDED_STARTUPINFO_PRESENT | consoleFlag, nullptr, nullptr, &startup.StartupInfo,
+                              &started))
             return false;
         ::CloseHandle(started.hThread);
         worker.process.Reset(started.hProcess);

@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         if (!ReadHtmlReportItems(target->WrittenPath(), page, error)) return Fail(error);
     }
     if (const auto problem = target->Deliver(report)) return Fail(*problem);
-    std::cerr << SummaryText(*read.summary, paths.inputFile, paths.reportFile, options.quiet);
+    std::cerr << SummaryText(*read.summary, paths.inputFile, target->ShownPath(), options.quiet);
     if (options.htmlFile) {
         std::string error;
         if (!WriteHtmlReport(page, *options.htmlFile, error))

@@ -36,6 +36,9 @@ std::unique_ptr<ReportTarget> ReportTarget::For(const std::string& reportPath, c
         return nullptr;
     }
     const PathKind kind = KindOf(reportPath);
+#if defined(_WIN32)
+    target->device_ = kind == PathKind::Other && !followed.kernelName;
+#endif
     const auto problem = followed.kernelName || kind == PathKind::Other
                              ? target->PrepareSpecial(kind == PathKind::RegularFile)
                              : target->PrepareRegular(followed.path);

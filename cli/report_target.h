@@ -58,6 +58,11 @@ public:
 
     // The path to hand to the library.
     const std::string& WrittenPath() const { return writtenPath_; }
+    // The report path as the closing line names it. Windows: "the device
+    // nul.xml" for a name that leads to a device (NUL, CON, COM1 stand for
+    // their device whatever follows the dot, so no file of that name
+    // appears); elsewhere, and for every file, the path itself.
+    std::string ShownPath() const { return device_ ? "the device " + reportPath_ : reportPath_; }
     // The bytes the library wrote, read back from this run's own file. One
     // line when they cannot be read.
     std::optional<std::string> ReadWritten(std::string& bytes) const;
@@ -87,6 +92,7 @@ private:
     // A special report path.
     std::string tempFolder_;
     bool append_ = false;
+    bool device_ = false;  // Windows: the report path names a device
 
     // Registered for the signal handler; emptied before the folder closes.
     std::vector<std::unique_ptr<RemovedOnTermination>> cleanup_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effective_timeout.h"
+#include "os/paths.h"
 
 namespace qifvalidate {
 
@@ -53,7 +54,10 @@ std::string FirstCompileError(const std::string& messages)
 std::optional<std::string> StylesheetProblem(const std::string& tool, const std::string& qifDir,
                                              std::chrono::milliseconds limit)
 {
-    const std::string stylesheet = NotAnOption(qifDir + kStylesheetInQifDir);
+    // In the plain form the library gives the tool too: the tool resolves
+    // the stylesheet's includes against a URI made from its path, and a
+    // "\\?\" path makes one that names nothing.
+    const std::string stylesheet = NotAnOption(QIFValidation::os::WithoutExtendedPrefix(qifDir + kStylesheetInQifDir));
     const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheetInQifDir + "'";
     const StylesheetToolRun run = RunStylesheetTool({tool, "--nonet", stylesheet, stylesheet}, limit);
     if (!run.started)

@@ -4,7 +4,7 @@
 #   ORVEL_PE_LIBRARIES, ORVEL_PE_EXECUTABLES   the build's files that get installed
 #   ORVEL_DLL_DIRS    folders searched, in order, for the DLLs they import
 #   ORVEL_OBJDUMP     the tool chain's objdump, which reads the import tables
-#   ORVEL_STRIP       its strip, for `cmake --install --strip`
+#   ORVEL_STRIP       its strip, for `cmake --install --strip` (the DLLs and xsltproc.exe)
 #   ORVEL_BINDIR      the bin folder below the install prefix
 include("${CMAKE_CURRENT_LIST_DIR}/windows-system-dlls.cmake")
 
@@ -72,7 +72,12 @@ endforeach()
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${ORVEL_BINDIR}" TYPE SHARED_LIBRARY
      FILES ${_files})
 if(CMAKE_INSTALL_DO_STRIP AND ORVEL_STRIP)
-  foreach(_dll IN LISTS _files)
+  # xsltproc.exe is installed as a program, which CMake does not strip.
+  set(_stripped "${_files}")
+  if(EXISTS "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${ORVEL_BINDIR}/xsltproc.exe")
+    list(APPEND _stripped "xsltproc.exe")
+  endif()
+  foreach(_dll IN LISTS _stripped)
     get_filename_component(_name "${_dll}" NAME)
     execute_process(COMMAND "${ORVEL_STRIP}" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${ORVEL_BINDIR}/${_name}"
                     RESULT_VARIABLE _rc)

@@ -149,13 +149,16 @@ cmake_build libxml2 "$(src_of libxml2)" -DBUILD_SHARED_LIBS=OFF -DHAVE_PTHREAD_H
 # code page with best-fit mapping, so "ＡＢ.qif" would arrive as "AB.qif", another
 # file, and "検査\部品.qif" as "??\??.qif". A manifest makes its active code
 # page UTF-8 (Windows 10 1903 and later; Wine 8 honours it too), so every
-# name the library passes arrives whole.
+# name the library passes arrives whole, and the library passes them in
+# UTF-8 without short names. longPathAware lets it open paths past 260
+# characters where Windows has long paths turned on (LongPathsEnabled).
 cat > "$work/utf8.manifest" <<'MANIFEST'
 <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly manifestVersion="1.0" xmlns="urn:schemas-microsoft-com:asm.v1">
   <application xmlns="urn:schemas-microsoft-com:asm.v3">
     <windowsSettings>
       <activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>
+      <longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>
     </windowsSettings>
   </application>
 </assembly>
@@ -179,7 +182,8 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   cp "$found" "$stage/bin/"
 done
 [ -f "$stage/bin/xsltproc.exe" ] || { say "libxslt installed no xsltproc.exe"; exit 1; }
-grep -q activeCodePage "$stage/bin/xsltproc.exe" || { say "xsltproc.exe lacks its UTF-8 manifest"; exit 1; }
+grep -q activeCodePage "$stage/bin/xsltproc.exe" && grep -q longPathAware "$stage/bin/xsltproc.exe" \
+  || { say "xsltproc.exe lacks its manifest (UTF-8 code page, long paths)"; exit 1; }
 
 # The prefix is relocated by the rename below: CMake's package files are
 # relative to themselves, pkg-config files are not used here.

@@ -173,4 +173,28 @@ std::string HostPath(const char* path)
 #endif
 }
 
+std::string WithoutExtendedPrefix(const std::string& path)
+{
+#if defined(_WIN32)
+    std::string plain;
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0)
+        plain = "\\\\" + path.substr(8);
+    else if (path.compare(0, 4, "\\\\?\\") == 0 && path.size() >= 6 && path[5] == ':')
+        plain = path.substr(4);
+    else
+        return path;
+    // The "\\?\" form is taken literally; the plain form is read by the
+    // system's rules, which turn "CON.qif" into a device, drop trailing dots
+    // and blanks and fold "..". The plain form is used only when that
+    // reading gives it back unchanged, so that both name the same file.
+    const std::optional<std::wstring> wide = WidenUtf8(plain);
+    if (!wide) return path;
+    const std::optional<std::wstring> full = FullPath(*wide);
+    if (!full || *full != *wide) return path;
+    return plain;
+#else
+    return path;
+#endif
+}
+
 }  // namespace QIFValidation::os

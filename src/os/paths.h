@@ -28,6 +28,13 @@ std::string CurrentDirectory();
 // ANSI code page (CP_ACP), which is how many Windows hosts pass paths; bytes
 // that are neither stay as they are and name no file.
 std::string HostPath(const char* path);
+// The plain form of a Windows path in the "\\?\" form: "\\?\C:\x" is
+// "C:\x" and "\\?\UNC\server\share\x" is "\\server\share\x", the forms
+// programs that open files by plain names (the rule-check tool) read.
+// Kept as it is when the plain form would name something else (a device
+// name such as "CON.qif", a trailing dot or blank, ".."), and so is
+// anything else: a volume GUID path, every POSIX path.
+std::string WithoutExtendedPrefix(const std::string& path);
 
 }  // namespace QIFValidation::os
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
+#include <string>
 #include <cwchar>
 #include <optional>
 #include <utility>
@@ -85,7 +87,7 @@ private:
 // The ANSI code page a tool without a UTF-8 manifest runs in: the
 // system's, which is not the host's own when the host has a UTF-8
 // active-code-page manifest of its own.
-UINT ToolCodePage()
+UINT SystemCodePage()
 {
     wchar_t value[16] = {};
     DWORD size = sizeof value;
@@ -95,6 +97,59 @@ UINT ToolCodePage()
         if (codePage > 0 && codePage <= 65535) return static_cast<UINT>(codePage);
     }
     return ::GetACP();
+}
+
+// Windows honours a manifest's active code page from Windows 10 1903
+// (build 18362) on; earlier ones run the tool in the system's. A system
+// that reports an older version but runs this process in UTF-8 while its
+// own code page is another (Wine 8, which reports Windows 7) honours it
+// too: this process has such a manifest itself.
+bool HonoursActiveCodePage()
+{
+    if (::GetACP() == CP_UTF8 && SystemCodePage() != CP_UTF8) return true;
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll) return false;
+    const auto getVersion = reinterpret_cast<GetVersion>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!getVersion || getVersion(&version) != 0) return false;
+    return version.dwMajorVersion > 10 || (version.dwMajorVersion == 10 && version.dwBuildNumber >= 18362);
+}
+
+// True when the program's own manifest (its RT_MANIFEST resource 1) sets
+// the UTF-8 active code page: its argv is then UTF-8 whatever the
+// system's code page.
+bool ManifestSaysUtf8(const std::wstring& program)
+{
+    const HMODULE module =
+        ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return false;
+    std::string manifest;
+    if (const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {  // RT_MANIFEST
+        const HGLOBAL loaded = ::LoadResource(module, found);
+        const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+        if (bytes) manifest.assign(static_cast<const char*>(bytes), ::SizeofResource(module, found));
+    }
+    ::FreeLibrary(module);
+    const std::size_t element = manifest.find("<activeCodePage");
+    if (element == std::string::npos) return false;
+    const std::size_t open = manifest.find('>', element);
+    const std::size_t close = open == std::string::npos ? open : manifest.find('<', open);
+    if (close == std::string::npos) return false;
+    std::string value = manifest.substr(open + 1, close - open - 1);
+    value.erase(0, value.find_first_not_of(" \t\r\n"));
+    value.erase(value.find_last_not_of(" \t\r\n") + 1);
+    for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return value == "UTF-8";
+}
+
+// The code page the tool's C runtime reads its command line in.
+UINT ToolCodePage(const std::wstring& program)
+{
+    if (ManifestSaysUtf8(program) && HonoursActiveCodePage()) return CP_UTF8;
+    return SystemCodePage();
 }
 
 // True when a tool with a narrow main() gets `argument` back as it is. Such
@@ -125,7 +180,8 @@ bool SurvivesCodePage(const std::wstring& argument, UINT codePage)
 }
 
 // The form of an argument that the tool reads as the same file: the
-// argument itself, else its short 8.3 name (plain ASCII where the volume
+// argument itself (always, for a tool that runs in UTF-8), else its short
+// 8.3 name (plain ASCII where the volume
 // makes short names). Nothing when neither survives the tool's code page
 // (a volume without short names, or an argument that names no file): the
 // tool is then not started, rather than let it read another file or none.
@@ -374,7 +430,7 @@ ChildResult RunCollectingStdout(const std::string& program,
     if (!application || application->empty() || application->find(L'"') != std::wstring::npos)
         return Ended(ChildEnd::NotStarted);
     std::wstring commandLine = L"\"" + *application + L"\"";
-    const UINT codePage = ToolCodePage();
+    const UINT codePage = ToolCodePage(*application);
     for (const std::string& argument : arguments) {
         const std::optional<std::wstring> wide = WidenUtf8(argument);
         if (!wide) return Ended(ChildEnd::NotStarted);

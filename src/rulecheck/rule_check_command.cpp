@@ -1,5 +1,6 @@
 #include "rulecheck/rule_check_command.h"
 
+#include "os/paths.h"
 #include "os/resource_paths.h"
 
 namespace QIFValidation {
@@ -42,8 +43,11 @@ RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::st
         command.arguments.push_back("settings");
         command.arguments.push_back(settings->AsParameter());
     }
-    command.arguments.push_back(NotAnOption(qifDir + os::kRuleCheckStylesheet));
-    command.arguments.push_back(NotAnOption(inputFile));
+    // The tool turns a stylesheet path into a URI to resolve its includes
+    // against, and the "\\?\" form makes a URI that names nothing: both
+    // paths go in their plain form where it names the same file.
+    command.arguments.push_back(NotAnOption(os::WithoutExtendedPrefix(qifDir + os::kRuleCheckStylesheet)));
+    command.arguments.push_back(NotAnOption(os::WithoutExtendedPrefix(inputFile)));
     return command;
 }
 

@@ -20,7 +20,9 @@ struct RuleCheckCommand {
 //            path), the document. The folders are joined as given, with no
 //            separator added or removed. The document path is passed exactly
 //            as the schema stage opened it (quotes included), so that both
-//            stages read the same file.
+//            stages read the same file; on Windows both paths lose a
+//            "\\?\" prefix where the plain form names the same file
+//            (os::WithoutExtendedPrefix).
 //
 // `linkedDocuments`: when given, the list of the library's vetted linked
 // documents (linked_documents.h), passed as the stylesheet parameter

@@ -162,7 +162,14 @@ TEST_P(ReportToSpecialFile, GivesTheSummaryAndStatusOfARegularFile)
     }
     const ProcessResult result = Run(reportPath);
     EXPECT_EQ(result.status, c.status) << result.err << result.out;
-    EXPECT_EQ(result.err, Replaced(regular.err, regularReport, reportPath));
+#if defined(_WIN32)
+    // A Windows device name can hide in a file name ("nul.xml"): the line
+    // says a device took the report.
+    const std::string shown = c.kind == Kind::DevNull ? "the device " + reportPath : reportPath;
+#else
+    const std::string shown = reportPath;
+#endif
+    EXPECT_EQ(result.err, Replaced(regular.err, regularReport, shown));
     EXPECT_EQ(result.out, "");
     // Whole, byte for byte what a regular file gets, and only once.
     if (reader) {

@@ -80,7 +80,7 @@ void ExpectCleanPage(const htmltest::PageView& view)
 
 }  // namespace
 
-// The two pages the README shows: screenshots kept in the build tree.
+// The two pages CONTRIBUTING.md names (the README shows one): screenshots kept in the build tree.
 TEST(HtmlBrowser, NistModelAndCheckSampleRenderWithTheirEdgesAndFindings)
 {
     SKIP_WITHOUT_BROWSER();

@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
+#if !defined(_WIN32)
 namespace {
 
 // Reads neither its parameters file nor any linked document.
@@ -30,6 +31,7 @@ std::string Stylesheet(bool declaresList)
 }
 
 }  // namespace
+#endif
 
 TEST(BlockingParametersFile, AFifoThereIsNeverOpenedForReadingAndTheRunEnds)
 {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # qif-validate.exe under Wine: single runs and their exit statuses, terminal
 # lines and reports, a batch over a folder, file names beyond ASCII, the
-# refusal to let a report replace its input, and the default folders of an
-# installed copy.
+# refusal to let a report replace its input, the default folders of an
+# installed copy, and paths in the "\\?\" form.
 #
 #   cli_under_wine.sh CASE WINE EXE CONSUMER TOOLS_DIR RESOURCES SAMPLES SCRATCH
 #
@@ -43,6 +43,20 @@ expect_err() {
 }
 expect_same() {
   cmp -s "$1" "$2" || fail "$3: '$1' and '$2' differ"
+}
+
+# follow_links FOLDER NAME: every link of FOLDER/index.html, decoded, must
+# lead to an HTML page below FOLDER.
+follow_links() {
+  local folder="$1" what="$2" href path links=0
+  [ -f "$folder/index.html" ] || { fail "$what: no index.html"; return; }
+  while IFS= read -r href; do
+    links=$((links + 1))
+    case "$href" in ./*) ;; *) fail "$what: link '$href' does not begin with ./"; continue ;; esac
+    path="$(printf '%b' "$(sed 's/%\([0-9A-Fa-f][0-9A-Fa-f]\)/\\x\1/g' <<< "${href#./}")")"
+    grep -q '<!DOCTYPE html>' "$folder/$path" 2> /dev/null || fail "$what: link '$href' leads to no page"
+  done < <(grep -o '<a href="[^"]*"' "$folder/index.html" | sed 's/^<a href="//; s/"$//')
+  [ "$links" -eq "$3" ] || fail "$what: $links links, expected $3"
 }
 
 work="$scratch/$case_name"
@@ -88,10 +102,17 @@ statuses)
   run_plain --version
   expect_status 0 "--version"
   grep -q '^qif-validate (orvel_qif_validator) ' <<< "$out" || fail "--version prints '$out'"
-  # NUL takes the report and gives the summary of a regular file.
+  # NUL takes the report and gives the summary of a regular file; the line
+  # says a device took it, as "nul.xml" is the same device and leaves no
+  # file of that name.
   run "$(z "$findings")" NUL
   expect_status 1 "report to NUL"
-  expect_err "report written to NUL" "report to NUL"
+  expect_err "report written to the device NUL$" "report to NUL"
+  (cd "$work" && run "$(z "$findings")" nul.xml && echo "$status" > status.txt && echo "$err" > err.txt)
+  status="$(cat "$work/status.txt")" err="$(cat "$work/err.txt")"
+  expect_status 1 "report to nul.xml"
+  expect_err "report written to the device nul\.xml$" "report to nul.xml"
+  [ ! -e "$work/nul.xml" ] || fail "report to nul.xml: a file nul.xml appeared"
   ;;
 
 batch)
@@ -124,6 +145,13 @@ batch)
   grep -q '"uri": "file:///Z:/.*/in/sub/copy.QIF"' "$work/r.sarif" 2> /dev/null \
     || fail "SARIF: no file:///Z:/ URI for in\\sub\\copy.QIF"
   grep -q '<testsuite' "$work/r.junit.xml" 2> /dev/null || fail "JUnit: no test suite"
+  # The index links every page, below subfolders too, for a report folder
+  # named relative to the working folder and by its absolute path.
+  (cd "$work" && "$wine" "$exe" --tools-dir "$(z "$tools")" --qif-dir "$(z "$resources")" \
+     --report-dir pages --html-pages "$(z "$work/in")" > /dev/null 2>&1)
+  follow_links "$work/pages" "--html-pages, relative report folder" 3
+  run --report-dir "$(z "$work/pages-absolute")" --html-pages "$(z "$work/in")"
+  follow_links "$work/pages-absolute" "--html-pages, absolute report folder" 3
   # The same file twice is validated once.
   run --report-dir "$(z "$work/twice")" "$(z "$findings")" "$(z "$findings")"
   expect_err "is the same file as .*; validated once" "same file named twice"
@@ -203,6 +231,18 @@ installed)
   run_plain --help
   expect_status 0 "--help"
   grep -q "bin\\\\ holds xsltproc.exe (default: .*prefix)" <<< "$out" || fail "--help names the default tools dir: $out"
+  ;;
+
+extended)
+  # Paths in the "\\?\" form (as some hosts and shells pass long paths)
+  # for the input, the report and the folders: the run must read them all
+  # and write the report a plain run writes.
+  ext() { local p; p="$(z "$1")"; echo "\\\\?\\$p"; }
+  run "$(z "$findings")" "$(z "$work/plain.xml")"
+  run_plain --tools-dir "$(ext "$tools")" --qif-dir "$(ext "$resources")" "$(ext "$findings")" "$(ext "$work/long.xml")"
+  expect_status 1 "\\?\ paths"
+  expect_err "2 rule-check findings; report written to" "\\?\ paths"
+  expect_same "$work/long.xml" "$work/plain.xml" "\\?\ paths: report"
   ;;
 
 *)

@@ -1,6 +1,6 @@
 // Interrupts a qif-validate.exe run and checks what it leaves.
 //
-//   windows_console_break break|kill QIF_VALIDATE.EXE REPORT_FOLDER ARGUMENTS...
+//   windows_console_break break|kill|detached QIF_VALIDATE.EXE REPORT_FOLDER ARGUMENTS...
 //
 // Waits until the run is in its middle (the fake tool, started on a
 // *slow* document, creates REPORT_FOLDER\tool-started, named to it by
@@ -10,13 +10,21 @@
 //          report file (.qif-validate-*.xml) in REPORT_FOLDER or below;
 //   kill:  ends the run (a batch) with TerminateProcess, which nothing can
 //          catch; its worker processes must notice, end, and leave no
-//          private report file.
+//          private report file;
+//   detached: the run (a batch) is started without a console, as a GUI
+//          launcher starts it (DETACHED_PROCESS); none of its worker
+//          processes may have a console (which a console program started
+//          without one gets: a window of its own on the desktop). Then
+//          ended as in kill.
 // Returns 0 when the checks pass, 77 (skipped, with the reason) when the
 // system cannot send Ctrl-Break.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 namespace {
 
@@ -60,20 +68,56 @@ void RemovePrivateFiles(const std::wstring& folder)
     ::FindClose(find);
 }
 
+// The processes `parent` started that are still running.
+std::vector<DWORD> ChildrenOf(DWORD parent)
+{
+    std::vector<DWORD> children;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
+            children.push_back(entry.th32ProcessID);
+    ::CloseHandle(snapshot);
+    return children;
+}
+
+// The workers of `run` that have a console: AttachConsole joins a
+// process's console and fails for one without.
+int WorkersWithAConsole(DWORD run, std::size_t& workers)
+{
+    int withConsole = 0;
+    const std::vector<DWORD> children = ChildrenOf(run);
+    workers = children.size();
+    for (const DWORD child : children) {
+        ::FreeConsole();
+        if (::AttachConsole(child)) {
+            ++withConsole;
+            ::FreeConsole();
+            std::fprintf(stderr, "FAIL: worker %lu has a console\n", child);
+        }
+    }
+    return withConsole;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 5 || (std::wstring(argv[1]) != L"break" && std::wstring(argv[1]) != L"kill")) {
-        std::fprintf(stderr, "usage: windows_console_break break|kill QIF_VALIDATE.EXE REPORT_FOLDER ARGUMENTS...\n");
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (argc < 5 || (mode != L"break" && mode != L"kill" && mode != L"detached")) {
+        std::fprintf(stderr,
+                     "usage: windows_console_break break|kill|detached QIF_VALIDATE.EXE REPORT_FOLDER ARGUMENTS...\n");
         return 2;
     }
-    const bool kill = std::wstring(argv[1]) == L"kill";
+    const bool detached = mode == L"detached";
+    const bool kill = mode == L"kill" || detached;
     ++argv;
     --argc;
     // Ctrl-Break reaches the processes of a console; a test runner gives
     // none.
-    if (!::AllocConsole() && ::GetLastError() != ERROR_ACCESS_DENIED)  // ACCESS_DENIED: it has one
+    if (!detached && !::AllocConsole() && ::GetLastError() != ERROR_ACCESS_DENIED)  // ACCESS_DENIED: it has one
         std::fprintf(stderr, "note: no console of its own (error %lu)\n", ::GetLastError());
     const std::wstring started = std::wstring(argv[2]) + L"\\tool-started";
     ::DeleteFileW(started.c_str());
@@ -84,8 +128,8 @@ int wmain(int argc, wchar_t** argv)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION run{};
-    if (!::CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP, nullptr,
-                          nullptr, &startup, &run)) {
+    if (!::CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE,
+                          detached ? DETACHED_PROCESS : CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &run)) {
         std::fprintf(stderr, "FAIL: cannot start qif-validate.exe (error %lu)\n", ::GetLastError());
         return 1;
     }
@@ -101,6 +145,15 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "FAIL: the run ended before the rule-check tool started\n");
         return 1;
     }
+    int consoles = 0;
+    if (detached) {
+        std::size_t workers = 0;
+        consoles = WorkersWithAConsole(run.dwProcessId, workers);
+        if (workers == 0) {
+            std::fprintf(stderr, "FAIL: the batch has no worker processes to look at\n");
+            ++consoles;
+        }
+    }
     if (kill) {
         ::TerminateProcess(run.hProcess, 1);
         ::WaitForSingleObject(run.hProcess, INFINITE);
@@ -111,6 +164,7 @@ int wmain(int argc, wchar_t** argv)
             std::fprintf(stderr, "FAIL: a worker's private report file outlived its batch by 10 s\n");
             return 1;
         }
+        if (consoles != 0) return 1;
         std::printf("batch killed: its workers removed their private files\n");
         return 0;
     }

@@ -1,4 +1,5 @@
-// Windows path forms: drive-relative paths and the case of folder names.
+// Windows path forms: drive-relative paths, the case of folder names, the
+// "\\?\" form.
 #include <string>
 
 #include "check.h"
@@ -45,5 +46,23 @@ int main()
           "at the threshold");
     CHECK(FileApiPath(at) == L"\\\\?\\C:\\b", "made from the full path");
     CHECK(FileApiPath("C:\\\xFF.qif").empty(), "not UTF-8");
+
+    // The plain form of a "\\?\" path, for the rule-check tool, only where
+    // it names the same file; the literal form stays otherwise.
+    struct {
+        const char* path;
+        const char* plain;
+    } extended[] = {
+        {"\\\\?\\C:\\QIF\\resources", "C:\\QIF\\resources"},
+        {"\\\\?\\UNC\\server\\share\\a.qif", "\\\\server\\share\\a.qif"},
+        {"\\\\?\\C:\\\xCE\xB1\xE6\xA3\x80\\a.qif", "C:\\\xCE\xB1\xE6\xA3\x80\\a.qif"},
+        {"\\\\?\\C:\\x\\CON", "\\\\?\\C:\\x\\CON"},            // a device in the plain form
+        {"\\\\?\\C:\\x\\a.", "\\\\?\\C:\\x\\a."},              // the dot would be dropped
+        {"\\\\?\\C:\\x\\..\\a.qif", "\\\\?\\C:\\x\\..\\a.qif"},  // ".." would be folded
+        {"\\\\?\\Volume{0}\\a.qif", "\\\\?\\Volume{0}\\a.qif"},
+        {"C:\\plain\\a.qif", "C:\\plain\\a.qif"},
+        {"\\\\.\\C:\\a.qif", "\\\\.\\C:\\a.qif"},
+    };
+    for (const auto& form : extended) CHECK_EQ(WithoutExtendedPrefix(form.path), std::string(form.plain));
     return wintest::Failures() == 0 ? 0 : 1;
 }
