@@ -45,7 +45,7 @@ bool TakesValue(const std::string& name)
 {
     return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox" ||
            name == "--fail-on" || name == "--disable" || name == "--enable" || name == "--param" ||
-           name == "--max-depth";
+           name == "--max-depth" || name == "--explain";
 }
 
 // 1 to kMaxJobs in plain decimal digits.
@@ -77,7 +77,7 @@ std::string TimeoutRange()
 bool IsFlag(const std::string& name)
 {
     return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages" || name == "--follow-symlinks" ||
-           name == "--linked-documents";
+           name == "--linked-documents" || name == "--list-checks";
 }
 
 }  // namespace
@@ -101,8 +101,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             if (IsFlag(option.name)) {
                 if (option.value)
                     return Failure("option '" + option.name + "' doesn't allow an argument");
-                if (option.name == "--help") return CommandLine{Action::ShowHelp, {}, {}};
-                if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}};
+                if (option.name == "--help") return CommandLine{Action::ShowHelp, {}, {}, {}};
+                if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}, {}};
+                if (option.name == "--list-checks") return CommandLine{Action::ListChecks, {}, {}, {}};
                 if (option.name == "--html-pages")
                     result.options.htmlPages = true;
                 else if (option.name == "--follow-symlinks")
@@ -123,6 +124,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     value = arguments[++i];
                 } else {
                     return Failure("option '" + option.name + "' requires an argument");
+                }
+                if (option.name == "--explain") {
+                    CommandLine explain{Action::Explain, {}, {}, {}};
+                    explain.explain = value;
+                    return explain;
                 }
                 if (option.name == "--fail-on") {
                     const auto policy = ParseFailOn(value);
@@ -282,6 +288,10 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  --linked-documents  also check the QIF documents that INPUT links\n"
          << "                    (ExternalQIFReferences, relative URIs only), each read and\n"
          << "                    vetted first, to MaxRecursionLevel of CheckParameters.xml\n"
+         << "  --list-checks     list the rule checks: id, code, section, severity, whether\n"
+         << "                    on by default, what each finds\n"
+         << "  --explain CODE    what the check with this id or code finds, why it matters,\n"
+         << "                    how to fix it, its parameters\n"
          << "  --max-depth N     with --linked-documents: follow links N levels deep (the\n"
          << "                    parameter MaxRecursionLevel)\n"
          << "  --fail-on LEVEL   the lowest finding severity that fails the run (status 1):\n"

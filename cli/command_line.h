@@ -65,12 +65,13 @@ struct RunOptions {
     std::vector<CheckSetting> checkSettings;
 };
 
-enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+enum class Action { Run, ShowHelp, ShowVersion, ListChecks, Explain, UsageError };
 
 struct CommandLine {
     Action action = Action::UsageError;
     RunOptions options;  // meaningful for Action::Run
     std::string error;   // for Action::UsageError: one line, no program name
+    std::string explain;  // for Action::Explain: the check id or code asked about
 };
 
 // `arguments` are argv[1..argc-1]. The first of --help, --version or an

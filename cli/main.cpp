@@ -23,6 +23,7 @@
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
+#include "check_catalogue.h"
 #include "report_summary.h"
 #include "report_target.h"
 #include "run_validator.h"
@@ -58,6 +59,14 @@ int main(int argc, char** argv)
     switch (commandLine.action) {
     case Action::ShowHelp: std::cout << HelpText(DefaultQifDir()); return kExitClean;
     case Action::ShowVersion: std::cout << VersionText(); return kExitClean;
+    case Action::ListChecks: std::cout << CheckListText(ParseCatalogue(ChecksDocument())); return kExitClean;
+    case Action::Explain: {
+        const auto text = ExplanationText(ParseCatalogue(ChecksDocument()), commandLine.explain);
+        if (!text) return Fail("no rule check has the id or code '" + commandLine.explain + "' (try '" +
+                               std::string(kProgramName) + " --list-checks')");
+        std::cout << *text;
+        return kExitClean;
+    }
     case Action::UsageError:
         return Fail(commandLine.error + " (try '" + kProgramName + " --help')");
     case Action::Run: break;
