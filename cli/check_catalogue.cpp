@@ -37,7 +37,7 @@ std::string Plain(const std::string& text)
             const std::size_t close = text.find("](", i);
             const std::size_t end = close == std::string::npos ? close : text.find(')', close);
             if (close != std::string::npos && end != std::string::npos && text.find('\n', i) > end) {
-                out += text.substr(i + 1, close - i - 1);
+                out += Plain(text.substr(i + 1, close - i - 1));
                 i = end;
                 continue;
             }
