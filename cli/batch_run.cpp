@@ -12,6 +12,7 @@
 #include "batch_inputs.h"
 #include "batch_output_file.h"
 #include "batch_report_names.h"
+#include "baseline.h"
 #include "batch_results.h"
 #include "batch_terminal.h"
 #include "batch_workers.h"
@@ -107,7 +108,9 @@ public:
     {
         start_ = Clock::now();
         settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir, options_.checkSettings};
-        for (const auto& path : {options_.junitFile, options_.sarifFile})
+        if (options_.baselineFile)
+            if (const auto problem = Baseline::Read(*options_.baselineFile, baseline_)) return Fail(*problem);
+        for (const auto& path : {options_.junitFile, options_.sarifFile, options_.writeBaselineFile})
             if (path)
                 if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
         // Before the plan: its stylesheet check runs the tool under the
@@ -274,6 +277,11 @@ private:
             return false;
         }
         file.summary = std::move(read.summary);
+        if (options_.writeBaselineFile) {
+            if (baselineEntries_.size() < results_.files.size()) baselineEntries_.resize(results_.files.size());
+            baselineEntries_[job] = BaselineEntries(file.input, *file.summary);
+        }
+        baseline_.Remove(*file.summary, file.input);
         return true;
     }
 
@@ -336,6 +344,7 @@ private:
         if (options_.junitFile) formats.emplace_back(*options_.junitFile, JUnitXml(results_));
         if (options_.sarifFile)
             formats.emplace_back(*options_.sarifFile, SarifLog(results_, QIF_VALIDATE_VERSION, WorkingDirectory()));
+        if (options_.writeBaselineFile) formats.emplace_back(*options_.writeBaselineFile, BaselineText(baselineEntries_));
         return formats;
     }
 
@@ -343,6 +352,8 @@ private:
     const bool batch_;
     JobSettings settings_;
     RunResults results_;
+    Baseline baseline_;                         // --baseline; empty without
+    std::vector<std::string> baselineEntries_;  // --write-baseline: per file, in results_ order
     std::vector<Job> jobs_;
     std::vector<std::uint64_t> sizes_;
     std::vector<bool> runnable_;
@@ -359,7 +370,8 @@ private:
 
 bool IsBatchRun(const RunOptions& options)
 {
-    return options.reportDir || options.junitFile || options.sarifFile;
+    return options.reportDir || options.junitFile || options.sarifFile || options.baselineFile ||
+           options.writeBaselineFile;
 }
 
 int RunBatch(const RunOptions& options)

@@ -38,7 +38,8 @@ bool TakesFolder(const std::string& name)
 
 bool TakesPath(const std::string& name)
 {
-    return name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html";
+    return name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html" ||
+           name == "--baseline" || name == "--write-baseline";
 }
 
 bool TakesValue(const std::string& name)
@@ -189,6 +190,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                         result.options.junitFile = value;
                     else if (option.name == "--html")
                         result.options.htmlFile = value;
+                    else if (option.name == "--baseline")
+                        result.options.baselineFile = value;
+                    else if (option.name == "--write-baseline")
+                        result.options.writeBaselineFile = value;
                     else
                         result.options.sarifFile = value;
                     continue;
@@ -222,9 +227,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         operands.push_back(argument);
     }
 
-    if (result.options.htmlFile &&
-        (result.options.reportDir || result.options.junitFile || result.options.sarifFile))
-        return Failure("option '--html' works for one document, without --report-dir, --junit or --sarif");
+    if (result.options.htmlFile && (result.options.reportDir || result.options.junitFile || result.options.sarifFile ||
+                                    result.options.baselineFile || result.options.writeBaselineFile))
+        return Failure("option '--html' works for one document, without --report-dir, --junit, --sarif or a "
+                       "baseline");
     if (result.options.linkedRoot && !result.options.linkedDocuments)
         return Failure("option '--linked-root' needs --linked-documents");
     if (result.options.htmlPages && !result.options.reportDir)
@@ -292,6 +298,9 @@ std::string HelpText(const std::string& defaultQifDir)
          << "                    on by default, what each finds\n"
          << "  --explain CODE    what the check with this id or code finds, why it matters,\n"
          << "                    how to fix it, its parameters\n"
+         << "  --baseline FILE   leave out the findings FILE holds (a document, code and\n"
+         << "                    element each) from the lines, JUnit, SARIF and status\n"
+         << "  --write-baseline FILE  write every finding of the run to FILE\n"
          << "  --max-depth N     with --linked-documents: follow links N levels deep (the\n"
          << "                    parameter MaxRecursionLevel)\n"
          << "  --fail-on LEVEL   the lowest finding severity that fails the run (status 1):\n"

@@ -63,6 +63,11 @@ struct RunOptions {
     // --max-depth (MaxRecursionLevel), in command-line order; vetted against
     // the parameters file when the run starts.
     std::vector<CheckSetting> checkSettings;
+    // --baseline: findings it holds are left out of the lines, JUnit, SARIF
+    // and the exit status; --write-baseline: every finding of the run is
+    // written there.
+    std::optional<std::string> baselineFile;
+    std::optional<std::string> writeBaselineFile;
 };
 
 enum class Action { Run, ShowHelp, ShowVersion, ListChecks, Explain, UsageError };

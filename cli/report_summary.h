@@ -63,6 +63,8 @@ struct ReportSummary {
     std::vector<SchemaDiagnostic> diagnostics;
     // Format, then quality, then semantic findings, each in report order.
     std::vector<RuleFinding> findings;
+    // Findings left out as known (--baseline): in no list or count above.
+    std::size_t knownFindings = 0;
 
     bool Clean() const
     {
