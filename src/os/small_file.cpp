@@ -43,7 +43,12 @@ int OpenWithoutWaiting(const std::string& path)
 #if defined(_WIN32)
     // A pipe or a console is never opened for reading: only a name that
     // the system reports as a file on a disk.
-    if (KindOfFile(path) != FileKind::Regular) return -2;
+    switch (KindOfFile(path)) {
+    case FileKind::Regular: break;
+    case FileKind::Missing: return -1;
+    case FileKind::Folder:
+    case FileKind::Other: return -2;
+    }
     return _wopen(FileApiPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 #else
     int fd = -1;

@@ -107,6 +107,8 @@ TEST_F(GrammarArenaTest, TakesNothingFromItsRegionsOnceSealed)
 // before it is handed out.
 TEST_F(GrammarArenaTest, HoldsTheLoadedImageAndIsSealedWhenItIsHandedOut)
 {
+    if (!testsupport::PathExists(QIFValidation::GrammarImagePath(testsupport::ResourcesDir())))
+        GTEST_SKIP() << "this build makes no grammar image (ORVEL_GRAMMAR_IMAGE=OFF, or a cross build)";
     const auto loaded = QIFValidation::LoadGrammarImage(testsupport::ResourcesDir());
     ASSERT_EQ(loaded.status, QIFValidation::GrammarImageStatus::Loaded);
     auto* pool = dynamic_cast<ArenaSchemaSetPool*>(loaded.pool.get());
