@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch_escape.h"
+#include "check_catalogue.h"
 #include "exit_status.h"
 #include "problem_lines.h"
 
@@ -58,6 +59,29 @@ const char* DiagnosticRuleId(DiagnosticKind kind)
     return "xsd/error";
 }
 
+// The checks page, read once for every log of the process.
+const std::vector<CatalogueEntry>& Catalogue()
+{
+    static const std::vector<CatalogueEntry> entries = ParseCatalogue(ChecksDocument());
+    return entries;
+}
+
+// The first check the page lists under this code (or id).
+const CatalogueEntry* CatalogueEntryFor(const std::string& code)
+{
+    for (const CatalogueEntry& entry : Catalogue())
+        if (entry.code == code || entry.id == code) return &entry;
+    return nullptr;
+}
+
+// The text of the entry's item that starts with `label`, without it.
+std::string BodyItem(const CatalogueEntry& entry, const std::string& label)
+{
+    for (const std::string& item : entry.body)
+        if (item.rfind(label, 0) == 0) return item.substr(label.size());
+    return {};
+}
+
 class Rules {
 public:
     Rules()
@@ -72,6 +96,20 @@ public:
         if (found != index_.end()) return found->second;
         return Add(id, description);
     }
+    // A rule-check rule: its texts from the checks page where it lists the
+    // code, else `fallback` alone.
+    std::size_t IndexOfCheck(const std::string& id, const std::string& fallback)
+    {
+        const auto found = index_.find(id);
+        if (found != index_.end()) return found->second;
+        const CatalogueEntry* entry = CatalogueEntryFor(id);
+        const std::size_t index = Add(id, entry ? entry->title : fallback);
+        if (entry) {
+            full_[index] = BodyItem(*entry, "Finds: ");
+            help_[index] = BodyItem(*entry, "How to fix: ");
+        }
+        return index;
+    }
     std::string Json() const
     {
         std::string json;
@@ -79,6 +117,12 @@ public:
             json += std::string(i == 0 ? "" : ",\n") + "          {\"id\": " + Quoted(ids_[i]);
             if (!descriptions_[i].empty())
                 json += ", \"shortDescription\": {\"text\": " + Quoted(descriptions_[i]) + "}";
+            const auto full = full_.find(i);
+            if (full != full_.end() && !full->second.empty())
+                json += ", \"fullDescription\": {\"text\": " + Quoted(full->second) + "}";
+            const auto help = help_.find(i);
+            if (help != help_.end() && !help->second.empty())
+                json += ", \"help\": {\"text\": " + Quoted(help->second) + "}";
             json += "}";
         }
         return json;
@@ -95,6 +139,8 @@ private:
     std::map<std::string, std::size_t> index_;
     std::vector<std::string> ids_;
     std::vector<std::string> descriptions_;
+    std::map<std::size_t, std::string> full_;
+    std::map<std::size_t, std::string> help_;
 };
 
 // SARIF's level for a finding's severity: info is a note.
@@ -156,8 +202,8 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
                 location += ", \"logicalLocations\": [{\"fullyQualifiedName\": " + Quoted(finding.node) +
                             ", \"kind\": \"element\"}]}";
             }
-            resultJson.push_back(Result(id, rules.IndexOf(id, std::string("QIF rule check, ") +
-                                                                  SectionName(finding.section) + " section"),
+            resultJson.push_back(Result(id, rules.IndexOfCheck(id, std::string("QIF rule check, ") +
+                                                                       SectionName(finding.section) + " section"),
                                         SarifLevel(finding.severity), message, location, extra));
         }
     }

@@ -132,6 +132,30 @@ TEST(SarifReport, LevelsFollowTheSeverityAndTheExitCodeThePolicy)
     }
 }
 
+// A rule of a code the checks page lists carries the page's heading, what
+// the check finds and how to fix it; another code only names its section.
+TEST(SarifReport, RulesOfKnownChecksTellWhatTheyFindAndHowToFixIt)
+{
+    using batchtest::Finding;
+    qifvalidate::RunResults results;
+    qifvalidate::FileResult file = batchtest::Valid("part.qif");
+    file.summary->findings = {Finding(FindingSection::Format, "3", "F2", "t", "/QIFDocument"),
+                              Finding(FindingSection::Quality, "4", "Z-ZZ", "t", "/QIFDocument")};
+    file.summary->formatFindings = 1;
+    file.summary->qualityFindings = 1;
+    results.files.push_back(file);
+    const std::string log = SarifLog(results, "1", kWorkingFolder);
+    EXPECT_TRUE(Has(log, "{\"id\": \"F2\", \"shortDescription\": {\"text\": \"Count attribute n does not match\"}, "
+                         "\"fullDescription\": {\"text\": \"@n different from the items it counts"))
+        << log;
+    EXPECT_TRUE(Has(log, "\"help\": {\"text\": \"Make n equal to the number of items the element holds"));
+    EXPECT_TRUE(Has(log, "{\"id\": \"Z-ZZ\", \"shortDescription\": {\"text\": \"QIF rule check, quality section\"}}"))
+        << log;
+    if (batchtest::SarifValidatorMissing().empty()) {
+        EXPECT_EQ(SchemaProblems(log), "");
+    }
+}
+
 TEST(SarifReport, ValidAgainstTheSarifSchema)
 {
     const std::string missing = batchtest::SarifValidatorMissing();
