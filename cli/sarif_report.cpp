@@ -29,16 +29,33 @@ std::string Position(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string ArtifactLocation(const std::string& path)
+// `path` below `folder` (an absolute path that starts with the folder and a
+// separator): the part after it; else `path` unchanged.
+std::string BelowFolder(const std::string& path, const std::string& folder)
 {
+    if (folder.empty() || !IsAbsoluteForUri(path) || path.size() <= folder.size() + 1) return path;
+    if (path.compare(0, folder.size(), folder) != 0) return path;
+    const bool folderEnds = folder.back() == '/' || folder.back() == '\\';
+    const std::size_t rest = folderEnds ? folder.size() : folder.size() + 1;
+    const char separator = path[rest - 1];
+    if (separator != '/' && separator != '\\') return path;
+    return path.substr(rest);
+}
+
+// A file below the working folder is named relative to %SRCROOT%, as a file
+// given by a relative path is; other absolute paths keep their file URI.
+std::string ArtifactLocation(const std::string& given, const std::string& workingDirectory)
+{
+    const std::string path = BelowFolder(given, workingDirectory);
     std::string json = "{\"uri\": " + Quoted(PathUri(path));
     if (!IsAbsoluteForUri(path)) json += ", \"uriBaseId\": " + Quoted(kRootBase);
     return json + "}";
 }
 
-std::string Location(const std::string& path, const std::string& line, const std::string& column)
+std::string Location(const std::string& path, const std::string& line, const std::string& column,
+                     const std::string& workingDirectory)
 {
-    std::string json = "{\"physicalLocation\": {\"artifactLocation\": " + ArtifactLocation(path);
+    std::string json = "{\"physicalLocation\": {\"artifactLocation\": " + ArtifactLocation(path, workingDirectory);
     const std::string startLine = Position(line);
     if (!startLine.empty()) {
         json += ", \"region\": {\"startLine\": " + startLine;
@@ -180,7 +197,7 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
         if (!file.summary) {
             notifications.push_back("          {\"level\": \"error\", \"message\": {\"text\": " +
                                     Quoted(file.input + ": " + file.failure) + "}, \"locations\": [" +
-                                    Location(file.input, "", "") + "]}");
+                                    Location(file.input, "", "", workingDirectory) + "]}");
             continue;
         }
         for (const SchemaDiagnostic& diagnostic : file.summary->diagnostics) {
@@ -188,14 +205,14 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
             resultJson.push_back(Result(id, rules.IndexOf(id),
                                         diagnostic.kind == DiagnosticKind::Warning ? "warning" : "error",
                                         diagnostic.message.empty() ? id : diagnostic.message,
-                                        Location(file.input, diagnostic.line, diagnostic.column)));
+                                        Location(file.input, diagnostic.line, diagnostic.column, workingDirectory)));
         }
         for (const RuleFinding& finding : file.summary->findings) {
             const std::string id = FindingRuleId(finding);
             const std::string message = finding.text.empty() ? id : finding.text;
             std::string extra = ", \"properties\": {\"section\": \"" + std::string(SectionName(finding.section)) +
                                 "\", \"severity\": \"" + SeverityName(finding.severity) + "\"}";
-            std::string location = Location(FindingFile(file.input, finding), finding.line, "");
+            std::string location = Location(FindingFile(file.input, finding), finding.line, "", workingDirectory);
             if (!finding.node.empty()) {
                 // The element's path, for a reader that cannot show lines.
                 location.pop_back();
@@ -227,7 +244,7 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
     bool first = true;
     for (const FileResult& file : results.files) {
         if (file.report.empty()) continue;  // a folder that could not be searched
-        json += std::string(first ? "\n" : ",\n") + "      {\"location\": " + ArtifactLocation(file.input) + "}";
+        json += std::string(first ? "\n" : ",\n") + "      {\"location\": " + ArtifactLocation(file.input, workingDirectory) + "}";
         first = false;
     }
     json += "],\n    \"results\": [";

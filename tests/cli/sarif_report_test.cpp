@@ -156,6 +156,31 @@ TEST(SarifReport, RulesOfKnownChecksTellWhatTheyFindAndHowToFixIt)
     }
 }
 
+// A document below the working folder is named relative to %SRCROOT%, even
+// when the run was given its absolute path; one outside it, or in a folder
+// whose name only starts like it, keeps its absolute URI.
+TEST(SarifReport, FilesBelowTheWorkingFolderAreRelativeToSrcRoot)
+{
+#if defined(_WIN32)
+    const std::string sep = "\\";
+    const std::string outsideUri = "file:///C:/work/some%20dirt/b.qif";
+    const std::string elsewhereUri = "file:///C:/other/c.qif";
+#else
+    const std::string sep = "/";
+    const std::string outsideUri = "file:///work/some%20dirt/b.qif";
+    const std::string elsewhereUri = "file:///other/c.qif";
+#endif
+    const std::string parent = kWorkingFolder.substr(0, kWorkingFolder.rfind(sep));
+    qifvalidate::RunResults results;
+    results.files = {batchtest::Valid(kWorkingFolder + sep + "models" + sep + "a.qif"),
+                     batchtest::Valid(kWorkingFolder + "t" + sep + "b.qif"),
+                     batchtest::Valid(parent.substr(0, parent.rfind(sep)) + sep + "other" + sep + "c.qif")};
+    const std::string log = SarifLog(results, "1", kWorkingFolder);
+    EXPECT_TRUE(Has(log, "{\"location\": {\"uri\": \"models/a.qif\", \"uriBaseId\": \"%SRCROOT%\"}}")) << log;
+    EXPECT_TRUE(Has(log, "{\"location\": {\"uri\": \"" + outsideUri + "\"}}")) << log;
+    EXPECT_TRUE(Has(log, "{\"location\": {\"uri\": \"" + elsewhereUri + "\"}}")) << log;
+}
+
 TEST(SarifReport, ValidAgainstTheSarifSchema)
 {
     const std::string missing = batchtest::SarifValidatorMissing();
