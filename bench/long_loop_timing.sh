@@ -68,5 +68,5 @@ row() {
   esac
   printf '%-14s %6s %9d %9s %s\n' "$edit" "$n" "$(stat -c %s "$document")" "$t" "$found"
 }
-for n in 0 100 200 1000; do row add_coedge_pairs "$n" nist_ctc_01_asme1_ap242.qif Q16; done
-for n in 0 1000 4000; do row split_first_edge "$n" nist_ftc_06_asme1_ap242.qif X-LO-IT; done
+for n in 0 100 200 1000 4000; do row add_coedge_pairs "$n" nist_ctc_01_asme1_ap242.qif Q16; done
+for n in 0 1000 4000 10000 40000; do row split_first_edge "$n" nist_ftc_06_asme1_ap242.qif X-LO-IT; done

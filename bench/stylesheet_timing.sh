@@ -4,13 +4,15 @@
 # size, both times (best of a few runs), their ratio and the findings.
 #
 #   bench/stylesheet_timing.sh [--all] [--runs N] [--instructions]
-#                              [--xsltproc PATH] [--shared DIR]
+#                              [--check CHECK_XSL] [--xsltproc PATH]
+#                              [--shared DIR]
 #
 # Default: the NIST models, the largest samples; --all: every sample
 # document. Both runs use the options the library gives the tool
 # (--nonet --huge). --instructions counts executed instructions under
 # valgrind (callgrind) instead of timing: slow, but the same on a busy
-# machine, where wall-clock ratios of runs this short are noisy.
+# machine, where wall-clock ratios of runs this short are noisy. --check
+# measures another copy of Check.xsl (an older one, to compare).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 check=$here/../resources/QIFCheck/Check.xsl
@@ -24,9 +26,10 @@ while [ $# -gt 0 ]; do
     --all) all=yes ;;
     --runs) runs=$2; shift ;;
     --instructions) measure=instructions ;;
+    --check) check=$2; shift ;;
     --xsltproc) xsltproc=$2; shift ;;
     --shared) shared=$2; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift

@@ -60,6 +60,26 @@
   <xsl:variable name="o:elements" select="//q:*"/>
   <xsl:variable name="o:leaves" select="$o:elements[not(*)]"/>
 
+  <!-- Of $rows (o:over, value @e, place @p), the first of each value,
+       copied in the order of their places. Sorted, the rows of a value
+       stand together: each is compared with the one before it, never with
+       all of them, so many rows of one value cost their number, where a
+       key would copy its whole list on every look-up. -->
+  <xsl:template name="o:first-of-each">
+    <xsl:param name="rows"/>
+    <xsl:variable name="sorted">
+      <xsl:for-each select="$rows">
+        <xsl:sort select="@e"/>
+        <xsl:sort select="@p" data-type="number"/>
+        <o:over e="{@e}" p="{@p}"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:for-each select="exsl:node-set($sorted)/o:over[not(@e = preceding-sibling::o:over[1]/@e)]">
+      <xsl:sort select="@p" data-type="number"/>
+      <o:over e="{@e}" p="{@p}"/>
+    </xsl:for-each>
+  </xsl:template>
+
   <!-- libxml2 keeps line numbers in 16 bits: 65535 stands for "65535 or
        later", which is no position, so such a finding gets no line. -->
   <xsl:variable name="o:line-unknown" select="65535"/>

@@ -37,6 +37,13 @@
 
   <xsl:variable name="o:product" select="/q:QIFDocument/q:Product"/>
   <xsl:variable name="o:topology" select="$o:product/q:TopologySet"/>
+  <!-- An edge of more than two coedges, if the document has one: then
+       the checks that follow each coedge's edge (S7, X-SH-OP) follow such
+       an edge once per face or shell rather than once per coedge on it,
+       which costs a sort where no edge needs it. -->
+  <xsl:variable name="o:shared-edge"
+      select="$o:topology/q:EdgeSet/q:Edge[count(key('o:idref', concat('CoEdge/EdgeOriented|', string(@id)))
+                                                 | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', string(@id)))) &gt; 2][1]"/>
 
   <!-- How many mm one length unit of the document is: from the primary
        linear unit's conversion factor to metres, else from its name; a
@@ -729,25 +736,100 @@
 
   <!-- A shell marked closed with an edge that only one coedge among its
        own faces uses (a face left out of the shell leaves a hole, even if
-       the face set still holds it). -->
+       the face set still holds it). Where some edge has more than two
+       coedges, see o:shell-open-shared; else each coedge is counted. -->
   <xsl:template match="q:Shell" mode="o:shell-open">
-    <xsl:variable name="shell-id" select="string(@id)"/>
+    <xsl:choose>
+      <xsl:when test="$o:shared-edge">
+        <xsl:apply-templates select="." mode="o:shell-open-shared"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="shell-id" select="string(@id)"/>
+        <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
+        <xsl:variable name="open"
+            select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
+                    [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
+                            | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                          | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                         /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]]) = 1][1]"/>
+        <xsl:if test="$open">
+          <xsl:call-template name="o:error">
+            <xsl:with-param name="check" select="'X-SH-OP'"/>
+            <xsl:with-param name="text"
+                select="concat('Closed shell that is open (X-SH-OP): id=', @id, ', edge(',
+                               normalize-space($open/q:EdgeOriented/q:Id), ') used once')"/>
+          </xsl:call-template>
+        </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- X-SH-OP in a document with an edge of more than two coedges: the
+       first coedge, in the order of the shell's loops, whose edge only
+       one coedge among the shell's faces uses. That count depends on the edge alone, so an edge
+       of more than two coedges, which the shell may name over and over, is
+       counted once: at its first coedge. -->
+  <xsl:template match="q:Shell" mode="o:shell-open-shared">
+    <xsl:variable name="shell" select="."/>
     <xsl:variable name="loops" select="key('o:by-id', key('o:by-id', q:FaceIds/q:Id)/q:LoopIds/q:Id)"/>
-    <xsl:variable name="open"
-        select="($loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh)
-                [count((key('o:idref', concat('CoEdge/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id)))
-                        | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', normalize-space(q:EdgeOriented/q:Id))))[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
-                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
-                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]]) = 1][1]"/>
+    <!-- o:open (edge @e, the coedge's place @p) where an edge of two
+         coedges or fewer is used once in the shell, o:over for the edges
+         of more. -->
+    <xsl:variable name="marks">
+      <xsl:for-each select="$loops/q:CoEdges/q:CoEdge | $loops/q:CoEdgesMesh/q:CoEdgeMesh">
+        <xsl:variable name="edge" select="normalize-space(q:EdgeOriented/q:Id)"/>
+        <xsl:variable name="uses"
+            select="key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                    | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge))"/>
+        <xsl:choose>
+          <xsl:when test="count($uses) &gt; 2"><o:over e="{$edge}" p="{position()}"/></xsl:when>
+          <xsl:when test="o:uses-in-shell($uses, $shell) = 1"><o:open e="{$edge}" p="{position()}"/></xsl:when>
+        </xsl:choose>
+      </xsl:for-each>
+    </xsl:variable>
+    <xsl:variable name="found" select="exsl:node-set($marks)"/>
+    <xsl:variable name="over">
+      <xsl:if test="$found/o:over">
+        <xsl:variable name="firsts">
+          <xsl:call-template name="o:first-of-each">
+            <xsl:with-param name="rows" select="$found/o:over"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:for-each select="exsl:node-set($firsts)/o:over">
+          <xsl:variable name="edge" select="string(@e)"/>
+          <xsl:variable name="p" select="string(@p)"/>
+          <xsl:for-each select="$shell">
+            <xsl:if test="o:uses-in-shell(key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                                          | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge)), $shell) = 1">
+              <o:open e="{$edge}" p="{$p}"/>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:for-each>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:variable name="x" select="$found/o:open[1]"/>
+    <xsl:variable name="y" select="exsl:node-set($over)/o:open[1]"/>
+    <xsl:variable name="open" select="$x[not($y) or @p &lt; $y/@p] | $y[not($x) or @p &lt; $x/@p]"/>
     <xsl:if test="$open">
       <xsl:call-template name="o:error">
         <xsl:with-param name="check" select="'X-SH-OP'"/>
         <xsl:with-param name="text"
             select="concat('Closed shell that is open (X-SH-OP): id=', @id, ', edge(',
-                           normalize-space($open/q:EdgeOriented/q:Id), ') used once')"/>
+                           $open/@e, ') used once')"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
+
+  <!-- How many of $uses (the Id elements of the coedges on one edge) lie
+       in a loop of a face that a shell with the id of $shell lists. -->
+  <func:function name="o:uses-in-shell">
+    <xsl:param name="uses"/>
+    <xsl:param name="shell"/>
+    <xsl:variable name="shell-id" select="string($shell/@id)"/>
+    <func:result select="count($uses[(key('o:idref', concat('Face/LoopIds|', string(../../../../@id)))
+                                      | key('o:idref', concat('FaceMesh/LoopIds|', string(../../../../@id))))
+                                     /../parent::*[key('o:idref', concat('Shell/FaceIds|', string(@id)))/../../@id = $shell-id]])"/>
+  </func:function>
 
   <!-- A part made of more than one visible solid body (bodies listed
        directly and in its folders, each once). -->
@@ -1264,16 +1346,56 @@
        (every loop of a face after its first); a face without loops (a
        whole sphere) counts as a closed surface of its own. Each vertex,
        edge, loop and face is counted once, however often it is used:
-       key() returns every element once. -->
+       key() returns every element once. key() over a list of ids merges
+       what each gives into what it has found by comparing node by node,
+       the square of the list: a shell of more than o:merged-coedges
+       coedges has its edges and vertices counted from their ids sorted
+       instead, each id once, which costs more on a short list. -->
+  <xsl:variable name="o:merged-coedges" select="1500"/>
+
   <xsl:template match="q:Shell" mode="o:euler">
     <xsl:variable name="faces" select="key('o:by-id', q:FaceIds/q:Id)"/>
     <xsl:variable name="loops" select="key('o:by-id', $faces/q:LoopIds/q:Id)"/>
-    <xsl:variable name="edges"
-        select="key('o:by-id', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
-                               | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)"/>
-    <xsl:variable name="vertices" select="key('o:by-id', $edges/q:VertexBeg/q:Id | $edges/q:VertexEnd/q:Id)"/>
-    <xsl:variable name="v" select="count($vertices)"/>
-    <xsl:variable name="e" select="count($edges)"/>
+    <xsl:variable name="coedge-ids"
+        select="$loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id"/>
+    <!-- "V E" -->
+    <xsl:variable name="counts">
+      <xsl:choose>
+        <xsl:when test="count($coedge-ids) &lt;= $o:merged-coedges">
+          <xsl:variable name="edges" select="key('o:by-id', $coedge-ids)"/>
+          <xsl:value-of select="concat(count(key('o:by-id', $edges/q:VertexBeg/q:Id | $edges/q:VertexEnd/q:Id)), ' ', count($edges))"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:variable name="edge-ids">
+            <xsl:for-each select="$coedge-ids">
+              <xsl:sort select="."/>
+              <o:i><xsl:value-of select="."/></o:i>
+            </xsl:for-each>
+          </xsl:variable>
+          <!-- An o:n per edge, and the ids of its ends. -->
+          <xsl:variable name="edges">
+            <xsl:call-template name="o:named-once">
+              <xsl:with-param name="ids" select="exsl:node-set($edge-ids)/o:i"/>
+              <xsl:with-param name="ends" select="true()"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:variable name="vertex-ids">
+            <xsl:for-each select="exsl:node-set($edges)/o:i">
+              <xsl:sort select="."/>
+              <o:i><xsl:value-of select="."/></o:i>
+            </xsl:for-each>
+          </xsl:variable>
+          <xsl:variable name="vertices">
+            <xsl:call-template name="o:named-once">
+              <xsl:with-param name="ids" select="exsl:node-set($vertex-ids)/o:i"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:value-of select="concat(count(exsl:node-set($vertices)/o:n), ' ', count(exsl:node-set($edges)/o:n))"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="v" select="number(substring-before($counts, ' '))"/>
+    <xsl:variable name="e" select="number(substring-after($counts, ' '))"/>
     <xsl:variable name="f" select="count($faces)"/>
     <xsl:variable name="h" select="count($loops) - $f"/>
     <xsl:variable name="chi" select="$v - $e + $f - $h"/>
@@ -1285,6 +1407,28 @@
                            ') + F(', $f, ') - H(', $h, ') = ', $chi, ', not even and at most 2')"/>
       </xsl:call-template>
     </xsl:if>
+  </xsl:template>
+
+  <!-- For sorted ids (o:i rows, as written), an o:n per element that
+       they name, each element once: ids that differ name different
+       elements. With $ends, an o:i per id of each element's start and
+       end vertex too. -->
+  <xsl:template name="o:named-once">
+    <xsl:param name="ids"/>
+    <xsl:param name="ends" select="false()"/>
+    <xsl:for-each select="$ids[not(. = preceding-sibling::o:i[1])]">
+      <xsl:variable name="id" select="string(.)"/>
+      <xsl:for-each select="$o:root">
+        <xsl:for-each select="key('o:by-id', $id)">
+          <o:n/>
+          <xsl:if test="$ends">
+            <xsl:for-each select="q:VertexBeg/q:Id | q:VertexEnd/q:Id">
+              <o:i><xsl:value-of select="."/></o:i>
+            </xsl:for-each>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:for-each>
+    </xsl:for-each>
   </xsl:template>
 
   <!-- Auxiliary geometry of a part, informational: hidden bodies, and

@@ -266,28 +266,103 @@
   </xsl:template>
 
   <!-- S7: a face of one shell sewn by an edge to a face of another shell;
-       one finding per shell and face. -->
+       one finding per shell and face. Where some edge has more than two
+       coedges, see o:sewn-shared; else each coedge's edge is followed. -->
   <xsl:template match="q:Shell" mode="o:sewn">
+    <xsl:choose>
+      <xsl:when test="$o:shared-edge">
+        <xsl:apply-templates select="." mode="o:sewn-shared"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="shell" select="."/>
+        <xsl:for-each select="key('o:by-id', q:FaceIds/q:Id)">
+          <xsl:variable name="face" select="."/>
+          <xsl:variable name="others">
+            <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                                  | key('o:by-id', q:LoopIds/q:Id)/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
+              <xsl:variable name="edge" select="normalize-space(.)"/>
+              <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                                     | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge)))/../../../..">
+                <xsl:variable name="loop" select="string(@id)"/>
+                <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', $loop))
+                                       | key('o:idref', concat('FaceMesh/LoopIds|', $loop)))/../..">
+                  <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', @id))/parent::*/parent::*[count(. | $shell) = 2]">
+                    <o:x><xsl:value-of select="@id"/></o:x>
+                  </xsl:for-each>
+                </xsl:for-each>
+              </xsl:for-each>
+            </xsl:for-each>
+          </xsl:variable>
+          <xsl:variable name="other" select="exsl:node-set($others)/o:x[1]"/>
+          <xsl:if test="$other">
+            <xsl:call-template name="o:error">
+              <xsl:with-param name="check" select="'S7'"/>
+              <xsl:with-param name="text"
+                  select="concat('Face of a shell sewn to another shell: shell=', $shell/@id,
+                                 ', face=', @id, ', other shell=', $other)"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:for-each>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- S7 in a document with an edge of more than two coedges: one finding
+       per shell and face, naming the first other shell in the order of the
+       face's coedges. What an edge gives depends on the edge
+       alone, so an edge of more than two coedges, which one face may name
+       over and over, is followed once per face: at its first coedge. -->
+  <xsl:template match="q:Shell" mode="o:sewn-shared">
     <xsl:variable name="shell" select="."/>
     <xsl:for-each select="key('o:by-id', q:FaceIds/q:Id)">
       <xsl:variable name="face" select="."/>
+      <!-- o:x (other shell, @p the coedge's place) for the edges of two
+           coedges or fewer, o:over for the others. -->
       <xsl:variable name="others">
         <xsl:for-each select="key('o:by-id', q:LoopIds/q:Id)/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
                               | key('o:by-id', q:LoopIds/q:Id)/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id">
           <xsl:variable name="edge" select="normalize-space(.)"/>
-          <xsl:for-each select="(key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
-                                 | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge)))/../../../..">
-            <xsl:variable name="loop" select="string(@id)"/>
-            <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', $loop))
-                                   | key('o:idref', concat('FaceMesh/LoopIds|', $loop)))/../..">
-              <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', @id))/parent::*/parent::*[count(. | $shell) = 2]">
-                <o:x><xsl:value-of select="@id"/></o:x>
-              </xsl:for-each>
-            </xsl:for-each>
-          </xsl:for-each>
+          <xsl:variable name="uses"
+              select="key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                      | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge))"/>
+          <xsl:choose>
+            <xsl:when test="count($uses) &gt; 2"><o:over e="{$edge}" p="{position()}"/></xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="o:other-shells">
+                <xsl:with-param name="uses" select="$uses"/>
+                <xsl:with-param name="shell" select="$shell"/>
+                <xsl:with-param name="p" select="position()"/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
         </xsl:for-each>
       </xsl:variable>
-      <xsl:variable name="other" select="exsl:node-set($others)/o:x[1]"/>
+      <xsl:variable name="found" select="exsl:node-set($others)"/>
+      <xsl:variable name="over">
+        <xsl:if test="$found/o:over">
+          <xsl:variable name="firsts">
+            <xsl:call-template name="o:first-of-each">
+              <xsl:with-param name="rows" select="$found/o:over"/>
+            </xsl:call-template>
+          </xsl:variable>
+          <xsl:for-each select="exsl:node-set($firsts)/o:over">
+            <xsl:variable name="edge" select="string(@e)"/>
+            <xsl:variable name="p" select="number(@p)"/>
+            <xsl:for-each select="$face">
+              <xsl:call-template name="o:other-shells">
+                <xsl:with-param name="uses"
+                    select="key('o:idref', concat('CoEdge/EdgeOriented|', $edge))
+                            | key('o:idref', concat('CoEdgeMesh/EdgeOriented|', $edge))"/>
+                <xsl:with-param name="shell" select="$shell"/>
+                <xsl:with-param name="p" select="$p"/>
+              </xsl:call-template>
+            </xsl:for-each>
+          </xsl:for-each>
+        </xsl:if>
+      </xsl:variable>
+      <xsl:variable name="x" select="$found/o:x[1]"/>
+      <xsl:variable name="y" select="exsl:node-set($over)/o:x[1]"/>
+      <xsl:variable name="other" select="$x[not($y) or @p &lt; $y/@p] | $y[not($x) or @p &lt; $x/@p]"/>
       <xsl:if test="$other">
         <xsl:call-template name="o:error">
           <xsl:with-param name="check" select="'S7'"/>
@@ -296,6 +371,23 @@
                              ', face=', @id, ', other shell=', $other)"/>
         </xsl:call-template>
       </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- The shells other than $shell of the faces of the loops of $uses (the
+       Id elements of the coedges on one edge), as o:x with @p. -->
+  <xsl:template name="o:other-shells">
+    <xsl:param name="uses"/>
+    <xsl:param name="shell"/>
+    <xsl:param name="p"/>
+    <xsl:for-each select="$uses/../../../..">
+      <xsl:variable name="loop" select="string(@id)"/>
+      <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', $loop))
+                             | key('o:idref', concat('FaceMesh/LoopIds|', $loop)))/../..">
+        <xsl:for-each select="key('o:idref', concat('Shell/FaceIds|', @id))/parent::*/parent::*[count(. | $shell) = 2]">
+          <o:x p="{$p}"><xsl:value-of select="@id"/></o:x>
+        </xsl:for-each>
+      </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
 

@@ -24,17 +24,20 @@
     extension-element-prefixes="func"
     exclude-result-prefixes="q o func str exsl">
 
-  <!-- The coedges that name an edge and the faces that name a loop, by
-       the id they name, for the walk over a shell's faces (o:shell-walk):
-       unlike o:idref it takes a node-set of ids, so a whole layer of faces
-       is looked up in one call. One key for both, as edge and loop ids
-       never coincide (the steps after each look-up keep only the kind it
-       is for). Two definitions rather than a union pattern: libxml2 merges
-       the parts of a union by comparing every node of one with every node
-       of the other, which for 40,000 coedges and as many faces was most of
-       a run. -->
-  <xsl:key name="o:ref" match="q:EdgeOriented/q:Id" use="normalize-space(.)"/>
+  <!-- The faces that name a loop, by the loop's id, and the loops that
+       name an edge, by the edge's id, for the walk over a shell's faces
+       (o:shell-walk): unlike o:idref they take a node-set of ids, so a
+       whole layer of faces is looked up in one call. key() merges what
+       each id gives into what it has found by comparing node by node, so
+       the loops are looked up rather than their coedges: a layer's loops
+       are far fewer than the coedges on its edges, and a loop that names
+       one edge many times is listed under it once. The loops' key takes
+       the ids as written (a key over a list cannot trim each), which can
+       only leave the walk short of a face and the shell to the pieces
+       below. -->
   <xsl:key name="o:ref" match="q:LoopIds/q:Id" use="normalize-space(.)"/>
+  <xsl:key name="o:loops-of-edge" match="q:LoopSet/*"
+      use="q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id | q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id"/>
 
   <xsl:template name="o:check-topology">
     <xsl:if test="contains($o:active, ' X-ME-NM ') or contains($o:active, ' X-ME-FR ')">
@@ -300,8 +303,8 @@
     <xsl:param name="depth" select="1"/>
     <xsl:variable name="loops" select="key('o:by-id', $layer/q:LoopIds/q:Id)"/>
     <xsl:variable name="uses"
-        select="key('o:ref', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
-                             | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)/../../../.."/>
+        select="key('o:loops-of-edge', $loops/q:CoEdges/q:CoEdge/q:EdgeOriented/q:Id
+                                       | $loops/q:CoEdgesMesh/q:CoEdgeMesh/q:EdgeOriented/q:Id)"/>
     <xsl:variable name="next"
         select="key('o:ref', $uses/@id)/parent::q:LoopIds/parent::*
                 [count(. | $layer) != count($layer)][count(. | $before) != count($before)]
