@@ -41,7 +41,12 @@ private:
         void* fileHandle = nullptr;
     };
     void Restore();
+    static void FlushStreams();
     static std::string Collected(const Stream& stream);
+    // The platform's part of Collected: at most kMaxCapturedBytes of the
+    // private file, as lines ending in LF, and how many bytes were past
+    // that. False when the stream was not captured or cannot be read.
+    static bool ReadBack(const Stream& stream, std::string& text, std::size_t& leftOut);
 
     Stream streams_[2];
     bool restored_ = false;

@@ -1,9 +1,7 @@
 #include "batch_output_capture.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,14 +19,6 @@ int PrivateFile()
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(pattern.c_str());
     return fd;
-}
-
-void FlushStreams()
-{
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
 }
 
 }  // namespace
@@ -71,13 +61,13 @@ void OutputCapture::Restore()
     }
 }
 
-std::string OutputCapture::Collected(const Stream& stream)
+bool OutputCapture::ReadBack(const Stream& stream, std::string& text, std::size_t& leftOut)
 {
-    if (stream.file < 0) return {};
+    if (stream.file < 0) return false;
     struct stat st;
-    if (::fstat(stream.file, &st) != 0) return {};
+    if (::fstat(stream.file, &st) != 0) return false;
     const auto size = static_cast<std::size_t>(st.st_size);
-    std::string text(size < kMaxCapturedBytes ? size : kMaxCapturedBytes, '\0');
+    text.assign(size < kMaxCapturedBytes ? size : kMaxCapturedBytes, '\0');
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::pread(stream.file, &text[done], text.size() - done, static_cast<off_t>(done));
@@ -86,18 +76,8 @@ std::string OutputCapture::Collected(const Stream& stream)
         done += static_cast<std::size_t>(n);
     }
     text.resize(done);
-    if (size > done) {
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        text += "[" + std::to_string(size - done) + " more bytes left out]\n";
-    }
-    return text;
-}
-
-void OutputCapture::Finish(std::string& out, std::string& err)
-{
-    Restore();
-    out = Collected(streams_[0]);
-    err = Collected(streams_[1]);
+    leftOut = size - done;
+    return true;
 }
 
 }  // namespace qifvalidate

@@ -1,7 +1,5 @@
 #include "batch_output_capture.h"
 
-#include <cstdio>
-#include <iostream>
 
 #include <fcntl.h>
 #include <io.h>
@@ -29,14 +27,6 @@ HANDLE PrivateFile()
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
-}
-
-void FlushStreams()
-{
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
 }
 
 }  // namespace
@@ -109,14 +99,14 @@ void OutputCapture::Restore()
     }
 }
 
-std::string OutputCapture::Collected(const Stream& stream)
+bool OutputCapture::ReadBack(const Stream& stream, std::string& text, std::size_t& leftOut)
 {
     const HANDLE file = static_cast<HANDLE>(stream.fileHandle);
-    if (!file) return {};
+    if (!file) return false;
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0) return {};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0) return false;
     const auto total = static_cast<std::size_t>(size.QuadPart);
-    std::string text(total < kMaxCapturedBytes ? total : kMaxCapturedBytes, '\0');
+    text.assign(total < kMaxCapturedBytes ? total : kMaxCapturedBytes, '\0');
     std::size_t done = 0;
     while (done < text.size()) {
         // A read at an offset: the descriptor's position stays at the end.
@@ -132,18 +122,8 @@ std::string OutputCapture::Collected(const Stream& stream)
     // written as LF lines, where a lone CR would come out as '?'.
     std::string::size_type at = 0;
     while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
-    if (total > done) {
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        text += "[" + std::to_string(total - done) + " more bytes left out]\n";
-    }
-    return text;
-}
-
-void OutputCapture::Finish(std::string& out, std::string& err)
-{
-    Restore();
-    out = Collected(streams_[0]);
-    err = Collected(streams_[1]);
+    leftOut = total - done;
+    return true;
 }
 
 }  // namespace qifvalidate

@@ -24,8 +24,8 @@ std::optional<std::string> CheckOutputFile(const std::string& path)
     const std::string cannot = "cannot write " + Quoted(path) + ": ";
     const FollowedPath followed = FollowLinks(path);
     if (followed.error) return cannot + std::strerror(followed.error);
-    if (followed.kernelName || KindOf(path) == PathKind::Other) return std::nullopt;
-    if (KindOf(path) == PathKind::Missing && LastComponent(followed.path).empty()) return cannot + "not a file name";
+    if (followed.kernelName || IsOtherThanAFile(path)) return std::nullopt;
+    if (QIFValidation::os::KindOfFile(path) == QIFValidation::os::FileKind::Missing && LastComponent(followed.path).empty()) return cannot + "not a file name";
     int error = 0;
     if (!ReportFolder::Open(FolderOf(followed.path), error)) return cannot + std::strerror(error);
     return std::nullopt;
@@ -35,13 +35,13 @@ std::optional<std::string> WriteOutputFile(const std::string& path, const std::s
                                            const std::vector<FileIdentity>& protectedFiles)
 {
     const std::string cannot = "cannot write " + Quoted(path) + ": ";
-    if (const auto identity = IdentityOf(path)) {
+    if (const auto identity = QIFValidation::os::IdentityOfFile(path)) {
         if (std::find(protectedFiles.begin(), protectedFiles.end(), *identity) != protectedFiles.end())
             return Quoted(path) + " is one of the inputs or reports of this run; not written";
     }
     const FollowedPath followed = FollowLinks(path);
     if (followed.error) return cannot + std::strerror(followed.error);
-    if (followed.kernelName || KindOf(path) == PathKind::Other) {
+    if (followed.kernelName || IsOtherThanAFile(path)) {
         if (const int failed = WriteThroughName(path, bytes, false)) return cannot + std::strerror(failed);
         return std::nullopt;
     }

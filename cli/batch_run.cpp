@@ -163,7 +163,7 @@ public:
         if (batch_ && !options_.quiet) std::cerr << ClosingTable(results_, *options_.reportDir);
         // The reports exist now; neither they nor the inputs are replaced.
         for (const FileResult& file : results_.files)
-            if (const auto identity = file.report.empty() ? std::nullopt : IdentityOf(file.report))
+            if (const auto identity = file.report.empty() ? std::nullopt : QIFValidation::os::IdentityOfFile(file.report))
                 protected_.push_back(*identity);
         for (const auto& [path, text] : Formats()) {
             if (const auto problem = WriteOutputFile(path, text, protected_)) status = Fail(*problem);
@@ -236,7 +236,7 @@ private:
         if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
         if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, EffectiveTimeoutFromEnvironment()))
             return Fail(*problem);
-        if (const auto identity = IdentityOf(options_.inputFile)) protected_.push_back(*identity);
+        if (const auto identity = QIFValidation::os::IdentityOfFile(options_.inputFile)) protected_.push_back(*identity);
         Add(options_.inputFile, options_.reportFile, 0, std::nullopt);
         return std::nullopt;
     }

@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <iostream>
 
 #include <poll.h>
@@ -18,17 +16,12 @@
 #include <sys/prctl.h>
 #endif
 
-#include "batch_messages.h"
+#include "batch_worker_pool.h"
 #include "termination_cleanup.h"
 
 namespace qifvalidate {
 
-namespace {
-
-// A worker that exits on its own for a reason of its own code.
-constexpr int kWorkerFailureStatus = 70;
-
-bool SendAll(int fd, const char* data, std::size_t size)
+bool WriteAll(Channel fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         // A socket, so that a peer gone gives EPIPE here rather than a
@@ -42,7 +35,7 @@ bool SendAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-bool ReceiveAll(int fd, char* data, std::size_t size)
+bool ReadAll(Channel fd, char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::recv(fd, data, size, 0);
@@ -54,30 +47,9 @@ bool ReceiveAll(int fd, char* data, std::size_t size)
     return true;
 }
 
-bool Send(int fd, char type, const std::string& payload)
-{
-    const std::string framed = Framed(type, payload);
-    return SendAll(fd, framed.data(), framed.size());
-}
+namespace {
 
-bool Receive(int fd, Message& message)
-{
-    char header[kMessageHeaderBytes];
-    if (!ReceiveAll(fd, header, sizeof header)) return false;
-    std::uint64_t size = 0;
-    ReadHeader(header, message.type, size);
-    message.payload.clear();
-    char buffer[kMessagePieceBytes];
-    while (size > 0) {
-        const std::size_t piece = size < sizeof buffer ? static_cast<std::size_t>(size) : sizeof buffer;
-        if (!ReceiveAll(fd, buffer, piece)) return false;
-        message.payload.append(buffer, piece);
-        size -= piece;
-    }
-    return true;
-}
-
-[[noreturn]] void WorkerMain(int fd, pid_t parent, const std::vector<Job>& jobs, const JobSettings& settings)
+[[noreturn]] void WorkerMain(int fd, pid_t parent, const JobSettings& settings)
 {
 #ifdef __linux__
     // A parent that is gone (killed) takes its workers along; each then
@@ -87,34 +59,7 @@ bool Receive(int fd, Message& message)
     if (::getppid() != parent) ::_exit(kWorkerFailureStatus);
     // This process's own private files are the ones its handler removes.
     InstallTerminationCleanup();
-    int status = 0;
-    try {
-        for (Message message; Receive(fd, message) && message.type == kJob;) {
-            std::uint64_t index = 0;
-            Reader in(message.payload);
-            if (!in.Number(index) || index >= jobs.size()) {
-                status = kWorkerFailureStatus;
-                break;
-            }
-            std::unique_ptr<ReportTarget> target;
-            bool told = true;
-            const JobRun run = ValidateJob(jobs[static_cast<std::size_t>(index)], settings, target,
-                                           [&](const std::string& path) { told = Send(fd, kPrepared, path); });
-            if (!told || !Send(fd, kRan, Encoded(run))) break;
-            if (!run.written) continue;
-            Message decision;
-            if (!Receive(fd, decision) || decision.type != kDecision || decision.payload.size() != 1) break;
-            std::optional<std::string> problem;
-            if (decision.payload[0] == 1) problem = target->Deliver(run.reportBytes);
-            target.reset();
-            Writer out;
-            out.Byte(problem ? 1 : 0);
-            out.Text(problem.value_or(""));
-            if (!Send(fd, kDelivered, out.str())) break;
-        }
-    } catch (...) {
-        status = kWorkerFailureStatus;
-    }
+    const int status = ServeJobs(fd, fd, settings);
     // Not exit(): the parent's static objects and buffers are the
     // parent's to finish.
     ::_exit(status);
@@ -133,60 +78,29 @@ std::string HowItEnded(int status)
     return "the worker process validating it ended";
 }
 
-class Pool {
+// Workers forked from this process, each with its end of a socket pair.
+class ForkedPool : public WorkerPool {
 public:
-    Pool(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
-         const JobEvents& events)
-        : jobs_(jobs), settings_(settings), events_(events), queue_(order.begin(), order.end())
-    {
-    }
+    using WorkerPool::WorkerPool;
 
-    ~Pool()
+    ~ForkedPool() override
     {
-        for (Worker& worker : workers_) Retire(worker);
-    }
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
-
-    void Run(unsigned count)
-    {
-        for (unsigned i = 0; i < count && !queue_.empty(); ++i) {
-            Worker worker;
-            if (!Start(worker)) break;
-            workers_.push_back(worker);
-        }
-        // Not even one worker: the jobs still run, here.
-        if (workers_.empty()) {
-            const std::vector<std::size_t> rest(queue_.begin(), queue_.end());
-            queue_.clear();
-            RunHere(jobs_, rest, settings_, events_);
-            return;
-        }
-        for (Worker& worker : workers_) Assign(worker);
-        while (Busy()) Step();
-        // Left when no new worker could be started for them.
-        if (!queue_.empty()) {
-            const std::vector<std::size_t> rest(queue_.begin(), queue_.end());
-            queue_.clear();
-            RunHere(jobs_, rest, settings_, events_);
-        }
+        for (auto& worker : workers_) Retire(Of(*worker));
     }
 
 private:
-    enum class State { Idle, Validating, Delivering };
-    struct Worker {
+    struct Forked : Worker {
         pid_t pid = -1;
         int fd = -1;
-        State state = State::Idle;
-        std::size_t job = 0;
-        bool deliver = false;  // what the parent told it, while Delivering
-        // The private report file of its job: a worker that dies cannot
-        // remove it (SIGKILL, a crash), so the parent does.
-        std::string privateFile;
     };
+    static Forked& Of(Worker& worker) { return static_cast<Forked&>(worker); }
+    static const Forked& Of(const Worker& worker) { return static_cast<const Forked&>(worker); }
 
-    bool Start(Worker& worker)
+    std::unique_ptr<Worker> NewWorker() override { return std::make_unique<Forked>(); }
+
+    bool Start(Worker& slot) override
     {
+        Forked& worker = Of(slot);
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
         // Buffered text would otherwise be printed once more by the child.
@@ -204,16 +118,65 @@ private:
             ::close(ends[0]);
             // The other workers' ends: a worker holding one would keep its
             // peer from ever seeing the end of its jobs.
-            for (const Worker& other : workers_)
-                if (other.fd >= 0) ::close(other.fd);
-            WorkerMain(ends[1], parent, jobs_, settings_);
+            for (const auto& other : workers_)
+                if (Of(*other).fd >= 0) ::close(Of(*other).fd);
+            WorkerMain(ends[1], parent, settings_);
         }
         ::close(ends[1]);
-        worker = Worker{pid, ends[0], State::Idle, 0, false, {}};
+        worker.pid = pid;
+        worker.fd = ends[0];
+        worker.state = State::Idle;
+        worker.job = 0;
+        worker.deliver = false;
+        worker.privateFile.clear();
         return true;
     }
 
-    void Retire(Worker& worker)
+    bool Running(const Worker& worker) const override { return Of(worker).fd >= 0; }
+
+    bool SendTo(Worker& worker, char type, const std::string& payload) override
+    {
+        return Send(Of(worker).fd, type, payload);
+    }
+
+    std::string End(Worker& slot, Loss loss) override
+    {
+        Forked& worker = Of(slot);
+        // SIGKILL for one still there, so that waiting cannot hang.
+        if (loss != Loss::SendFailed) ::kill(worker.pid, SIGKILL);
+        ::close(worker.fd);
+        worker.fd = -1;
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(worker.pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        worker.pid = -1;
+        return done > 0 ? HowItEnded(status) : "the worker process was lost";
+    }
+
+    void RemovePrivateFile(const std::string& path) override { ::unlink(path.c_str()); }
+
+    void Wait() override
+    {
+        std::vector<pollfd> fds;
+        std::vector<Worker*> owners;
+        for (auto& worker : workers_) {
+            if (worker->state == State::Idle) continue;
+            fds.push_back({Of(*worker).fd, POLLIN, 0});
+            owners.push_back(worker.get());
+        }
+        const int ready = ::poll(fds.data(), fds.size(), kTickMilliseconds);
+        Tick();
+        if (ready <= 0) return;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            Message message;
+            const bool ok = Receive(fds[i].fd, message);
+            Arrived(*owners[i], ok, message);
+        }
+    }
+
+    void Retire(Forked& worker)
     {
         if (worker.fd >= 0) ::close(worker.fd);
         worker.fd = -1;
@@ -224,122 +187,6 @@ private:
         }
         worker.pid = -1;
     }
-
-    bool Busy() const
-    {
-        for (const Worker& worker : workers_)
-            if (worker.state != State::Idle) return true;
-        return false;
-    }
-
-    void Assign(Worker& worker)
-    {
-        while (!queue_.empty()) {
-            const std::size_t job = queue_.front();
-            if (worker.fd < 0 && !Start(worker)) break;
-            queue_.pop_front();
-            if (events_.started) events_.started(job);
-            if (Send(worker.fd, kJob, Number(job))) {
-                worker.state = State::Validating;
-                worker.job = job;
-                return;
-            }
-            Lose(worker, job);
-        }
-    }
-
-    // The worker ended (or its channel broke) while it held `job`.
-    void Lose(Worker& worker, std::size_t job)
-    {
-        ::close(worker.fd);
-        worker.fd = -1;
-        int status = 0;
-        pid_t done = 0;
-        while ((done = ::waitpid(worker.pid, &status, 0)) < 0 && errno == EINTR) {
-        }
-        worker.pid = -1;
-        worker.state = State::Idle;
-        if (!worker.privateFile.empty()) ::unlink(worker.privateFile.c_str());
-        worker.privateFile.clear();
-        if (events_.lost) events_.lost(job, done > 0 ? HowItEnded(status) : "the worker process was lost");
-    }
-
-    void Step()
-    {
-        std::vector<pollfd> fds;
-        std::vector<Worker*> owners;
-        for (Worker& worker : workers_) {
-            if (worker.state == State::Idle) continue;
-            fds.push_back({worker.fd, POLLIN, 0});
-            owners.push_back(&worker);
-        }
-        const int ready = ::poll(fds.data(), fds.size(), kTickMilliseconds);
-        if (events_.tick) events_.tick();
-        if (ready <= 0) return;
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) continue;
-            Handle(*owners[i]);
-        }
-    }
-
-    void Handle(Worker& worker)
-    {
-        const std::size_t job = worker.job;
-        Message message;
-        if (!Receive(worker.fd, message)) {
-            // Killed or crashed (or the pipe broke): the worker is gone.
-            // SIGKILL for one still there, so that waiting cannot hang.
-            ::kill(worker.pid, SIGKILL);
-            Lose(worker, job);
-            Assign(worker);
-            return;
-        }
-        if (worker.state == State::Validating && message.type == kPrepared) {
-            worker.privateFile = message.payload;
-            return;
-        }
-        if (worker.state == State::Validating && message.type == kRan) {
-            JobRun run;
-            if (!Decoded(message.payload, run)) return Broken(worker, job);
-            const bool deliver = events_.ran ? events_.ran(job, run) : false;
-            if (!run.written) {
-                worker.privateFile.clear();
-                worker.state = State::Idle;
-                Assign(worker);
-                return;
-            }
-            if (!Send(worker.fd, kDecision, std::string(1, deliver ? 1 : 0))) return Broken(worker, job);
-            worker.state = State::Delivering;
-            worker.deliver = deliver;
-            return;
-        }
-        if (worker.state == State::Delivering && message.type == kDelivered) {
-            Reader in(message.payload);
-            unsigned char failed = 0;
-            std::string problem;
-            if (!in.Byte(failed) || !in.Text(problem)) return Broken(worker, job);
-            worker.privateFile.clear();
-            if (worker.deliver && events_.delivered)
-                events_.delivered(job, failed ? std::optional<std::string>(problem) : std::nullopt);
-            worker.state = State::Idle;
-            Assign(worker);
-            return;
-        }
-        Broken(worker, job);
-    }
-
-    void Broken(Worker& worker, std::size_t job)
-    {
-        ::kill(worker.pid, SIGKILL);
-        Lose(worker, job);
-        Assign(worker);
-    }
-
-    const std::vector<Job>& jobs_;
-    const JobSettings& settings_;
-    const JobEvents& events_;
-    std::deque<std::size_t> queue_;
-    std::vector<Worker> workers_;
 };
 
 }  // namespace
@@ -362,7 +209,7 @@ unsigned AvailableCores()
 void RunInWorkers(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
                   unsigned workers, const JobEvents& events)
 {
-    Pool pool(jobs, order, settings, events);
+    ForkedPool pool(jobs, order, settings, events);
     pool.Run(workers);
 }
 

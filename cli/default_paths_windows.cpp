@@ -27,19 +27,8 @@ bool SameFolder(const std::string& a, const std::string& b)
 
 std::string ExecutableDirectory()
 {
-    // The module's own file, whatever name or working folder it was
-    // started with.
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            break;
-        }
-        if (buffer.size() > 32768) return {};
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::wstring buffer = QIFValidation::os::ThisProgramPath();
+    if (buffer.empty()) return {};
     // The \\?\ form the system may give for a long path is kept: the file
     // functions take it as it is.
     const auto slash = buffer.find_last_of(L"\\/");

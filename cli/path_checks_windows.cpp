@@ -11,14 +11,14 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-Handle OpenExisting(const std::string& path, DWORD access, DWORD flags)
+UniqueHandle OpenExisting(const std::string& path, DWORD access, DWORD flags)
 {
     const std::wstring wide = WideName(path);
     if (wide.empty()) {
         ::SetLastError(ERROR_INVALID_NAME);
-        return Handle();
+        return UniqueHandle();
     }
-    return Handle(::CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    return UniqueHandle(::CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
 // A file on a disk, not a folder, a device or a pipe.
@@ -40,27 +40,27 @@ std::string ToolPath(const std::string& toolsDir)
 PathStatus StatusOf(const std::string& path)
 {
     // Folders open only with backup semantics.
-    const Handle handle = OpenExisting(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+    const UniqueHandle handle = OpenExisting(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle) return {EntryKind::Missing, LastErrno()};
-    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) return {EntryKind::Other, 0};
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return {EntryKind::Other, 0};
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle.Get(), &info)) return {EntryKind::Other, 0};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return {EntryKind::Other, 0};
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {EntryKind::Folder, 0};
     return {EntryKind::RegularFile, 0};
 }
 
 int OpenForReadingError(const std::string& path)
 {
-    const Handle handle = OpenExisting(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
+    const UniqueHandle handle = OpenExisting(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
     return handle ? 0 : LastErrno();
 }
 
 int OpenRegularForReadingError(const std::string& path)
 {
     // Opening a pipe's name does not wait on Windows; its type tells.
-    const Handle handle = OpenExisting(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
+    const UniqueHandle handle = OpenExisting(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
     if (!handle) return LastErrno();
-    return IsRegular(handle.Get()) ? 0 : -1;
+    return IsRegular(handle.get()) ? 0 : -1;
 }
 
 int WriteAccessError(const std::string& path)
@@ -71,7 +71,7 @@ int WriteAccessError(const std::string& path)
     if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
     // Access rights and another program's lock tell only by trying; opening
     // to write without truncating changes nothing.
-    const Handle handle = OpenExisting(path, FILE_WRITE_DATA, FILE_ATTRIBUTE_NORMAL);
+    const UniqueHandle handle = OpenExisting(path, FILE_WRITE_DATA, FILE_ATTRIBUTE_NORMAL);
     return handle ? 0 : LastErrno();
 }
 
@@ -83,7 +83,7 @@ int FolderWriteAccessError(const std::string& folder)
     const std::string probe = folder + (separated ? "" : "\\") + ".qif-validate-access-" + UniqueNamePart();
     const std::wstring wide = WideName(probe);
     if (wide.empty()) return EINVAL;
-    const Handle handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const UniqueHandle handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     return handle ? 0 : LastErrno();
 }

@@ -24,7 +24,7 @@ ReportTarget::ReportTarget(std::string reportPath, std::string inputPath, FileId
 std::unique_ptr<ReportTarget> ReportTarget::For(const std::string& reportPath, const std::string& inputPath,
                                                 std::string& error)
 {
-    const auto input = IdentityOf(inputPath);
+    const auto input = QIFValidation::os::IdentityOfFile(inputPath);
     if (!input) {
         error = "cannot read " + Quoted(inputPath) + ": " + std::strerror(errno);
         return nullptr;
@@ -35,12 +35,12 @@ std::unique_ptr<ReportTarget> ReportTarget::For(const std::string& reportPath, c
         error = "cannot write " + Quoted(reportPath) + ": " + std::strerror(followed.error);
         return nullptr;
     }
-    const PathKind kind = KindOf(reportPath);
+    const QIFValidation::os::FileKind kind = QIFValidation::os::KindOfFile(reportPath);
 #if defined(_WIN32)
-    target->device_ = kind == PathKind::Other && !followed.kernelName;
+    target->device_ = IsOtherThanAFile(kind) && !followed.kernelName;
 #endif
-    const auto problem = followed.kernelName || kind == PathKind::Other
-                             ? target->PrepareSpecial(kind == PathKind::RegularFile)
+    const auto problem = followed.kernelName || IsOtherThanAFile(kind)
+                             ? target->PrepareSpecial(kind == QIFValidation::os::FileKind::Regular)
                              : target->PrepareRegular(followed.path);
     if (problem) {
         error = *problem;
@@ -85,7 +85,7 @@ std::unique_ptr<ReportTarget> ReportTarget::Inside(const std::string& reportDir,
                                                    const std::string& reportPath, const std::string& inputPath,
                                                    std::string& error)
 {
-    const auto input = IdentityOf(inputPath);
+    const auto input = QIFValidation::os::IdentityOfFile(inputPath);
     if (!input) {
         error = "cannot read " + Quoted(inputPath) + ": " + std::strerror(errno);
         return nullptr;

@@ -7,11 +7,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(_WIN32)
-#include "os/paths.h"
-#else
-#include <unistd.h>
-#endif
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPool.hpp>
@@ -27,6 +22,9 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
+#include "os/file_uri.h"
+#include "os/paths.h"
+#include "os/resource_paths.h"
 #include "xerces_session.h"
 #include "xml_text.h"
 
@@ -36,101 +34,10 @@ namespace qifvalidate {
 
 namespace {
 
+namespace os = QIFValidation::os;
+
 constexpr const char* kSchemaEntry = "QIFApplications/QIFDocument.xsd";
 constexpr const char* kSchemaLibrary = "QIFLibrary/";
-
-// A URL with a scheme other than file: would need the network.
-bool IsRemote(const std::string& location)
-{
-    const std::size_t colon = location.find(':');
-    if (colon == std::string::npos || colon < 2) return false;
-    for (std::size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(location[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-    }
-    std::string scheme = location.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme != "file";
-}
-
-std::string PercentDecoded(const std::string& text)
-{
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-#if defined(_WIN32)
-// The library's own forms: drive letters, both separators, names compared
-// as the file system does.
-std::string Normalized(const std::string& path) { return QIFValidation::os::NormalizePath(path); }
-
-std::string FolderOf(const std::string& path) { return QIFValidation::os::DirectoryOf(path); }
-
-std::string BaseName(const std::string& location) { return QIFValidation::os::BaseName(location); }
-
-bool IsAbsolute(std::string& location)
-{
-    // file:///C:/x leaves "/C:/x".
-    if (location.size() >= 3 && location[0] == '/' && location[2] == ':') location.erase(0, 1);
-    return QIFValidation::os::IsAbsolutePath(location);
-}
-#else
-std::string WorkingDirectory()
-{
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE) return "/";
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
-// An absolute path without ".", ".." or doubled slashes: the one name of a
-// file, so that a file reached along two ways is one file to the parser.
-std::string Normalized(const std::string& path)
-{
-    const std::string absolute = !path.empty() && path[0] == '/' ? path : WorkingDirectory() + "/" + path;
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= absolute.size()) {
-        const std::size_t slash = std::min(absolute.find('/', at), absolute.size());
-        const std::string part = absolute.substr(at, slash - at);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = slash + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts) result += "/" + part;
-    return result.empty() ? "/" : result;
-}
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
-std::string BaseName(const std::string& location)
-{
-    const std::size_t slash = location.find_last_of('/');
-    return slash == std::string::npos ? location : location.substr(slash + 1);
-}
-
-bool IsAbsolute(const std::string& location) { return !location.empty() && location[0] == '/'; }
-#endif
 
 // The file a local location names, a relative one taken from the folder of
 // the file that names it.
@@ -143,9 +50,9 @@ std::string LocalPath(std::string location, const std::string& requester)
             location = slash == std::string::npos ? std::string() : location.substr(slash);
         }
     }
-    location = PercentDecoded(location);
-    if (IsAbsolute(location)) return Normalized(location);
-    return Normalized(FolderOf(requester) + location);
+    location = os::FromUrlPath(os::PercentDecoded(location));
+    if (os::IsAbsolutePath(location)) return os::NormalizePath(location);
+    return os::NormalizePath(os::DirectoryOf(requester) + location);
 }
 
 // Serves every file of the set from memory and keeps the first problem;
@@ -164,12 +71,12 @@ public:
                             type == XMLResourceIdentifier::SchemaImport ||
                             type == XMLResourceIdentifier::SchemaInclude ||
                             type == XMLResourceIdentifier::SchemaRedefine;
-        if (IsRemote(location)) {
+        if (os::IsRemoteLocation(location)) {
             if (!schema) return Empty();  // a schema file's remote DTD is not needed
-            const std::string copy = Normalized(qifDir_ + "/" + kSchemaLibrary + BaseName(location));
-            if (!BaseName(location).empty() && IsReadable(copy)) return Serve(copy);
+            const std::string copy = os::NormalizePath(qifDir_ + "/" + kSchemaLibrary + os::BaseName(location));
+            if (!os::BaseName(location).empty() && IsReadable(copy)) return Serve(copy);
             Note(requester, resource,
-                 "the remote schema '" + location + "' has no local copy " + kSchemaLibrary + BaseName(location) +
+                 "the remote schema '" + location + "' has no local copy " + kSchemaLibrary + os::BaseName(location) +
                      " (the network is never used)");
             return Empty();
         }
@@ -269,11 +176,7 @@ private:
 // "QIFLibrary/X.xsd:3:4: ..." for every file below the qif dir.
 std::string RelativeTo(const std::string& qifDir, const std::string& text)
 {
-#if defined(_WIN32)
-    const std::string prefix = Normalized(qifDir) + "\\";
-#else
-    const std::string prefix = Normalized(qifDir) + "/";
-#endif
+    const std::string prefix = os::NormalizePath(qifDir) + os::kPathSeparator;
     std::string result = text;
     for (std::size_t at = result.find(prefix); at != std::string::npos; at = result.find(prefix, at))
         result.erase(at, prefix.size());
@@ -303,7 +206,7 @@ std::optional<std::string> SchemaSetProblem(const std::string& qifDir)
             reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
             reader->setErrorHandler(&errors);
             reader->setXMLEntityResolver(&resolver);
-            const std::string entry = Normalized(qifDir + "/" + kSchemaEntry);
+            const std::string entry = os::NormalizePath(qifDir + "/" + kSchemaEntry);
             const std::unique_ptr<InputSource> source(resolver.Serve(entry));
             if (resolver.Problem().empty()) reader->loadGrammar(*source, Grammar::SchemaGrammarType, false);
         }

@@ -8,6 +8,7 @@
 #define QIF_VALIDATE_WRITE_PROBE_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qifvalidate {
@@ -26,6 +27,9 @@ std::string WriteProbeError(const std::string& folder);
 // Free space for an unprivileged writer below `folder`, as "12 KiB",
 // "3.4 MiB"..., or "" when the system does not tell.
 std::string FreeSpaceText(const std::string& folder);
+// The bytes free for an unprivileged writer below `folder`; none when the
+// system does not tell.
+std::optional<double> AvailableBytes(const std::string& folder);
 
 }  // namespace qifvalidate
 

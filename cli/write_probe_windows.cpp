@@ -1,7 +1,6 @@
 #include "write_probe.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,40 +17,28 @@ std::string WriteProbeError(const std::string& folder)
     if (name.empty()) return std::strerror(EINVAL);
     // Removed by the system when closed: an interrupted probe leaves no
     // file.
-    const Handle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const UniqueHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!file) return std::strerror(LastErrno());
     const std::vector<char> bytes(kWriteProbeBytes, ' ');
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
-        if (!::WriteFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr))
+        if (!::WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr))
             return std::strerror(LastErrno());
         if (n == 0) return std::strerror(EIO);
         done += n;
     }
-    if (!::FlushFileBuffers(file.Get())) return std::strerror(LastErrno());
+    if (!::FlushFileBuffers(file.get())) return std::strerror(LastErrno());
     return {};
 }
 
-std::string FreeSpaceText(const std::string& folder)
+std::optional<double> AvailableBytes(const std::string& folder)
 {
-    const std::wstring name = WideName(folder.empty() ? std::string(".") : folder);
+    const std::wstring name = WideName(folder);
     ULARGE_INTEGER available{};
-    if (name.empty() || !::GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr)) return {};
-    double value = static_cast<double>(available.QuadPart);
-    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[64];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%.0f bytes", value);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    if (name.empty() || !::GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return static_cast<double>(available.QuadPart);
 }
 
 }  // namespace qifvalidate

@@ -1,5 +1,9 @@
 #include "os/file_uri.h"
 
+#include <cctype>
+
+#include "os/paths_platform.h"
+
 namespace QIFValidation::os {
 
 namespace {
@@ -10,33 +14,18 @@ bool IsUnreserved(unsigned char c)
            c == '.' || c == '_' || c == '~';
 }
 
-#if defined(_WIN32)
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-#endif
-
 }  // namespace
 
 std::string FileUriOf(const std::string& realPath)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
     std::size_t start = 0;
-#if defined(_WIN32)
-    uri += '/';
-    if (realPath.size() >= 2 && IsDriveLetter(realPath[0]) && realPath[1] == ':') {
-        uri.append(realPath, 0, 2);
-        start = 2;
-    }
-#endif
+    std::string uri = "file://" + platform::FileUriRoot(realPath, start);
     for (std::size_t i = start; i < realPath.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(realPath[i]);
-#if defined(_WIN32)
-        if (c == '\\') {
+        if (platform::IsSeparator(static_cast<char>(c))) {
             uri += '/';
-            continue;
-        }
-#endif
-        if (IsUnreserved(c) || c == '/') {
+        } else if (IsUnreserved(c)) {
             uri += static_cast<char>(c);
         } else {
             uri += '%';
@@ -45,6 +34,45 @@ std::string FileUriOf(const std::string& realPath)
         }
     }
     return uri;
+}
+
+bool IsRemoteLocation(const std::string& location)
+{
+    const std::size_t colon = location.find(':');
+    if (colon == std::string::npos || colon < 2) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(location[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    std::string scheme = location.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme != "file";
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string FromUrlPath(std::string path)
+{
+    path.erase(0, platform::UrlPathPrefixLength(path));
+    return path;
 }
 
 }  // namespace QIFValidation::os

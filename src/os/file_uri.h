@@ -15,6 +15,18 @@ namespace QIFValidation::os {
 // form (see real_path.h).
 std::string FileUriOf(const std::string& realPath);
 
+// The other way, for locations that documents and schemas name.
+
+// A URL with a scheme other than file: (one of two characters or more, so
+// that "C:\x" is a drive), which would need a network.
+bool IsRemoteLocation(const std::string& location);
+// Every "%XY" of two hex digits as the byte it stands for; a '%' without
+// them stays as it is.
+std::string PercentDecoded(const std::string& text);
+// A file URL's path as a file path. Windows: "/C:/x" is "C:/x"; POSIX: as
+// it is.
+std::string FromUrlPath(std::string path);
+
 }  // namespace QIFValidation::os
 
 #endif

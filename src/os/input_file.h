@@ -9,6 +9,7 @@
 #include <string>
 
 #include "os/file_identity.h"
+#include "os/unique_handle.h"
 
 namespace QIFValidation::os {
 
@@ -23,14 +24,14 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return static_cast<bool>(fd_); }
     // The file opened, as the file system knows it.
     std::optional<FileIdentity> Identity() const;
     // Bytes read, 0 at the end of the file, -1 on a read error.
     long long Read(void* buffer, std::size_t size);
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // True when the path names something that can be opened for reading.

@@ -15,6 +15,12 @@ bool IsAbsolutePath(const std::string& path);
 std::string DirectoryOf(const std::string& path);
 // The last component of a path or of a URL's path.
 std::string BaseName(const std::string& path);
+// A file path split where the file functions split it: the folder with its
+// trailing separator ("" for a bare name; Windows: "C:" for "C:x", which is
+// x in drive C's working folder), and what follows it. Unlike BaseName, '?'
+// and '#' are part of a file name.
+std::string FolderOf(const std::string& path);
+std::string LastComponent(const std::string& path);
 // Makes a path absolute against the working directory and removes "." and
 // ".." components and repeated separators, so that one file always gets the
 // same name.

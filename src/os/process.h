@@ -111,6 +111,9 @@ ChildResult RunCollectingStdout(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const ChildLimits& limits);
 
+// This process's id, as the system numbers processes.
+unsigned long CurrentProcessId();
+
 }  // namespace QIFValidation::os
 
 #endif

@@ -28,52 +28,20 @@
 
 extern char** environ;
 
+#include "os/child_output.h"
+#include "os/unique_handle.h"
+
 namespace QIFValidation::os {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Keeps the deadline arithmetic in range whatever limit the caller asks for;
-// far longer than any limit that makes sense for one run.
-constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
+using child::AppendWithinCap;
+using child::Clock;
+using child::Collected;
+using child::Ended;
 
 // Exit status of a child that could not run the program; only seen when the
 // report through the exec pipe is lost (the host died meanwhile).
 constexpr int kExecFailedStatus = 127;
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const noexcept { return fd_; }
-    int release() noexcept
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // close() is not retried on EINTR: on Linux the descriptor is gone
-    // whatever close() returns, and a retry could close a descriptor that
-    // another thread of the host has just been given.
-    void reset(int fd = -1) noexcept
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Keeps a pipe end clear of 0, 1 and 2. A host that closed its standard
 // output could otherwise be handed descriptor 1 for a pipe end, which the
@@ -310,20 +278,6 @@ private:
     pid_t leader_;
 };
 
-// Appends within the cap; false when `count` more bytes would pass it. The
-// string grows by doubling but never reserves beyond the cap, so that the
-// memory held stays about the cap at most.
-bool AppendWithinCap(std::string& output, const char* data, std::size_t count, std::size_t cap)
-{
-    if (count > cap - output.size()) return false;
-    const std::size_t needed = output.size() + count;
-    if (needed > output.capacity())
-        output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
-    output.append(data, count);
-    return true;
-}
-
-enum class Collected { Complete, TimedOut, TooLarge };
 
 Collected CollectOutput(int fd, Clock::time_point deadline, std::size_t cap, std::string& output)
 {
@@ -365,13 +319,6 @@ Exec AwaitExec(int fd, Clock::time_point deadline, int& error)
     }
 }
 
-ChildResult Ended(ChildEnd end)
-{
-    ChildResult result;
-    result.end = end;
-    return result;
-}
-
 ChildResult NotStarted(int error)
 {
     ChildResult result = Ended(ChildEnd::NotStarted);
@@ -399,8 +346,7 @@ ChildResult RunCollectingStdout(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
-    const Clock::time_point deadline =
-        Clock::now() + std::clamp(limits.timeout, std::chrono::milliseconds::zero(), kLongestWait);
+    const Clock::time_point deadline = child::DeadlineAfter(limits.timeout);
 
     // execve takes char* const[], but reads the strings only.
     std::vector<char*> argv;
@@ -469,5 +415,7 @@ ChildResult RunCollectingStdout(const std::string& program,
     }
     return FromStatus(tool.KillAndReap(), std::move(output));
 }
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace QIFValidation::os

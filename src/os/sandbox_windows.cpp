@@ -7,38 +7,11 @@
 
 #include <cerrno>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/unique_handle.h"
+#include "os/windows_api.h"
 
 namespace QIFValidation::os {
 namespace {
-
-class TokenHandle {
-public:
-    TokenHandle() = default;
-    ~TokenHandle()
-    {
-        if (handle_) ::CloseHandle(handle_);
-    }
-    TokenHandle(const TokenHandle&) = delete;
-    TokenHandle& operator=(const TokenHandle&) = delete;
-    HANDLE* out() noexcept { return &handle_; }
-    HANDLE get() const noexcept { return handle_; }
-    HANDLE release() noexcept
-    {
-        HANDLE handle = handle_;
-        handle_ = nullptr;
-        return handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 class LowIntegritySid {
 public:
@@ -63,11 +36,11 @@ private:
 // A primary token for the child, or null when the system refuses one.
 HANDLE MakeConfinedToken()
 {
-    TokenHandle own;
+    UniqueHandle own;
     if (!::OpenProcessToken(::GetCurrentProcess(),
                             TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, own.out()))
         return nullptr;
-    TokenHandle restricted;
+    UniqueHandle restricted;
     if (!::CreateRestrictedToken(own.get(), DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr,
                                  restricted.out()))
         return nullptr;
@@ -84,7 +57,7 @@ HANDLE MakeConfinedToken()
 
 bool CanMakeConfinedToken()
 {
-    TokenHandle token;
+    UniqueHandle token;
     *token.out() = MakeConfinedToken();
     return token.get() != nullptr;
 }

@@ -39,6 +39,11 @@ struct FileFacts {
 };
 std::optional<FileFacts> FactsOf(const std::string& utf8);
 
+// This program's own file (GetModuleFileNameW), whatever name or working
+// folder it was started with; empty when the system does not tell. A long
+// path may come in the "\\?\" form, which the file functions take as it is.
+std::wstring ThisProgramPath();
+
 }  // namespace QIFValidation::os
 
 #endif

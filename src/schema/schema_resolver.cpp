@@ -6,6 +6,7 @@
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include "os/file_uri.h"
 #include "os/input_file.h"
 #include "os/paths.h"
 #include "os/resource_paths.h"
@@ -31,39 +32,6 @@ std::string Lowercase(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// Any URL with a scheme other than file: would need a network (or another
-// protocol handler of the XML library); none of them is ever used.
-bool IsRemote(const std::string& location)
-{
-    const std::size_t colon = location.find(':');
-    if (colon == std::string::npos || colon < 2) return false;  // "C:\..." is a drive letter
-    for (std::size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(location[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-    }
-    return Lowercase(location.substr(0, colon)) != "file";
-}
-
-std::string PercentDecode(const std::string& text)
-{
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
 }
 
 // A file URL for a normalized absolute path; every byte outside the
@@ -116,17 +84,14 @@ std::string LocalPath(const std::string& location, const std::string& requesterP
             // A host names a UNC share: file://server/share/x.
             const std::string host = path.substr(2, slash == std::string::npos ? slash : slash - 2);
             if (!host.empty() && Lowercase(host) != "localhost")
-                return os::NormalizePath("\\\\" + host + PercentDecode(rest));
+                return os::NormalizePath("\\\\" + host + os::PercentDecoded(rest));
 #endif
             path = rest;
         }
         // Decoded before the drive is looked for: "/C%3A/x" is drive C too.
-        path = PercentDecode(path);
-#if defined(_WIN32)
-        if (path.size() >= 3 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
-#endif
+        path = os::FromUrlPath(os::PercentDecoded(path));
     } else {
-        path = PercentDecode(path);
+        path = os::PercentDecoded(path);
     }
     if (!os::IsAbsolutePath(path)) path = os::DirectoryOf(requesterPath) + path;
     return os::NormalizePath(path);
@@ -209,7 +174,7 @@ InputSource* SchemaResolver::resolveEntity(XMLResourceIdentifier* resource)
         return Serve(entryPath_, true);
 
     if (IsSchemaRequest(type)) {
-        if (IsRemote(location)) {
+        if (os::IsRemoteLocation(location)) {
             const std::string localCopy = qifDir_ + os::kSchemaLibraryDir + os::BaseName(location);
             if (!os::BaseName(location).empty() && os::IsReadableFile(localCopy))
                 return Serve(localCopy, true);
@@ -230,7 +195,7 @@ InputSource* SchemaResolver::resolveEntity(XMLResourceIdentifier* resource)
 
     // External entities and DTDs.
     if (trusted) {
-        if (IsRemote(location)) return Empty();  // a schema file's remote DTD is not needed
+        if (os::IsRemoteLocation(location)) return Empty();  // a schema file's remote DTD is not needed
         return Serve(LocalPath(location, requester->path), true);
     }
     documentAskedForOtherFiles_ = true;

@@ -22,7 +22,7 @@ using testsupport::TempDir;
 namespace {
 
 // Reads neither its parameters file nor any linked document.
-std::string Stylesheet(bool declaresList)
+[[maybe_unused]] std::string Stylesheet(bool declaresList)  // a FIFO test: POSIX only
 {
     return std::string("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">") +
            (declaresList ? "<xsl:param name=\"linked-documents\" select=\"''\"/>" : "") +

@@ -9,7 +9,7 @@
 #include <string>
 
 #include <io.h>
-#include <windows.h>
+#include "os/windows_api.h"
 
 #include "batch_output_capture.h"
 #include "check.h"
@@ -87,12 +87,12 @@ void Identity(const std::string& scratch)
     const std::string a = Fresh(scratch, "a.qif"), b = Fresh(scratch, "b.qif"), hard = Fresh(scratch, "hard.xml");
     Write(a, "a");
     Write(b, "b");
-    CHECK(IdentityOf(a) && IdentityOf(b) && !(*IdentityOf(a) == *IdentityOf(b)), "two files, two identities");
+    CHECK(QIFValidation::os::IdentityOfFile(a) && QIFValidation::os::IdentityOfFile(b) && !(*QIFValidation::os::IdentityOfFile(a) == *QIFValidation::os::IdentityOfFile(b)), "two files, two identities");
     const bool linked = ::CreateHardLinkW(QIFValidation::os::FileApiPath(hard).c_str(),
                                           QIFValidation::os::FileApiPath(a).c_str(), nullptr) != 0;
     CHECK(linked, "CreateHardLinkW");
-    if (linked) CHECK(IdentityOf(hard) && *IdentityOf(hard) == *IdentityOf(a), "a hard link is the same file");
-    CHECK(!IdentityOf(Fresh(scratch, "missing.qif")), "nothing for a missing file");
+    if (linked) CHECK(QIFValidation::os::IdentityOfFile(hard) && *QIFValidation::os::IdentityOfFile(hard) == *QIFValidation::os::IdentityOfFile(a), "a hard link is the same file");
+    CHECK(!QIFValidation::os::IdentityOfFile(Fresh(scratch, "missing.qif")), "nothing for a missing file");
 }
 
 void PlacedReport(const std::string& scratch)

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include <windows.h>
+#include "os/windows_api.h"
 
 #include "check.h"
 #include "os/paths.h"

@@ -2,7 +2,7 @@
 //   report_file_test <scratch folder> <link to target.xml> <target.xml>
 #include <string>
 
-#include <windows.h>
+#include "os/windows_api.h"
 
 #include "check.h"
 #include "os/input_file.h"

@@ -1,7 +1,6 @@
-#include "report_folder.h"
+#include "os/report_folder.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -12,43 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qifvalidate {
+#include "os/unique_handle.h"
+#include "os/unique_name.h"
+
+namespace QIFValidation::os {
 
 namespace {
 
-// How often a random name is tried before giving up: only someone who fills
-// the folder on purpose ever makes a second try necessary.
-constexpr int kNameAttempts = 100;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int Release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now and tells whether the close succeeded: for some targets
-    // the last bytes fail only then. EINTR leaves the descriptor closed on
-    // Linux, and the bytes were handed over.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
-};
 
 // A reader that goes away must give a message and a clean exit, not kill
 // the program through SIGPIPE with temporary files left behind. Only for
@@ -121,30 +91,9 @@ int ReadDescriptor(int fd, std::string& bytes)
     }
 }
 
-// Names that another run cannot guess ahead of time are not needed (the
-// file is created exclusively and never followed through a link); distinct
-// ones are. splitmix64 over the process id, the clock and a counter.
-std::string RandomPart()
-{
-    static std::uint64_t counter = 0;
-    std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
-                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (++counter << 48);
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    x ^= x >> 31;
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string part;
-    for (int i = 0; i < 10; ++i) {
-        part += kAlphabet[x % 36];
-        x /= 36;
-    }
-    return part;
-}
-
 // A random part no one else can predict: from the kernel's random source,
-// with the name generator above as a fallback where that fails.
+// with the distinct (not unpredictable) name parts as a fallback where
+// that fails.
 std::string UnpredictablePart()
 {
     unsigned char bytes[10];
@@ -152,7 +101,7 @@ std::string UnpredictablePart()
     do {
         got = ::getrandom(bytes, sizeof bytes, 0);
     } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof bytes)) return RandomPart();
+    if (got != static_cast<ssize_t>(sizeof bytes)) return UniqueNamePart();
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string part;
     for (const unsigned char byte : bytes) part += kAlphabet[byte % 36];
@@ -175,64 +124,7 @@ bool SplitFolders(const std::string& relative, std::vector<std::string>& parts)
     return true;
 }
 
-bool IsKernelName(const std::string& path)
-{
-    return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
-}
-
-FileIdentity IdentityFrom(const struct stat& st)
-{
-    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-}
-
 }  // namespace
-
-std::optional<FileIdentity> IdentityOf(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return IdentityFrom(st);
-}
-
-PathKind KindOf(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
-    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string LastComponent(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-FollowedPath FollowLinks(const std::string& path)
-{
-    FollowedPath followed;
-    followed.path = path;
-    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-        if (IsKernelName(followed.path)) {
-            followed.kernelName = true;
-            return followed;
-        }
-        struct stat st;
-        if (::lstat(followed.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return followed;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(followed.path.c_str(), target.data(), target.size());
-        if (n < 0) return followed;
-        target.resize(static_cast<std::size_t>(n));
-        followed.path = !target.empty() && target[0] == '/' ? target : FolderOf(followed.path) + target;
-    }
-    followed.error = ELOOP;
-    return followed;
-}
 
 std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& error)
 {
@@ -254,8 +146,8 @@ ReportFolder::~ReportFolder() { ::close(fd_); }
 
 int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = prefix + RandomPart() + suffix;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        name = prefix + UniqueNamePart() + suffix;
         const int fd = OpenAtRetrying(fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
@@ -268,7 +160,7 @@ int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suf
 
 int ReportFolder::UnusedName(const std::string& prefix, const std::string& suffix, std::string& name) const
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         name = prefix + UnpredictablePart() + suffix;
         struct stat st;
         if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -291,8 +183,8 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
 #else
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #endif
-    auto current = std::make_unique<Descriptor>(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
-    if (current->get() < 0) {
+    UniqueFd current(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0) {
         error = errno;
         return nullptr;
     }
@@ -300,19 +192,19 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
         // A few rounds: another run may make the same folder, or put a link
         // back, between two steps.
         int next = -1;
-        for (int round = 0; round < kNameAttempts && next < 0; ++round) {
-            next = OpenAtRetrying(current->get(), part, kFlags);
+        for (int round = 0; round < kUniqueNameAttempts && next < 0; ++round) {
+            next = OpenAtRetrying(current.get(), part, kFlags);
             if (next >= 0) break;
             const int failed = errno;
             struct stat st;
             if (failed == ENOENT) {
-                if (::mkdirat(current->get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+                if (::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
                     error = errno;
                     return nullptr;
                 }
             } else if ((failed == ENOTDIR || failed == ELOOP) &&
-                       ::fstatat(current->get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-                if (::unlinkat(current->get(), part.c_str(), 0) != 0 && errno != ENOENT) {
+                       ::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                if (::unlinkat(current.get(), part.c_str(), 0) != 0 && errno != ENOENT) {
                     error = errno;
                     return nullptr;
                 }
@@ -325,9 +217,9 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
             error = ELOOP;
             return nullptr;
         }
-        current = std::make_unique<Descriptor>(next);
+        current = UniqueFd(next);
     }
-    return std::unique_ptr<ReportFolder>(new ReportFolder(current->Release()));
+    return std::unique_ptr<ReportFolder>(new ReportFolder(current.release()));
 }
 
 ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
@@ -340,14 +232,12 @@ ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
 
 std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
 {
-    struct stat st;
-    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return IdentityFrom(st);
+    return IdentityAt(fd_, name, false);
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 {
-    Descriptor in(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    UniqueFd in(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0) return errno;
     struct stat st;
     if (::fstat(in.get(), &st) != 0) return errno;
@@ -357,9 +247,7 @@ int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 
 std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const
 {
-    struct stat st;
-    if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return std::nullopt;
-    return IdentityFrom(st);
+    return IdentityAt(fd_, name, true);
 }
 
 std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
@@ -371,7 +259,7 @@ std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) c
 
 int ReportFolder::SetMode(const std::string& name, unsigned mode) const
 {
-    Descriptor file(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    UniqueFd file(OpenAtRetrying(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return errno;
     return ::fchmod(file.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
@@ -411,16 +299,16 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
     // No O_TRUNC and no O_CREAT: the path exists and is a device, a FIFO or
     // the file behind a descriptor, written as it is, the way the library
     // writes such a path itself.
-    Descriptor out(OpenRetrying(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0)));
+    UniqueFd out(OpenRetrying(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0)));
     if (out.get() < 0) return errno;
     if (!WriteAll(out.get(), bytes.data(), bytes.size())) return errno;
-    if (!out.Close()) return errno;
+    if (!out.close()) return errno;
     return 0;
 }
 
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    Descriptor in(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd in(OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0) return errno;
     return ReadDescriptor(in.get(), bytes);
 }
@@ -431,4 +319,4 @@ void RemoveFileAndFolder(const std::string& file, const std::string& folder)
     ::rmdir(folder.c_str());
 }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

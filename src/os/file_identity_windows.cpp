@@ -1,23 +1,10 @@
 #include "os/file_identity.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <io.h>
-#include <windows.h>
+#include "os/windows_api.h"
 #include "os/wide_path.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 namespace QIFValidation::os {
-
-#if defined(_WIN32)
 
 namespace {
 
@@ -59,49 +46,5 @@ std::optional<FileIdentity> IdentityOfDescriptor(int fd)
 {
     return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
-
-#else
-
-namespace {
-
-FileIdentity IdentityOfStat(const struct stat& st)
-{
-    FileIdentity identity;
-    identity.volume = static_cast<std::uint64_t>(st.st_dev);
-    identity.file = static_cast<std::uint64_t>(st.st_ino);
-    return identity;
-}
-
-}  // namespace
-
-std::optional<FileIdentity> IdentityOfFile(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return IdentityOfStat(st);
-}
-
-std::optional<FileIdentity> IdentityOfEntry(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return IdentityOfStat(st);
-}
-
-std::optional<FileIdentity> IdentityOfDescriptor(int fd)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return IdentityOfStat(st);
-}
-
-std::optional<FileIdentity> IdentityAt(int dirFd, const std::string& name, bool followLinks)
-{
-    struct stat st;
-    if (::fstatat(dirFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return IdentityOfStat(st);
-}
-
-#endif
 
 }  // namespace QIFValidation::os

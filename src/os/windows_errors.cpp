@@ -1,12 +1,9 @@
-#include "windows_support.h"
+#include "os/windows_errors.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 
-#include "os/wide_path.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 int ErrnoFrom(DWORD error)
 {
@@ -44,25 +41,4 @@ int ErrnoFrom(DWORD error)
 
 int LastErrno() { return ErrnoFrom(::GetLastError()); }
 
-std::wstring WideName(const std::string& utf8) { return QIFValidation::os::FileApiPath(utf8); }
-
-std::string UniqueNamePart()
-{
-    static std::uint64_t counter = 0;
-    std::uint64_t x = static_cast<std::uint64_t>(::GetCurrentProcessId()) * 0x9E3779B97F4A7C15ULL ^
-                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (++counter << 48);
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    x ^= x >> 31;
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string part;
-    for (int i = 0; i < 10; ++i) {
-        part += kAlphabet[x % 36];
-        x /= 36;
-    }
-    return part;
-}
-
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

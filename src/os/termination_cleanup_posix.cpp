@@ -1,6 +1,7 @@
-#include "termination_cleanup.h"
+#include "os/termination_cleanup.h"
 
-#include "report_folder.h"
+#include "os/report_folder.h"
+#include "os/termination_cleanup_slots.h"
 
 #include <csignal>
 #include <cstring>
@@ -9,7 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 namespace {
 
@@ -96,22 +97,13 @@ RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std
     const int folderFd = folder ? folder->Fd() : AT_FDCWD;
     if (name.size() >= kMaxCleanupNameBytes || name.find('\0') != std::string::npos) return;
     const TerminationSignalsHeld held;
-    for (std::size_t i = 0; i < kMaxCleanupNames; ++i) {
-        if (g_slots[i].used) continue;
-        g_slots[i].folderFd = folderFd;
-        g_slots[i].flags = isFolder ? AT_REMOVEDIR : 0;
-        std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
-        g_slots[i].used = 1;
-        slot_ = static_cast<int>(i);
-        return;
-    }
+    slot_ = TakeFreeSlot(g_slots, [&](Slot& slot) {
+        slot.folderFd = folderFd;
+        slot.flags = isFolder ? AT_REMOVEDIR : 0;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    });
 }
 
-RemovedOnTermination::~RemovedOnTermination()
-{
-    if (slot_ < 0) return;
-    const TerminationSignalsHeld held;
-    g_slots[slot_].used = 0;
-}
+void GiveBackSlot(int slot) { g_slots[slot].used = 0; }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

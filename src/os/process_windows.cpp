@@ -9,80 +9,17 @@
 #include <optional>
 #include <utility>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 
 #include "os/sandbox.h"
 #include "os/wide_path.h"
 
+#include "os/child_output.h"
+#include "os/inherited_handles.h"
+#include "os/unique_handle.h"
+
 namespace QIFValidation::os {
 namespace {
-
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) noexcept : handle_(handle) {}
-    ~UniqueHandle() { reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept
-    {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    HANDLE get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept
-    {
-        return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
-    }
-    HANDLE release() noexcept
-    {
-        HANDLE handle = handle_;
-        handle_ = nullptr;
-        return handle;
-    }
-    void reset(HANDLE handle = nullptr) noexcept
-    {
-        if (*this) ::CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
-class AttributeList {
-public:
-    // One attribute: the list of handles the child may inherit.
-    AttributeList()
-    {
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        if (size == 0) return;
-        storage_.resize(size);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-        if (::InitializeProcThreadAttributeList(list, 1, 0, &size)) list_ = list;
-    }
-    ~AttributeList()
-    {
-        if (list_) ::DeleteProcThreadAttributeList(list_);
-    }
-    AttributeList(const AttributeList&) = delete;
-    AttributeList& operator=(const AttributeList&) = delete;
-
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const noexcept { return list_; }
-
-private:
-    std::vector<unsigned char> storage_;
-    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
 
 // The ANSI code page a tool without a UTF-8 manifest runs in: the
 // system's, which is not the host's own when the host has a UTF-8
@@ -231,24 +168,10 @@ void AppendArgument(std::wstring& commandLine, const std::wstring& argument)
     commandLine += L'"';
 }
 
-// An inheritable duplicate of one of the host's standard handles, or none
-// when the host has none (a GUI host without a console).
-UniqueHandle InheritableCopy(DWORD which)
-{
-    HANDLE original = ::GetStdHandle(which);
-    if (original == nullptr || original == INVALID_HANDLE_VALUE) return UniqueHandle();
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &copy, 0, TRUE,
-                           DUPLICATE_SAME_ACCESS))
-        return UniqueHandle();
-    return UniqueHandle(copy);
-}
-
-using Clock = std::chrono::steady_clock;
-
-// Keeps the deadline arithmetic in range whatever limit the caller asks for;
-// far longer than any limit that makes sense for one run.
-constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
+using child::AppendWithinCap;
+using child::Clock;
+using child::Collected;
+using child::Ended;
 
 // The exit code of a tool (and of whatever it started) that we end.
 constexpr UINT kKilledExitCode = 1;
@@ -364,19 +287,6 @@ private:
     UniqueHandle process_;
 };
 
-// Appends within the cap; false when `count` more bytes would pass it. The
-// string grows by doubling but never reserves beyond the cap.
-bool AppendWithinCap(std::string& output, const char* data, std::size_t count, std::size_t cap)
-{
-    if (count > cap - output.size()) return false;
-    const std::size_t needed = output.size() + count;
-    if (needed > output.capacity())
-        output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
-    output.append(data, count);
-    return true;
-}
-
-enum class Collected { Complete, TimedOut, TooLarge };
 
 // Overlapped reads, each awaited until the deadline. A read that is still
 // pending at the deadline is cancelled and its end awaited before the
@@ -407,21 +317,13 @@ Collected CollectOutput(HANDLE pipe, Clock::time_point deadline, std::size_t cap
     }
 }
 
-ChildResult Ended(ChildEnd end)
-{
-    ChildResult result;
-    result.end = end;
-    return result;
-}
-
 }  // namespace
 
 ChildResult RunCollectingStdout(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
-    const Clock::time_point deadline =
-        Clock::now() + std::clamp(limits.timeout, std::chrono::milliseconds::zero(), kLongestWait);
+    const Clock::time_point deadline = child::DeadlineAfter(limits.timeout);
 
     // The program itself is named in UTF-16 (lpApplicationName): only its
     // arguments pass through the tool's code page.
@@ -445,20 +347,16 @@ ChildResult RunCollectingStdout(const std::string& program,
     UniqueHandle job = MakeJob();
     if (!job) return Ended(ChildEnd::NotStarted);
 
-    UniqueHandle input = InheritableCopy(STD_INPUT_HANDLE);
-    UniqueHandle error = InheritableCopy(STD_ERROR_HANDLE);
+    UniqueHandle input = InheritableCopy(::GetStdHandle(STD_INPUT_HANDLE));
+    UniqueHandle error = InheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
 
     // bInheritHandles would otherwise hand the child every inheritable
     // handle of the host; the list restricts it to these.
     std::vector<HANDLE> inherited{writeEnd.get()};
     if (input) inherited.push_back(input.get());
     if (error) inherited.push_back(error.get());
-    AttributeList attributes;
-    if (!attributes.get() ||
-        !::UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                     inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
-                                     nullptr))
-        return Ended(ChildEnd::NotStarted);
+    const InheritedHandles attributes(std::move(inherited));
+    if (!attributes.get()) return Ended(ChildEnd::NotStarted);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -530,5 +428,7 @@ ChildResult RunCollectingStdout(const std::string& program,
     }
     return result;
 }
+
+unsigned long CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 }  // namespace QIFValidation::os

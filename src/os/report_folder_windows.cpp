@@ -1,4 +1,4 @@
-#include "report_folder.h"
+#include "os/report_folder.h"
 
 #include <cerrno>
 #include <random>
@@ -6,27 +6,19 @@
 
 #include "os/file_identity.h"
 #include "os/paths.h"
+#include "os/paths_platform.h"
+#include "os/unique_name.h"
 #include "os/wide_path.h"
-#include "windows_support.h"
+#include "os/unique_handle.h"
+#include "os/windows_errors.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 namespace {
 
-// How often a random name is tried before giving up: only someone who fills
-// the folder on purpose ever makes a second try necessary.
-constexpr int kNameAttempts = 100;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::size_t LastSeparatorEnd(const std::string& path)
-{
-    std::size_t end = path.size();
-    while (end > 0 && !IsSeparator(path[end - 1])) --end;
-    // "C:x" is x in drive C's working folder.
-    if (end == 0 && path.size() >= 2 && path[1] == ':') return 2;
-    return end;
-}
+using platform::IsSeparator;
 
 int ReadHandle(HANDLE handle, std::string& bytes)
 {
@@ -44,14 +36,14 @@ int ReadHandle(HANDLE handle, std::string& bytes)
     }
 }
 
-Handle OpenName(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+UniqueHandle OpenName(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
-    const std::wstring wide = WideName(path);
+    const std::wstring wide = FileApiPath(path);
     if (wide.empty()) {
         ::SetLastError(ERROR_INVALID_NAME);
-        return Handle();
+        return UniqueHandle();
     }
-    return Handle(::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr));
+    return UniqueHandle(::CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr));
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -59,104 +51,42 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The attributes of the entry itself (a link is not followed).
 std::optional<DWORD> EntryAttributes(const std::string& path)
 {
-    const std::wstring wide = WideName(path);
+    const std::wstring wide = FileApiPath(path);
     if (wide.empty()) return std::nullopt;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return attributes;
 }
 
-// "\\.\X" names a device; NUL, CON and the like are recognised by what
-// they open as (KindOf).
-bool IsDeviceName(const std::string& path)
-{
-    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3]);
-}
-
 }  // namespace
-
-std::optional<FileIdentity> IdentityOf(const std::string& path)
-{
-    const auto identity = QIFValidation::os::IdentityOfFile(path);
-    if (!identity) return std::nullopt;
-    return FileIdentity{identity->volume, identity->file};
-}
-
-PathKind KindOf(const std::string& path)
-{
-    const Handle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!handle) return PathKind::Missing;
-    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) return PathKind::Other;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return PathKind::Other;
-    return PathKind::RegularFile;
-}
-
-std::string FolderOf(const std::string& path) { return path.substr(0, LastSeparatorEnd(path)); }
-
-std::string LastComponent(const std::string& path) { return path.substr(LastSeparatorEnd(path)); }
-
-FollowedPath FollowLinks(const std::string& path)
-{
-    FollowedPath followed;
-    followed.path = path;
-    if (IsDeviceName(path)) {
-        followed.kernelName = true;
-        return followed;
-    }
-    const auto attributes = EntryAttributes(path);
-    if (!attributes || (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return followed;
-    // The system follows the whole chain (its own limit, 63 links) and
-    // names the file at its end. A link whose target is missing stays as
-    // it is: the rename then replaces the link, never writes through it.
-    const Handle handle = OpenName(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!handle) {
-        if (::GetLastError() == ERROR_CANT_RESOLVE_FILENAME) followed.error = ELOOP;
-        return followed;
-    }
-    std::wstring target(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle.Get(), &target[0], static_cast<DWORD>(target.size()),
-                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return followed;
-        if (length < target.size()) {
-            target.resize(length);
-            break;
-        }
-        target.resize(length + 1);
-    }
-    followed.path = QIFValidation::os::NarrowToUtf8(target);
-    return followed;
-}
 
 std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& error)
 {
-    const std::string full = QIFValidation::os::NormalizePath(path.empty() ? "." : path);
+    const std::string full = NormalizePath(path.empty() ? "." : path);
     // No delete sharing: while the run holds the folder it cannot be
     // renamed, removed or swapped for another.
-    Handle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    UniqueHandle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle) {
         error = LastErrno();
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         error = ENOTDIR;
         return nullptr;
     }
     const bool separated = !full.empty() && IsSeparator(full.back());
-    return std::unique_ptr<ReportFolder>(new ReportFolder(handle.Release(), full + (separated ? "" : "\\")));
+    return std::unique_ptr<ReportFolder>(new ReportFolder(handle.release(), full + (separated ? "" : "\\")));
 }
 
 ReportFolder::~ReportFolder() { ::CloseHandle(static_cast<HANDLE>(handle_)); }
 
 int ReportFolder::CreateUnique(const std::string& prefix, const std::string& suffix, std::string& name) const
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         name = prefix + UniqueNamePart() + suffix;
-        const Handle file = OpenName(Inside(name), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        const UniqueHandle file = OpenName(Inside(name), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (file) return 0;
         const DWORD failed = ::GetLastError();
         if (failed != ERROR_FILE_EXISTS && failed != ERROR_ALREADY_EXISTS) return ErrnoFrom(failed);
@@ -170,7 +100,7 @@ int ReportFolder::UnusedName(const std::string& prefix, const std::string& suffi
     // of the other temporary names.
     std::random_device random;
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         std::string part = UniqueNamePart();
         for (char& c : part) c = kAlphabet[(static_cast<unsigned>(c) + random()) % 36];
         name = prefix + part + suffix;
@@ -198,7 +128,7 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
         if (part.empty()) continue;
         folder += part;
         part.clear();
-        const std::wstring wide = WideName(folder);
+        const std::wstring wide = FileApiPath(folder);
         if (wide.empty()) {
             error = EINVAL;
             return nullptr;
@@ -243,27 +173,22 @@ ReportFolder::EntryKind ReportFolder::KindOfEntry(const std::string& name) const
 
 std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name) const
 {
-    const Handle handle = OpenName(Inside(name), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!handle || !::GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return IdentityOfEntry(Inside(name));
 }
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 {
-    const Handle in = OpenName(Inside(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+    const UniqueHandle in = OpenName(Inside(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT);
     if (!in) return LastErrno();
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(in.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.Get(), &info) ||
+    if (::GetFileType(in.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return EINVAL;
-    return ReadHandle(in.Get(), bytes);
+    return ReadHandle(in.get(), bytes);
 }
 
-std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return IdentityOf(Inside(name)); }
+std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return IdentityOfFile(Inside(name)); }
 
 std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
 {
@@ -283,13 +208,13 @@ int ReportFolder::SetMode(const std::string& name, unsigned mode) const
                                  : (*attributes | FILE_ATTRIBUTE_READONLY);
     if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
     if (wanted == *attributes) return 0;
-    return ::SetFileAttributesW(WideName(Inside(name)).c_str(), wanted) ? 0 : LastErrno();
+    return ::SetFileAttributesW(FileApiPath(Inside(name)).c_str(), wanted) ? 0 : LastErrno();
 }
 
 int ReportFolder::Rename(const std::string& from, const std::string& to) const
 {
-    const std::wstring source = WideName(Inside(from));
-    const std::wstring target = WideName(Inside(to));
+    const std::wstring source = FileApiPath(Inside(from));
+    const std::wstring target = FileApiPath(Inside(to));
     if (source.empty() || target.empty()) return EINVAL;
     for (int attempt = 1;; ++attempt) {
         if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
@@ -302,7 +227,7 @@ int ReportFolder::Rename(const std::string& from, const std::string& to) const
 
 void ReportFolder::Remove(const std::string& name) const
 {
-    const std::wstring wide = WideName(Inside(name));
+    const std::wstring wide = FileApiPath(Inside(name));
     if (!wide.empty()) ::DeleteFileW(wide.c_str());
 }
 
@@ -317,16 +242,16 @@ std::string TemporaryRoot()
     if (length == 0 || length > MAX_PATH + 1) return ".";
     std::wstring root(buffer, length);
     while (root.size() > 3 && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
-    return QIFValidation::os::NarrowToUtf8(root);
+    return NarrowToUtf8(root);
 }
 
 int MakeTemporaryFolder(std::string& path)
 {
     const std::string root = TemporaryRoot();
     const bool separated = !root.empty() && IsSeparator(root.back());
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         const std::string candidate = root + (separated ? "" : "\\") + "qif-validate." + UniqueNamePart();
-        const std::wstring wide = WideName(candidate);
+        const std::wstring wide = FileApiPath(candidate);
         if (wide.empty()) return EINVAL;
         if (::CreateDirectoryW(wide.c_str(), nullptr)) {
             path = candidate;
@@ -341,7 +266,7 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
 {
     // No truncation and no creation: the path exists and is a device, a
     // pipe or the file behind a handle, written as it is.
-    const Handle out = OpenName(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const UniqueHandle out = OpenName(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (!out) return LastErrno();
     const char* data = bytes.data();
@@ -349,7 +274,7 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
     while (left > 0) {
         const DWORD piece = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!::WriteFile(out.Get(), data, piece, &written, nullptr)) return LastErrno();
+        if (!::WriteFile(out.get(), data, piece, &written, nullptr)) return LastErrno();
         if (written == 0) return EIO;
         data += written;
         left -= written;
@@ -359,17 +284,17 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
 
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    const Handle in = OpenName(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const UniqueHandle in = OpenName(path, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (!in) return LastErrno();
-    return ReadHandle(in.Get(), bytes);
+    return ReadHandle(in.get(), bytes);
 }
 
 void RemoveFileAndFolder(const std::string& file, const std::string& folder)
 {
-    const std::wstring wideFile = WideName(file);
-    const std::wstring wideFolder = WideName(folder);
+    const std::wstring wideFile = FileApiPath(file);
+    const std::wstring wideFolder = FileApiPath(folder);
     if (!wideFile.empty()) ::DeleteFileW(wideFile.c_str());
     if (!wideFolder.empty()) ::RemoveDirectoryW(wideFolder.c_str());
 }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

@@ -1,23 +1,9 @@
 #include "os/real_path.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 #include "os/wide_path.h"
-#else
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
-#endif
 
 namespace QIFValidation::os {
-
-#if defined(_WIN32)
 
 namespace {
 
@@ -93,26 +79,5 @@ bool FitsPlainFileName(const std::string& realPath)
     const std::optional<std::wstring> wide = WidenUtf8(realPath);
     return wide && wide->size() < MAX_PATH;
 }
-
-#else
-
-RealPath RealPathOf(const std::string& path)
-{
-    RealPath result;
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) {
-        result.lookup = (errno == ENOENT || errno == ENOTDIR) ? PathLookup::Missing : PathLookup::Unreadable;
-        return result;
-    }
-    result.lookup = PathLookup::Found;
-    result.path = real.get();
-    return result;
-}
-
-bool IsOnAnotherHost(const std::string&) { return false; }
-
-bool FitsPlainFileName(const std::string&) { return true; }
-
-#endif
 
 }  // namespace QIFValidation::os

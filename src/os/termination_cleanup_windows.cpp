@@ -1,12 +1,13 @@
-#include "termination_cleanup.h"
+#include "os/termination_cleanup.h"
 
 #include <cstring>
 
 #include "os/wide_path.h"
-#include "report_folder.h"
-#include "windows_support.h"
+#include "os/report_folder.h"
+#include "os/termination_cleanup_slots.h"
+#include "os/windows_errors.h"
 
-namespace qifvalidate {
+namespace QIFValidation::os {
 
 namespace {
 
@@ -95,24 +96,15 @@ TerminationSignalsHeld::~TerminationSignalsHeld() { ::LeaveCriticalSection(&Lock
 
 RemovedOnTermination::RemovedOnTermination(const ReportFolder* folder, const std::string& name, bool isFolder)
 {
-    const std::wstring wide = WideName(folder ? folder->Path() + name : name);
+    const std::wstring wide = FileApiPath(folder ? folder->Path() + name : name);
     if (wide.empty() || wide.size() >= kMaxCleanupNameBytes || wide.find(L'\0') != std::wstring::npos) return;
     const TerminationSignalsHeld held;
-    for (std::size_t i = 0; i < kMaxCleanupNames; ++i) {
-        if (g_slots[i].used) continue;
-        g_slots[i].isFolder = isFolder;
-        std::memcpy(g_slots[i].name, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-        g_slots[i].used = 1;
-        slot_ = static_cast<int>(i);
-        return;
-    }
+    slot_ = TakeFreeSlot(g_slots, [&](Slot& slot) {
+        slot.isFolder = isFolder;
+        std::memcpy(slot.name, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    });
 }
 
-RemovedOnTermination::~RemovedOnTermination()
-{
-    if (slot_ < 0) return;
-    const TerminationSignalsHeld held;
-    g_slots[slot_].used = 0;
-}
+void GiveBackSlot(int slot) { g_slots[slot].used = 0; }
 
-}  // namespace qifvalidate
+}  // namespace QIFValidation::os

@@ -1,23 +1,12 @@
 #include "os/file_kind.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 #include "os/wide_path.h"
-#else
-#include <sys/stat.h>
-#endif
 
 namespace QIFValidation::os {
 
 FileKind KindOfFile(const std::string& path)
 {
-#if defined(_WIN32)
     const std::wstring wide = FileApiPath(path);
     if (wide.empty()) return FileKind::Missing;
     const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -31,13 +20,6 @@ FileKind KindOfFile(const std::string& path)
     if (!known) return type == FILE_TYPE_DISK ? FileKind::Missing : FileKind::Other;
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Folder;
     return type == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
-#else
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return FileKind::Missing;
-    if (S_ISREG(st.st_mode)) return FileKind::Regular;
-    if (S_ISDIR(st.st_mode)) return FileKind::Folder;
-    return FileKind::Other;
-#endif
 }
 
 }  // namespace QIFValidation::os
