@@ -2,6 +2,7 @@
 // --param, --max-depth) in whole runs with the real schema set, check set
 // and tool, on samples whose findings have known severities: check_car has
 // an F2 error and two X-EX-SELF infos, check_lesson4_pol one Q4 warning.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,5 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadDepth", {"--max-depth", "-1"}, "'--max-depth' requires a whole number"},
         RefusalCase{"BadPolicy", {"--fail-on", "warnings"}, "error, warning, info or never"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A batch's worker processes run with the same settings as the batch.
+TEST(RuleCheckOptionsInABatch, ReachEveryWorker)
+{
+    testsupport::TempDir temp;
+    const std::string inputs = temp / "in";
+    std::filesystem::create_directory(inputs);
+    std::vector<std::string> names;
+    for (const char* name : {"a.qif", "b.qif", "c.qif"}) {
+        testsupport::WriteFile(inputs + "/" + name, testsupport::ReadFile(Sample(kCar)));
+        names.push_back(name);
+    }
+    const ProcessResult result = RunQifValidate(WithTools(
+        {"--report-dir", temp / "out", "--jobs", "3", "--disable", "X-EX-SELF", "--param", "Severity.F2=info", inputs}));
+    EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err;
+    for (const std::string& name : names)
+        EXPECT_EQ(FindingChecks(temp / ("out/" + name + ".xml")), (std::vector<std::string>{"F2:info"})) << name;
+}
 
 }  // namespace
