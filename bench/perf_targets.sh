@@ -12,6 +12,9 @@
 #   4. the whole run on each NIST model against the peers (goal: at most 0.5).
 #
 #   bench/perf_targets.sh [--runs N] [--large-mb MB] [--jobs J] [--build DIR] [--shared DIR]
+#                         [--targets LIST]
+#
+# --targets takes the targets to run, comma-separated (default 1,2,3,4).
 #
 # xmllint gets an offline copy of the schema set (its xmldsig import
 # pointed at the shipped local copy). Needs hyperfine, xmllint, xsltproc.
@@ -23,6 +26,7 @@ shared=$source_dir/../shared
 runs=10
 large_mb=100
 jobs=15
+targets=1,2,3,4
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
@@ -30,7 +34,8 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift ;;
     --build) build=$2; shift ;;
     --shared) shared=$2; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --targets) targets=$2; shift ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -68,6 +73,7 @@ time_it() {
 rows=$work/rows
 : >"$rows"
 row() { echo "$*" >>"$rows"; }
+wanted() { case ",$targets," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 
 peer_pair() {  # the peers on one document, one shell line
   echo "sh -c 'xmllint --noout --nonet --schema $xsd \"\$0\" 2>/dev/null; xsltproc --nonet --huge $check \"\$0\" >/dev/null 2>&1' $1"
@@ -84,11 +90,14 @@ whole_vs_peers() {  # target label file
 }
 
 # Target 1.
+if wanted 1; then
 for f in Plans/simplePlan.QIF Results/QIF_Results_Sample.QIF Resources/MeasurementResourcesBrep.qif; do
   whole_vs_peers "1 start-up" "$(basename "$f")" "$samples/$f"
 done
+fi
 
 # Target 2.
+if wanted 2; then
 large=$work/generated_${large_mb}MB.qif
 python3 "$here/make_large_model.py" "$samples/NISTmodels/nist_ftc_06_asme1_ap242.qif" "$large_mb" "$large"
 large_runs=$(( runs < 3 ? runs : 3 ))
@@ -97,8 +106,10 @@ time_it scan "$large_runs" "$bare_scan $large"
 stage=$(median stage)
 scan=$(median scan)
 row "2 schema stage|generated ${large_mb} MB: stage vs bare scan|$stage|$scan|$(python3 -c "print(f'{$stage/$scan:.2f}')")"
+fi
 
 # Target 3.
+if wanted 3; then
 mapfile -t all < <(find "$samples" -type f \( -iname '*.qif' \) | sort)
 batch_runs=$(( runs < 3 ? runs : 3 ))
 time_it batch1 "$batch_runs" "$qif_validate --jobs 1 --report-dir $work/out1 ${all[*]}"
@@ -112,12 +123,15 @@ bj=$(median batchj)
 bx=$(median xargs)
 row "3 batch|${#all[@]} samples: --jobs $jobs vs --jobs 1 (speed-up)|$bj|$b1|$(python3 -c "print(f'{$b1/$bj:.2f}x')")"
 row "3 batch|${#all[@]} samples: --jobs $jobs vs xargs -P $jobs (speed-up)|$bj|$bx|$(python3 -c "print(f'{$bx/$bj:.2f}x')")"
+fi
 
 # Target 4.
+if wanted 4; then
 for f in nist_ctc_01_asme1_ap242.qif nist_ctc_03_asme1_ap242.qif nist_ctc_05_asme1_ap242.qif \
          nist_ftc_06_asme1_ap242.qif nist_ftc_08_asme1_ap242-1.qif nist_ftc_09_asme1_ap242.qif; do
   whole_vs_peers "4 NIST" "${f%%_asme1*}" "$samples/NISTmodels/$f"
 done
+fi
 
 echo "| target | what | qif-validate (s) | peer or baseline (s) | ratio |"
 echo "|---|---|---|---|---|"

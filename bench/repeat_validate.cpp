@@ -22,7 +22,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "QIFValidator.h"
-#include "validator/qif_validator_impl.h"
+#include "validator/environment.h"
+#include "validator/run.h"
 
 namespace {
 
@@ -54,14 +55,18 @@ int main(int argc, char** argv)
     std::vector<double> seconds;
     xercesc::XMLPlatformUtils::Initialize();
     {
-        QIFValidation::QIFValidatorImpl impl(document.c_str(), "/dev/null", "/usr", qifDir);
+        QIFValidation::RunRequest request;
+        QIFValidation::ApplyEnvironment(request);
+        QIFValidation::QIFErrorHandler collector;
         xercesc::DOMImplementation* xml = xercesc::DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
         for (int i = 0; i < runs; ++i) {
             const auto start = std::chrono::steady_clock::now();
             bool ok = true;
             if (schemaOnly) {
-                impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
-                ok = impl.ValidateXSD() != nullptr;
+                xercesc::DOMDocument* report = xml->createDocument(nullptr, u"qif_validation", nullptr);
+                ok = QIFValidation::RunSchemaStage(report, document, qifDir, collector, request.schema).section !=
+                     nullptr;
+                report->release();
             } else {
                 QIFValidation::QIFValidator validator(document.c_str(), "/dev/null", "/usr", qifDir);
                 ok = validator.Validate();

@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         for (const bool confine : {false, true}) {
             const auto start = Clock::now();
             QIFValidation::os::ToolSandbox sandbox;
-            QIFValidation::os::ChildLimits limits = QIFValidation::RuleCheckLimits();
+            QIFValidation::os::ChildLimits limits{QIFValidation::kRuleCheckTimeout, QIFValidation::kMaxRuleCheckOutputBytes};
             if (confine) {
                 if (!QIFValidation::ConfineRuleCheckRun(sandbox, reads, QIFValidation::SandboxMode::Required).empty())
                     return 1;

@@ -12,7 +12,9 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "validator/qif_validator_impl.h"
+#include "schema/xerces_platform.h"
+#include "validator/environment.h"
+#include "validator/run.h"
 
 using namespace xercesc;
 
@@ -23,16 +25,20 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
-    XMLPlatformUtils::Initialize();
+    // Started as the library starts it, with the built-in types it uses.
+    QIFValidation::StartXerces();
     {
-        QIFValidation::QIFValidatorImpl impl(argv[2], "/dev/null", "/usr", argv[1]);
+        QIFValidation::RunRequest request;
+        QIFValidation::ApplyEnvironment(request);
+        QIFValidation::QIFErrorHandler collector;
         DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
         for (int i = 0; i < runs; ++i) {
-            impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
-            impl.ValidateXSD();
+            DOMDocument* report = xml->createDocument(nullptr, u"qif_validation", nullptr);
+            QIFValidation::RunSchemaStage(report, argv[2], argv[1], collector, request.schema);
+            report->release();
         }
-        std::cout << impl.errorHandler->Warnings().size() << " " << impl.errorHandler->Errors().size() << " "
-                  << impl.errorHandler->FatalErrors().size() << "\n";
+        std::cout << collector.Warnings().size() << " " << collector.Errors().size() << " "
+                  << collector.FatalErrors().size() << "\n";
     }
     return 0;
 }

@@ -12,7 +12,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "QIFValidator.h"
-#include "validator/qif_validator_impl.h"
+#include "validator/environment.h"
+#include "validator/run.h"
 
 using namespace xercesc;
 
@@ -39,28 +40,44 @@ void SetLabel(benchmark::State& state, int index)
 }
 
 // One stage on its own, each iteration with a fresh report document.
-void Stage(benchmark::State& state, xercesc::DOMElement* (QIFValidation::QIFValidatorImpl::*stage)(),
-           const char* qifDir)
+// The stage gets the report document, the document's path and the qif dir.
+template <typename RunStage>
+void Stage(benchmark::State& state, RunStage runStage, const char* qifDir)
 {
     XMLPlatformUtils::Initialize();
     const std::string document = Model(static_cast<int>(state.range(0)));
-    QIFValidation::QIFValidatorImpl impl(document.c_str(), "/dev/null", "/usr", qifDir);
     DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
     for (auto _ : state) {
-        impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
-        benchmark::DoNotOptimize((impl.*stage)());
+        DOMDocument* report = xml->createDocument(nullptr, u"qif_validation", nullptr);
+        benchmark::DoNotOptimize(runStage(report, document, qifDir));
+        report->release();
     }
     SetLabel(state, static_cast<int>(state.range(0)));
 }
 
 void SchemaStage(benchmark::State& state)
 {
-    Stage(state, &QIFValidation::QIFValidatorImpl::ValidateXSD, ORVEL_BENCH_SCHEMA_DIR);
+    QIFValidation::QIFErrorHandler collector;
+    Stage(state,
+          [&](DOMDocument* report, const std::string& document, const char* qifDir) {
+              return QIFValidation::RunSchemaStage(report, document, qifDir, collector, {}).section;
+          },
+          ORVEL_BENCH_SCHEMA_DIR);
 }
 
 void RuleCheckStage(benchmark::State& state)
 {
-    Stage(state, &QIFValidation::QIFValidatorImpl::ValidateXSLT, ORVEL_BENCH_RESOURCES_DIR);
+    Stage(state,
+          [](DOMDocument* report, const std::string& document, const char* qifDir) {
+              QIFValidation::RunRequest request;
+              request.inputFile = document;
+              request.toolsDir = "/usr";
+              request.qifDir = qifDir;
+              QIFValidation::RunFailure failure;
+              return QIFValidation::RunRuleCheckStage(report, QIFValidation::RuleCheckRequestFor(request), {},
+                                                      failure);
+          },
+          ORVEL_BENCH_RESOURCES_DIR);
 }
 
 void WholeRun(benchmark::State& state)

@@ -110,7 +110,7 @@ void Baseline::Remove(ReportSummary& summary, const std::string& input) const
     std::vector<RuleFinding> kept;
     kept.reserve(summary.findings.size());
     for (RuleFinding& finding : summary.findings) {
-        const std::string key = Key(FindingFile(input, finding), CodeOf(finding), BaselineElement(finding.node));
+        const std::string key = Key(FindingFile(input, finding, summary.linkedRoot), CodeOf(finding), BaselineElement(finding.node));
         const auto known = counts_.find(key);
         if (known != counts_.end() && used[key] < known->second) {
             ++used[key];
@@ -130,7 +130,7 @@ std::string BaselineEntries(const std::string& input, const ReportSummary& summa
 {
     std::string text;
     for (const RuleFinding& finding : summary.findings)
-        text += "  <finding document=\"" + XmlAttribute(FindingFile(input, finding)) + "\" code=\"" +
+        text += "  <finding document=\"" + XmlAttribute(FindingFile(input, finding, summary.linkedRoot)) + "\" code=\"" +
                 XmlAttribute(CodeOf(finding)) + "\" element=\"" + XmlAttribute(BaselineElement(finding.node)) +
                 "\"/>\n";
     return text;

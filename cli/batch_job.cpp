@@ -40,23 +40,23 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
         return run;
     }
     if (prepared) prepared(target->WrittenPath());
-    std::string exception;
-    bool written = false;
+    QIFValidation::RunResult result;
     {
+        // The tool's own messages, and anything else printed meanwhile,
+        // stay with this document.
         OutputCapture capture;
-        written = RunValidator(job.input, target->WrittenPath(), settings.toolsDir, settings.qifDir,
-                               settings.checkSettings, exception);
+        result = RunValidator(settings.options, job.input, target->WrittenPath(), settings.toolsDir, settings.qifDir);
         capture.Finish(run.libraryOutput, run.toolOutput);
     }
+    run.libraryOutput += FixedMessages(result.failure);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!written) {
+    if (!result.reportWritten) {
         const std::string said = OneLine(run.libraryOutput);
         run.failure = "no report written";
         if (!said.empty()) run.failure += ": " + said;
-        if (!exception.empty()) run.failure += (said.empty() ? ": " : "; ") + exception;
         // The library names the file it could not write, not what stopped
         // it (a full disk, a quota, the file size limit).
-        if (ClassifyFailure({run.libraryOutput, {}, {}}) == Failure::WriteFailed)
+        if (result.failure.kind == QIFValidation::FailureKind::WriteFailed)
             run.failure += "; " + WriteFailureCause(FolderOf(target->WrittenPath()));
         return run;
     }

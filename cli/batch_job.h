@@ -8,10 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "check_options.h"
 #include "report_target.h"
+#include "validator/run.h"
 
 namespace qifvalidate {
 
@@ -28,20 +26,22 @@ struct Job {
 struct JobSettings {
     std::string qifDir;
     std::string toolsDir;
-    std::vector<CheckSetting> checkSettings;  // vetted
+    // The options of every run (run_validator.h: RequestOptions); its
+    // paths are the job's.
+    QIFValidation::RunRequest options;
 };
 
 struct JobRun {
     bool written = false;     // the library wrote a report
     std::string reportBytes;  // what it wrote
     std::string failure;      // !written: why, one line
-    std::string libraryOutput;
+    std::string libraryOutput;  // the library's fixed messages
     std::string toolOutput;
     double seconds = 0;
 };
 
-// Prepares the report path, runs the library on the job with its output
-// captured, and reads the report back. The target then holds the private
+// Prepares the report path, runs the library on the job with the tool's
+// messages captured, and reads the report back. The target then holds the private
 // report file until `target->Deliver(bytes)` or until it goes.
 // `prepared`, when given, learns the private file's path before the
 // library starts writing it.

@@ -42,6 +42,51 @@ bool Decoded(const std::string& payload, JobRun& run)
     return true;
 }
 
+std::string Encoded(const JobSettings& settings)
+{
+    const QIFValidation::RunRequest& options = settings.options;
+    Writer out;
+    out.Text(settings.qifDir);
+    out.Text(settings.toolsDir);
+    out.Number(static_cast<std::uint64_t>(options.ruleCheckTimeLimit.count()));
+    out.Byte(options.linkedDocuments ? 1 : 0);
+    out.Text(options.linkedRoot);
+    out.Byte(options.schema.useSchemaCache ? 1 : 0);
+    out.Byte(options.schema.useGrammarImage ? 1 : 0);
+    out.Byte(options.schema.ownIdentityConstraints ? 1 : 0);
+    const auto& checkSettings = options.checkSettings.Entries();
+    out.Number(static_cast<std::uint64_t>(checkSettings.size()));
+    for (const auto& setting : checkSettings) {
+        out.Text(setting.first);
+        out.Text(setting.second);
+    }
+    return out.str();
+}
+
+bool Decoded(const std::string& payload, JobSettings& settings)
+{
+    QIFValidation::RunRequest& options = settings.options;
+    Reader in(payload);
+    std::uint64_t milliseconds = 0;
+    unsigned char linked = 0, cache = 0, image = 0, own = 0;
+    if (!in.Text(settings.qifDir) || !in.Text(settings.toolsDir) || !in.Number(milliseconds) || !in.Byte(linked) ||
+        !in.Text(options.linkedRoot) || !in.Byte(cache) || !in.Byte(image) || !in.Byte(own))
+        return false;
+    options.ruleCheckTimeLimit = std::chrono::milliseconds(static_cast<long long>(milliseconds));
+    options.linkedDocuments = linked != 0;
+    options.schema.useSchemaCache = cache != 0;
+    options.schema.useGrammarImage = image != 0;
+    options.schema.ownIdentityConstraints = own != 0;
+    std::uint64_t count = 0;
+    if (!in.Number(count)) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string name, value;
+        // Vetted again: a setting the library refuses fails the worker.
+        if (!in.Text(name) || !in.Text(value) || !options.checkSettings.Set(name, value)) return false;
+    }
+    return true;
+}
+
 std::string Number(std::uint64_t value)
 {
     Writer out;

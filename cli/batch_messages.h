@@ -89,6 +89,9 @@ void ReadHeader(const char (&header)[kMessageHeaderBytes], char& type, std::uint
 
 std::string Encoded(const JobRun& run);
 bool Decoded(const std::string& payload, JobRun& run);
+// The settings a worker process runs every job with.
+std::string Encoded(const JobSettings& settings);
+bool Decoded(const std::string& payload, JobSettings& settings);
 std::string Number(std::uint64_t value);
 
 }  // namespace qifvalidate

@@ -17,7 +17,6 @@
 #include "batch_terminal.h"
 #include "batch_workers.h"
 #include "default_paths.h"
-#include "effective_timeout.h"
 #include "exit_status.h"
 #include "junit_report.h"
 #include "path_checks.h"
@@ -30,7 +29,6 @@
 #include "sarif_report.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
-#include "timeout_option.h"
 
 namespace qifvalidate {
 
@@ -107,23 +105,22 @@ public:
     int Run()
     {
         start_ = Clock::now();
-        settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir, options_.checkSettings};
+        // The stylesheet check of the plan runs the tool under the same
+        // limit as the runs.
+        settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir, RequestOptions(options_)};
         if (options_.baselineFile)
             if (const auto problem = Baseline::Read(*options_.baselineFile, baseline_)) return Fail(*problem);
         for (const auto& path : {options_.junitFile, options_.sarifFile, options_.writeBaselineFile})
             if (path)
                 if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
-        // Before the plan: its stylesheet check runs the tool under the
-        // same limit as the library's runs.
-        if (options_.timeoutSeconds) SetRuleCheckTimeout(*options_.timeoutSeconds);
         if (batch_) {
             if (const auto status = PlanBatch()) return *status;
         } else {
             if (const auto status = PlanSingle()) return *status;
         }
-        if (const auto problem = VetCheckSettings(settings_.qifDir, settings_.checkSettings)) return Fail(*problem);
-        if (const auto problem = ApplyLinkedDocumentOptions(options_)) return Fail(*problem);
-        std::cerr << ApplySandboxOption(options_);
+        if (const auto problem = VetCheckSettings(settings_.qifDir, options_.checkSettings)) return Fail(*problem);
+        if (const auto problem = LinkedRootProblem(options_)) return Fail(*problem);
+        std::cerr << SandboxNotice(settings_.options);
         InstallTerminationCleanup();
 
         std::vector<std::size_t> order;
@@ -223,7 +220,7 @@ private:
             if (const auto problem = CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir}))
                 return Fail(*problem);
             if (const auto problem =
-                    CheckStylesheet(settings_.qifDir, settings_.toolsDir, EffectiveTimeoutFromEnvironment()))
+                    CheckStylesheet(settings_.qifDir, settings_.toolsDir, settings_.options.ruleCheckTimeLimit))
                 return Fail(*problem);
         }
         progress_ = StandardErrorIsTerminal() && !options_.quiet;
@@ -234,7 +231,8 @@ private:
     {
         const RunPaths paths{options_.inputFile, options_.reportFile, settings_.qifDir, settings_.toolsDir};
         if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
-        if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, EffectiveTimeoutFromEnvironment()))
+        if (const auto problem =
+                CheckStylesheet(paths.qifDir, paths.toolsDir, settings_.options.ruleCheckTimeLimit))
             return Fail(*problem);
         if (const auto identity = QIFValidation::os::IdentityOfFile(options_.inputFile)) protected_.push_back(*identity);
         Add(options_.inputFile, options_.reportFile, 0, std::nullopt);
@@ -276,6 +274,7 @@ private:
             Finished(job);
             return false;
         }
+        read.summary->linkedRoot = settings_.options.linkedRoot;
         file.summary = std::move(read.summary);
         if (options_.writeBaselineFile) {
             if (baselineEntries_.size() < results_.files.size()) baselineEntries_.resize(results_.files.size());

@@ -194,15 +194,7 @@ private:
 
     std::string SettingsPayload() const
     {
-        Writer out;
-        out.Text(settings_.qifDir);
-        out.Text(settings_.toolsDir);
-        // Vetted settings hold no blank: one text, split at blanks.
-        std::string settings;
-        for (const CheckSetting& setting : settings_.checkSettings)
-            settings += (settings.empty() ? "" : " ") + setting.first + "=" + setting.second;
-        out.Text(settings);
-        return out.str();
+        return Encoded(settings_);
     }
 
     // The reader thread of one worker: every message into the queue, then
@@ -367,19 +359,7 @@ int RunAsWorker(const std::vector<std::string>& arguments)
         Message settingsMessage;
         JobSettings settings;
         if (!Receive(in, settingsMessage) || settingsMessage.type != kSettings) return kWorkerFailureStatus;
-        Reader reader(settingsMessage.payload);
-        std::string checkSettings;
-        if (!reader.Text(settings.qifDir) || !reader.Text(settings.toolsDir) || !reader.Text(checkSettings))
-            return kWorkerFailureStatus;
-        for (std::size_t start = 0; start < checkSettings.size();) {
-            std::size_t end = checkSettings.find(' ', start);
-            if (end == std::string::npos) end = checkSettings.size();
-            const std::string item = checkSettings.substr(start, end - start);
-            const std::size_t equals = item.find('=');
-            if (equals == std::string::npos) return kWorkerFailureStatus;
-            settings.checkSettings.emplace_back(item.substr(0, equals), item.substr(equals + 1));
-            start = end + 1;
-        }
+        if (!Decoded(settingsMessage.payload, settings)) return kWorkerFailureStatus;
         status = ServeJobs(in, out, settings);
     } catch (...) {
         status = kWorkerFailureStatus;

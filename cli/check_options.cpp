@@ -10,6 +10,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#include "rulecheck/check_settings.h"
 #include "xerces_session.h"
 #include "xml_text.h"
 
@@ -143,17 +144,11 @@ std::optional<std::string> SettingProblem(const CheckSetting& setting, const Par
 {
     const std::string& key = setting.first;
     const std::string& value = setting.second;
-    // What the library takes (QIFValidator::SetCheckSetting).
-    const auto plain = [](const std::string& text) {
-        if (text.empty() || text.size() > 64) return false;
-        for (const char c : text) {
-            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            if (!letter && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '+' && c != '-') return false;
-        }
-        return true;
-    };
-    if (!plain(key) || !plain(value))
-        return "'" + key + "=" + value + "': names and values are 1 to 64 ASCII letters, digits, '.', '_', '+' or '-'";
+    // What the library takes.
+    if (!QIFValidation::IsCheckSettingText(key) || !QIFValidation::IsCheckSettingText(value))
+        return "'" + key + "=" + value + "': names and values are 1 to " +
+               std::to_string(QIFValidation::kMaxCheckSettingBytes) +
+               " ASCII letters, digits, '.', '_', '+' or '-'";
     if (key.rfind("Check.", 0) == 0) {
         const std::string id = key.substr(6);
         if (names.checks.count(id) == 0)

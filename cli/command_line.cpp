@@ -4,6 +4,7 @@
 
 #include "summary_text.h"
 #include "batch_workers.h"
+#include "rulecheck/rule_check_limits.h"
 #include "timeout_option.h"
 
 namespace qifvalidate {
@@ -276,7 +277,7 @@ std::string HelpText(const std::string& defaultQifDir)
 #endif
          << "  --timeout SECONDS time limit of the rule-check tool, " << TimeoutRange() << " seconds\n"
          << "                    (a fraction such as 2.5 allowed; default: the library's,\n"
-         << "                    or $" << kRuleCheckTimeoutVariable << "); past it the tool is\n"
+         << "                    or $" << QIFValidation::kRuleCheckTimeoutVariable << "); past it the tool is\n"
          << "                    stopped and no report is written\n"
          << "  --report-dir OUT  validate a batch of files and folders; reports go to OUT\n"
          << "  --jobs N          with --report-dir: validate N files at once, 1 to " << kMaxJobs << "\n"

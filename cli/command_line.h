@@ -53,9 +53,9 @@ struct RunOptions {
     // lie in (not set: each document's own folder).
     bool linkedDocuments = false;
     std::optional<std::string> linkedRoot;
-    // --sandbox: "require", "auto" or "off", handed to the library as
-    // ORVEL_QIF_SANDBOX; not set: the caller's value, or the library's
-    // default (confined where the system can).
+    // --sandbox: "require", "auto" or "off", for the run's request; not
+    // set: the caller's ORVEL_QIF_SANDBOX, or the library's default
+    // (confined where the system can).
     std::optional<std::string> sandbox;
     // --fail-on: the lowest finding severity that fails the run.
     FailOn failOn = kDefaultFailOn;

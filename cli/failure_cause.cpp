@@ -1,6 +1,6 @@
 #include "failure_cause.h"
 
-#include "effective_timeout.h"
+#include "seconds_text.h"
 #include "path_checks.h"
 #include "write_probe.h"
 
@@ -9,18 +9,6 @@ namespace qifvalidate {
 namespace {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-bool Has(const std::string& text, const char* message) { return text.find(message) != std::string::npos; }
-
-// The message after "Exception: ", up to its line break.
-std::string ExceptionText(const std::string& output)
-{
-    const auto at = output.find("Exception: ");
-    if (at == std::string::npos) return {};
-    const auto start = at + 11;
-    const auto end = output.find('\n', start);
-    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 }  // namespace
 
@@ -42,47 +30,39 @@ bool IsRegularFile(const std::string& path) { return StatusOf(path).kind == Entr
 
 }  // namespace
 
-Failure ClassifyFailure(const RunOutcome& outcome)
-{
-    const std::string& text = outcome.libraryOutput;
-    if (Has(text, "popen() failed!"))
-        return outcome.elapsed >= outcome.toolTimeLimit ? Failure::ToolTimedOut : Failure::ToolNotStarted;
-    if (Has(text, "Failed to write to document ")) return Failure::WriteFailed;
-    if (Has(text, "Failed to create document ")) return Failure::ReportNotCreated;
-    if (Has(text, "Broken output from xsltproc.exe")) return Failure::BrokenToolOutput;
-    if (Has(text, "No root node in xsltproc.exe") || Has(text, "No document in xsltproc.exe"))
-        return Failure::ToolPrintedNothing;
-    if (Has(text, "Exception: ")) return Failure::LibraryException;
-    return Failure::Unknown;
-}
-
 bool EndsMidLine(const std::string& libraryOutput)
 {
     return !libraryOutput.empty() && libraryOutput.back() != '\n';
 }
 
-std::string FailureLine(const RunOutcome& outcome, const FailureContext& context)
+std::string FailureLine(const QIFValidation::RunFailure& failure, const FailureContext& context)
 {
+    using QIFValidation::FailureKind;
     const std::string tool = "the rule-check tool " + Quoted(context.tool);
     std::string cause;
-    switch (ClassifyFailure(outcome)) {
-    case Failure::ToolNotStarted: cause = tool + " could not be started"; break;
-    case Failure::ToolTimedOut:
-        cause = tool + " did not finish within its time limit of " + SecondsText(outcome.toolTimeLimit) +
+    switch (failure.kind) {
+    case FailureKind::ToolNotStarted: cause = tool + " could not be started"; break;
+    case FailureKind::ToolTimedOut:
+        cause = tool + " did not finish within its time limit of " + SecondsText(failure.timeLimit) +
                 " and was stopped (see --timeout)";
         break;
-    case Failure::ToolPrintedNothing:
+    case FailureKind::ToolPrintedNothing:
+    case FailureKind::NoDocument:
         cause = tool + " printed nothing (its own messages, if any, are above)";
         break;
-    case Failure::BrokenToolOutput:
+    case FailureKind::BrokenToolOutput:
         cause = tool + " failed or printed no complete rule-check result (its own messages, if any, are above)";
         break;
-    case Failure::WriteFailed: cause = WriteFailureCause(context.writeFolder); break;
-    case Failure::ReportNotCreated: cause = "the report document could not be created"; break;
-    case Failure::LibraryException: cause = "the XML library failed: " + ExceptionText(outcome.libraryOutput); break;
-    case Failure::Unknown:
-        cause = context.caught.empty() ? "the validator gave no reason" : "the validator failed: " + context.caught;
+    case FailureKind::WriteFailed: cause = WriteFailureCause(context.writeFolder); break;
+    case FailureKind::ReportNotCreated: cause = "the report document could not be created"; break;
+    case FailureKind::Exception:
+        // The message on the first line of the library's own.
+        cause = "the XML library failed: " +
+                (failure.cause.empty() && failure.outOfMemory ? std::string("out of memory")
+                                                              : failure.cause.substr(0, failure.cause.find('\n')));
         break;
+    case FailureKind::None:
+    case FailureKind::XmlLibraryUnavailable: cause = "the validator gave no reason"; break;
     }
     std::string line = "no report written for " + Quoted(context.inputFile) + ": " + cause;
     if (IsRegularFile(context.reportFile)) line += "; " + Quoted(context.reportFile) + " is from an earlier run";

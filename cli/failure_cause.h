@@ -1,52 +1,29 @@
 // The one line that says why a run wrote no report, in a user's words.
 //
-// The library's reasons are its fixed messages on standard output (kept as
-// they are for hosts that look for them); this turns them, and what
-// qif-validate can see around the run, into the cause a user can act on.
+// The library's reasons are its failure kinds (their fixed messages are
+// printed as they are, for hosts that look for them); this turns them, and
+// what qif-validate can see around the run, into the cause a user can act
+// on.
 #ifndef QIF_VALIDATE_FAILURE_CAUSE_H
 #define QIF_VALIDATE_FAILURE_CAUSE_H
 
-#include <chrono>
 #include <string>
 
+#include "results/run_failure.h"
+
 namespace qifvalidate {
-
-enum class Failure {
-    ToolNotStarted,
-    ToolTimedOut,
-    ToolPrintedNothing,
-    BrokenToolOutput,
-    WriteFailed,
-    ReportNotCreated,
-    LibraryException,
-    Unknown,
-};
-
-// What the library printed, and how long the run took against the time
-// limit it gave the tool.
-struct RunOutcome {
-    std::string libraryOutput;
-    std::chrono::milliseconds elapsed{0};
-    std::chrono::milliseconds toolTimeLimit{0};
-};
-
-// The first reason the library gave. "popen() failed!" stands both for a
-// tool that could not be started and for one stopped at its time limit; a
-// run shorter than the limit cannot have hit it.
-Failure ClassifyFailure(const RunOutcome& outcome);
 
 struct FailureContext {
     std::string inputFile;
     std::string reportFile;  // as the user gave it
     std::string tool;        // TOOLS_DIR/bin/xsltproc
     std::string writeFolder; // where the library wrote the report
-    std::string caught;      // an exception qif-validate caught itself, or ""
 };
 
 // "no report written for 'IN': CAUSE[; 'REPORT' is from an earlier run]",
 // without the program name and the line break. Probes the write folder for
 // a failed write.
-std::string FailureLine(const RunOutcome& outcome, const FailureContext& context);
+std::string FailureLine(const QIFValidation::RunFailure& failure, const FailureContext& context);
 
 // Why writing a report into `writeFolder` failed, found by a test write
 // there: "the report could not be written in 'FOLDER': No space left on

@@ -1,25 +1,17 @@
 // qif-validate: validates one QIF document with the orvel QIF validator and
 // prints a summary of the report it wrote.
-#include <chrono>
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOMException.hpp>
-#include <xercesc/util/XMLException.hpp>
-
-#include "QIFValidator.h"
 #include "batch_run.h"
 #include "batch_workers.h"
 #include "command_line.h"
 #include "default_paths.h"
-#include "effective_timeout.h"
 #include "exit_status.h"
 #include "failure_cause.h"
 #include "html/html_report.h"
-#include "library_output.h"
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
@@ -31,8 +23,6 @@
 #include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
-#include "timeout_option.h"
-#include "xml_text.h"
 
 namespace {
 
@@ -83,43 +73,33 @@ int main(int argc, char** argv)
     const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
                          options.toolsDir};
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
-    // Read by the library when the run starts; the stylesheet check runs
-    // the tool under the same limit.
-    if (options.timeoutSeconds) SetRuleCheckTimeout(*options.timeoutSeconds);
-    if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, EffectiveTimeoutFromEnvironment()))
+    // The stylesheet check runs the tool under the run's limit.
+    const QIFValidation::RunRequest request = RequestOptions(options);
+    if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, request.ruleCheckTimeLimit))
         return Fail(*problem);
     if (const auto problem = VetCheckSettings(paths.qifDir, options.checkSettings)) return Fail(*problem);
-    if (const auto problem = ApplyLinkedDocumentOptions(options)) return Fail(*problem);
-    std::cerr << ApplySandboxOption(options);
+    if (const auto problem = LinkedRootProblem(options)) return Fail(*problem);
+    std::cerr << SandboxNotice(request);
 
     // Before the first temporary file exists.
     InstallTerminationCleanup();
     std::string targetError;
     const auto target = ReportTarget::For(paths.reportFile, paths.inputFile, targetError);
     if (!target) return Fail(targetError);
-    std::string failure;
-    RunOutcome outcome;
-    outcome.toolTimeLimit = EffectiveTimeoutFromEnvironment();
-    const auto started = std::chrono::steady_clock::now();
-    bool written = false;
-    {
-        const LibraryOutputCopy libraryOutput;
-        written = RunValidator(paths.inputFile, target->WrittenPath(), paths.toolsDir, paths.qifDir,
-                               options.checkSettings, failure);
-        outcome.libraryOutput = libraryOutput.Text();
-    }
-    outcome.elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    // The library's own messages go to standard output; let them out before
-    // ours, so that a terminal shows them in the order they happened. Some
-    // end without a line break: ours starts on a line of its own.
+    const QIFValidation::RunResult run =
+        RunValidator(request, paths.inputFile, target->WrittenPath(), paths.toolsDir, paths.qifDir);
+    // The library's fixed messages go to standard output, as the library
+    // prints them for its other hosts; let them out before ours, so that a
+    // terminal shows them in the order they happened. Some end without a
+    // line break: ours starts on a line of its own.
+    QIFValidation::PrintFixedMessages(run.failure, std::cout);
     std::cout.flush();
     std::fflush(stdout);
-    if (!written) {
-        if (EndsMidLine(outcome.libraryOutput) && StandardOutputIsTerminal() && StandardErrorIsTerminal())
+    if (!run.reportWritten) {
+        if (EndsMidLine(FixedMessages(run.failure)) && StandardOutputIsTerminal() && StandardErrorIsTerminal())
             std::cerr << '\n';
-        return Fail(FailureLine(outcome, {paths.inputFile, paths.reportFile, ToolPath(paths.toolsDir),
-                                          FolderOf(target->WrittenPath()), failure}));
+        return Fail(FailureLine(run.failure, {paths.inputFile, paths.reportFile, ToolPath(paths.toolsDir),
+                                              FolderOf(target->WrittenPath())}));
     }
 
     // This run's own report, summarised before it is put in place: a report
@@ -127,8 +107,9 @@ int main(int argc, char** argv)
     // always means that the old report is still there.
     std::string report;
     if (const auto problem = target->ReadWritten(report)) return Fail(*problem);
-    const ReportReadResult read = ParseReportSummary(report, paths.reportFile);
+    ReportReadResult read = ParseReportSummary(report, paths.reportFile);
     if (!read.summary) return Fail(read.error);
+    read.summary->linkedRoot = request.linkedRoot;
     if (const auto problem = CheckSchemaSetBehind(*read.summary, paths.qifDir)) return Fail(*problem);
     HtmlReportInput page;
     if (options.htmlFile) {

@@ -22,13 +22,12 @@ std::string DiagnosticLine(const std::string& input, const SchemaDiagnostic& dia
     return input + ":" + diagnostic.line + ":" + diagnostic.column + ": " + kind + ": " + diagnostic.message;
 }
 
-std::string FindingFile(const std::string& input, const RuleFinding& finding)
+std::string FindingFile(const std::string& input, const RuleFinding& finding, const std::string& linkedRoot)
 {
     if (finding.document.empty()) return input;
-    const char* root = std::getenv("ORVEL_QIF_LINKED_ROOT");
     std::string folder;
-    if (root && *root) {
-        folder = root;
+    if (!linkedRoot.empty()) {
+        folder = linkedRoot;
         if (folder.back() != '/') folder += '/';
     } else {
 #if defined(_WIN32)
@@ -41,9 +40,9 @@ std::string FindingFile(const std::string& input, const RuleFinding& finding)
     return folder + finding.document;
 }
 
-std::string FindingLine(const std::string& input, const RuleFinding& finding)
+std::string FindingLine(const std::string& input, const RuleFinding& finding, const std::string& linkedRoot)
 {
-    std::string line = FindingFile(input, finding) + (finding.line.empty() ? "" : ":" + finding.line) + ": " +
+    std::string line = FindingFile(input, finding, linkedRoot) + (finding.line.empty() ? "" : ":" + finding.line) + ": " +
                        SectionName(finding.section) + ": " + finding.text;
     // The code once: the stylesheet's texts often name it already.
     if (!finding.code.empty() && finding.text.find(finding.code) == std::string::npos)
@@ -57,7 +56,7 @@ std::vector<std::string> ProblemLines(const std::string& input, const ReportSumm
     std::vector<std::string> lines;
     for (const SchemaDiagnostic& diagnostic : summary.diagnostics)
         if (diagnostic.kind != DiagnosticKind::Warning) lines.push_back(DiagnosticLine(input, diagnostic));
-    for (const RuleFinding& finding : summary.findings) lines.push_back(FindingLine(input, finding));
+    for (const RuleFinding& finding : summary.findings) lines.push_back(FindingLine(input, finding, summary.linkedRoot));
     return lines;
 }
 

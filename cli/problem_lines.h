@@ -16,12 +16,12 @@ const char* SectionName(FindingSection section);
 std::string DiagnosticLine(const std::string& input, const SchemaDiagnostic& diagnostic);
 // INPUT:LINE: format: TEXT (CODE) [NODE], or INPUT: format: TEXT (CODE) [NODE]
 // without a line; the code only when the text does not hold it already
-std::string FindingLine(const std::string& input, const RuleFinding& finding);
+std::string FindingLine(const std::string& input, const RuleFinding& finding, const std::string& linkedRoot);
 
 // The file a finding is about: INPUT itself, or for a finding of a linked
 // document that document below the linked documents' root, which is
-// $ORVEL_QIF_LINKED_ROOT as the library reads it, else INPUT's folder.
-std::string FindingFile(const std::string& input, const RuleFinding& finding);
+// `linkedRoot` (the run's: ReportSummary::linkedRoot), else INPUT's folder.
+std::string FindingFile(const std::string& input, const RuleFinding& finding, const std::string& linkedRoot);
 
 // The errors and fatal errors, then the findings: what makes the status 1.
 std::vector<std::string> ProblemLines(const std::string& input, const ReportSummary& summary);

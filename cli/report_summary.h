@@ -65,6 +65,9 @@ struct ReportSummary {
     std::vector<RuleFinding> findings;
     // Findings left out as known (--baseline): in no list or count above.
     std::size_t knownFindings = 0;
+    // The linked documents' root of the run that wrote the report, which
+    // the report does not hold; empty: the document's own folder.
+    std::string linkedRoot;
 
     bool Clean() const
     {

@@ -1,67 +1,59 @@
 #include "run_validator.h"
 
-#include <cstdlib>
-#include <exception>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
-#include <xercesc/dom/DOMException.hpp>
-#include <xercesc/util/XMLException.hpp>
-
-#include "QIFValidator.h"
-#include "xml_text.h"
+#include "os/paths.h"
+#include "validator/environment.h"
 
 namespace qifvalidate {
 
-namespace {
-
-void SetVariable(const char* name, const std::string& value)
+QIFValidation::RunRequest RequestOptions(const RunOptions& options)
 {
-#if defined(_WIN32)
-    _putenv_s(name, value.c_str());
-#else
-    ::setenv(name, value.c_str(), 1);
-#endif
+    QIFValidation::RunRequest request;
+    QIFValidation::ApplyEnvironment(request);
+    // Normalized by the command line: always a limit the library reads.
+    if (options.timeoutSeconds)
+        if (const auto limit = QIFValidation::ParseTimeoutSeconds(*options.timeoutSeconds))
+            request.ruleCheckTimeLimit = *limit;
+    if (options.sandbox) request.sandbox = QIFValidation::SandboxModeFrom(*options.sandbox);
+    // Text the library refuses never runs: VetCheckSettings refuses it
+    // first, with the option named.
+    for (const CheckSetting& setting : options.checkSettings) request.checkSettings.Set(setting.first, setting.second);
+    if (options.linkedDocuments) {
+        request.linkedDocuments = true;
+        if (options.linkedRoot) request.linkedRoot = *options.linkedRoot;
+    }
+    return request;
 }
 
-}  // namespace
-
-std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options)
+std::optional<std::string> LinkedRootProblem(const RunOptions& options)
 {
-    if (!options.linkedDocuments) return std::nullopt;
-    if (options.linkedRoot) {
-        std::error_code error;
-        if (!std::filesystem::is_directory(*options.linkedRoot, error))
-            return "the linked documents' root '" + *options.linkedRoot + "' is not a folder";
-        SetVariable("ORVEL_QIF_LINKED_ROOT", *options.linkedRoot);
-    }
-    SetVariable("ORVEL_QIF_LINKED_DOCUMENTS", "1");
+    if (!options.linkedDocuments || !options.linkedRoot) return std::nullopt;
+    std::error_code error;
+    if (!std::filesystem::is_directory(*options.linkedRoot, error))
+        return "the linked documents' root '" + *options.linkedRoot + "' is not a folder";
     return std::nullopt;
 }
 
-bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
-                  const std::string& qifDir, const std::vector<CheckSetting>& settings, std::string& failure)
+QIFValidation::RunResult RunValidator(QIFValidation::RunRequest options, const std::string& inputFile,
+                                      const std::string& reportFile, const std::string& toolsDir,
+                                      const std::string& qifDir)
 {
-    try {
-        QIFValidation::QIFValidator validator(inputFile.c_str(), reportFile.c_str(), toolsDir.c_str(),
-                                              qifDir.c_str());
-        for (const CheckSetting& setting : settings) {
-            if (!validator.SetCheckSetting(setting.first.c_str(), setting.second.c_str())) {
-                failure = "the validator refused the setting " + setting.first + "=" + setting.second;
-                return false;
-            }
-        }
-        return validator.Validate();
-    } catch (const xercesc::XMLException& e) {
-        failure = ToUtf8(e.getMessage());
-    } catch (const xercesc::DOMException& e) {
-        failure = ToUtf8(e.getMessage());
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = "unknown exception";
-    }
-    return false;
+    // As the library's public class takes a host's paths.
+    options.inputFile = QIFValidation::os::HostPath(inputFile.c_str());
+    options.reportFile = QIFValidation::os::HostPath(reportFile.c_str());
+    options.toolsDir = QIFValidation::os::HostPath(toolsDir.c_str());
+    options.qifDir = QIFValidation::os::HostPath(qifDir.c_str());
+    return QIFValidation::Run(options);
+}
+
+std::string FixedMessages(const QIFValidation::RunFailure& failure)
+{
+    std::ostringstream text;
+    QIFValidation::PrintFixedMessages(failure, text);
+    return text.str();
 }
 
 }  // namespace qifvalidate

@@ -1,31 +1,32 @@
-// One validation through the library's public class, as a host runs it.
+// One validation through the library's core run: the request built from the
+// command line, and the run itself.
 #ifndef QIF_VALIDATE_RUN_VALIDATOR_H
 #define QIF_VALIDATE_RUN_VALIDATOR_H
 
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "check_options.h"
-
 #include "command_line.h"
+#include "validator/run.h"
 
 namespace qifvalidate {
 
-// Constructs the validator with the four paths and runs it once. True when
-// the report was written. The library catches its own exceptions; should
-// one pass all the same, it ends this run without a report (its message in
-// `failure`), never the program.
-// `settings` (vetted by VetCheckSettings) go to the library as typed
-// rule-check settings.
-bool RunValidator(const std::string& inputFile, const std::string& reportFile, const std::string& toolsDir,
-                  const std::string& qifDir, const std::vector<CheckSetting>& settings, std::string& failure);
+// The options of every run: first the library's ORVEL_QIF_* variables, as
+// for any host of the library, then --timeout, --linked-documents and
+// --linked-root over them, and the rule-check settings of --param,
+// --disable, --enable and --max-depth (to be vetted by VetCheckSettings
+// before any run). The paths are left empty.
+QIFValidation::RunRequest RequestOptions(const RunOptions& options);
 
-// --linked-documents and --linked-root, handed to the library through the
-// variables it reads (ORVEL_QIF_LINKED_DOCUMENTS, ORVEL_QIF_LINKED_ROOT);
-// without the option both stay as the caller set them. A problem when the
-// root is not a folder.
-std::optional<std::string> ApplyLinkedDocumentOptions(const RunOptions& options);
+// With --linked-documents, a problem when --linked-root is not a folder.
+std::optional<std::string> LinkedRootProblem(const RunOptions& options);
+
+// Runs `options` (a request from RequestOptions) on the four paths.
+QIFValidation::RunResult RunValidator(QIFValidation::RunRequest options, const std::string& inputFile,
+                                      const std::string& reportFile, const std::string& toolsDir,
+                                      const std::string& qifDir);
+
+// What the library prints for `failure`, as text.
+std::string FixedMessages(const QIFValidation::RunFailure& failure);
 
 }  // namespace qifvalidate
 

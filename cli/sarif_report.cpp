@@ -212,7 +212,8 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
             const std::string message = finding.text.empty() ? id : finding.text;
             std::string extra = ", \"properties\": {\"section\": \"" + std::string(SectionName(finding.section)) +
                                 "\", \"severity\": \"" + SeverityName(finding.severity) + "\"}";
-            std::string location = Location(FindingFile(file.input, finding), finding.line, "", workingDirectory);
+            std::string location = Location(FindingFile(file.input, finding, file.summary->linkedRoot),
+                                            finding.line, "", workingDirectory);
             if (!finding.node.empty()) {
                 // The element's path, for a reader that cannot show lines.
                 location.pop_back();

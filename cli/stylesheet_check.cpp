@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "effective_timeout.h"
 #include "os/paths.h"
+#include "seconds_text.h"
 
 namespace qifvalidate {
 

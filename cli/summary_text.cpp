@@ -100,7 +100,7 @@ void PrintDiagnostics(std::ostringstream& text, const ReportSummary& summary, Di
         CappedList notes(text, inputName, reportPath, "note", "notes");
         for (const RuleFinding& finding : summary.findings) {
             if (!IsUnresolvedReference(finding) || !notes.Take()) continue;
-            text << Place(FindingFile(inputName, finding), finding.line) << "note: the rule checks find: " << FindingBody(finding) << '\n';
+            text << Place(FindingFile(inputName, finding, summary.linkedRoot), finding.line) << "note: the rule checks find: " << FindingBody(finding) << '\n';
         }
     }
 }
@@ -112,7 +112,7 @@ void PrintFindings(std::ostringstream& text, const ReportSummary& summary, Findi
     CappedList list(text, inputName, reportPath, label + " finding", label + " findings");
     for (const RuleFinding& finding : summary.findings) {
         if (finding.section != section || !list.Take()) continue;
-        text << Place(FindingFile(inputName, finding), finding.line) << label << ": " << FindingBody(finding) << '\n';
+        text << Place(FindingFile(inputName, finding, summary.linkedRoot), finding.line) << label << ": " << FindingBody(finding) << '\n';
     }
 }
 

@@ -1,7 +1,5 @@
 #include "timeout_option.h"
 
-#include <cstdlib>
-
 namespace qifvalidate {
 
 namespace {
@@ -44,15 +42,6 @@ std::optional<std::string> NormalizedTimeoutSeconds(const std::string& text)
     if (finer && milliseconds.empty()) return std::nullopt;  // below one millisecond
 
     return (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
-}
-
-void SetRuleCheckTimeout(const std::string& seconds)
-{
-#if defined(_WIN32)
-    _putenv_s(kRuleCheckTimeoutVariable, seconds.c_str());
-#else
-    ::setenv(kRuleCheckTimeoutVariable, seconds.c_str(), 1);
-#endif
 }
 
 }  // namespace qifvalidate

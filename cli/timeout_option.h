@@ -1,5 +1,5 @@
-// The --timeout option: the rule-check tool's time limit, handed to the
-// library through the environment variable it reads.
+// The --timeout option: the rule-check tool's time limit, as the request of
+// each run takes it (run_validator.h).
 #ifndef QIF_VALIDATE_TIMEOUT_OPTION_H
 #define QIF_VALIDATE_TIMEOUT_OPTION_H
 
@@ -7,9 +7,6 @@
 #include <string>
 
 namespace qifvalidate {
-
-// The library's variable: seconds, a decimal fraction allowed.
-inline constexpr const char* kRuleCheckTimeoutVariable = "ORVEL_QIF_RULECHECK_TIMEOUT";
 
 // The bounds of --timeout, in thousandths of a second. One millisecond is
 // the finest limit any clock the tool is timed with keeps apart from "no
@@ -24,9 +21,6 @@ inline constexpr long long kMaxTimeoutMilliseconds = 7LL * 24 * 3600 * 1000;
 // fraction zeros), or nothing when it is no such number or lies outside
 // the bounds above.
 std::optional<std::string> NormalizedTimeoutSeconds(const std::string& text);
-
-// Sets the library's variable for this process (and so for this run).
-void SetRuleCheckTimeout(const std::string& seconds);
 
 }  // namespace qifvalidate
 

@@ -1,6 +1,6 @@
 // Why writing a file into a folder fails now, found by trying.
 //
-// The library says only "Failed to write to document <path>". What stopped
+// The library tells only that the report could not be written. What stopped
 // it (a full disk, a quota, the file size limit, a folder made read-only or
 // removed) is still there a moment later in nearly every case, so a small
 // test write into the same folder names it.

@@ -9,7 +9,8 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "validator/qif_validator_impl.h"
+#include "validator/environment.h"
+#include "validator/run.h"
 
 using namespace xercesc;
 
@@ -33,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
-    QIFValidation::QIFValidatorImpl impl(documentPath.c_str(), "/dev/null", "/usr", ORVEL_FUZZ_SCHEMA_DIR);
     DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
-    impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
-    if (DOMElement* section = impl.ValidateXSD()) impl.reportDocument->getDocumentElement()->appendChild(section);
+    DOMDocument* report = xml->createDocument(nullptr, u"qif_validation", nullptr);
+    QIFValidation::QIFErrorHandler collector;
+    const QIFValidation::SchemaOutcome outcome =
+        QIFValidation::RunSchemaStage(report, documentPath, ORVEL_FUZZ_SCHEMA_DIR, collector, {});
+    if (outcome.section) report->getDocumentElement()->appendChild(outcome.section);
+    report->release();
     return 0;
 }

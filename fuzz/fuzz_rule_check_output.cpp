@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
     DOMDocument* report = xml->createDocument(nullptr, u"qif_validation", nullptr);
     const std::string output(reinterpret_cast<const char*>(data), size);
-    DOMElement* section = QIFValidation::BuildRuleCheckSection(report, output);
+    QIFValidation::RunFailure failure;
+    DOMElement* section = QIFValidation::BuildRuleCheckSection(report, output, failure);
     if (section) {
         report->getDocumentElement()->appendChild(section);
         ::unlink(reportPath.c_str());

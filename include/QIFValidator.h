@@ -46,18 +46,6 @@ public:
     // ("Exception: ..." for the last two) and gives false.
     ORVEL_QIF_VALIDATOR_API bool Validate();
 
-    // A setting of the rule checks for this validator's runs, in place of
-    // the one in QIFCheck/CheckParameters.xml: a parameter by its name
-    // ("MaxLinks", "4"), a check's switch as "Check.ID" ("Check.Q10",
-    // "false"), a check's severity as "Severity.ID" ("Severity.Q10",
-    // "info"). A later call for the same name replaces the value. Returns
-    // false, and keeps nothing, for an empty name or value, one longer than
-    // 64 bytes, or one with a character other than ASCII letters, digits,
-    // '.', '_', '+' and '-'. The names and values are not checked against
-    // the parameters file here: a value the check set cannot read shows as
-    // a finding about the settings in the report, as in the file.
-    ORVEL_QIF_VALIDATOR_API bool SetCheckSetting(const char* name, const char* value);
-
     QIFValidator(const QIFValidator&) = delete;
     QIFValidator& operator=(const QIFValidator&) = delete;
     QIFValidator(QIFValidator&&) = delete;

@@ -1,9 +1,7 @@
 #include "rulecheck/check_settings.h"
 
 namespace QIFValidation {
-namespace {
-
-bool IsSettingText(const std::string& text)
+bool IsCheckSettingText(const std::string& text)
 {
     if (text.empty() || text.size() > kMaxCheckSettingBytes) return false;
     for (const char c : text) {
@@ -14,11 +12,9 @@ bool IsSettingText(const std::string& text)
     return true;
 }
 
-}  // namespace
-
 bool CheckSettings::Set(const std::string& name, const std::string& value)
 {
-    if (!IsSettingText(name) || !IsSettingText(value)) return false;
+    if (!IsCheckSettingText(name) || !IsCheckSettingText(value)) return false;
     for (auto& entry : entries_) {
         if (entry.first == name) {
             entry.second = value;

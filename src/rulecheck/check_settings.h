@@ -18,6 +18,10 @@ namespace QIFValidation {
 // The longest name or value taken; far above any setting of the set.
 inline constexpr std::size_t kMaxCheckSettingBytes = 64;
 
+// Whether `text` may be a setting's name or value: 1 to
+// kMaxCheckSettingBytes ASCII letters, digits, '.', '_', '+' or '-'.
+bool IsCheckSettingText(const std::string& text);
+
 class CheckSettings {
 public:
     // Keeps the setting, replacing an earlier one of the same name. False,
@@ -28,6 +32,8 @@ public:
     bool Set(const std::string& name, const std::string& value);
 
     bool Empty() const { return entries_.empty(); }
+    // In the order first set.
+    const std::vector<std::pair<std::string, std::string>>& Entries() const { return entries_; }
     // " name=value name=value " in the order first set; "" when empty.
     std::string AsParameter() const;
     // The value of MaxRecursionLevel when it is set and a whole number.

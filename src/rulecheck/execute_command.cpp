@@ -1,15 +1,13 @@
 #include "rulecheck/execute_command.h"
 
-#include <iostream>
-
 namespace QIFValidation {
 
 CommandResult ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments,
-                             const CommandLimits& limits)
+                             const CommandLimits& limits, RunFailure& failure)
 {
     CommandResult result = os::RunCollectingStdout(program, arguments, limits);
-    if (result.end == CommandEnd::NotStarted || result.end == CommandEnd::TimedOut)
-        std::cout << "popen() failed!";
+    if (result.end == CommandEnd::NotStarted) failure.Note(FailureKind::ToolNotStarted, kToolNotStartedText);
+    if (result.end == CommandEnd::TimedOut) failure.Note(FailureKind::ToolTimedOut, kToolNotStartedText);
     return result;
 }
 

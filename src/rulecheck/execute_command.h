@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/process.h"
+#include "results/run_failure.h"
 #include "rulecheck/rule_check_limits.h"
 
 namespace QIFValidation {
@@ -17,7 +18,7 @@ using CommandEnd = os::ChildEnd;
 // hit), how it ended, its exit code and its signal.
 using CommandResult = os::ChildResult;
 // The time limit (wall clock, whole run) and the output cap. The rule-check
-// step passes RuleCheckLimits().
+// step passes the run's time limit and kMaxRuleCheckOutputBytes.
 using CommandLimits = os::ChildLimits;
 
 // Starts `program` directly (no shell) with `arguments`, and collects its
@@ -27,15 +28,15 @@ using CommandLimits = os::ChildLimits;
 // tool has ended, at the time limit, past the output cap, and with the
 // host; the tool has been reaped when this returns.
 //
-// Prints "popen() failed!" to standard output, with no line ending, when
-// the tool could not be started (NotStarted) and when it was stopped at the
-// time limit (TimedOut); in both cases the output is empty and the caller
-// goes on as if the tool had printed nothing. (The message keeps the wording
-// that hosts already look for.) Prints nothing for the other ends: an
-// OutputTooLarge result, with empty output, is the caller's broken output,
-// and an exit status or a signal is the caller's to judge.
+// Notes ToolNotStarted or ToolTimedOut in `failure`, with the text
+// "popen() failed!" (the wording hosts already look for), when the tool
+// could not be started and when it was stopped at the time limit; in both
+// cases the output is empty and the caller goes on as if the tool had
+// printed nothing. Notes nothing for the other ends: an OutputTooLarge
+// result, with empty output, is the caller's broken output, and an exit
+// status or a signal is the caller's to judge.
 CommandResult ExecuteCommand(const std::string& program, const std::vector<std::string>& arguments,
-                             const CommandLimits& limits);
+                             const CommandLimits& limits, RunFailure& failure);
 
 }  // namespace QIFValidation
 

@@ -185,29 +185,19 @@ constexpr std::size_t kLongestEntryBytes = 1 + 10 + 8 + kMaxLinkedUriBytes;
 
 }  // namespace
 
-bool HostAskedForLinkedDocuments()
-{
-    const char* value = std::getenv(kLinkedDocumentsVariable);
-    return value && Switch(value).value_or(false);
-}
+bool LinkedDocumentsSwitch(const std::string& value) { return Switch(value).value_or(false); }
 
-LinkedSettings ReadLinkedSettings(const std::string& qifDir)
+LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root,
+                                  std::optional<unsigned> hostMaxDepth)
 {
     LinkedSettings settings;
     FileSettings file = ReadFileSettings(qifDir);
-    settings.maxDepth = file.maxDepth.value_or(kDefaultMaxRecursionLevel);
+    settings.maxDepth = hostMaxDepth.value_or(file.maxDepth.value_or(kDefaultMaxRecursionLevel));
     if (!file.warning.empty())
         settings.parametersWarning = "Check parameters: QIFCheck/CheckParameters.xml " + file.warning +
                                      "; the validator read none of it and follows linked documents to "
                                      "MaxRecursionLevel " + std::to_string(settings.maxDepth);
-    if (const char* value = std::getenv(kLinkedRootVariable)) settings.root = value;
-    return settings;
-}
-
-LinkedSettings ReadLinkedSettings(const std::string& qifDir, std::optional<unsigned> hostMaxDepth)
-{
-    LinkedSettings settings = ReadLinkedSettings(qifDir);
-    if (hostMaxDepth) settings.maxDepth = *hostMaxDepth;
+    settings.root = root;
     return settings;
 }
 

@@ -54,17 +54,15 @@ struct LinkedSettings {
     std::string parametersWarning;
 };
 
-// True when the environment asks for linked documents.
-bool HostAskedForLinkedDocuments();
+// Whether a value of kLinkedDocumentsVariable asks for linked documents.
+bool LinkedDocumentsSwitch(const std::string& value);
 
-// For a run that follows links: the root from the environment, the first
-// MaxRecursionLevel of QIFCheck/CheckParameters.xml under qifDir (read
-// only as a regular file of at most kMaxParametersFileBytes, never waiting
-// on a FIFO or device).
-LinkedSettings ReadLinkedSettings(const std::string& qifDir);
-// The same, with the host's MaxRecursionLevel in place of the file's when
-// it gives one.
-LinkedSettings ReadLinkedSettings(const std::string& qifDir, std::optional<unsigned> hostMaxDepth);
+// For a run that follows links: `root`, the first MaxRecursionLevel of
+// QIFCheck/CheckParameters.xml under qifDir (read only as a regular file of
+// at most kMaxParametersFileBytes, never waiting on a FIFO or device), or
+// the host's MaxRecursionLevel in its place when it gives one.
+LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root,
+                                  std::optional<unsigned> hostMaxDepth = std::nullopt);
 
 // What became of one entry: the token the stylesheet reads.
 enum class LinkStatus {

@@ -1,7 +1,5 @@
 #include "rulecheck/rule_check_limits.h"
 
-#include <cstdlib>
-
 #include "os/seconds_text.h"
 
 namespace QIFValidation {
@@ -9,16 +7,6 @@ namespace QIFValidation {
 std::optional<std::chrono::milliseconds> ParseTimeoutSeconds(std::string_view text)
 {
     return os::ParseSeconds(text, kLongestRuleCheckTimeout);
-}
-
-os::ChildLimits RuleCheckLimits()
-{
-    os::ChildLimits limits{kRuleCheckTimeout, kMaxRuleCheckOutputBytes};
-    if (const char* value = std::getenv(kRuleCheckTimeoutVariable)) {
-        if (const std::optional<std::chrono::milliseconds> timeout = ParseTimeoutSeconds(value))
-            limits.timeout = *timeout;
-    }
-    return limits;
 }
 
 }  // namespace QIFValidation

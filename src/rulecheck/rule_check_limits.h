@@ -40,11 +40,6 @@ inline constexpr char kRuleCheckTimeoutVariable[] = "ORVEL_QIF_RULECHECK_TIMEOUT
 // "no limit" or "fail at once", and neither is what a host means by it.
 std::optional<std::chrono::milliseconds> ParseTimeoutSeconds(std::string_view text);
 
-// kRuleCheckTimeout, or the host's value from kRuleCheckTimeoutVariable
-// when that parses; an unset, empty or unreadable value (zero included)
-// leaves the default, never "no limit". The output cap is fixed.
-os::ChildLimits RuleCheckLimits();
-
 }  // namespace QIFValidation
 
 #endif

@@ -34,11 +34,10 @@ void AddLinkTargets(const std::string& folder, std::vector<std::string>& readabl
 
 }  // namespace
 
-SandboxMode ReadSandboxMode()
+SandboxMode SandboxModeFrom(const std::string& value)
 {
-    const char* value = std::getenv(kSandboxVariable);
-    if (value && std::strcmp(value, "require") == 0) return SandboxMode::Required;
-    if (value && std::strcmp(value, "off") == 0) return SandboxMode::Off;
+    if (value == "require") return SandboxMode::Required;
+    if (value == "off") return SandboxMode::Off;
     return SandboxMode::WhereAvailable;
 }
 

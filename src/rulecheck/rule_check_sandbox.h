@@ -18,8 +18,8 @@ inline constexpr char kSandboxVariable[] = "ORVEL_QIF_SANDBOX";
 
 enum class SandboxMode { Off, WhereAvailable, Required };
 
-// From kSandboxVariable.
-SandboxMode ReadSandboxMode();
+// A value of kSandboxVariable (or of --sandbox) read as a mode.
+SandboxMode SandboxModeFrom(const std::string& value);
 
 // What one run of the tool may read: the stylesheet folder (the folder of
 // the stylesheet, with everything below it), the document, and the vetted

@@ -1,6 +1,5 @@
 #include "rulecheck/rule_check_section.h"
 
-#include <iostream>
 #include <string>
 #include <utility>
 
@@ -21,6 +20,7 @@
 #include "rulecheck/rule_check_deadline.h"
 #include "rulecheck/transcoded_text.h"
 #include "os/utf8.h"
+#include "results/run_failure.h"
 
 namespace QIFValidation {
 namespace {
@@ -128,10 +128,10 @@ private:
     bool broken_ = false;
 };
 
-void PrintException(const XMLCh* message)
+void NoteException(RunFailure& failure, const XMLCh* message)
 {
     const TranscodedText text(message);
-    std::cout << "Exception: " << text.c_str() << "\n";
+    failure.NoteException(text.c_str());
 }
 
 // The tool's output, parsed from memory. Null sections, after printing why
@@ -141,7 +141,7 @@ class ToolOutput {
 public:
     // The output is taken over and freed as soon as it is parsed, so that
     // its text, its tree and the report's copy are never all held at once.
-    ToolOutput(std::string output, const RuleCheckDeadline& deadline)
+    ToolOutput(std::string output, const RuleCheckDeadline& deadline, RunFailure& failure)
     {
         security_.setEntityExpansionLimit(kEntityExpansionLimit);
         // No validation, no namespaces: the tool's output is judged by the
@@ -167,24 +167,24 @@ public:
                 return;
             }
         } catch (const xercesc::XMLException& e) {
-            PrintException(e.getMessage());
+            NoteException(failure, e.getMessage());
             return;
         } catch (const xercesc::DOMException& e) {
-            PrintException(e.getMessage());
+            NoteException(failure, e.getMessage());
             return;
         }
         const xercesc::DOMDocument* toolDocument = parser_.getDocument();
         if (!toolDocument) {
-            std::cout << "No document in xsltproc.exe";
+            failure.Note(FailureKind::NoDocument, kNoDocumentText);
             return;
         }
         const xercesc::DOMElement* toolRoot = toolDocument->getDocumentElement();
         if (!toolRoot) {
-            std::cout << "No root node in xsltproc.exe";
+            failure.Note(FailureKind::ToolPrintedNothing, kNoRootNodeText);
             return;
         }
         if (wellFormedness_.Broken()) {
-            std::cout << "Broken output from xsltproc.exe";
+            failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
             return;
         }
         if (!FindResultSections(toolRoot, deadline, sections_)) {
@@ -193,7 +193,7 @@ public:
             return;
         }
         if (!sections_.format || !sections_.quality || !sections_.semantic) {
-            std::cout << "Broken output from xsltproc.exe";
+            failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
             sections_ = {};
         }
     }
@@ -282,17 +282,20 @@ bool AppendMarked(xercesc::DOMDocument& report, xercesc::DOMElement& target, con
     return true;
 }
 
-// What a run of the tool past the time limit prints, for the same end.
-void PrintPastDeadline() { std::cout << "popen() failed!" << "No root node in xsltproc.exe"; }
+// What a run of the tool past the time limit gives, for the same end.
+void NotePastDeadline(RunFailure& failure)
+{
+    failure.Note(FailureKind::ToolTimedOut, std::string(kToolNotStartedText) + kNoRootNodeText);
+}
 
 }  // namespace
 
-xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, std::string output,
+xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, std::string output, RunFailure& failure,
                                            const RuleCheckDeadline& deadline)
 {
-    const ToolOutput tool(std::move(output), deadline);
+    const ToolOutput tool(std::move(output), deadline, failure);
     if (tool.PastDeadline()) {
-        PrintPastDeadline();
+        NotePastDeadline(failure);
         return nullptr;
     }
     if (!tool.Format()) return nullptr;
@@ -311,7 +314,7 @@ xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, std::st
     if (!CopyChildren(*report, *tool.Format(), *format, deadline, everything) ||
         !CopyChildren(*report, *tool.Quality(), *quality, deadline, findingsKept) ||
         !CopyChildren(*report, *tool.Semantic(), *semantic, deadline, everything)) {
-        PrintPastDeadline();
+        NotePastDeadline(failure);
         return nullptr;
     }
     section->appendChild(format);
@@ -321,11 +324,12 @@ xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, std::st
 }
 
 bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, std::string output,
-                          const std::string& document, unsigned depth, const RuleCheckDeadline& deadline)
+                          const std::string& document, unsigned depth, RunFailure& failure,
+                          const RuleCheckDeadline& deadline)
 {
-    const ToolOutput tool(std::move(output), deadline);
+    const ToolOutput tool(std::move(output), deadline, failure);
     if (tool.PastDeadline()) {
-        PrintPastDeadline();
+        NotePastDeadline(failure);
         return false;
     }
     if (!tool.Format() || !report || !section) return false;
@@ -339,7 +343,7 @@ bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* sec
     if (!AppendMarked(*report, *format, *tool.Format(), false, name, level, deadline) ||
         !AppendMarked(*report, *quality, *tool.Quality(), true, name, level, deadline) ||
         !AppendMarked(*report, *semantic, *tool.Semantic(), false, name, level, deadline)) {
-        PrintPastDeadline();
+        NotePastDeadline(failure);
         return false;
     }
     return true;

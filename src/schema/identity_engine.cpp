@@ -21,6 +21,7 @@ constexpr unsigned char kMatchedDescendant = 5;
 constexpr unsigned char kMatchedDescendantPrevious = 13;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kAwakeBits = 64;
 
 // A name as prefix:local, or local without a prefix. Built here rather
 // than asked of the name: the library builds a name's raw form on first
@@ -67,6 +68,10 @@ struct IdentityEngine::Matcher {
     int scopeDepth = 0;
     const CompiledXPath* xpath = nullptr;
     std::vector<PathState> paths;
+    // With at most kAwakeBits paths: bit i set while path i is awake
+    // (asleepAt < 0), so that a start tag visits only those. A selector
+    // that unites many paths has most of them asleep below its scope.
+    std::uint64_t awake = 0;
 };
 
 struct IdentityEngine::ValueStore {
@@ -89,6 +94,7 @@ IdentityEngine::~IdentityEngine() = default;
 
 void IdentityEngine::StartDocument()
 {
+    for (auto& matcher : matchers_) spareMatchers_.push_back(std::move(matcher));
     matchers_.clear();
     contexts_.clear();
     mayMatch_.clear();
@@ -121,12 +127,42 @@ const IdentityEngine::CompiledXPath& IdentityEngine::Compiled(const XercesXPath*
             compiled.paths.push_back(std::move(path));
         }
     }
+    compiled.attributeOnly = !compiled.paths.empty();
+    for (const Path& path : compiled.paths) {
+        std::size_t step = 0;
+        while (step < path.size() && path[step].axis == XercesStep::AxisType_SELF) ++step;
+        if (step + 1 != path.size() || path[step].axis != XercesStep::AxisType_ATTRIBUTE) compiled.attributeOnly = false;
+    }
     return compiled_.emplace(xpath, std::move(compiled)).first->second;
 }
 
-IdentityEngine::Matcher& IdentityEngine::AddMatcher(std::unique_ptr<Matcher> matcher)
+IdentityEngine::Matcher& IdentityEngine::AddMatcher(const CompiledXPath& xpath)
 {
-    matcher->paths.assign(matcher->xpath->paths.size(), PathState());
+    // A matcher of an ended scope is reused with the storage it has: a
+    // selector such as ".//*" starts a field matcher on every element.
+    std::unique_ptr<Matcher> matcher;
+    if (spareMatchers_.empty()) {
+        matcher = std::make_unique<Matcher>();
+    } else {
+        matcher = std::move(spareMatchers_.back());
+        spareMatchers_.pop_back();
+        matcher->selector = false;
+        matcher->constraint = nullptr;
+        matcher->field = nullptr;
+        matcher->store = nullptr;
+        matcher->scopeDepth = 0;
+    }
+    matcher->xpath = &xpath;
+    matcher->paths.resize(xpath.paths.size());
+    matcher->awake = xpath.paths.size() >= kAwakeBits ? ~std::uint64_t{0} : (std::uint64_t{1} << xpath.paths.size()) - 1;
+    for (PathState& path : matcher->paths) {
+        path.currentStep = 0;
+        path.noMatch = false;
+        path.matched = 0;
+        path.asleepAt = -1;
+        path.stepStack.clear();
+        path.matchedDepth = -1;
+    }
     matchers_.push_back(std::move(matcher));
     return *matchers_.back();
 }
@@ -269,8 +305,18 @@ void IdentityEngine::MatcherStart(std::size_t index, const SchemaElementDecl& el
                                   XMLSize_t attributeCount)
 {
     Matcher& matcher = *matchers_[index];
-    for (std::size_t i = 0; i < matcher.paths.size(); ++i)
-        PathStart(matcher, i, element, uriId, prefix, attributes, attributeCount);
+    if (matcher.paths.size() <= kAwakeBits) {
+        // In index order, as the library runs them; a path asleep here
+        // would only count the depth.
+        for (std::uint64_t bits = matcher.awake; bits; bits &= bits - 1) {
+            const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(bits));
+            PathStart(matcher, i, element, uriId, prefix, attributes, attributeCount);
+            if (matcher.paths[i].asleepAt >= 0) matcher.awake &= ~(std::uint64_t{1} << i);
+        }
+    } else {
+        for (std::size_t i = 0; i < matcher.paths.size(); ++i)
+            PathStart(matcher, i, element, uriId, prefix, attributes, attributeCount);
+    }
     if (!matcher.selector) return;
     const int elementDepth = depth_ - matcher.scopeDepth + 1;
     for (PathState& state : matcher.paths) {
@@ -288,6 +334,9 @@ void IdentityEngine::MatcherStart(std::size_t index, const SchemaElementDecl& el
                 if (ValueStore* store = StoreFor(constraint->getFieldAt(f)->getIdentityConstraint(), scopeDepth))
                     StartValueScope(*store);
             for (XMLSize_t f = 0; f < constraint->getFieldCount(); ++f) {
+                // ".//*" selects every element, and most have no id: a
+                // matcher that would only fall asleep here is not made.
+                if (FieldCannotMatch(constraint->getFieldAt(f), attributes, attributeCount)) continue;
                 const std::size_t field = ActivateField(constraint->getFieldAt(f), scopeDepth);
                 frames_[static_cast<std::size_t>(depth_)].processed.push_back(field);
                 MatcherStart(field, element, uriId, prefix, attributes, attributeCount);
@@ -297,26 +346,43 @@ void IdentityEngine::MatcherStart(std::size_t index, const SchemaElementDecl& el
     }
 }
 
+// A field matcher's state only matters through the values it finds; the
+// per-field "may still match" flag it sets is read only when a value is
+// found, right after an activation of the same field set it again (an
+// attribute path finds its value at the activation's own start tag).
+bool IdentityEngine::FieldCannotMatch(const IC_Field* field, const RefVectorOf<XMLAttr>& attributes,
+                                      XMLSize_t attributeCount)
+{
+    const CompiledXPath& xpath = Compiled(field->getXPath());
+    if (!xpath.attributeOnly) return false;
+    for (const Path& path : xpath.paths) {
+        const Step& step = path.back();
+        for (XMLSize_t a = 0; a < attributeCount; ++a)
+            if (AttributeMatches(step.test, step.name, attributes.elementAt(a)->getAttName())) return false;
+    }
+    return true;
+}
+
 std::size_t IdentityEngine::ActivateField(const IC_Field* field, int scopeDepth)
 {
-    auto matcher = std::make_unique<Matcher>();
-    matcher->field = field;
-    matcher->store = StoreFor(field->getIdentityConstraint(), scopeDepth);
-    matcher->scopeDepth = scopeDepth;
-    matcher->xpath = &Compiled(field->getXPath());
+    Matcher& matcher = AddMatcher(Compiled(field->getXPath()));
+    matcher.field = field;
+    matcher.store = StoreFor(field->getIdentityConstraint(), scopeDepth);
+    matcher.scopeDepth = scopeDepth;
     mayMatch_[field] = true;
-    AddMatcher(std::move(matcher));
     return matchers_.size() - 1;
 }
 
 void IdentityEngine::MatcherEnd(std::size_t index, const SchemaElementDecl& element, DatatypeValidator* actualType)
 {
     Matcher& matcher = *matchers_[index];
-    for (PathState& state : matcher.paths) {
+    for (std::size_t i = 0; i < matcher.paths.size(); ++i) {
+        PathState& state = matcher.paths[i];
         if (state.asleepAt >= 0 && state.asleepAt < depth_) continue;
         state.currentStep = state.stepStack.back();
         state.stepStack.pop_back();
         state.asleepAt = -1;
+        if (i < kAwakeBits) matcher.awake |= std::uint64_t{1} << i;
         if (state.noMatch) {
             state.noMatch = false;
             continue;
@@ -381,15 +447,15 @@ void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, Datatype
     slot.hasValue = value != nullptr;
     slot.value = value ? value : u"";
     if (store.valuesCount == store.values.size()) {
-        const KeySequence sequence = MakeKeySequence(store.values);
-        if (store.sequences.Contains(sequence)) {
+        KeySequence& sequence = scratchSequence_;
+        MakeKeySequence(store.values, sequence);
+        if (store.sequences.ContainsThenPut(sequence)) {
             const short kind = store.constraint->getType();
             if (kind == IdentityConstraint::ICType_UNIQUE)
                 Validator().emitError(XMLValid::IC_DuplicateUnique, store.constraint->getElementName());
             else if (kind == IdentityConstraint::ICType_KEY)
                 Validator().emitError(XMLValid::IC_DuplicateKey, store.constraint->getElementName());
         }
-        store.sequences.Put(sequence);
     }
 }
 
@@ -517,12 +583,10 @@ void IdentityEngine::StartElement(const SchemaElementDecl& element, unsigned int
         IdentityConstraint* constraint = element.getIdentityConstraintAt(i);
         IC_Selector* selector = constraint->getSelector();
         if (!selector) continue;
-        auto matcher = std::make_unique<Matcher>();
-        matcher->selector = true;
-        matcher->constraint = constraint;
-        matcher->scopeDepth = depth_;
-        matcher->xpath = &Compiled(selector->getXPath());
-        AddMatcher(std::move(matcher));
+        Matcher& matcher = AddMatcher(Compiled(selector->getXPath()));
+        matcher.selector = true;
+        matcher.constraint = constraint;
+        matcher.scopeDepth = depth_;
         frame.processed.push_back(matchers_.size() - 1);
     }
     // Field matchers that start here are appended to `processed` and hear
@@ -573,7 +637,10 @@ void IdentityEngine::EndElement(const SchemaElementDecl& element, DatatypeValida
                 if (ValueStore* values = StoreFor(constraint, matchers_[k - 1]->scopeDepth)) CheckKeyref(*values);
         }
         MergeGlobalMap();
-        matchers_.resize(newCount);
+        while (matchers_.size() > newCount) {
+            spareMatchers_.push_back(std::move(matchers_.back()));
+            matchers_.pop_back();
+        }
     }
     --depth_;
 }

@@ -69,6 +69,10 @@ private:
     using Path = std::vector<Step>;
     struct CompiledXPath {
         std::vector<Path> paths;
+        // Every path is self steps and then one attribute step: as a
+        // field's path it can match only at the start tag of the node its
+        // selector chose, and only through one of that tag's attributes.
+        bool attributeOnly = false;
     };
     struct PathState;
     struct Matcher;
@@ -76,7 +80,7 @@ private:
     struct Frame;
 
     const CompiledXPath& Compiled(const xercesc::XercesXPath* xpath);
-    Matcher& AddMatcher(std::unique_ptr<Matcher> matcher);
+    Matcher& AddMatcher(const CompiledXPath& xpath);
     void PathStart(Matcher& matcher, std::size_t pathIndex, const xercesc::SchemaElementDecl& element,
                    unsigned int uriId, const XMLCh* prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
                    XMLSize_t attributeCount);
@@ -88,6 +92,10 @@ private:
     void Matched(Matcher& matcher, const XMLCh* value, xercesc::DatatypeValidator* type, bool nillable);
     std::u16string QualifiedValue(const XMLCh* value) const;
     std::size_t ActivateField(const xercesc::IC_Field* field, int scopeDepth);
+    // True when the field's path cannot match at this start tag and could
+    // not match later either; its matcher would change nothing.
+    bool FieldCannotMatch(const xercesc::IC_Field* field, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
+                          XMLSize_t attributeCount);
     ValueStore* StoreFor(const xercesc::IdentityConstraint* constraint, int scopeDepth);
     void AddValue(ValueStore& store, const xercesc::IC_Field* field, xercesc::DatatypeValidator* type,
                   const XMLCh* value);
@@ -101,6 +109,7 @@ private:
     std::function<xercesc::XMLValidator*()> validator_;
     std::unordered_map<const xercesc::XercesXPath*, CompiledXPath> compiled_;
     std::vector<std::unique_ptr<Matcher>> matchers_;
+    std::vector<std::unique_ptr<Matcher>> spareMatchers_;
     std::vector<std::size_t> contexts_;
     // Per field: it may still match in its selected node (the library keys
     // this by field, not by field instance).
@@ -126,6 +135,8 @@ private:
     std::vector<Frame> frames_;
     int depth_ = -1;
     std::u16string content_;
+    // The sequence being added, kept so that its storage is reused.
+    KeySequence scratchSequence_;
 };
 
 }  // namespace QIFValidation

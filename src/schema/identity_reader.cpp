@@ -12,11 +12,6 @@ using namespace xercesc;
 namespace QIFValidation {
 namespace {
 
-// On: the equivalence test shows it gives the library's diagnostics on
-// every sample and on every broken document it makes. 0 in the variable
-// brings back the library's own check.
-constexpr bool kOwnIdentityConstraintsByDefault = true;
-
 SchemaValidator* SchemaValidatorOf(XMLValidator* validator)
 {
     return validator && validator->handlesSchema() ? static_cast<SchemaValidator*>(validator) : nullptr;
@@ -40,14 +35,6 @@ struct ScannerState : XMLScanner {
 };
 
 }  // namespace
-
-bool UseOwnIdentityConstraints()
-{
-    const char* value = std::getenv("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS");
-    if (value && std::strcmp(value, "1") == 0) return true;
-    if (value && std::strcmp(value, "0") == 0) return false;
-    return kOwnIdentityConstraintsByDefault;
-}
 
 // The engine emits through whatever validator the scanner uses at the
 // moment, as the library's check does; the reader's getValidator() follows

@@ -17,11 +17,6 @@
 
 namespace QIFValidation {
 
-// ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS=1 or 0 chooses the engine for the runs
-// that start while it is set (for the equivalence test and the benchmark);
-// unset, the default below holds.
-bool UseOwnIdentityConstraints();
-
 class IdentityCheckingReader : public xercesc::SAX2XMLReaderImpl {
 public:
     IdentityCheckingReader(xercesc::MemoryManager* memory, xercesc::XMLGrammarPool* pool);

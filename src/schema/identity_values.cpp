@@ -22,21 +22,6 @@ std::size_t RawHash(const XMLCh* text)
     return hash;
 }
 
-// The hash the library gives one field: its canonical form under the
-// primitive type, or the text itself where there is none.
-std::size_t FieldHash(const FieldValue& value)
-{
-    if (!value.hasValue) return 0;
-    DatatypeValidator* primitive = value.type;
-    while (primitive && primitive->getBaseValidator()) primitive = primitive->getBaseValidator();
-    MemoryManager* memory = XMLPlatformUtils::fgMemoryManager;
-    const XMLCh* canonical = primitive ? primitive->getCanonicalRepresentation(value.value.c_str(), memory) : nullptr;
-    if (!canonical) return RawHash(value.value.c_str());
-    const std::size_t hash = RawHash(canonical);
-    memory->deallocate(const_cast<XMLCh*>(canonical));
-    return hash;
-}
-
 // Room for the digits of any 32-bit number and the terminator.
 constexpr std::size_t kNumberText = 11;
 
@@ -81,6 +66,21 @@ std::size_t NumberHash(std::uint32_t number)
     *to++ = u'0';
     *to = 0;
     return RawHash(text);
+}
+
+// The hash the library gives one field: its canonical form under the
+// primitive type, or the text itself where there is none.
+std::size_t FieldHash(const FieldValue& value)
+{
+    if (!value.hasValue) return 0;
+    DatatypeValidator* primitive = value.type;
+    while (primitive && primitive->getBaseValidator()) primitive = primitive->getBaseValidator();
+    MemoryManager* memory = XMLPlatformUtils::fgMemoryManager;
+    const XMLCh* canonical = primitive ? primitive->getCanonicalRepresentation(value.value.c_str(), memory) : nullptr;
+    if (!canonical) return RawHash(value.value.c_str());
+    const std::size_t hash = RawHash(canonical);
+    memory->deallocate(const_cast<XMLCh*>(canonical));
+    return hash;
 }
 
 // The nearest type that both derive from, searched as the library does.
@@ -135,6 +135,7 @@ void Append(std::vector<T>& into, const T& value)
 struct KeySequenceTable::Probe {
     bool compact = false;
     std::uint32_t number = 0;
+    std::size_t numberHash = 0;  // NumberHash(number), compact probes only
     DatatypeValidator* type = nullptr;
     const KeySequence* general = nullptr;
 };
@@ -142,10 +143,15 @@ struct KeySequenceTable::Probe {
 KeySequence MakeKeySequence(const std::vector<FieldValue>& fields)
 {
     KeySequence sequence;
-    sequence.fields = fields;
-    sequence.hashes.reserve(fields.size());
-    for (const FieldValue& value : fields) sequence.hashes.push_back(FieldHash(value));
+    MakeKeySequence(fields, sequence);
     return sequence;
+}
+
+void MakeKeySequence(const std::vector<FieldValue>& fields, KeySequence& sequence)
+{
+    sequence.fields = fields;  // keeps the storage `sequence` had
+    sequence.hashes.clear();
+    for (const FieldValue& value : fields) sequence.hashes.push_back(FieldHash(value));
 }
 
 KeySequenceTable::Probe KeySequenceTable::ProbeOf(const KeySequence& sequence) const
@@ -157,6 +163,7 @@ KeySequenceTable::Probe KeySequenceTable::ProbeOf(const KeySequence& sequence) c
         sequence.hashes[0] == NumberHash(number)) {
         probe.compact = true;
         probe.number = number;
+        probe.numberHash = sequence.hashes[0];
         probe.type = sequence.fields[0].type;
     } else {
         probe.general = &sequence;
@@ -174,6 +181,7 @@ KeySequenceTable::Probe KeySequenceTable::ProbeOf(const Entry& entry) const
     } else {
         probe.compact = true;
         probe.number = table.data_[entry.index_];
+        probe.numberHash = NumberHash(probe.number);
         probe.type = table.types_[kind];
     }
     return probe;
@@ -181,7 +189,7 @@ KeySequenceTable::Probe KeySequenceTable::ProbeOf(const Entry& entry) const
 
 std::size_t KeySequenceTable::BucketOf(const Probe& probe, std::size_t modulus) const
 {
-    if (probe.compact) return NumberHash(probe.number) % modulus;
+    if (probe.compact) return probe.numberHash % modulus;
     std::size_t sum = 0;
     for (std::size_t hash : probe.general->hashes) sum += hash % modulus;
     return sum % modulus;
@@ -319,6 +327,14 @@ void KeySequenceTable::PutProbe(const Probe& probe)
 }
 
 void KeySequenceTable::Put(const KeySequence& sequence) { PutProbe(ProbeOf(sequence)); }
+
+bool KeySequenceTable::ContainsThenPut(const KeySequence& sequence)
+{
+    const Probe probe = ProbeOf(sequence);
+    const bool contained = ContainsProbe(probe);
+    PutProbe(probe);
+    return contained;
+}
 
 void KeySequenceTable::Put(const Entry& entry) { PutProbe(ProbeOf(entry)); }
 

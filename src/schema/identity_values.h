@@ -47,6 +47,8 @@ struct KeySequence {
 };
 
 KeySequence MakeKeySequence(const std::vector<FieldValue>& fields);
+// The same into `sequence`, reusing its storage.
+void MakeKeySequence(const std::vector<FieldValue>& fields, KeySequence& sequence);
 
 class KeySequenceTable {
 public:
@@ -63,6 +65,8 @@ public:
     bool Contains(const Entry& entry) const;
     // Adds the sequence, or replaces the equal one already there.
     void Put(const KeySequence& sequence);
+    // Contains() and then Put(), as one lookup of the sequence's form.
+    bool ContainsThenPut(const KeySequence& sequence);
     void Put(const Entry& entry);
     void Clear();
     bool Empty() const { return count_ == 0; }

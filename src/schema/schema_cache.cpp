@@ -68,14 +68,6 @@ bool FilesUnchanged(const std::vector<StampedFile>& files)
     return !files.empty();
 }
 
-// ORVEL_QIF_SCHEMA_CACHE=0 compiles the schema set in every run, as a run
-// without the cache would.
-bool EnabledByEnvironment()
-{
-    const char* value = std::getenv("ORVEL_QIF_SCHEMA_CACHE");
-    return !(value && std::string(value) == "0");
-}
-
 struct Cache {
     std::mutex mutex;
     bool enabled = true;
@@ -103,21 +95,13 @@ Cache& TheCache()
     return *cache;
 }
 
-// ORVEL_QIF_GRAMMAR_IMAGE=0 compiles the set from its files even where a
-// grammar image is.
-bool ImageEnabledByEnvironment()
-{
-    const char* value = std::getenv("ORVEL_QIF_GRAMMAR_IMAGE");
-    return !(value && std::string(value) == "0");
-}
-
 // The set under `qifDir` from its grammar image when that matches the
 // files, else compiled as the schema stage's own parse would, through the
 // same resolver. Null when compiling reported anything.
 std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool useImage,
                                              std::vector<StampedFile>& files)
 {
-    if (useImage && ImageEnabledByEnvironment()) {
+    if (useImage) {
         LoadedGrammarImage image = LoadGrammarImage(qifDir);
         if (image.status == GrammarImageStatus::Loaded) {
             for (auto& file : image.files) files.push_back(StampedFile{std::move(file.path), file.stamp});
@@ -137,11 +121,11 @@ std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool use
 
 }  // namespace
 
-std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir)
+std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir, bool useGrammarImage)
 {
     Cache& cache = TheCache();
     const std::lock_guard<std::mutex> lock(cache.mutex);
-    if (!cache.enabled || !EnabledByEnvironment()) return nullptr;
+    if (!cache.enabled) return nullptr;
     CacheEntry& entry = cache.entries[qifDir];
     entry.lastUse = ++cache.uses;
     cache.ForgetTheOldest();
@@ -151,7 +135,7 @@ std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string&
     // Compiled under the lock: other threads wait for this set rather than
     // compile it again themselves.
     std::vector<StampedFile> files;
-    entry.set = Compile(qifDir, cache.imageEnabled, files);
+    entry.set = Compile(qifDir, cache.imageEnabled && useGrammarImage, files);
     entry.uncleanFiles = entry.set ? std::vector<StampedFile>() : std::move(files);
     return entry.set;
 }

@@ -30,22 +30,21 @@ namespace QIFValidation {
 
 class CompiledSchemaSet;
 
-// The environment variable ORVEL_QIF_SCHEMA_CACHE=0 turns the cache off
-// for the runs that start while it is set.
-//
 // The kept set for `qifDir`, compiling it first when there is none or its
-// files changed; null when the set does not compile cleanly. The returned
+// files changed (from its grammar image when `useGrammarImage` is set and
+// one matches); null when the set does not compile cleanly. The returned
 // owner keeps the set alive for the caller's parse even if another thread
-// replaces it meanwhile.
-std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir);
+// replaces it meanwhile. A run that does not want the cache does not call
+// this (SchemaStageOptions::useSchemaCache).
+std::shared_ptr<const CompiledSchemaSet> CompiledSchemaSetFor(const std::string& qifDir,
+                                                              bool useGrammarImage = true);
 
 // Turns the cache off for this process, or on again (it is on at start),
 // and forgets every kept set. For tests that compare both ways.
 void UseSchemaCache(bool enabled);
 
-// ORVEL_QIF_GRAMMAR_IMAGE=0 makes the cache compile the files even where a
-// grammar image is. This turns the images off for this process, or on
-// again (they are on at start), and forgets every kept set.
+// Turns the grammar images off for this process, or on again (they are on
+// at start), and forgets every kept set.
 void UseGrammarImage(bool enabled);
 
 class CompiledSchemaSet {

@@ -1,8 +1,14 @@
 #include "schema/start_tag_guard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace QIFValidation {
+namespace {
+
+bool ChangesStartTag(unsigned char byte) { return byte == '"' || byte == '\'' || byte == '=' || byte == '>'; }
+
+}  // namespace
 
 StartTagGuard::StartTagGuard(std::size_t maxAttributes) : maxAttributes_(maxAttributes) {}
 
@@ -50,24 +56,18 @@ std::size_t StartTagGuard::Scan(const unsigned char* bytes, std::size_t size)
 
 std::size_t StartTagGuard::ScanUnits(const unsigned char* bytes, std::size_t size)
 {
+    if (unitBytes_ == 1) return ScanBytes(bytes, size);
     for (std::size_t i = 0; i < size; ++i) {
+        partial_.push_back(static_cast<char>(bytes[i]));
+        if (partial_.size() < unitBytes_) continue;
         std::uint32_t unit = 0;
-        bool startsCharacter = true;
-        std::size_t unitStart = i;
-        if (unitBytes_ == 1) {
-            unit = bytes[i];
-            startsCharacter = (unit & 0xC0) != 0x80;  // not a UTF-8 continuation byte
-        } else {
-            partial_.push_back(static_cast<char>(bytes[i]));
-            if (partial_.size() < unitBytes_) continue;
-            for (std::size_t k = 0; k < unitBytes_; ++k) {
-                const unsigned char byte = static_cast<unsigned char>(partial_[bigEndian_ ? k : unitBytes_ - 1 - k]);
-                unit = (unit << 8) | byte;
-            }
-            partial_.clear();
-            unitStart = i + 1 >= unitBytes_ ? i + 1 - unitBytes_ : 0;
-            startsCharacter = unitBytes_ == 4 || unit < 0xDC00 || unit > 0xDFFF;  // not a low surrogate
+        for (std::size_t k = 0; k < unitBytes_; ++k) {
+            const unsigned char byte = static_cast<unsigned char>(partial_[bigEndian_ ? k : unitBytes_ - 1 - k]);
+            unit = (unit << 8) | byte;
         }
+        partial_.clear();
+        const std::size_t unitStart = i + 1 >= unitBytes_ ? i + 1 - unitBytes_ : 0;
+        const bool startsCharacter = unitBytes_ == 4 || unit < 0xDC00 || unit > 0xDFFF;  // not a low surrogate
         if (!Step(unit)) {
             tripped_ = true;
             return unitStart;
@@ -75,6 +75,63 @@ std::size_t StartTagGuard::ScanUnits(const unsigned char* bytes, std::size_t siz
         Advance(unit, startsCharacter);
     }
     return size;
+}
+
+// Byte units, the common case: the runs in which only one byte can change
+// the state (text up to "<", a quoted value up to its quote) are skipped
+// with memchr, and the lines and columns of the whole piece are counted in
+// one pass afterwards, instead of both byte by byte.
+std::size_t StartTagGuard::ScanBytes(const unsigned char* bytes, std::size_t size)
+{
+    std::size_t i = 0;
+    while (i < size) {
+        int until = -1;
+        if (state_ == State::Text) until = '<';
+        else if (state_ == State::Value) until = static_cast<int>(quote_);
+        else if (state_ == State::EndTag) until = '>';
+        if (until >= 0) {
+            const void* found = std::memchr(bytes + i, until, size - i);
+            if (!found) break;
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        } else if (state_ == State::StartTag) {
+            // Names and blanks: only a quote, '=' or '>' changes anything.
+            while (i < size && !ChangesStartTag(bytes[i])) ++i;
+            if (i == size) break;
+        }
+        if (!Step(bytes[i])) {
+            tripped_ = true;
+            CountLines(bytes, i);
+            return i;
+        }
+        ++i;
+    }
+    CountLines(bytes, size);
+    return size;
+}
+
+// What Advance() would do for each of the `size` bytes.
+void StartTagGuard::CountLines(const unsigned char* bytes, std::size_t size)
+{
+    if (size == 0) return;
+    std::size_t afterLastEnd = 0;  // one past the last line end, 0 for none
+    for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(
+                                               std::memchr(at, '\n', size - static_cast<std::size_t>(at - bytes))));
+         ++at) {
+        const std::size_t k = static_cast<std::size_t>(at - bytes);
+        if (!(k ? bytes[k - 1] == '\r' : lastWasCr_)) ++line_;
+        afterLastEnd = k + 1;
+    }
+    for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(
+                                               std::memchr(at, '\r', size - static_cast<std::size_t>(at - bytes))));
+         ++at) {
+        ++line_;
+        afterLastEnd = std::max(afterLastEnd, static_cast<std::size_t>(at - bytes) + 1);
+    }
+    if (afterLastEnd) column_ = 1;
+    std::uint64_t characters = 0;
+    for (std::size_t k = afterLastEnd; k < size; ++k) characters += (bytes[k] & 0xC0) != 0x80;  // not a continuation
+    column_ += characters;
+    lastWasCr_ = bytes[size - 1] == '\r';
 }
 
 void StartTagGuard::Advance(std::uint32_t unit, bool startsCharacter)

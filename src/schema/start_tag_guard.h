@@ -48,6 +48,8 @@ private:
     // Scan() once the layout is known; the index of the unit that trips,
     // or `size`.
     std::size_t ScanUnits(const unsigned char* bytes, std::size_t size);
+    std::size_t ScanBytes(const unsigned char* bytes, std::size_t size);
+    void CountLines(const unsigned char* bytes, std::size_t size);
     // False when this unit is the attribute past the limit.
     bool Step(std::uint32_t unit);
     void Advance(std::uint32_t unit, bool startsCharacter);

@@ -8,6 +8,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "schema/fast_double_validator.h"
+
 using namespace xercesc;
 
 namespace QIFValidation {
@@ -63,9 +65,13 @@ void StartXerces()
     // Made before the start: running out of memory here leaves Xerces
     // untouched, so the next run may try again.
     PanicHandler& panicHandler = PanicHandlerForTheProcess();
+    // The library has no memory manager until someone starts it: when it is
+    // this start, nothing else in the process can be using it yet.
+    const bool startedHere = XMLPlatformUtils::fgMemoryManager == nullptr;
     try {
         XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, &panicHandler,
                                      XMLPlatformUtils::fgMemoryManager);
+        if (startedHere) InstallFastDoubleValidator();
     } catch (...) {
         g_startFailed = true;
         throw;

@@ -1,39 +1,21 @@
 #include "QIFValidator.h"
 
-#include <exception>
 #include <iostream>
-#include <new>
-
-#include <xercesc/dom/DOMException.hpp>
-#include <xercesc/sax/SAXException.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/XMLException.hpp>
 
 #include "os/paths.h"
-#include "rulecheck/transcoded_text.h"
 #include "validator/qif_validator_impl.h"
+#include "validator/run.h"
 
 namespace QIFValidation {
 
 namespace {
 
-// The message of an exception that ended a run, in the form the library
-// prints the XML library's exceptions. Printing must not throw in turn.
-void PrintFailure(const char* text) noexcept
+// Printing must not throw in turn.
+void PrintOutOfMemory() noexcept
 {
     try {
-        std::cout << "Exception: " << text << "\n";
+        std::cout << kExceptionText << "out of memory\n";
     } catch (...) {
-    }
-}
-
-void PrintFailure(const XMLCh* message) noexcept
-{
-    try {
-        const TranscodedText text(message);
-        PrintFailure(text.c_str());
-    } catch (...) {
-        PrintFailure("out of memory");
     }
 }
 
@@ -56,38 +38,21 @@ QIFValidator::QIFValidator(const char* inputFile, const char* reportFile, const 
 
 QIFValidator::~QIFValidator() { delete impl; }
 
-bool QIFValidator::SetCheckSetting(const char* name, const char* value)
-{
-    if (!impl || !name || !value) return false;
-    try {
-        return impl->checkSettings.Set(name, value);
-    } catch (...) {
-        return false;  // out of memory
-    }
-}
-
+// The one place where the library prints why a run failed: the stages
+// note it, and Run() never throws.
 bool QIFValidator::Validate()
 {
     if (!impl) {
-        PrintFailure("out of memory");
+        PrintOutOfMemory();
         return false;
     }
     try {
-        return impl->Validate();
-    } catch (const xercesc::XMLException& e) {
-        PrintFailure(e.getMessage());
-    } catch (const xercesc::DOMException& e) {
-        PrintFailure(e.getMessage());
-    } catch (const xercesc::SAXException& e) {
-        PrintFailure(e.getMessage());
-    } catch (const xercesc::OutOfMemoryException&) {
-        PrintFailure("out of memory");
-    } catch (const std::bad_alloc&) {
-        PrintFailure("out of memory");
-    } catch (const std::exception& e) {
-        PrintFailure(e.what());
+        const RunResult result = Run(impl->Request());
+        PrintFixedMessages(result.failure, std::cout);
+        return result.reportWritten;
     } catch (...) {
-        PrintFailure("unknown error");
+        // Only copying the paths into the request can throw here.
+        PrintOutOfMemory();
     }
     return false;
 }

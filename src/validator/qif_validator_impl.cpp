@@ -1,22 +1,24 @@
 #include "validator/qif_validator_impl.h"
 
+#include "validator/environment.h"
+
 namespace QIFValidation {
 
-void DocumentReleaser::operator()(xercesc::DOMDocument* document) const noexcept
-{
-    if (document) document->release();
-}
-
-QIFValidatorImpl::QIFValidatorImpl(const char* inputFile, const char* reportFile,
-                                   const char* toolsDir, const char* qifDir)
-    : inputFile(inputFile),
-      reportFile(reportFile),
-      qifDir(qifDir),
-      toolsDir(toolsDir),
-      errorHandler(std::make_unique<QIFErrorHandler>())
+QIFValidatorImpl::QIFValidatorImpl(const char* inputFile, const char* reportFile, const char* toolsDir,
+                                   const char* qifDir)
+    : inputFile(inputFile), reportFile(reportFile), toolsDir(toolsDir), qifDir(qifDir)
 {
 }
 
-QIFValidatorImpl::~QIFValidatorImpl() = default;
+RunRequest QIFValidatorImpl::Request() const
+{
+    RunRequest request;
+    request.inputFile = inputFile;
+    request.reportFile = reportFile;
+    request.toolsDir = toolsDir;
+    request.qifDir = qifDir;
+    ApplyEnvironment(request);
+    return request;
+}
 
 }  // namespace QIFValidation

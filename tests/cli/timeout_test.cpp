@@ -75,11 +75,58 @@ TEST_P(TimeoutReachesTheLibrary, AsItsVariable)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TimeoutReachesTheLibrary,
-    ::testing::Values(PassCase{"OptionSetsIt", {"--timeout", "2.50"}, "", "2.5"},
-                      PassCase{"OptionWinsOverTheCaller", {"--timeout=7"}, "30", "7"},
+    // The option goes to the library in the run's request: the tool's
+    // environment keeps the caller's value.
+    ::testing::Values(PassCase{"OptionSetsIt", {"--timeout", "2.50"}, "", "unset"},
+                      PassCase{"OptionWinsOverTheCaller", {"--timeout=7"}, "30", "30"},
                       PassCase{"CallersValueStaysWithoutOption", {}, "30", "30"},
                       PassCase{"UnsetWithoutEither", {}, "", "unset"}),
     [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+struct LimitCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string environment;  // the caller's value; empty: not set
+    const char* limit;        // as the failure line names it
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class TimeLimitOfTheRun : public TimeoutRun, public ::testing::WithParamInterface<LimitCase> {};
+
+// The limit the tool is stopped at, and that the failure line names: the
+// option's, else the caller's variable.
+TEST_P(TimeLimitOfTheRun, IsTheOptionsElseTheCallersVariable)
+{
+    const LimitCase& c = GetParam();
+#if defined(_WIN32)
+    bench.SetToolFile("sleep-ms", "10000");
+#else
+    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "exec sleep 10\n");
+#endif
+    RunSetup setup;
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(input);
+    arguments.push_back(report);
+#if defined(_WIN32)
+    setup.removedVariables = {"ORVEL_QIF_RULECHECK_TIMEOUT"};
+    if (!c.environment.empty()) setup.environment.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
+#else
+    setup.wrapper = {"/usr/bin/env", "-u", "ORVEL_QIF_RULECHECK_TIMEOUT"};
+    if (!c.environment.empty()) setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
+#endif
+    const ProcessResult result = RunQifValidate(bench.Arguments(arguments), setup);
+    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
+    EXPECT_NE(result.err.find(std::string("did not finish within its time limit of ") + c.limit + " and was stopped"),
+              std::string::npos)
+        << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeLimitOfTheRun,
+    ::testing::Values(LimitCase{"Option", {"--timeout", "0.50"}, "", "0.5 s"},
+                      LimitCase{"OptionOverTheCaller", {"--timeout=0.4"}, "30", "0.4 s"},
+                      LimitCase{"CallersVariable", {}, "0.3", "0.3 s"}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 // A tool that sleeps ten seconds, with a limit of one. The library applies
 // the limit; where it does not yet, the run takes the whole ten seconds and

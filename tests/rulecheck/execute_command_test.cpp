@@ -22,11 +22,11 @@ TEST(ExecuteCommand, AToolThatCannotBeStartedGivesTheMessageWithoutLineEndAndNoO
 {
     ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
     TempDir dir;
-    StdoutCapture capture;
+    QIFValidation::RunFailure failure;
     const CommandResult result =
-        ExecuteCommand(dir / "bin/xsltproc", {"--nonet", "a", "b"}, {60s, 1024});
-    std::cout << "next";
-    EXPECT_EQ(capture.Finish(), "popen() failed!next");
+        ExecuteCommand(dir / "bin/xsltproc", {"--nonet", "a", "b"}, {60s, 1024}, failure);
+    EXPECT_EQ(failure.printed, "popen() failed!");
+    EXPECT_EQ(failure.kind, QIFValidation::FailureKind::ToolNotStarted);
     EXPECT_EQ(result.end, CommandEnd::NotStarted);
     EXPECT_EQ(result.output, "");
 }
@@ -44,23 +44,25 @@ TEST(ExecuteCommand, PrintsTheMessageOnlyWhenTheToolGaveNothing)
         CommandEnd end;
         const char* output;
         const char* printed;
+        QIFValidation::FailureKind kind;
     };
     const Case cases[] = {
-        {"silent tool", "", CommandEnd::Exited, "", ""},
-        {"failing tool", "printf '<r/>'\nexit 2\n", CommandEnd::Exited, "<r/>", ""},
-        {"killed tool", "printf '<r>'\nkill -9 $$\n", CommandEnd::Signalled, "<r>", ""},
-        {"tool past the cap", "printf '%65s' x\n", CommandEnd::OutputTooLarge, "", ""},
+        {"silent tool", "", CommandEnd::Exited, "", "", QIFValidation::FailureKind::None},
+        {"failing tool", "printf '<r/>'\nexit 2\n", CommandEnd::Exited, "<r/>", "", QIFValidation::FailureKind::None},
+        {"killed tool", "printf '<r>'\nkill -9 $$\n", CommandEnd::Signalled, "<r>", "", QIFValidation::FailureKind::None},
+        {"tool past the cap", "printf '%65s' x\n", CommandEnd::OutputTooLarge, "", "", QIFValidation::FailureKind::None},
         {"tool at the time limit", "printf '<r>'\nexec sleep 100\n", CommandEnd::TimedOut, "",
-         "popen() failed!"},
+         "popen() failed!", QIFValidation::FailureKind::ToolTimedOut},
     };
     const CommandLimits limits{1000ms, 64};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         testsupport::WriteScript(dir / "tool", std::string("#!/bin/sh\n") + c.body);
-        StdoutCapture capture;
-        const CommandResult result = ExecuteCommand(dir / "tool", {}, limits);
-        EXPECT_EQ(capture.Finish(), c.printed);
+        QIFValidation::RunFailure failure;
+        const CommandResult result = ExecuteCommand(dir / "tool", {}, limits, failure);
+        EXPECT_EQ(failure.printed, c.printed);
+        EXPECT_EQ(failure.kind, c.kind);
         EXPECT_EQ(result.end, c.end);
         EXPECT_EQ(result.output, c.output);
     }

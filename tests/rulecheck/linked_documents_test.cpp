@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "validator/environment.h"
 #include "os/command_line_limits.h"
 #include "os/real_path.h"
 #include "os/resource_paths.h"
@@ -467,7 +468,9 @@ TEST(LinkedDocumentSettings, OnlyTheHostAsksForThemAndTheParametersFileGivesTheD
                                                  {"0", false}, {"false", false}, {"yes", false}, {"", false}}) {
         SCOPED_TRACE(r.variable ? r.variable : "(unset)");
         const Environment variable(kLinkedDocumentsVariable, r.variable);
-        EXPECT_EQ(HostAskedForLinkedDocuments(), r.asked);
+        QIFValidation::RunRequest request;
+        QIFValidation::ApplyEnvironment(request);
+        EXPECT_EQ(request.linkedDocuments, r.asked);
     }
 
     TempDir qif;
@@ -495,12 +498,15 @@ TEST(LinkedDocumentSettings, OnlyTheHostAsksForThemAndTheParametersFileGivesTheD
             WriteFile(file, std::string("<CheckParameters>") + c.body + "</CheckParameters>");
         else
             fs::remove(file);
-        const LinkedSettings settings = ReadLinkedSettings(qif.path());
+        const LinkedSettings settings = ReadLinkedSettings(qif.path(), "");
         EXPECT_EQ(settings.maxDepth, c.depth);
         EXPECT_EQ(settings.parametersWarning, "");
     }
     const Environment root(kLinkedRootVariable, "/some/root");
-    EXPECT_EQ(ReadLinkedSettings(qif.path()).root, "/some/root");
+    QIFValidation::RunRequest request;
+    QIFValidation::ApplyEnvironment(request);
+    EXPECT_EQ(request.linkedRoot, "/some/root");
+    EXPECT_EQ(ReadLinkedSettings(qif.path(), request.linkedRoot).root, "/some/root");
 }
 
 // A parameters file that is no regular file, or too large, is not read:
@@ -539,7 +545,7 @@ TEST(LinkedDocumentSettings, AParametersFileThatIsNoRegularFileOrTooLargeIsIgnor
         SCOPED_TRACE(c.name);
         fs::remove_all(file);
         c.make();
-        const LinkedSettings settings = ReadLinkedSettings(qif.path());
+        const LinkedSettings settings = ReadLinkedSettings(qif.path(), "");
         EXPECT_EQ(settings.maxDepth, c.depth);
         if (c.warning)
             EXPECT_EQ(settings.parametersWarning, std::string("Check parameters: QIFCheck/CheckParameters.xml ") +

@@ -10,6 +10,7 @@
 
 #include "process_probe.h"
 #include "rulecheck/execute_command.h"
+#include "validator/environment.h"
 #include "test_support.h"
 
 using QIFValidation::kLongestRuleCheckTimeout;
@@ -17,7 +18,6 @@ using QIFValidation::kMaxRuleCheckOutputBytes;
 using QIFValidation::kRuleCheckTimeout;
 using QIFValidation::kRuleCheckTimeoutVariable;
 using QIFValidation::ParseTimeoutSeconds;
-using QIFValidation::RuleCheckLimits;
 using std::chrono::milliseconds;
 
 namespace {
@@ -104,9 +104,9 @@ TEST(RuleCheckLimits, TakesTheTimeLimitFromTheEnvironmentAndFallsBackToTheDefaul
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         TimeoutVariable variable(c.value);
-        const QIFValidation::CommandLimits limits = RuleCheckLimits();
-        EXPECT_EQ(limits.timeout.count(), c.timeout.count());
-        EXPECT_EQ(limits.maxOutputBytes, kMaxRuleCheckOutputBytes);
+        QIFValidation::RunRequest request;
+        QIFValidation::ApplyEnvironment(request);
+        EXPECT_EQ(request.ruleCheckTimeLimit.count(), c.timeout.count());
     }
 }
 
@@ -127,9 +127,13 @@ TEST(RuleCheckLimits, TheVariableBoundsTheRuleCheckRun)
     const std::vector<std::string> arguments = {dir / "pids"};
 #endif
     TimeoutVariable variable("1");
-    testsupport::StdoutCapture capture;
-    const QIFValidation::CommandResult result = QIFValidation::ExecuteCommand(program, arguments, RuleCheckLimits());
-    EXPECT_EQ(capture.Finish(), "popen() failed!");
+    QIFValidation::RunRequest request;
+    QIFValidation::ApplyEnvironment(request);
+    QIFValidation::RunFailure failure;
+    const QIFValidation::CommandResult result = QIFValidation::ExecuteCommand(
+        program, arguments, {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes}, failure);
+    EXPECT_EQ(failure.printed, "popen() failed!");
+    EXPECT_EQ(failure.kind, QIFValidation::FailureKind::ToolTimedOut);
     EXPECT_EQ(result.end, QIFValidation::CommandEnd::TimedOut);
     EXPECT_EQ(result.output, "");
 #if !defined(_WIN32)

@@ -39,9 +39,8 @@ TEST_F(RuleCheckSection, NothingTheOutputNamesIsFetchedOrRead)
                                (dir / "secret.txt") +
                                "\">]>\n<CheckReport><CheckFormat>&remote;&local;</CheckFormat>"
                                "<CheckQuality/><CheckSemantic/></CheckReport>";
-    StdoutCapture out;
-    DOMElement* section = BuildRuleCheckSection(report, output);
-    out.Finish();
+    QIFValidation::RunFailure failure;
+    DOMElement* section = BuildRuleCheckSection(report, output, failure);
     EXPECT_FALSE(server.WasContacted());
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(testsupport::TextContent(section).find("TOP-SECRET"), std::string::npos);
@@ -50,10 +49,10 @@ TEST_F(RuleCheckSection, NothingTheOutputNamesIsFetchedOrRead)
 TEST_F(RuleCheckSection, EntityExpansionInTheOutputIsBounded)
 {
     const std::string entities = testsupport::BillionLaughsDoctype("R");
-    StdoutCapture out;
+    QIFValidation::RunFailure failure;
     DOMElement* section = BuildRuleCheckSection(
-        report, entities + "<R><CheckFormat>&a9;</CheckFormat><CheckQuality/><CheckSemantic/></R>");
-    const std::string printed = out.Finish();
+        report, entities + "<R><CheckFormat>&a9;</CheckFormat><CheckQuality/><CheckSemantic/></R>", failure);
+    const std::string printed = failure.printed;
     // The parse stops at the limit; what it kept decides, in bounded memory.
     if (section) {
         EXPECT_LT(testsupport::TextContent(section).size(), 1000000u);
@@ -138,10 +137,10 @@ TEST_F(RuleCheckSection, AHundredThousandFindingsAreAllCopiedInOrder)
     constexpr unsigned kQuality = 100000, kOthers = 20000;
     std::vector<std::string> kept;
     const std::string output = ManyFindings(kQuality, kOthers, kept);
-    StdoutCapture out;
-    const DOMElement* section =
-        BuildRuleCheckSection(report, output, QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
-    EXPECT_EQ(out.Finish(), "");
+    QIFValidation::RunFailure failure;
+    const DOMElement* section = BuildRuleCheckSection(report, output, failure,
+                                                      QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
+    EXPECT_EQ(failure.printed, "");
     ASSERT_NE(section, nullptr);
 
     const Children quality = ChildrenOf(ChildElement(section, u"CheckQuality"));
@@ -158,13 +157,13 @@ TEST_F(RuleCheckSection, AHundredThousandFindingsAreAllCopiedInOrder)
 TEST_F(RuleCheckSection, ALinkedDocumentsHundredThousandFindingsAreAllAppendedInOrder)
 {
     std::vector<std::string> unused;
-    StdoutCapture out;
-    DOMElement* section = BuildRuleCheckSection(report, ManyFindings(10, 1, unused));
+    QIFValidation::RunFailure failure;
+    DOMElement* section = BuildRuleCheckSection(report, ManyFindings(10, 1, unused), failure);
     ASSERT_NE(section, nullptr);
     std::vector<std::string> kept;
     ASSERT_TRUE(QIFValidation::AppendLinkedFindings(report, section, ManyFindings(100000, 1000, kept), "linked.qif",
-                                                    1));
-    EXPECT_EQ(out.Finish(), "");
+                                                    1, failure));
+    EXPECT_EQ(failure.printed, "");
     std::vector<std::string> expected = unused;
     expected.insert(expected.end(), kept.begin(), kept.end());
     EXPECT_EQ(ChildrenOf(ChildElement(section, u"CheckQuality")).nodes, expected);
@@ -185,16 +184,17 @@ TEST_F(RuleCheckSection, APassedDeadlineEndsTheStageAsATimedOutTool)
     const std::string large = ManyFindings(50000, 50000, kept);
     for (const std::string* output : {&small, &large}) {
         SCOPED_TRACE(output->size());
-        StdoutCapture out;
-        EXPECT_EQ(BuildRuleCheckSection(report, *output, passed), nullptr);
-        EXPECT_EQ(out.Finish(), "popen() failed!No root node in xsltproc.exe");
+        QIFValidation::RunFailure failure;
+        EXPECT_EQ(BuildRuleCheckSection(report, *output, failure, passed), nullptr);
+        EXPECT_EQ(failure.printed, "popen() failed!No root node in xsltproc.exe");
+        EXPECT_EQ(failure.kind, QIFValidation::FailureKind::ToolTimedOut);
     }
 
-    StdoutCapture out;
-    DOMElement* section = BuildRuleCheckSection(report, small);
+    QIFValidation::RunFailure failure;
+    DOMElement* section = BuildRuleCheckSection(report, small, failure);
     ASSERT_NE(section, nullptr);
-    EXPECT_FALSE(QIFValidation::AppendLinkedFindings(report, section, large, "linked.qif", 1, passed));
-    EXPECT_EQ(out.Finish(), "popen() failed!No root node in xsltproc.exe");
+    EXPECT_FALSE(QIFValidation::AppendLinkedFindings(report, section, large, "linked.qif", 1, failure, passed));
+    EXPECT_EQ(failure.printed, "popen() failed!No root node in xsltproc.exe");
     EXPECT_EQ(ChildrenOf(ChildElement(section, u"CheckQuality")).nodes.size(), 0u);
 }
 

@@ -10,6 +10,8 @@
 
 #include <xercesc/util/XMLString.hpp>
 
+#include "validator/environment.h"
+
 namespace fs = std::filesystem;
 using namespace xercesc;
 
@@ -19,19 +21,24 @@ StepHarness::StepHarness(const std::string& inputFile, const std::string& toolsD
                          const std::string& qifDir)
 {
     testsupport::EnsureXercesInitialized();
-    impl_ = std::make_unique<QIFValidation::QIFValidatorImpl>(
-        inputFile.c_str(), "/nonexistent/report.xml", toolsDir.c_str(), qifDir.c_str());
+    QIFValidation::RunRequest run;
+    run.inputFile = inputFile;
+    run.toolsDir = toolsDir;
+    run.qifDir = qifDir;
+    QIFValidation::ApplyEnvironment(run);
+    request_ = QIFValidation::RuleCheckRequestFor(run);
     DOMImplementation* dom = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
-    impl_->reportDocument.reset(dom->createDocument(nullptr, u"qif_validation", nullptr));
-    impl_->reportRoot = impl_->reportDocument->getDocumentElement();
+    report_ = dom->createDocument(nullptr, u"qif_validation", nullptr);
 }
+
+StepHarness::~StepHarness() { report_->release(); }
 
 StepResult StepHarness::Run()
 {
     StepResult result;
-    testsupport::StdoutCapture capture;
-    result.section = impl_->ValidateXSLT();
-    result.printed = capture.Finish();
+    QIFValidation::RunFailure failure;
+    result.section = QIFValidation::RunRuleCheckStage(report_, request_, schema_, failure);
+    result.printed = failure.printed;
     return result;
 }
 

@@ -12,7 +12,7 @@
 
 #include "fake_tool.h"
 #include "test_support.h"
-#include "validator/qif_validator_impl.h"
+#include "rulecheck/rule_check_stage.h"
 
 namespace rulechecktest {
 
@@ -22,17 +22,24 @@ struct StepResult {
     std::string printed;                     // what the step wrote to standard output
 };
 
-// A validator whose report document exists, as the run creates it before the
-// rule-check step.
+// The rule-check stage with a report document of its own, as the run
+// creates it before the stage, and the options a host's environment sets.
+// The schema stage's outcome is a document it let through.
 class StepHarness {
 public:
     StepHarness(const std::string& inputFile, const std::string& toolsDir,
                 const std::string& qifDir);
+    ~StepHarness();
+    StepHarness(const StepHarness&) = delete;
+    StepHarness& operator=(const StepHarness&) = delete;
     StepResult Run();
-    QIFValidation::QIFValidatorImpl& impl() { return *impl_; }
+    xercesc::DOMElement* reportRoot() const { return report_->getDocumentElement(); }
+    QIFValidation::SchemaOutcome& schema() { return schema_; }
 
 private:
-    std::unique_ptr<QIFValidation::QIFValidatorImpl> impl_;
+    QIFValidation::RuleCheckRequest request_;
+    QIFValidation::SchemaOutcome schema_;
+    xercesc::DOMDocument* report_ = nullptr;
 };
 
 // The node as XML text, for comparing a copy with its original.

@@ -162,7 +162,7 @@ TEST(ValidateXslt, RefusesOutputWithoutExactlyOneOfEachSection)
         EXPECT_EQ(result.section, nullptr);
         EXPECT_EQ(result.printed, "Broken output from xsltproc.exe");
         // Nothing reaches the report.
-        EXPECT_EQ(harness.impl().reportRoot->getFirstChild(), nullptr);
+        EXPECT_EQ(harness.reportRoot()->getFirstChild(), nullptr);
     }
 }
 

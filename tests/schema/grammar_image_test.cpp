@@ -20,7 +20,7 @@
 #include "schema/schema_cache.h"
 #include "schema_fixture.h"
 #include "test_support.h"
-#include "validator/qif_validator_impl.h"
+#include "validator/run.h"
 
 using QIFValidation::ContentHash;
 using QIFValidation::GrammarImagePath;
@@ -445,9 +445,12 @@ class GrammarImageReport : public ::testing::TestWithParam<std::string> {};
 
 std::string WholeReport(const std::string& document, const std::string& report)
 {
-    QIFValidation::QIFValidatorImpl impl(document.c_str(), report.c_str(), testsupport::RealToolsDir().c_str(),
-                                         testsupport::ResourcesDir().c_str());
-    EXPECT_TRUE(impl.Validate());
+    QIFValidation::RunRequest request;
+    request.inputFile = document;
+    request.reportFile = report;
+    request.toolsDir = testsupport::RealToolsDir();
+    request.qifDir = testsupport::ResourcesDir();
+    EXPECT_TRUE(QIFValidation::Run(request).reportWritten);
     return testsupport::ReadFile(report);
 }
 

@@ -132,6 +132,11 @@ const BrokenCase kBrokenCases[] = {
     {"ReferenceThatIsNoNumber", kPlan, R"(<Id>1</Id>)", R"(<Id>one</Id>)", 0, true},
     {"EmptyReference", kPlan, R"(<Id>1</Id>)", R"(<Id></Id>)", 0, true},
     {"MissingKeyField", kPlan, R"(<DatumDefinition id="43">)", R"(<DatumDefinition>)", 0, true},
+    // A key's attribute field named in another namespace, or under
+    // another name: the element is selected but its field finds nothing.
+    {"KeyFieldInAnotherNamespace", kPlan, R"(<DatumDefinition id="43">)", R"(<DatumDefinition xml:id="43">)", 0,
+     true},
+    {"ModelIdsUnderAnotherName", kModel, R"re( id="([0-9]+)")re", R"( idx="$1")", 20, true},
     {"EmptyKeyField", kPlan, R"(<DatumDefinition id="43">)", R"(<DatumDefinition id="">)", 0, true},
     {"EveryIdTheSame", kPlan, R"( id="[0-9]+")", R"( id="7")", 0, true},
     {"EveryReferenceDangling", kPlan, R"(<Id>([0-9]+)</Id>)", R"(<Id>9$1</Id>)", 0, true},

@@ -160,6 +160,33 @@ TEST_F(KeySequences, PlainIntegersAreKeptAsNumbersAndCompareAsTheirText)
     }
 }
 
+// A plain integer is hashed without the library's canonical form; the hash
+// must be the one the library gives the same number written otherwise
+// (which goes through that form), or a table would look in another bucket.
+TEST_F(KeySequences, PlainIntegersHashAsTheLibrarysCanonicalForm)
+{
+    const XMLCh* types[] = {SchemaSymbols::fgDT_DECIMAL, SchemaSymbols::fgDT_INTEGER, SchemaSymbols::fgDT_UINT,
+                            SchemaSymbols::fgDT_NONNEGATIVEINTEGER, SchemaSymbols::fgDT_LONG};
+    const char16_t* numbers[] = {u"0", u"1", u"9", u"10", u"99", u"100", u"65535", u"2147483647", u"4294967295"};
+    for (const XMLCh* name : types) {
+        DatatypeValidator* type = Type(name);
+        ASSERT_NE(type, nullptr);
+        for (const char16_t* number : numbers) {
+            const std::u16string plain = number;
+            const KeySequence fast = One(type, plain);
+            const KeySequence signedForm = One(type, u"+" + plain);
+            const KeySequence decimalForm = One(type, plain + u".0");
+            EXPECT_EQ(fast.hashes, signedForm.hashes) << std::string(plain.begin(), plain.end());
+            if (name == SchemaSymbols::fgDT_DECIMAL) {
+                EXPECT_EQ(fast.hashes, decimalForm.hashes) << std::string(plain.begin(), plain.end());
+            }
+            KeySequenceTable table;
+            table.Put(signedForm);
+            EXPECT_TRUE(table.Contains(fast)) << std::string(plain.begin(), plain.end());
+        }
+    }
+}
+
 // A table keeps up to 255 types of compact entries; past them an entry is
 // kept whole, and entries of related types still find each other.
 TEST_F(KeySequences, ManyTypesOfPlainIntegers)

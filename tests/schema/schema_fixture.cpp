@@ -7,7 +7,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "test_support.h"
-#include "validator/qif_validator_impl.h"
+#include "schema/schema_stage.h"
+#include "validator/environment.h"
 
 using namespace xercesc;
 
@@ -51,17 +52,22 @@ std::string SchemaResult::Describe() const
 SchemaResult RunSchemaStage(const std::string& document, const std::string& qifDir, int runs)
 {
     XMLPlatformUtils::Initialize();
-    QIFValidation::QIFValidatorImpl impl(document.c_str(), "unused-report.xml", "/usr", qifDir.c_str());
+    // The switches as a host's environment sets them.
+    QIFValidation::RunRequest request;
+    QIFValidation::ApplyEnvironment(request);
     DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
-    impl.reportDocument.reset(xml->createDocument(nullptr, u"qif_validation", nullptr));
-    DOMElement* section = nullptr;
-    for (int i = 0; i < runs; ++i) section = impl.ValidateXSD();
+    DOMDocument* report = xml->createDocument(nullptr, u"qif_validation", nullptr);
+    QIFValidation::QIFErrorHandler collector;
+    QIFValidation::SchemaOutcome outcome;
+    for (int i = 0; i < runs; ++i)
+        outcome = QIFValidation::RunSchemaStage(report, document, qifDir, collector, request.schema);
     SchemaResult result;
-    result.warnings = Copy(impl.errorHandler->Warnings());
-    result.errors = Copy(impl.errorHandler->Errors());
-    result.fatalErrors = Copy(impl.errorHandler->FatalErrors());
-    if (section) result.sectionXml = Serialize(section);
-    result.ruleCheckRefusal = testsupport::ToUtf8(impl.ruleCheckRefusal.c_str());
+    result.warnings = Copy(collector.Warnings());
+    result.errors = Copy(collector.Errors());
+    result.fatalErrors = Copy(collector.FatalErrors());
+    if (outcome.section) result.sectionXml = Serialize(outcome.section);
+    result.ruleCheckRefusal = testsupport::ToUtf8(outcome.ruleCheckRefusal.c_str());
+    report->release();
     return result;
 }
 

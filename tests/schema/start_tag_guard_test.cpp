@@ -92,3 +92,36 @@ TEST(StartTagGuard, LetsThroughEverythingBeforeTheTripAndTellsWhere)
     ASSERT_TRUE(utf8.Tripped());
     EXPECT_EQ(utf8.Column(), 11u);
 }
+
+// Where the guard trips, however the reads split the bytes: lines end at
+// LF, CR and CR LF (one line, even split between two reads), columns count
+// characters.
+TEST(StartTagGuard, TellsTheLineAndColumnOfTheTripWhateverTheReads)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint64_t line, column;
+    };
+    const Case cases[] = {
+        {"FirstLine", "<r a=\"1\" b=\"2\"/>", 1, 11},
+        {"LineFeeds", "<r>\n\n<s\na=\"1\" b=\"2\"/>", 4, 8},
+        {"CarriageReturns", "<r>\r\r<s\ra=\"1\" b=\"2\"/>", 4, 8},
+        {"CrLf", "<r>\r\n\r\n<s\r\na=\"1\" b=\"2\"/>", 4, 8},
+        {"LfCr", "<r>\n\r<s a=\"1\" b=\"2\"/>", 3, 11},
+        {"LineEndsInValues", "<r a=\"x\r\ny\n\" b=\"2\"/>", 3, 4},
+        {"Utf8OnTheLine", "<r>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80<s a=\"\xC3\xA9\" b=\"2\"/>", 1, 17},
+        {"Utf8OnEarlierLines", "<r>\xC3\xA9\xC3\xA9\n\xE2\x82\xAC<s a=\"1\" b=\"2\"/>", 2, 12},
+        {"TextWithMarkupCharacters", "<r>a &gt; b = c \"d\" 'e'\n</r><s a='<' b='>'/>", 2, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), c.text.size()}) {
+            StartTagGuard guard(1);
+            Feed(guard, c.text, piece);
+            ASSERT_TRUE(guard.Tripped()) << "piece " << piece;
+            EXPECT_EQ(guard.Line(), c.line) << "piece " << piece;
+            EXPECT_EQ(guard.Column(), c.column) << "piece " << piece;
+        }
+    }
+}

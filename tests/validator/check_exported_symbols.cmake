@@ -1,6 +1,6 @@
 # Reads the library's table of exported symbols and insists that the only
-# symbols it defines are the constructor, destructor, SetCheckSetting and
-# Validate of QIFValidator. Run with cmake -P and:
+# symbols it defines are the constructor, destructor and Validate of
+# QIFValidator. Run with cmake -P and:
 #   LIBRARY   the shared library (.so) or DLL
 #   OBJDUMP   for a DLL: the objdump of its tool chain, which reads the PE
 #             export table (nm sees no dynamic symbols in a DLL)
@@ -54,7 +54,6 @@ list(REMOVE_DUPLICATES names)
 list(SORT names)
 set(expected
   "QIFValidation::QIFValidator::QIFValidator(char const*, char const*, char const*, char const*)"
-  "QIFValidation::QIFValidator::SetCheckSetting(char const*, char const*)"
   "QIFValidation::QIFValidator::Validate()"
   "QIFValidation::QIFValidator::~QIFValidator()")
 list(SORT expected)

@@ -1,8 +1,9 @@
+#include "schema/schema_stage.h"
+
 #include <memory>
 
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -17,7 +18,6 @@
 #include "schema/schema_resolver.h"
 #include "schema/xml_version_watch.h"
 #include "schema/xerces_owner.h"
-#include "validator/qif_validator_impl.h"
 
 using namespace xercesc;
 
@@ -42,10 +42,10 @@ constexpr char16_t kNamesOtherFiles[] =
 // With the project's identity-constraint engine, the reader checks the
 // schema's keys and references itself, giving the library's diagnostics at
 // a fraction of the library's cost (see identity_engine.h).
-XercesOwner<SAX2XMLReaderImpl> MakeReader(XMLGrammarPool* compiledSchemaSet)
+XercesOwner<SAX2XMLReaderImpl> MakeReader(XMLGrammarPool* compiledSchemaSet, bool ownIdentityConstraints)
 {
     MemoryManager* memory = XMLPlatformUtils::fgMemoryManager;
-    XercesOwner<SAX2XMLReaderImpl> reader(UseOwnIdentityConstraints()
+    XercesOwner<SAX2XMLReaderImpl> reader(ownIdentityConstraints
                                               ? new IdentityCheckingReader(memory, compiledSchemaSet)
                                               : new SAX2XMLReaderImpl(memory, compiledSchemaSet));
     // The QIF schema comes from the compiled set instead of its files.
@@ -62,20 +62,23 @@ XercesOwner<SAX2XMLReaderImpl> MakeReader(XMLGrammarPool* compiledSchemaSet)
 
 }  // namespace
 
-DOMElement* QIFValidatorImpl::ValidateXSD()
+SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, const std::string& qifDir,
+                             QIFErrorHandler& diagnosticsSeen, const SchemaStageOptions& options)
 {
     // Declared before the reader, which only refers to them.
     SecurityManager security;
     security.setEntityExpansionLimit(kMaxEntityExpansions);
-    SchemaResolver resolver(qifDir, *errorHandler);
+    SchemaResolver resolver(qifDir, diagnosticsSeen);
     DocumentVetting vetting(os::RegularFileSize(inputFile));
     XmlVersionWatch version;
     const std::u16string schemaLocation = os::Utf8ToUtf16(resolver.ExternalSchemaLocation());
 
     // Kept alive through the parse, whatever another thread does meanwhile.
-    const std::shared_ptr<const CompiledSchemaSet> schemaSet = CompiledSchemaSetFor(qifDir);
-    const XercesOwner<SAX2XMLReaderImpl> reader = MakeReader(schemaSet ? schemaSet->Pool() : nullptr);
-    BoundedDiagnostics diagnostics(*errorHandler, kMaxDiagnostics);
+    const std::shared_ptr<const CompiledSchemaSet> schemaSet =
+        options.useSchemaCache ? CompiledSchemaSetFor(qifDir, options.useGrammarImage) : nullptr;
+    const XercesOwner<SAX2XMLReaderImpl> reader =
+        MakeReader(schemaSet ? schemaSet->Pool() : nullptr, options.ownIdentityConstraints);
+    BoundedDiagnostics diagnostics(diagnosticsSeen, kMaxDiagnostics);
     reader->setErrorHandler(&diagnostics);
     reader->setContentHandler(&vetting);
     reader->setLexicalHandler(&vetting);
@@ -87,46 +90,45 @@ DOMElement* QIFValidatorImpl::ValidateXSD()
                         const_cast<char16_t*>(schemaLocation.c_str()));
     reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
 
-    // The collector outlives the run; without this a second run on the same
-    // validator would report the first run's diagnostics again.
-    errorHandler->resetErrors();
+    // A collector that outlives the run would otherwise report an earlier
+    // run's diagnostics again.
+    diagnosticsSeen.resetErrors();
     // The document is opened through the OS layer, not by the library, so
     // that any UTF-8 path works whatever the process locale is.
     const std::unique_ptr<FileInputSource> document = resolver.DocumentSource(inputFile);
-    inputIdentity.reset();
     try {
         reader->parse(*document);
     } catch (const DocumentLimitReached& limit) {
-        errorHandler->fatalError(SAXParseException(limit.message.c_str(), document->getPublicId(),
-                                                   document->getSystemId(), limit.line, limit.column));
+        diagnosticsSeen.fatalError(SAXParseException(limit.message.c_str(), document->getPublicId(),
+                                                     document->getSystemId(), limit.line, limit.column));
     }
 
+    SchemaOutcome outcome;
     // The report must never replace the file read here, whatever name the
     // report path gives it.
-    inputIdentity = document->OpenedFile();
-    inputReferences = vetting.References();
+    outcome.inputIdentity = document->OpenedFile();
+    outcome.references = vetting.References();
 
     // Only a document read to its end as well-formed XML 1.0, naming no
     // other file, goes to the rule-check tool: what the schema stage could
     // not read, it could not vet either, and XML 1.1 the tool cannot read.
-    ruleCheckRefusal.clear();
-    if (!errorHandler->FatalErrors().empty() || !vetting.ReachedEnd())
-        ruleCheckRefusal = kNotReadToTheEnd;
+    if (!diagnosticsSeen.FatalErrors().empty() || !vetting.ReachedEnd())
+        outcome.ruleCheckRefusal = kNotReadToTheEnd;
     else if (version.IsXml11())
-        ruleCheckRefusal = kXml11;
+        outcome.ruleCheckRefusal = kXml11;
     else if (resolver.DocumentAskedForOtherFiles() || vetting.NamesOtherFiles())
-        ruleCheckRefusal = kNamesOtherFiles;
+        outcome.ruleCheckRefusal = kNamesOtherFiles;
 
-    DOMDocument* report = reportDocument.get();
     DOMElement* section = report->createElement(u"XSDValidation");
-    if (!section) return nullptr;
-    if (DOMElement* list = CreateExceptionListElement(report, errorHandler->Warnings(), u"Warnings"))
+    if (!section) return outcome;
+    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen.Warnings(), u"Warnings"))
         section->appendChild(list);
-    if (DOMElement* list = CreateExceptionListElement(report, errorHandler->Errors(), u"Errors"))
+    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen.Errors(), u"Errors"))
         section->appendChild(list);
-    if (DOMElement* list = CreateExceptionListElement(report, errorHandler->FatalErrors(), u"FatalErrors"))
+    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen.FatalErrors(), u"FatalErrors"))
         section->appendChild(list);
-    return section;
+    outcome.section = section;
+    return outcome;
 }
 
 }  // namespace QIFValidation

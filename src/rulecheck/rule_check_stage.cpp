@@ -1,6 +1,5 @@
-#include "validator/qif_validator_impl.h"
+#include "rulecheck/rule_check_stage.h"
 
-#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,7 +34,7 @@ std::string RefusedRuleChecks(const std::u16string& reason)
 // a clean result. A tool killed by a signal, or stopped past the output
 // cap, printed part of its output at best (past the cap the runner drops
 // even that, yet the tool did print: its output is broken, not missing).
-// Not started and timed out: the runner has said so, and the empty output
+// Not started and timed out: the runner has noted so, and the empty output
 // fails as "No root node".
 // An exit code of -1 means the host reaped the tool itself (it ignores
 // SIGCHLD), so the status is unknown; the output is then judged alone.
@@ -60,26 +59,27 @@ std::string StylesheetFolder(const std::string& qifDir)
 
 // What one run of the tool gave.
 struct ToolRun {
-    std::optional<std::string> output;  // nothing: "Broken output" was printed
+    std::optional<std::string> output;  // nothing: broken output was noted
     std::u16string refusal;             // not empty: the tool was not started, for this reason
 };
 
 // One run of the tool, confined to the stylesheet folder, `document` and
 // `linkedDocuments`.
-ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const std::string& qifDir,
-                const std::string& document, std::vector<std::string> linkedDocuments)
+ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const RuleCheckRequest& request,
+                const std::string& document, std::vector<std::string> linkedDocuments, RunFailure& failure)
 {
     ToolRun run;
     os::ToolSandbox sandbox;
-    const RuleCheckReads reads{command.program, StylesheetFolder(qifDir), document, std::move(linkedDocuments)};
-    run.refusal = ConfineRuleCheckRun(sandbox, reads, ReadSandboxMode());
+    const RuleCheckReads reads{command.program, StylesheetFolder(request.qifDir), document,
+                               std::move(linkedDocuments)};
+    run.refusal = ConfineRuleCheckRun(sandbox, reads, request.sandbox);
     if (!run.refusal.empty()) return run;
     limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
-    CommandResult result = ExecuteCommand(command.program, command.arguments, limits);
+    CommandResult result = ExecuteCommand(command.program, command.arguments, limits, failure);
     // A tool that printed nothing fails as "No root node", whatever ended it.
     const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;
     if (printed && !RanToCompletion(result)) {
-        std::cout << "Broken output from xsltproc.exe";
+        failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
         return run;
     }
     run.output = std::move(result.output);
@@ -88,34 +88,39 @@ ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const std
 
 }  // namespace
 
-xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
+xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
+                                       const SchemaOutcome& schema, RunFailure& failure)
 {
-    if (!ruleCheckRefusal.empty())
-        return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(ruleCheckRefusal));
+    if (!schema.ruleCheckRefusal.empty())
+        return BuildRuleCheckSection(report, RefusedRuleChecks(schema.ruleCheckRefusal), failure);
 
     // One time limit for the whole stage: every run of the tool and the
-    // turning of its output into the report's section. The host's bound on
-    // the rule checks grows neither with the links nor with the findings.
-    CommandLimits limits = RuleCheckLimits();
+    // turning of its output into the report's section. The caller's bound
+    // on the rule checks grows neither with the links nor with the findings.
+    CommandLimits limits = request.limits;
     const RuleCheckDeadline deadline = RuleCheckDeadline::After(limits.timeout);
+    const std::string& qifDir = request.qifDir;
+    const std::string& toolsDir = request.toolsDir;
+    const std::string& inputFile = request.inputFile;
 
-    // One plain run unless the host asked for linked documents and the
+    // One plain run unless the caller asked for linked documents and the
     // stylesheet declares that it takes the library's list: a check set
     // that follows links by itself, or knows nothing of them, is run
     // exactly once, and no file of it is read here.
-    if (!HostAskedForLinkedDocuments() || !DeclaresLinkedDocumentProtocol(qifDir)) {
-        ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &checkSettings), limits, qifDir, inputFile, {});
-        if (!run.refusal.empty())
-            return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(run.refusal));
+    if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
+        ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
+                              limits, request, inputFile, {}, failure);
+        if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
         if (!run.output) return nullptr;
-        return BuildRuleCheckSection(reportDocument.get(), std::move(*run.output), deadline);
+        return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
     }
 
     // The validated document first, then each linked document that the
     // walk vetted, one run each; a failed run fails the whole rule-check
     // stage, as for the document itself.
-    const LinkedSettings linked = ReadLinkedSettings(qifDir, checkSettings.MaxRecursionLevel());
-    LinkedDocumentWalk walk(linked, inputFile, inputIdentity, inputReferences);
+    const LinkedSettings linked =
+        ReadLinkedSettings(qifDir, request.linkedRoot, request.checkSettings.MaxRecursionLevel());
+    LinkedDocumentWalk walk(linked, inputFile, schema.inputIdentity, schema.references);
     LinkedRun run;
     xercesc::DOMElement* section = nullptr;
     while (walk.Next(run)) {
@@ -124,23 +129,21 @@ xercesc::DOMElement* QIFValidatorImpl::ValidateXSLT()
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
         const std::string& document = first ? inputFile : run.path;
-        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list, &checkSettings), limits, qifDir, document,
-                               walk.ReadablePaths(run));
+        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list, &request.checkSettings),
+                               limits, request, document, walk.ReadablePaths(run), failure);
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
-        if (!tool.refusal.empty())
-            return BuildRuleCheckSection(reportDocument.get(), RefusedRuleChecks(tool.refusal));
+        if (!tool.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(tool.refusal), failure);
         if (!tool.output) return nullptr;
         if (!walk.StillAsVetted(run)) {
-            std::cout << "Broken output from xsltproc.exe";
+            failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
             return nullptr;
         }
         if (first) {
-            section = BuildRuleCheckSection(reportDocument.get(), std::move(*tool.output), deadline);
+            section = BuildRuleCheckSection(report, std::move(*tool.output), failure, deadline);
             if (!section) return nullptr;
-            if (!linked.parametersWarning.empty())
-                AppendLibraryFinding(reportDocument.get(), section, linked.parametersWarning);
-        } else if (!AppendLinkedFindings(reportDocument.get(), section, std::move(*tool.output), run.name, run.depth,
+            if (!linked.parametersWarning.empty()) AppendLibraryFinding(report, section, linked.parametersWarning);
+        } else if (!AppendLinkedFindings(report, section, std::move(*tool.output), run.name, run.depth, failure,
                                          deadline)) {
             return nullptr;
         }

@@ -1,0 +1,47 @@
+// The rule-check stage: runs the rule-check tool on the document the schema
+// stage vetted (and, when asked, on the documents it links to) and builds
+// the report's XSLTValidation section.
+#ifndef ORVEL_RULECHECK_RULE_CHECK_STAGE_H
+#define ORVEL_RULECHECK_RULE_CHECK_STAGE_H
+
+#include <optional>
+#include <string>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "os/process.h"
+#include "results/run_failure.h"
+#include "rulecheck/check_settings.h"
+#include "rulecheck/rule_check_sandbox.h"
+#include "schema/schema_stage.h"
+
+namespace QIFValidation {
+
+struct RuleCheckRequest {
+    std::string inputFile;
+    std::string toolsDir;
+    std::string qifDir;
+    // The time limit of all the tool's runs together, and the output cap.
+    os::ChildLimits limits;
+    // Follow the document's ExternalQIFReferences, where the stylesheet
+    // declares that it takes the library's list.
+    bool linkedDocuments = false;
+    // The folder linked documents must lie below; empty: the document's.
+    std::string linkedRoot;
+    // Whether the tool runs confined (rule_check_sandbox.h).
+    SandboxMode sandbox = SandboxMode::WhereAvailable;
+    // The host's settings of the checks, over the parameters file's.
+    CheckSettings checkSettings;
+};
+
+// The section, not yet attached to the report root; null after noting why
+// in `failure` when a run of the tool gave no whole result. A document the
+// schema stage refused is not given to the tool: the section then holds
+// one format finding that says why.
+xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
+                                       const SchemaOutcome& schema, RunFailure& failure);
+
+}  // namespace QIFValidation
+
+#endif
