@@ -2,6 +2,7 @@
 // prints a summary of the report it wrote.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "report_target.h"
 #include "run_validator.h"
 #include "sandbox_option.h"
+#include "scratch_folder.h"
+#include "standard_input_copy.h"
 #include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -61,8 +64,27 @@ int main(int argc, char** argv)
         return Fail("cannot tell where this program lies, so not where xsltproc is; name its folder with "
                     "--tools-dir");
     if (IsBatchRun(options)) return RunBatch(options);
-    const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
-                         options.toolsDir};
+    RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
+                   options.toolsDir};
+    // Before the first temporary file exists.
+    InstallTerminationCleanup();
+    // Holds standard input's copy and a report nobody asked to keep; goes
+    // last, after the report target.
+    std::unique_ptr<ScratchFolder> scratch;
+    const bool fromStandardInput = options.inputFile == "-";
+    const bool keepsReport = !options.reportFile.empty();
+    if (fromStandardInput || !keepsReport) {
+        std::string error;
+        scratch = ScratchFolder::Make(error);
+        if (!scratch) return Fail(error);
+    }
+    const std::string inputName = fromStandardInput ? std::string(kStandardInputName) : options.inputFile;
+    if (fromStandardInput) {
+        paths.inputFile = scratch->File("stdin.qif");
+        if (const auto problem = CopyStreamToFile(stdin, paths.inputFile, kMaxStandardInputBytes))
+            return Fail(*problem);
+    }
+    if (!keepsReport) paths.reportFile = scratch->File("report.xml");
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
     // The stylesheet check runs the tool under the run's limit.
     const QIFValidation::RunRequest request = RequestOptions(options);
@@ -71,8 +93,6 @@ int main(int argc, char** argv)
     if (const auto problem = LinkedRootProblem(options)) return Fail(*problem);
     std::cerr << SandboxNotice(request);
 
-    // Before the first temporary file exists.
-    InstallTerminationCleanup();
     std::string targetError;
     const auto target = ReportTarget::For(paths.reportFile, paths.inputFile, targetError);
     if (!target) return Fail(targetError);
@@ -88,7 +108,7 @@ int main(int argc, char** argv)
     if (!run.reportWritten) {
         if (EndsMidLine(FixedMessages(run.failure)) && StandardOutputIsTerminal() && StandardErrorIsTerminal())
             std::cerr << '\n';
-        return Fail(FailureLine(run.failure, {paths.inputFile, paths.reportFile, ToolPath(paths.toolsDir),
+        return Fail(FailureLine(run.failure, {inputName, keepsReport ? paths.reportFile : std::string("the report"), ToolPath(paths.toolsDir),
                                               FolderOf(target->WrittenPath())}));
     }
 
@@ -104,16 +124,18 @@ int main(int argc, char** argv)
     HtmlReportInput page;
     if (options.htmlFile) {
         // Read from this run's own report before it is put in place.
-        page.documentPath = paths.inputFile;
+        page.documentPath = inputName;
         std::string error;
         if (!ReadHtmlReportItems(target->WrittenPath(), page, error)) return Fail(error);
     }
     if (const auto problem = target->Deliver(report)) return Fail(*problem);
-    std::cerr << SummaryText(*read.summary, paths.inputFile, target->ShownPath(), options.quiet);
+    std::cerr << SummaryText(*read.summary, inputName, keepsReport ? target->ShownPath() : std::string(),
+                             options.quiet);
     if (options.htmlFile) {
         std::string error;
         if (!WriteHtmlReport(page, *options.htmlFile, error))
-            return Fail("the report is in '" + paths.reportFile + "', but the HTML page was not written: " + error);
+            return Fail((keepsReport ? "the report is in '" + paths.reportFile + "', but the HTML page" : std::string("the HTML page")) +
+                        " was not written: " + error);
     }
     return ExitStatusFor(*read.summary);
 }

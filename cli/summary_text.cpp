@@ -70,7 +70,10 @@ public:
         if (count_ <= kMaxLinesPerList) return;
         const std::size_t left = count_ - kMaxLinesPerList;
         text_ << inputName_ << ": " << Counted(left, "more " + singular_, "more " + plural_)
-              << " not shown (all are in " << reportPath_ << ")\n";
+              << " not shown ("
+              << (reportPath_.empty() ? std::string("write the report with -o FILE to see them all")
+                                      : "all are in " + reportPath_)
+              << ")\n";
     }
     // Whether the next line fits; counts it either way.
     bool Take() { return ++count_ <= kMaxLinesPerList; }
@@ -140,6 +143,7 @@ std::string VerdictLine(const ReportSummary& summary, const std::string& inputNa
     } else {
         line += " is valid against the QIF schema and passes the rule checks";
     }
+    if (reportPath.empty()) return line;
     return line + "; report written to " + reportPath;
 }
 
