@@ -289,7 +289,7 @@ TEST(HelpText, NamesEveryOptionAndTheDefaults)
     const std::string help = qifvalidate::HelpText("/some/resources");
     for (const char* expected : {"Usage: qif-validate [OPTION]... INPUT.qif [REPORT.xml]", "--qif-dir DIR",
                                  "--tools-dir DIR", "--timeout SECONDS", "0.001 to 604800 seconds", "-o, --report FILE",
-                                 "ORVEL_QIF_RULECHECK_TIMEOUT", "--sandbox MODE", "ORVEL_QIF_SANDBOX", "--quiet", "--help", "--version",
+                                 "ORVEL_QIF_RULECHECK_TIMEOUT", "else 600 s", "Environment:", "TMPDIR", "--sandbox MODE", "ORVEL_QIF_SANDBOX", "--quiet", "--help", "--version",
                                  "(default: /some/resources)"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_NE(help.find("(default: " + kDefaultTools + ")"), std::string::npos) << kDefaultTools;
@@ -307,7 +307,7 @@ TEST(HelpText, ExplainsTheExitStatusesAndTheLineForms)
           "  1  the report was written and shows schema errors, fatal errors or\n     rule-check findings\n",
           "  2  no report was written: bad usage, an unreadable file, a broken QIF\n",
           "  INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE\n",
-          "  INPUT:LINE: format|quality|semantic: TEXT [NODE PATH]\n", "at most 50 lines"})
+          "  INPUT:LINE: format|quality|semantic: TEXT (CODE) [NODE PATH]\n", "at most 50 lines"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_NE(qifvalidate::HelpText("").find("(default: none, this program's location is unknown)"),
               std::string::npos);
