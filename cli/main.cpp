@@ -13,6 +13,7 @@
 #include "exit_status.h"
 #include "failure_cause.h"
 #include "html/html_report.h"
+#include "parameters_file_check.h"
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     const QIFValidation::RunRequest request = RequestOptions(options);
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, request.ruleCheckTimeLimit))
         return Fail(*problem);
+    if (const auto problem = ParametersFileProblem(paths.qifDir)) return Fail(*problem);
     if (const auto problem = LinkedRootProblem(options)) return Fail(*problem);
     std::cerr << SandboxNotice(request);
 
