@@ -17,6 +17,7 @@
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
+#include "check_catalogue.h"
 #include "report_summary.h"
 #include "report_target.h"
 #include "run_validator.h"
@@ -52,6 +53,14 @@ int main(int argc, char** argv)
     switch (commandLine.action) {
     case Action::ShowHelp: std::cout << HelpText(DefaultQifDir()); return kExitClean;
     case Action::ShowVersion: std::cout << VersionText(); return kExitClean;
+    case Action::ListChecks: std::cout << CheckListText(ParseCatalogue(ChecksDocument())); return kExitClean;
+    case Action::Explain: {
+        const auto text = ExplanationText(ParseCatalogue(ChecksDocument()), commandLine.explain);
+        if (!text) return Fail("no rule check has the id or code '" + commandLine.explain + "' (try '" +
+                               std::string(kProgramName) + " --list-checks')");
+        std::cout << *text;
+        return kExitClean;
+    }
     case Action::UsageError:
         return Fail(commandLine.error + " (try '" + kProgramName + " --help')");
     case Action::Run: break;
@@ -92,6 +101,7 @@ int main(int argc, char** argv)
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, request.ruleCheckTimeLimit))
         return Fail(*problem);
     if (const auto problem = ParametersFileProblem(paths.qifDir)) return Fail(*problem);
+    if (const auto problem = VetCheckSettings(paths.qifDir, options.checkSettings)) return Fail(*problem);
     if (const auto problem = LinkedRootProblem(options)) return Fail(*problem);
     std::cerr << SandboxNotice(request);
 
@@ -139,5 +149,5 @@ int main(int argc, char** argv)
             return Fail((keepsReport ? "the report is in '" + paths.reportFile + "', but the HTML page" : std::string("the HTML page")) +
                         " was not written: " + error);
     }
-    return ExitStatusFor(*read.summary);
+    return ExitStatusFor(*read.summary, options.failOn);
 }

@@ -73,6 +73,11 @@ std::optional<std::string> ValueProblem(const std::string& element, const std::s
         if (!IsBooleanText(value)) return std::string("is not true or false");
         return std::nullopt;
     }
+    if (element == "Severity") {
+        if (value != "error" && value != "warning" && value != "info")
+            return std::string("is not error, warning or info");
+        return std::nullopt;
+    }
     if (element != "Parameter") return std::string("is not a known setting");
     for (const char* known : {"CheckFormat", "CheckQuality", "CheckSemantic", "CheckLinkedDocuments"})
         if (name == known) return IsBooleanText(value) ? std::nullopt : std::optional<std::string>("is not true or false");
@@ -109,7 +114,7 @@ public:
         if (depth_ != 2) return;
         entry_ = name;
         entryLine_ = Line();
-        const XMLCh* key = attributes.getValue(entry_ == "Check" ? u"id" : u"name");
+        const XMLCh* key = attributes.getValue(entry_ == "Parameter" ? u"name" : u"id");
         key_ = key ? ToUtf8(key) : std::string();
         text_.clear();
     }
@@ -118,9 +123,8 @@ public:
         if (depth_-- != 2) return;
         const std::string value = NormalizedSpace(text_);
         if (const auto problem = ValueProblem(entry_, key_, value)) {
-            const std::string which = entry_ == "Check"       ? "Check '" + key_ + "'"
-                                      : entry_ == "Parameter" ? "Parameter '" + key_ + "'"
-                                                              : "<" + entry_ + ">";
+            const bool known = entry_ == "Check" || entry_ == "Severity" || entry_ == "Parameter";
+            const std::string which = known ? entry_ + " '" + key_ + "'" : "<" + entry_ + ">";
             Keep(entryLine_, which + " value (" + value + ") " + *problem);
         }
     }

@@ -44,8 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "<Parameter name=\"MaxRecursionLevel\">0</Parameter>\n"
                        "<Parameter name=\"MinLength\">.5</Parameter>\n"
                        "<Parameter name=\"MaxDegree\">8.000</Parameter>\n"
-                       "<Check id=\"F1\">0</Check>\n",
+                       "<Check id=\"F1\">0</Check>\n"
+                       "<Severity id=\"D2\">info</Severity>\n",
                        ""},
+        ParametersCase{"SeverityMisspelt", "<Severity id=\"F1\">fatal</Severity>\n",
+                       "2: Severity 'F1' value (fatal) is not error, warning or info"},
         ParametersCase{"BooleanMisspelt", "<Parameter name=\"CheckQuality\">yes</Parameter>\n",
                        "2: Parameter 'CheckQuality' value (yes) is not true or false"},
         ParametersCase{"CheckNotBoolean", "<Check id=\"S1\">on</Check>\n",
