@@ -1,10 +1,12 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "summary_text.h"
 #include "batch_workers.h"
 #include "rulecheck/rule_check_limits.h"
+#include "standard_input_copy.h"
 #include "timeout_option.h"
 
 namespace qifvalidate {
@@ -39,7 +41,7 @@ bool TakesFolder(const std::string& name)
 
 bool TakesPath(const std::string& name)
 {
-    return name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html" ||
+    return name == "--report" || name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html" ||
            name == "--baseline" || name == "--write-baseline";
 }
 
@@ -89,10 +91,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     CommandLine result;
     result.action = Action::Run;
     std::vector<std::string> operands;
+    std::optional<std::string> reportOption;
     bool optionsEnded = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        std::string argument = arguments[i];
+        // -o FILE and -oFILE, the short form of --report.
+        if (!optionsEnded && argument.rfind("-o", 0) == 0) {
+            if (argument.size() > 2)
+                argument = "--report=" + argument.substr(2);
+            else if (i + 1 < arguments.size())
+                argument = "--report=" + arguments[++i];
+            else
+                return Failure("option '-o' requires an argument");
+        }
 
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
@@ -185,7 +197,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     if (value.empty()) return Failure("option '" + option.name + "' requires a non-empty path");
                     if (value == "-")
                         return Failure("option '" + option.name + "': '-' is not supported; name a file, e.g. /dev/stdout");
-                    if (option.name == "--report-dir")
+                    if (option.name == "--report")
+                        reportOption = value;
+                    else if (option.name == "--report-dir")
                         result.options.reportDir = value;
                     else if (option.name == "--junit")
                         result.options.junitFile = value;
@@ -220,8 +234,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             }
             return Failure("unrecognized option '" + option.name + "'");
         }
-        if (argument == "-")
-            return Failure("'-' (standard input or output) is not supported; name a file, e.g. ./-");
+        // "-" is standard input in the document's place only.
+        if (argument == "-" && !operands.empty())
+            return Failure("'-' (standard output) is not supported as REPORT; name a file, e.g. ./-");
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-')
             return Failure("unrecognized option '" + argument + "'");
         if (argument.empty()) return Failure("empty file name");
@@ -239,26 +254,33 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     if (result.options.followSymlinks && !result.options.reportDir)
         return Failure("option '--follow-symlinks' needs --report-dir");
     if (result.options.reportDir) {
+        if (reportOption) return Failure("option '--report' works for one document, not with --report-dir");
         if (operands.empty()) return Failure("missing INPUT after --report-dir");
+        if (std::find(operands.begin(), operands.end(), "-") != operands.end())
+            return Failure("'-' (standard input) is not supported with --report-dir; name a file, e.g. ./-");
         result.options.inputs = operands;
         return result;
     }
     if (result.options.jobs) return Failure("option '--jobs' needs --report-dir");
-    if (operands.empty()) return Failure("missing INPUT.qif and REPORT.xml");
-    if (operands.size() == 1) return Failure("missing REPORT.xml after '" + operands[0] + "'");
+    if (operands.empty()) return Failure("missing INPUT.qif");
     if (operands.size() > 2) return Failure("extra operand '" + operands[2] + "'");
+    if (operands.size() == 2 && reportOption)
+        return Failure("REPORT.xml named twice: '" + operands[1] + "' and --report '" + *reportOption + "'");
     result.options.inputFile = operands[0];
-    result.options.reportFile = operands[1];
+    // Empty: no report file; the summary alone shows the results.
+    result.options.reportFile = operands.size() == 2 ? operands[1] : reportOption.value_or(std::string());
     return result;
 }
 
 std::string HelpText(const std::string& defaultQifDir)
 {
     std::ostringstream text;
-    text << "Usage: " << kProgramName << " [OPTION]... INPUT.qif REPORT.xml\n"
+    text << "Usage: " << kProgramName << " [OPTION]... INPUT.qif [REPORT.xml]\n"
          << "  or:  " << kProgramName << " [OPTION]... --report-dir OUT INPUT...\n"
          << "Validate the QIF 3 document INPUT.qif against the QIF schema and the QIF rule\n"
-         << "checks, write the XML report REPORT.xml and print a summary on standard error.\n"
+         << "checks and print the findings and a summary on standard error; with REPORT.xml\n"
+         << "(or -o REPORT.xml), also write the XML report there. INPUT.qif '-' reads the\n"
+         << "document from standard input (at most " << kMaxStandardInputMegabytes << " MiB), named <stdin>.\n"
          << "With --report-dir, validate every INPUT file and every *.qif file (any case)\n"
          << "below every INPUT folder, several at once, each report under OUT (a folder's\n"
          << "files keep their paths below it: OUT/sub/part.qif.xml), then print a table.\n"
@@ -276,9 +298,11 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << DefaultToolsDir() << ")\n"
 #endif
          << "  --timeout SECONDS time limit of the rule-check tool, " << TimeoutRange() << " seconds\n"
-         << "                    (a fraction such as 2.5 allowed; default: the library's,\n"
-         << "                    or $" << QIFValidation::kRuleCheckTimeoutVariable << "); past it the tool is\n"
+         << "                    (a fraction such as 2.5 allowed; default: $"
+         << QIFValidation::kRuleCheckTimeoutVariable << ",\n"
+         << "                    else " << QIFValidation::kRuleCheckTimeout.count() << " s); past it the tool is\n"
          << "                    stopped and no report is written\n"
+         << "  -o, --report FILE write the XML report to FILE (as the REPORT.xml operand)\n"
          << "  --report-dir OUT  validate a batch of files and folders; reports go to OUT\n"
          << "  --jobs N          with --report-dir: validate N files at once, 1 to " << kMaxJobs << "\n"
          << "                    (default: one per core this process may use)\n"
@@ -326,10 +350,18 @@ std::string HelpText(const std::string& defaultQifDir)
          << "\n"
          << "Each schema diagnostic and rule-check finding is printed as\n"
          << "  INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE\n"
-         << "  INPUT:LINE: format|quality|semantic: TEXT [NODE PATH]\n"
+         << "  INPUT:LINE: format|quality|semantic: TEXT (CODE) [NODE PATH]\n"
          << "(INPUT: without a line where the rule check gives none); at most "
          << kMaxLinesPerList << " lines\n"
          << "of each kind are shown, the report holds them all.\n"
+         << "\n"
+         << "Environment:\n"
+         << "  " << QIFValidation::kRuleCheckTimeoutVariable << "  time limit when --timeout is not given\n"
+         << "  ORVEL_QIF_SANDBOX            confinement when --sandbox is not given\n"
+         << "  ORVEL_QIF_STYLESHEET_CACHE   0: check the stylesheet in every run\n"
+         << "  ORVEL_QIF_SCHEMA_CACHE       0: compile the schema set in every run\n"
+         << "  ORVEL_QIF_GRAMMAR_IMAGE      0: compile the schema set, not load its image\n"
+         << "  TMPDIR                       folder for temporary files (default: /tmp)\n"
          << "\n"
          << "Exit status:\n"
          << "  0  the report was written; INPUT is valid against the QIF schema and has\n"

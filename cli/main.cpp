@@ -2,6 +2,7 @@
 // prints a summary of the report it wrote.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "exit_status.h"
 #include "failure_cause.h"
 #include "html/html_report.h"
+#include "parameters_file_check.h"
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
@@ -20,6 +22,8 @@
 #include "report_target.h"
 #include "run_validator.h"
 #include "sandbox_option.h"
+#include "scratch_folder.h"
+#include "standard_input_copy.h"
 #include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
@@ -70,19 +74,37 @@ int main(int argc, char** argv)
         return Fail("cannot tell where this program lies, so not where xsltproc is; name its folder with "
                     "--tools-dir");
     if (IsBatchRun(options)) return RunBatch(options);
-    const RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
-                         options.toolsDir};
+    RunPaths paths{options.inputFile, options.reportFile, options.qifDir.value_or(DefaultQifDir()),
+                   options.toolsDir};
+    // Before the first temporary file exists.
+    InstallTerminationCleanup();
+    // Holds standard input's copy and a report nobody asked to keep; goes
+    // last, after the report target.
+    std::unique_ptr<ScratchFolder> scratch;
+    const bool fromStandardInput = options.inputFile == "-";
+    const bool keepsReport = !options.reportFile.empty();
+    if (fromStandardInput || !keepsReport) {
+        std::string error;
+        scratch = ScratchFolder::Make(error);
+        if (!scratch) return Fail(error);
+    }
+    const std::string inputName = fromStandardInput ? std::string(kStandardInputName) : options.inputFile;
+    if (fromStandardInput) {
+        paths.inputFile = scratch->File("stdin.qif");
+        if (const auto problem = CopyStreamToFile(stdin, paths.inputFile, kMaxStandardInputBytes))
+            return Fail(*problem);
+    }
+    if (!keepsReport) paths.reportFile = scratch->File("report.xml");
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
     // The stylesheet check runs the tool under the run's limit.
     const QIFValidation::RunRequest request = RequestOptions(options);
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, request.ruleCheckTimeLimit))
         return Fail(*problem);
+    if (const auto problem = ParametersFileProblem(paths.qifDir)) return Fail(*problem);
     if (const auto problem = VetCheckSettings(paths.qifDir, options.checkSettings)) return Fail(*problem);
     if (const auto problem = LinkedRootProblem(options)) return Fail(*problem);
     std::cerr << SandboxNotice(request);
 
-    // Before the first temporary file exists.
-    InstallTerminationCleanup();
     std::string targetError;
     const auto target = ReportTarget::For(paths.reportFile, paths.inputFile, targetError);
     if (!target) return Fail(targetError);
@@ -98,7 +120,7 @@ int main(int argc, char** argv)
     if (!run.reportWritten) {
         if (EndsMidLine(FixedMessages(run.failure)) && StandardOutputIsTerminal() && StandardErrorIsTerminal())
             std::cerr << '\n';
-        return Fail(FailureLine(run.failure, {paths.inputFile, paths.reportFile, ToolPath(paths.toolsDir),
+        return Fail(FailureLine(run.failure, {inputName, keepsReport ? paths.reportFile : std::string("the report"), ToolPath(paths.toolsDir),
                                               FolderOf(target->WrittenPath())}));
     }
 
@@ -114,16 +136,18 @@ int main(int argc, char** argv)
     HtmlReportInput page;
     if (options.htmlFile) {
         // Read from this run's own report before it is put in place.
-        page.documentPath = paths.inputFile;
+        page.documentPath = inputName;
         std::string error;
         if (!ReadHtmlReportItems(target->WrittenPath(), page, error)) return Fail(error);
     }
     if (const auto problem = target->Deliver(report)) return Fail(*problem);
-    std::cerr << SummaryText(*read.summary, paths.inputFile, target->ShownPath(), options.quiet);
+    std::cerr << SummaryText(*read.summary, inputName, keepsReport ? target->ShownPath() : std::string(),
+                             options.quiet);
     if (options.htmlFile) {
         std::string error;
         if (!WriteHtmlReport(page, *options.htmlFile, error))
-            return Fail("the report is in '" + paths.reportFile + "', but the HTML page was not written: " + error);
+            return Fail((keepsReport ? "the report is in '" + paths.reportFile + "', but the HTML page" : std::string("the HTML page")) +
+                        " was not written: " + error);
     }
     return ExitStatusFor(*read.summary, options.failOn);
 }

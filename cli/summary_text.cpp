@@ -70,7 +70,10 @@ public:
         if (count_ <= kMaxLinesPerList) return;
         const std::size_t left = count_ - kMaxLinesPerList;
         text_ << inputName_ << ": " << Counted(left, "more " + singular_, "more " + plural_)
-              << " not shown (all are in " << reportPath_ << ")\n";
+              << " not shown ("
+              << (reportPath_.empty() ? std::string("write the report with -o FILE to see them all")
+                                      : "all are in " + reportPath_)
+              << ")\n";
     }
     // Whether the next line fits; counts it either way.
     bool Take() { return ++count_ <= kMaxLinesPerList; }
@@ -142,6 +145,7 @@ std::string VerdictLine(const ReportSummary& summary, const std::string& inputNa
     }
     if (summary.knownFindings != 0)
         line += " (" + Counted(summary.knownFindings, "known finding", "known findings") + " left out)";
+    if (reportPath.empty()) return line;
     return line + "; report written to " + reportPath;
 }
 

@@ -31,6 +31,8 @@ inline constexpr std::size_t kMaxLinesPerList = 50;
 //   INPUT is valid against the QIF schema ... | INPUT fails to validate ...; report written to REPORT
 // A rule-check finding has no column: the stylesheet knows only the line
 // of its element, and a column of 0 is not one that compilers print.
+// An empty `reportPath`: no report file was kept, and the closing line
+// ends after the verdict.
 // `quiet` keeps exactly what makes the exit status 1: errors, fatal errors,
 // findings (with their notes and their "more" lines).
 std::string SummaryText(const ReportSummary& summary, const std::string& inputName,

@@ -92,18 +92,16 @@ std::vector<UsageCase> Cases()
     using Args = std::vector<std::string>;
     return {
         {"NoArguments", [](Scene&) { return Args{}; },
-         [](const Scene&) { return "missing INPUT.qif and REPORT.xml" + kHint; }},
-        {"OnlyTheInput", [](Scene& s) { return s.bench.Arguments({s.input}); },
-         [](const Scene& s) { return "missing REPORT.xml after '" + s.input + "'" + kHint; }},
+         [](const Scene&) { return "missing INPUT.qif" + kHint; }},
         {"ExtraOperand", [](Scene& s) { return s.bench.Arguments({s.input, s.report, "third"}); },
          [](const Scene&) { return "extra operand 'third'" + kHint; }},
         {"UnknownOption", [](Scene& s) { return s.bench.Arguments({"--strict", s.input, s.report}); },
          [](const Scene&) { return "unrecognized option '--strict'" + kHint; }},
         {"OptionWithoutItsValue", [](Scene& s) { return Args{s.input, s.report, "--tools-dir"}; },
          [](const Scene&) { return "option '--tools-dir' requires an argument" + kHint; }},
-        {"DashForStandardInput", [](Scene& s) { return s.bench.Arguments({"-", s.report}); },
+        {"DashForStandardOutput", [](Scene& s) { return s.bench.Arguments({s.input, "-"}); },
          [](const Scene&) {
-             return "'-' (standard input or output) is not supported; name a file, e.g. ./-" + kHint;
+             return "'-' (standard output) is not supported as REPORT; name a file, e.g. ./-" + kHint;
          }},
         {"MissingInput", [](Scene& s) { return s.bench.Arguments({s.bench.path("absent.qif"), s.report}); },
          [](const Scene& s) { return "cannot read '" + s.bench.path("absent.qif") + "': No such file or directory"; }},
@@ -212,7 +210,7 @@ TEST(HelpAndVersion, GoToStandardOutputWithStatusZero)
 {
     const clitest::ProcessResult help = RunQifValidate({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: qif-validate [OPTION]... INPUT.qif REPORT.xml\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: qif-validate [OPTION]... INPUT.qif [REPORT.xml]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("(default: " + clitest::Native(testsupport::ResourcesDir()) + ")"), std::string::npos)
         << help.out;
     EXPECT_EQ(help.err, "");

@@ -204,6 +204,20 @@ TEST_F(BatchRun, QuietPrintsOnlyTheProblems)
                                             Joined(out, "bad.qif.xml")}));
 }
 
+// A file named twice is validated once; the note says so, but it is no
+// problem, so --quiet leaves it out.
+TEST_F(BatchRun, QuietLeavesOutTheSameFileNote)
+{
+    WriteFile(in + "/a.qif", clitest::CleanSampleText());
+    const std::string note = "qif-validate: '" + in + "/a.qif' is the same file as '" + in + "/a.qif'; validated once";
+    const ProcessResult loud = Batch({in + "/a.qif", in + "/a.qif"});
+    EXPECT_EQ(loud.status, qifvalidate::kExitClean) << loud.err;
+    EXPECT_TRUE(HasLine(loud.err, note)) << loud.err;
+    const ProcessResult quiet = Batch({"--quiet", in + "/a.qif", in + "/a.qif"});
+    EXPECT_EQ(quiet.status, qifvalidate::kExitClean) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(BatchRun, JUnitOrSarifOverAnInputIsRefused)
 {
     WriteFile(in + "/a.qif", clitest::CleanSampleText());

@@ -44,6 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AcceptedCommandLine,
     ::testing::Values(
         AcceptedCase{"OperandsOnly", {"in.qif", "out.xml"}, "in.qif", "out.xml", kDefaultQif, kDefaultTools, false},
+        // Without REPORT no report file is kept.
+        AcceptedCase{"InputOnly", {"in.qif"}, "in.qif", "", kDefaultQif, kDefaultTools, false},
+        AcceptedCase{"ShortReport", {"-o", "out.xml", "in.qif"}, "in.qif", "out.xml", kDefaultQif, kDefaultTools, false},
+        AcceptedCase{"ShortReportAttached", {"in.qif", "-oout.xml"}, "in.qif", "out.xml", kDefaultQif, kDefaultTools,
+                     false},
+        AcceptedCase{"LongReport", {"--report=out.xml", "in.qif"}, "in.qif", "out.xml", kDefaultQif, kDefaultTools,
+                     false},
+        AcceptedCase{"StandardInput", {"-", "out.xml"}, "-", "out.xml", kDefaultQif, kDefaultTools, false},
+        AcceptedCase{"StandardInputAlone", {"-"}, "-", "", kDefaultQif, kDefaultTools, false},
         AcceptedCase{"SeparateValues",
                      {"--qif-dir", "/q", "--tools-dir", "/t", "--quiet", "in.qif", "out.xml"},
                      "in.qif", "out.xml", "/q", "/t", true},
@@ -107,11 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"VersionBeforeHelp", {"--version", "--help"}, Action::ShowVersion, ""},
         RejectedCase{"ErrorBeforeHelp", {"--bogus", "--help"}, Action::UsageError,
                      "unrecognized option '--bogus'"},
-        RejectedCase{"HelpAfterDoubleDashIsAnOperand", {"--", "--help"}, Action::UsageError,
-                     "missing REPORT.xml after '--help'"},
-        RejectedCase{"NoArguments", {}, Action::UsageError, "missing INPUT.qif and REPORT.xml"},
-        RejectedCase{"OnlyOptions", {"--quiet"}, Action::UsageError, "missing INPUT.qif and REPORT.xml"},
-        RejectedCase{"OneOperand", {"in.qif"}, Action::UsageError, "missing REPORT.xml after 'in.qif'"},
+        RejectedCase{"HelpAfterDoubleDashIsAnOperand", {"--", "--help", "r.xml", "x"}, Action::UsageError,
+                     "extra operand 'x'"},
+        RejectedCase{"NoArguments", {}, Action::UsageError, "missing INPUT.qif"},
+        RejectedCase{"OnlyOptions", {"--quiet"}, Action::UsageError, "missing INPUT.qif"},
+        RejectedCase{"ReportTwice", {"in.qif", "out.xml", "-o", "b.xml"}, Action::UsageError,
+                     "REPORT.xml named twice: 'out.xml' and --report 'b.xml'"},
+        RejectedCase{"ShortReportWithoutValue", {"in.qif", "-o"}, Action::UsageError,
+                     "option '-o' requires an argument"},
+        RejectedCase{"ReportOptionWithBatch", {"--report-dir", "out", "-o", "r.xml", "in.qif"}, Action::UsageError,
+                     "option '--report' works for one document, not with --report-dir"},
+        RejectedCase{"StandardInputInBatch", {"--report-dir", "out", "-"}, Action::UsageError,
+                     "'-' (standard input) is not supported with --report-dir; name a file, e.g. ./-"},
+        RejectedCase{"ReportToStandardOutput", {"--report=-", "in.qif"}, Action::UsageError,
+                     "option '--report': '-' is not supported; name a file, e.g. /dev/stdout"},
         RejectedCase{"ThreeOperands", {"in.qif", "out.xml", "more.xml"}, Action::UsageError,
                      "extra operand 'more.xml'"},
         RejectedCase{"UnknownLongOption", {"--frobnicate", "in.qif", "out.xml"}, Action::UsageError,
@@ -138,12 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "option '--quiet' doesn't allow an argument"},
         RejectedCase{"HelpWithValue", {"--help=all"}, Action::UsageError,
                      "option '--help' doesn't allow an argument"},
-        RejectedCase{"DashAsInput", {"-", "out.xml"}, Action::UsageError,
-                     "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
         RejectedCase{"DashAsReport", {"in.qif", "-"}, Action::UsageError,
-                     "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
+                     "'-' (standard output) is not supported as REPORT; name a file, e.g. ./-"},
         RejectedCase{"DashAfterDoubleDash", {"--", "in.qif", "-"}, Action::UsageError,
-                     "'-' (standard input or output) is not supported; name a file, e.g. ./-"},
+                     "'-' (standard output) is not supported as REPORT; name a file, e.g. ./-"},
         RejectedCase{"EmptyOperand", {"", "out.xml"}, Action::UsageError, "empty file name"},
         RejectedCase{"LinkedRootAlone", {"--linked-root", "/r", "in.qif", "out.xml"}, Action::UsageError,
                      "option '--linked-root' needs --linked-documents"},
@@ -271,9 +287,9 @@ TEST(TimeoutOption, NotGivenLeavesTheLibrarysOwnLimit)
 TEST(HelpText, NamesEveryOptionAndTheDefaults)
 {
     const std::string help = qifvalidate::HelpText("/some/resources");
-    for (const char* expected : {"Usage: qif-validate [OPTION]... INPUT.qif REPORT.xml", "--qif-dir DIR",
-                                 "--tools-dir DIR", "--timeout SECONDS", "0.001 to 604800 seconds",
-                                 "ORVEL_QIF_RULECHECK_TIMEOUT", "--sandbox MODE", "ORVEL_QIF_SANDBOX", "--quiet", "--help", "--version",
+    for (const char* expected : {"Usage: qif-validate [OPTION]... INPUT.qif [REPORT.xml]", "--qif-dir DIR",
+                                 "--tools-dir DIR", "--timeout SECONDS", "0.001 to 604800 seconds", "-o, --report FILE",
+                                 "ORVEL_QIF_RULECHECK_TIMEOUT", "else 600 s", "Environment:", "TMPDIR", "--sandbox MODE", "ORVEL_QIF_SANDBOX", "--quiet", "--help", "--version",
                                  "(default: /some/resources)"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_NE(help.find("(default: " + kDefaultTools + ")"), std::string::npos) << kDefaultTools;
@@ -291,7 +307,7 @@ TEST(HelpText, ExplainsTheExitStatusesAndTheLineForms)
           "  1  the report was written and shows schema errors, fatal errors or\n     rule-check findings\n",
           "  2  no report was written: bad usage, an unreadable file, a broken QIF\n",
           "  INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE\n",
-          "  INPUT:LINE: format|quality|semantic: TEXT [NODE PATH]\n", "at most 50 lines"})
+          "  INPUT:LINE: format|quality|semantic: TEXT (CODE) [NODE PATH]\n", "at most 50 lines"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_NE(qifvalidate::HelpText("").find("(default: none, this program's location is unknown)"),
               std::string::npos);
