@@ -1,7 +1,10 @@
 #include "schema/diagnostic_notes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
+
+#include <xercesc/validators/schema/SchemaValidator.hpp>
 
 #include "os/input_file.h"
 
@@ -91,6 +94,42 @@ Message NumberNote(const DocumentVetting& parse)
     return {};
 }
 
+// "value 'X' not in enumeration": the allowed values, and the nearest of
+// them when it is a likely typo.
+Message EnumerationNote(const Message& message, const xercesc::SchemaValidator& validator)
+{
+    const std::size_t open = message.find(u'\'');
+    const std::size_t close = message.rfind(u"' not in enumeration");
+    if (open == Message::npos || close == Message::npos || close <= open) return {};
+    const Message value = message.substr(open + 1, close - open - 1);
+    for (const xercesc::DatatypeValidator* type :
+         {validator.getCurrentDatatypeValidator(), validator.getMostRecentAttrValidator()}) {
+        const xercesc::RefArrayVectorOf<XMLCh>* values = type ? type->getEnumString() : nullptr;
+        if (!values || values->size() == 0) continue;
+        Message allowed;
+        Message nearest;
+        std::size_t nearestDistance = value.size();
+        bool holdsValue = false;
+        for (XMLSize_t i = 0; i < values->size(); ++i) {
+            const Message candidate = values->elementAt(i);
+            holdsValue = holdsValue || candidate == value;
+            if (!allowed.empty()) allowed += u", ";
+            allowed += candidate;
+            const std::size_t distance = EditDistance(value, candidate);
+            if (distance < nearestDistance) {
+                nearestDistance = distance;
+                nearest = candidate;
+            }
+        }
+        if (holdsValue) continue;
+        Message note = u"allowed values: " + allowed;
+        if (!nearest.empty() && nearestDistance <= std::max<std::size_t>(2, value.size() / 3))
+            note += u"; did you mean '" + nearest + u"'?";
+        return note;
+    }
+    return {};
+}
+
 Message NamespaceNote(const DocumentVetting& parse)
 {
     const Message& found = parse.RootNamespace();
@@ -102,6 +141,22 @@ Message NamespaceNote(const DocumentVetting& parse)
 }
 
 }  // namespace
+
+std::size_t EditDistance(const std::u16string& a, const std::u16string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
 
 std::string FileHead(const std::string& path)
 {
@@ -117,9 +172,14 @@ std::u16string DiagnosticNote(const xercesc::SAXParseException& diagnostic, bool
 {
     const Message message = diagnostic.getMessage() ? diagnostic.getMessage() : u"";
     if (fatal && message == u"invalid document structure") return EncodingNote(context);
+    if (!fatal && context.reader && message.find(u"' not in enumeration") != Message::npos) {
+        const auto* validator = dynamic_cast<const xercesc::SchemaValidator*>(context.reader->getValidator());
+        return validator ? EnumerationNote(message, *validator) : Message();
+    }
     if (!context.parse) return {};
     const DocumentVetting& parse = *context.parse;
-    if (fatal && (message == u"unexpected end of input" || StartsWith(message, u"expected end of tag")))
+    if (fatal && (message == u"unexpected end of input" || StartsWith(message, u"expected end of tag") ||
+                  StartsWith(message, u"input ended before all started tags were ended")))
         return TruncatedNote(parse);
     if (!fatal && message == u"invalid character encountered") return NumberNote(parse);
     return {};

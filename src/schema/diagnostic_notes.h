@@ -11,6 +11,7 @@
 #include <string>
 
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 
 #include "schema/document_vetting.h"
 #include "schema/qif_error_handler.h"
@@ -25,12 +26,18 @@ struct NoteContext {
     const DocumentVetting* parse = nullptr;
     std::optional<std::uint64_t> fileBytes;  // unknown for a file that is not regular
     std::string fileHead;                    // the file's first bytes (kNoteHeadBytes at most)
+    // The parsing reader: its validator's current datatype holds the
+    // enumerations (the reader picks its validator as the parse starts).
+    const xercesc::SAX2XMLReaderImpl* reader = nullptr;
 };
 
 constexpr std::size_t kNoteHeadBytes = 4;
 
 // The first kNoteHeadBytes bytes of `path`; empty when it cannot be read.
 std::string FileHead(const std::string& path);
+
+// The number of one-character edits that turn `a` into `b`.
+std::size_t EditDistance(const std::u16string& a, const std::u16string& b);
 
 std::u16string DiagnosticNote(const xercesc::SAXParseException& diagnostic, bool fatal, const NoteContext& context);
 

@@ -85,6 +85,7 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
         options.useSchemaCache ? CompiledSchemaSetFor(qifDir, options.useGrammarImage) : nullptr;
     const XercesOwner<SAX2XMLReaderImpl> reader =
         MakeReader(schemaSet ? schemaSet->Pool() : nullptr, options.ownIdentityConstraints);
+    notes.reader = reader.get();
     BoundedDiagnostics diagnostics(diagnosticsSeen, kMaxDiagnostics, &notes);
     reader->setErrorHandler(&diagnostics);
     reader->setContentHandler(&vetting);
