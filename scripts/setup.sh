@@ -7,10 +7,14 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config binutils libxerces-c-dev xsltproc
           # the unit test framework and the benchmarks are part of every build
-          googletest libgtest-dev libgmock-dev libbenchmark-dev)
+          googletest libgtest-dev libgmock-dev libbenchmark-dev
+          # the orvel_qif Python package, for /usr/bin/python3
+          python3-dev pybind11-dev python3-pybind11)
 if [ "${1:-}" != "--run" ]; then
   # real readers of the CI formats the tests check qif-validate's output with
   packages+=(python3-junitparser python3-jsonschema python3-rfc3987)
+  # the Python package's tables, Dask bags and tests
+  packages+=(python3-pandas python3-dask python3-distributed python3-pytest)
 fi
 missing=()
 for p in "${packages[@]}"; do

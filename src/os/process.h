@@ -8,6 +8,7 @@
 #ifndef ORVEL_OS_PROCESS_H
 #define ORVEL_OS_PROCESS_H
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -59,7 +60,16 @@ struct ChildLimits {
     // (NotStarted). It also lowers the child's resource limits and leaves
     // SIGXFSZ ignored (os/sandbox.h). Null: the child runs unconfined.
     const ToolSandbox* sandbox = nullptr;
+    // A host that stops waiting (an interactive host on Ctrl-C): when this
+    // flag is set, the child's group is killed within kStopCheckInterval and
+    // the call returns as at the time limit (TimedOut); set before the call,
+    // no child is started. None: only the limits end the child. POSIX only:
+    // on Windows the call waits for the limits as before.
+    const std::atomic<bool>* stop = nullptr;
 };
+
+// How often a waiting call looks at ChildLimits::stop.
+inline constexpr std::chrono::milliseconds kStopCheckInterval{50};
 
 // Runs `program` (a path to the executable file itself; no search along
 // PATH) with `arguments` as its argv[1..] and collects its standard output

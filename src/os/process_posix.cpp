@@ -185,12 +185,27 @@ int MillisecondsUntil(Clock::time_point deadline)
 
 enum class Wait { Ready, TimedOut, Failed };
 
+// The end of every wait: the deadline, or the host's stop flag.
+struct WaitEnd {
+    Clock::time_point deadline;
+    const std::atomic<bool>* stop = nullptr;
+
+    bool Stopped() const noexcept { return stop && stop->load(std::memory_order_relaxed); }
+    // Milliseconds for one wait: until the deadline, and no longer than
+    // the stop check interval when there is a flag to look at.
+    int NextWait() const
+    {
+        const int left = MillisecondsUntil(deadline);
+        return stop ? std::min(left, static_cast<int>(kStopCheckInterval.count())) : left;
+    }
+};
+
 // Waits until `fd` can be read (or has been closed by the other side).
-Wait WaitReadable(int fd, Clock::time_point deadline)
+Wait WaitReadable(int fd, const WaitEnd& end)
 {
     for (;;) {
-        const int timeout = MillisecondsUntil(deadline);
-        if (timeout == 0) return Wait::TimedOut;
+        if (end.Stopped() || MillisecondsUntil(end.deadline) == 0) return Wait::TimedOut;
+        const int timeout = end.NextWait();
         struct pollfd entry = {fd, POLLIN, 0};
         const int ready = ::poll(&entry, 1, timeout);
         if (ready > 0) return Wait::Ready;
@@ -239,11 +254,12 @@ public:
     // Polls for the leader's end: there is no portable wait with a time
     // limit, and the host's SIGCHLD belongs to the host. The pauses grow to
     // 20 ms, so a tool that ends at once costs nothing and a slow one little.
-    Wait WaitForEnd(Clock::time_point deadline) noexcept
+    Wait WaitForEnd(const WaitEnd& end) noexcept
     {
         long pause = 1'000'000;  // ns
         while (!HasEnded()) {
-            const auto left = deadline - Clock::now();
+            if (end.Stopped()) return Wait::TimedOut;
+            const auto left = end.deadline - Clock::now();
             if (left <= Clock::duration::zero()) return Wait::TimedOut;
             const long nanoseconds = static_cast<long>(std::min<Clock::duration::rep>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), pause));
@@ -279,7 +295,7 @@ private:
 };
 
 
-Collected CollectOutput(int fd, Clock::time_point deadline, std::size_t cap, std::string& output)
+Collected CollectOutput(int fd, const WaitEnd& end, std::size_t cap, std::string& output)
 {
     char buffer[65536];
     for (;;) {
@@ -290,7 +306,7 @@ Collected CollectOutput(int fd, Clock::time_point deadline, std::size_t cap, std
         } else if (count == 0) {
             return Collected::Complete;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            const Wait wait = WaitReadable(fd, deadline);
+            const Wait wait = WaitReadable(fd, end);
             if (wait == Wait::TimedOut) return Collected::TimedOut;
             if (wait == Wait::Failed) return Collected::Complete;  // as a read error
         } else if (errno != EINTR) {
@@ -303,11 +319,11 @@ enum class Exec { Started, Failed, TimedOut };
 
 // The exec pipe stays silent and closes when exec succeeds; it carries the
 // error number when it fails, which lands in `error` (0 when unknown).
-Exec AwaitExec(int fd, Clock::time_point deadline, int& error)
+Exec AwaitExec(int fd, const WaitEnd& end, int& error)
 {
     error = 0;
     for (;;) {
-        const Wait wait = WaitReadable(fd, deadline);
+        const Wait wait = WaitReadable(fd, end);
         if (wait == Wait::TimedOut) return Exec::TimedOut;
         if (wait == Wait::Failed) return Exec::Failed;
         int reported = 0;
@@ -346,7 +362,8 @@ ChildResult RunCollectingStdout(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
-    const Clock::time_point deadline = child::DeadlineAfter(limits.timeout);
+    const WaitEnd end{child::DeadlineAfter(limits.timeout), limits.stop};
+    if (end.Stopped()) return Ended(ChildEnd::TimedOut);
 
     // execve takes char* const[], but reads the strings only.
     std::vector<char*> argv;
@@ -383,7 +400,7 @@ ChildResult RunCollectingStdout(const std::string& program,
     execWrite.reset();
 
     int execError = 0;
-    switch (AwaitExec(execRead.get(), deadline, execError)) {
+    switch (AwaitExec(execRead.get(), end, execError)) {
     case Exec::Started:
         break;
     case Exec::Failed:
@@ -396,7 +413,7 @@ ChildResult RunCollectingStdout(const std::string& program,
     execRead.reset();
 
     std::string output;
-    switch (CollectOutput(outputRead.get(), deadline, limits.maxOutputBytes, output)) {
+    switch (CollectOutput(outputRead.get(), end, limits.maxOutputBytes, output)) {
     case Collected::Complete:
         break;
     case Collected::TimedOut:
@@ -409,7 +426,7 @@ ChildResult RunCollectingStdout(const std::string& program,
     outputRead.reset();
 
     // The output is closed, but the tool may still be running.
-    if (tool.WaitForEnd(deadline) == Wait::TimedOut) {
+    if (tool.WaitForEnd(end) == Wait::TimedOut) {
         tool.KillAndReap();
         return Ended(ChildEnd::TimedOut);
     }

@@ -146,6 +146,7 @@ RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
     ruleChecks.toolsDir = request.toolsDir;
     ruleChecks.qifDir = request.qifDir;
     ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes};
+    ruleChecks.limits.stop = request.stop;
     ruleChecks.linkedDocuments = request.linkedDocuments;
     ruleChecks.linkedRoot = request.linkedRoot;
     ruleChecks.sandbox = request.sandbox;

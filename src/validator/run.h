@@ -10,6 +10,7 @@
 #ifndef ORVEL_VALIDATOR_RUN_H
 #define ORVEL_VALIDATOR_RUN_H
 
+#include <atomic>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -37,6 +38,10 @@ struct RunRequest {
     // The rule-check tool confined where the system can, always, or never.
     SandboxMode sandbox = SandboxMode::WhereAvailable;
     SchemaStageOptions schema;
+    // A host that stops waiting sets this flag: the rule-check tool is
+    // killed (or not started) and the run fails as at the time limit. The
+    // schema stage runs to its end. Owned by the host; null: no such host.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct StageTimes {

@@ -4,11 +4,13 @@
 // second, passed directly; the environment variable has its own test.
 #include "os/process.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <pthread.h>
@@ -100,6 +102,54 @@ TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
         EXPECT_TRUE(rulechecktest::HasNoChildren());
         EXPECT_EQ(rulechecktest::OpenDescriptors(), descriptors);
     }
+}
+
+// A host that stops waiting gets its thread back long before the limit (an
+// hour here: a stop that went unseen would hang the test), and the tool is
+// gone with everything it started.
+TEST(RunCollectingStdout, EndsAHangingToolWhenTheHostStops)
+{
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    struct Case {
+        const char* label;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"sleeps with its output open", "echo $$ >> \"$1\"\nexec sleep 100\n"},
+        {"closes its output and keeps running", "exec >&-\necho $$ >> \"$1\"\nexec sleep 100\n"},
+        {"writes a little, then sleeps", "printf 'partial'\necho $$ >> \"$1\"\nexec sleep 100\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PidTool tool(c.body);
+        std::atomic<bool> stop{false};
+        std::thread host([&] {
+            rulechecktest::AwaitPid(tool.pidFile(), 60s);
+            stop = true;
+        });
+        ChildLimits limits{3600s, kRoomyCap};
+        limits.stop = &stop;
+        const ChildResult result = tool.Run(limits);
+        host.join();
+        EXPECT_EQ(result.end, ChildEnd::TimedOut);
+        EXPECT_TRUE(result.output.empty());
+        const std::vector<pid_t> pids = tool.Pids();
+        ASSERT_EQ(pids.size(), 1u);
+        EXPECT_TRUE(ProcessEnds(pids[0], kGrace));
+        EXPECT_TRUE(rulechecktest::HasNoChildren());
+    }
+}
+
+// A stop that came before the call starts nothing at all.
+TEST(RunCollectingStdout, StartsNoToolOnceTheHostHasStopped)
+{
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    PidTool tool("echo $$ >> \"$1\"\n");
+    const std::atomic<bool> stop{true};
+    ChildLimits limits{60s, kRoomyCap};
+    limits.stop = &stop;
+    EXPECT_EQ(tool.Run(limits).end, ChildEnd::TimedOut);
+    EXPECT_TRUE(tool.Pids().empty());
 }
 
 // The limit counts from the start: a tool that closes its output early and
