@@ -7,6 +7,7 @@
 #include <xercesc/validators/schema/SchemaValidator.hpp>
 
 #include "os/input_file.h"
+#include "schema/identity_reader.h"
 
 namespace QIFValidation {
 namespace {
@@ -175,6 +176,10 @@ std::u16string DiagnosticNote(const xercesc::SAXParseException& diagnostic, bool
     if (!fatal && context.reader && message.find(u"' not in enumeration") != Message::npos) {
         const auto* validator = dynamic_cast<const xercesc::SchemaValidator*>(context.reader->getValidator());
         return validator ? EnumerationNote(message, *validator) : Message();
+    }
+    if (!fatal && context.reader && message.find(u"duplicate identity constraint") != Message::npos) {
+        const auto* reader = dynamic_cast<const IdentityCheckingReader*>(context.reader);
+        return reader ? reader->DuplicateNote() : Message();
     }
     if (!context.parse) return {};
     const DocumentVetting& parse = *context.parse;

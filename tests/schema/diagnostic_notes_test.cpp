@@ -106,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                          "<?xml version=\"1.0\" encoding=\"UTF-8\""));
                  },
                  Kind::Fatal, "invalid document structure", {"UTF-16 (byte order mark)", "declares encoding UTF-8"}},
+        NoteCase{"DuplicateId",
+                 [] { return EditedSample(kPlan, "<DatumDefinition id=\"43\">", "<DatumDefinition id=\"42\">"); },
+                 Kind::Error, "declares duplicate identity constraint",
+                 {"the value '42' is used twice", "'QIFIdUnique'", "give one of them another value"}},
         NoteCase{"EmptyFile", [] { return std::string(); }, Kind::Fatal, "invalid document structure",
                  {"the file is empty"}}),
     [](const auto& info) { return std::string(info.param.name); });
