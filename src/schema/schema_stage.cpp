@@ -76,7 +76,7 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
     notes.parse = &vetting;
     notes.fileBytes = documentBytes;
     // A pipe's first bytes would be lost to the parse.
-    if (documentBytes) notes.fileHead = FileHead(inputFile);
+    if (documentBytes && options.diagnosticNotes) notes.fileHead = FileHead(inputFile);
     XmlVersionWatch version;
     const std::u16string schemaLocation = os::Utf8ToUtf16(resolver.ExternalSchemaLocation());
 
@@ -86,7 +86,7 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
     const XercesOwner<SAX2XMLReaderImpl> reader =
         MakeReader(schemaSet ? schemaSet->Pool() : nullptr, options.ownIdentityConstraints);
     notes.reader = reader.get();
-    BoundedDiagnostics diagnostics(diagnosticsSeen, kMaxDiagnostics, &notes);
+    BoundedDiagnostics diagnostics(diagnosticsSeen, kMaxDiagnostics, options.diagnosticNotes ? &notes : nullptr);
     reader->setErrorHandler(&diagnostics);
     reader->setContentHandler(&vetting);
     reader->setLexicalHandler(&vetting);
@@ -111,7 +111,7 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
                                                      document->getSystemId(), limit.line, limit.column));
     }
 
-    AddDocumentElementNotes(diagnosticsSeen, vetting);
+    if (options.diagnosticNotes) AddDocumentElementNotes(diagnosticsSeen, vetting);
 
     SchemaOutcome outcome;
     // The report must never replace the file read here, whatever name the
