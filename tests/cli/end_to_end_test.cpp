@@ -1,5 +1,6 @@
 // Whole runs of qif-validate: the real schema stage, and a fake rule-check
 // tool whose output each test fixes.
+#include <algorithm>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -90,6 +91,29 @@ TEST_F(EndToEnd, SchemaErrorGivesOneWithItsPlace)
                               report),
               std::string::npos)
         << result.err;
+}
+
+TEST_F(EndToEnd, SchemaErrorsNoteShowsOnTheTerminalInJUnitAndInSarif)
+{
+    const std::string junit = bench.path("results.junit.xml");
+    const std::string sarif = bench.path("results.sarif");
+    const ProcessResult result = Run(clitest::SchemaErrorText(), {"--junit", junit, "--sarif", sarif});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    const char* allowed = "allowed values: ";
+    // The note follows its diagnostic, at the same place.
+    const std::vector<std::string> lines = Lines(result.err);
+    const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(input + ":24:", 0) == 0 && line.find(": error: value 'MAYBE'") != std::string::npos;
+    });
+    ASSERT_NE(error, lines.end()) << result.err;
+    ASSERT_NE(error + 1, lines.end()) << result.err;
+    EXPECT_EQ((error + 1)->rfind(input + ":24:", 0), 0u) << result.err;
+    EXPECT_NE((error + 1)->find(std::string(": note: ") + allowed), std::string::npos) << result.err;
+    EXPECT_NE((error + 1)->find("PASS"), std::string::npos) << result.err;
+    EXPECT_NE(ReadFile(junit).find(std::string("not in enumeration; note: ") + allowed), std::string::npos)
+        << ReadFile(junit);
+    EXPECT_NE(ReadFile(sarif).find(std::string("not in enumeration; note: ") + allowed), std::string::npos)
+        << ReadFile(sarif);
 }
 
 TEST_F(EndToEnd, DocumentCutOffGivesOneWithAFatalError)
