@@ -1,6 +1,7 @@
 // Whole runs of qif-validate: the real schema stage, and a fake rule-check
 // tool whose output each test fixes.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -114,6 +115,32 @@ TEST_F(EndToEnd, SchemaErrorsNoteShowsOnTheTerminalInJUnitAndInSarif)
         << ReadFile(junit);
     EXPECT_NE(ReadFile(sarif).find(std::string("not in enumeration; note: ") + allowed), std::string::npos)
         << ReadFile(sarif);
+}
+
+// An extra output that would overwrite the input, the report or another
+// output is refused before anything runs: no report, exit status 2.
+TEST_F(EndToEnd, ExtraOutputOnTheInputTheReportOrAnotherOutputIsRefusedBeforeValidating)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string refusal;
+    };
+    const std::string other = bench.path("other.out");
+    const std::vector<Case> cases = {
+        {{"--junit", input}, "--junit '" + input + "' is the input of this run"},
+        {{"--sarif", report}, "--sarif '" + report + "' is the report of this run"},
+        {{"--junit", other, "--sarif", other}, "--sarif '" + other + "' is the --junit output of this run"},
+        {{"--html", input}, "--html '" + input + "' is the input of this run"},
+    };
+    for (const Case& c : cases) {
+        std::remove(report.c_str());
+        const ProcessResult result = Run(clitest::CleanSampleText(), c.options);
+        EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
+        EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
+        EXPECT_FALSE(PathExists(report)) << c.refusal;
+        EXPECT_EQ(ReadFile(input), clitest::CleanSampleText()) << c.refusal;
+        EXPECT_FALSE(bench.ToolRan()) << c.refusal;
+    }
 }
 
 TEST_F(EndToEnd, DocumentCutOffGivesOneWithAFatalError)
