@@ -15,7 +15,7 @@ const char* OutcomeText(FileOutcome outcome)
 {
     switch (outcome) {
     case FileOutcome::Valid: return "valid";
-    case FileOutcome::WithFindings: return "with findings";
+    case FileOutcome::WithFindings: return "valid with findings";
     case FileOutcome::FailedToValidate: return "fails to validate";
     case FileOutcome::FailedToRun: return "failed to run";
     }
@@ -95,8 +95,8 @@ std::string BatchIndexPage(const RunResults& results, const std::string& reportD
             "table{border-collapse:collapse}td,th{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:left}"
             ".valid{color:#176d2d}.bad{color:#a61b1b}</style></head><body>\n"
          << "<h1>QIF validation of " << tally.files << " files</h1>\n<p id=\"tally\" data-files=\"" << tally.files
-         << "\">" << tally.valid << " valid, " << tally.withFindings << " with findings, " << tally.failedToValidate
-         << " failed to validate, " << tally.failedToRun << " failed to run</p>\n"
+         << "\">" << tally.valid << " valid, " << tally.withFindings << " valid with findings, " << tally.failedToValidate
+         << " fail to validate, " << tally.failedToRun << " failed to run</p>\n"
          << "<table><thead><tr><th>document</th><th>verdict</th><th>warnings</th><th>errors</th>"
             "<th>fatal errors</th><th>format</th><th>quality</th><th>semantic</th></tr></thead><tbody>\n";
     for (std::size_t i = 0; i < results.files.size(); ++i) {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
 #include "report_target.h"
 #include "validator/run.h"
 

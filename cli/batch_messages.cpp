@@ -54,6 +54,12 @@ std::string Encoded(const JobSettings& settings)
     out.Byte(options.schema.useSchemaCache ? 1 : 0);
     out.Byte(options.schema.useGrammarImage ? 1 : 0);
     out.Byte(options.schema.ownIdentityConstraints ? 1 : 0);
+    const auto& checkSettings = options.checkSettings.Entries();
+    out.Number(static_cast<std::uint64_t>(checkSettings.size()));
+    for (const auto& setting : checkSettings) {
+        out.Text(setting.first);
+        out.Text(setting.second);
+    }
     return out.str();
 }
 
@@ -71,6 +77,13 @@ bool Decoded(const std::string& payload, JobSettings& settings)
     options.schema.useSchemaCache = cache != 0;
     options.schema.useGrammarImage = image != 0;
     options.schema.ownIdentityConstraints = own != 0;
+    std::uint64_t count = 0;
+    if (!in.Number(count)) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string name, value;
+        // Vetted again: a setting the library refuses fails the worker.
+        if (!in.Text(name) || !in.Text(value) || !options.checkSettings.Set(name, value)) return false;
+    }
     return true;
 }
 

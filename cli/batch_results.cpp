@@ -29,14 +29,13 @@ Tally TallyOf(const RunResults& results)
     return tally;
 }
 
-int ExitStatusOf(const RunResults& results)
+int ExitStatusOf(const RunResults& results, FailOn policy)
 {
     int status = kExitClean;
     for (const FileResult& file : results.files) {
-        const FileOutcome outcome = OutcomeOf(file);
-        const int own = outcome == FileOutcome::FailedToRun ? kExitNoReport
-                        : outcome == FileOutcome::Valid     ? kExitClean
-                                                            : kExitProblems;
+        const int own = !file.summary                           ? kExitNoReport
+                        : ReportFails(*file.summary, policy) ? kExitProblems
+                                                                : kExitClean;
         status = std::max(status, own);
     }
     return status;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fail_policy.h"
 #include "report_summary.h"
 
 namespace qifvalidate {
@@ -38,6 +39,7 @@ struct RunResults {
     // one line each.
     std::vector<std::string> notes;
     double seconds = 0;
+    FailOn failOn = kDefaultFailOn;  // the run's --fail-on
 };
 
 FileOutcome OutcomeOf(const FileResult& file);
@@ -51,8 +53,9 @@ struct Tally {
 };
 Tally TallyOf(const RunResults& results);
 
-// The worst of the files' statuses (kExitClean for no file at all).
-int ExitStatusOf(const RunResults& results);
+// The worst of the files' statuses under the policy (kExitClean for no file
+// at all).
+int ExitStatusOf(const RunResults& results, FailOn policy = kDefaultFailOn);
 
 }  // namespace qifvalidate
 

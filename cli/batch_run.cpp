@@ -13,6 +13,7 @@
 #include "batch_inputs.h"
 #include "batch_output_file.h"
 #include "batch_report_names.h"
+#include "baseline.h"
 #include "batch_results.h"
 #include "batch_terminal.h"
 #include "batch_workers.h"
@@ -108,7 +109,9 @@ public:
         // The stylesheet check of the plan runs the tool under the same
         // limit as the runs.
         settings_ = {options_.qifDir.value_or(DefaultQifDir()), options_.toolsDir, RequestOptions(options_)};
-        for (const auto& path : {options_.junitFile, options_.sarifFile})
+        if (options_.baselineFile)
+            if (const auto problem = Baseline::Read(*options_.baselineFile, baseline_)) return Fail(*problem);
+        for (const auto& path : {options_.junitFile, options_.sarifFile, options_.writeBaselineFile})
             if (path)
                 if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
         // One document: its input and report are known before anything runs.
@@ -119,6 +122,7 @@ public:
         } else {
             if (const auto status = PlanSingle()) return *status;
         }
+        if (const auto problem = VetCheckSettings(settings_.qifDir, options_.checkSettings)) return Fail(*problem);
         if (const auto problem = LinkedRootProblem(options_)) return Fail(*problem);
         std::cerr << SandboxNotice(settings_.options);
         InstallTerminationCleanup();
@@ -155,7 +159,8 @@ public:
         ClearProgress();
         results_.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
 
-        int status = ExitStatusOf(results_);
+        results_.failOn = options_.failOn;
+        int status = ExitStatusOf(results_, options_.failOn);
         if (batch_ && !options_.quiet) std::cerr << ClosingTable(results_, *options_.reportDir);
         // The reports exist now; neither they nor the inputs are replaced.
         for (const FileResult& file : results_.files)
@@ -275,6 +280,11 @@ private:
         }
         read.summary->linkedRoot = settings_.options.linkedRoot;
         file.summary = std::move(read.summary);
+        if (options_.writeBaselineFile) {
+            if (baselineEntries_.size() < results_.files.size()) baselineEntries_.resize(results_.files.size());
+            baselineEntries_[job] = BaselineEntries(file.input, *file.summary);
+        }
+        baseline_.Remove(*file.summary, file.input);
         return true;
     }
 
@@ -337,6 +347,7 @@ private:
         if (options_.junitFile) formats.emplace_back(*options_.junitFile, JUnitXml(results_));
         if (options_.sarifFile)
             formats.emplace_back(*options_.sarifFile, SarifLog(results_, QIF_VALIDATE_VERSION, WorkingDirectory()));
+        if (options_.writeBaselineFile) formats.emplace_back(*options_.writeBaselineFile, BaselineText(baselineEntries_));
         return formats;
     }
 
@@ -344,6 +355,8 @@ private:
     const bool batch_;
     JobSettings settings_;
     RunResults results_;
+    Baseline baseline_;                         // --baseline; empty without
+    std::vector<std::string> baselineEntries_;  // --write-baseline: per file, in results_ order
     std::vector<Job> jobs_;
     std::vector<std::uint64_t> sizes_;
     std::vector<bool> runnable_;
@@ -360,7 +373,8 @@ private:
 
 bool IsBatchRun(const RunOptions& options)
 {
-    return options.reportDir || options.junitFile || options.sarifFile;
+    return options.reportDir || options.junitFile || options.sarifFile || options.baselineFile ||
+           options.writeBaselineFile;
 }
 
 int RunBatch(const RunOptions& options)

@@ -94,7 +94,7 @@ std::string ProgressLine(const Progress& progress, std::size_t width)
 std::string ClosingTable(const RunResults& results, const std::string& reportDir)
 {
     const Tally tally = TallyOf(results);
-    const char* headings[] = {"files", "valid", "with findings", "failed to validate", "failed to run"};
+    const char* headings[] = {"files", "valid", "valid with findings", "fails to validate", "failed to run"};
     const std::size_t counts[] = {tally.files, tally.valid, tally.withFindings, tally.failedToValidate,
                                   tally.failedToRun};
     std::string head;

@@ -37,7 +37,7 @@ struct Progress {
 std::string ProgressLine(const Progress& progress, std::size_t width);
 
 // The closing table and one line naming the report folder and the time:
-//   files  valid  with findings  failed to validate  failed to run
+//   files  valid  valid with findings  fails to validate  failed to run
 //      58     31             20                   5              2
 std::string ClosingTable(const RunResults& results, const std::string& reportDir);
 

@@ -39,12 +39,15 @@ bool TakesFolder(const std::string& name)
 
 bool TakesPath(const std::string& name)
 {
-    return name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html";
+    return name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html" ||
+           name == "--baseline" || name == "--write-baseline";
 }
 
 bool TakesValue(const std::string& name)
 {
-    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox";
+    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox" ||
+           name == "--fail-on" || name == "--disable" || name == "--enable" || name == "--param" ||
+           name == "--max-depth" || name == "--explain";
 }
 
 // 1 to kMaxJobs in plain decimal digits.
@@ -76,7 +79,7 @@ std::string TimeoutRange()
 bool IsFlag(const std::string& name)
 {
     return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages" || name == "--follow-symlinks" ||
-           name == "--linked-documents";
+           name == "--linked-documents" || name == "--list-checks";
 }
 
 }  // namespace
@@ -100,8 +103,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             if (IsFlag(option.name)) {
                 if (option.value)
                     return Failure("option '" + option.name + "' doesn't allow an argument");
-                if (option.name == "--help") return CommandLine{Action::ShowHelp, {}, {}};
-                if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}};
+                if (option.name == "--help") return CommandLine{Action::ShowHelp, {}, {}, {}};
+                if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}, {}};
+                if (option.name == "--list-checks") return CommandLine{Action::ListChecks, {}, {}, {}};
                 if (option.name == "--html-pages")
                     result.options.htmlPages = true;
                 else if (option.name == "--follow-symlinks")
@@ -122,6 +126,46 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     value = arguments[++i];
                 } else {
                     return Failure("option '" + option.name + "' requires an argument");
+                }
+                if (option.name == "--explain") {
+                    CommandLine explain{Action::Explain, {}, {}, {}};
+                    explain.explain = value;
+                    return explain;
+                }
+                if (option.name == "--fail-on") {
+                    const auto policy = ParseFailOn(value);
+                    if (!policy)
+                        return Failure("option '--fail-on' requires error, warning, info or never, not '" + value + "'");
+                    result.options.failOn = *policy;
+                    continue;
+                }
+                if (option.name == "--disable" || option.name == "--enable") {
+                    const std::string on = option.name == "--enable" ? "true" : "false";
+                    std::size_t start = 0;
+                    while (true) {
+                        const std::size_t comma = value.find(',', start);
+                        const std::string id = value.substr(start, comma == std::string::npos ? comma : comma - start);
+                        if (id.empty())
+                            return Failure("option '" + option.name + "' requires check ids separated by commas, not '" +
+                                           value + "'");
+                        result.options.checkSettings.emplace_back("Check." + id, on);
+                        if (comma == std::string::npos) break;
+                        start = comma + 1;
+                    }
+                    continue;
+                }
+                if (option.name == "--param") {
+                    const std::size_t equals = value.find('=');
+                    if (equals == std::string::npos || equals == 0)
+                        return Failure("option '--param' requires NAME=VALUE, not '" + value + "'");
+                    result.options.checkSettings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                    continue;
+                }
+                if (option.name == "--max-depth") {
+                    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
+                        return Failure("option '--max-depth' requires a whole number of levels, not '" + value + "'");
+                    result.options.checkSettings.emplace_back("MaxRecursionLevel", value);
+                    continue;
                 }
                 if (option.name == "--sandbox") {
                     if (value != "require" && value != "auto" && value != "off")
@@ -147,6 +191,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                         result.options.junitFile = value;
                     else if (option.name == "--html")
                         result.options.htmlFile = value;
+                    else if (option.name == "--baseline")
+                        result.options.baselineFile = value;
+                    else if (option.name == "--write-baseline")
+                        result.options.writeBaselineFile = value;
                     else
                         result.options.sarifFile = value;
                     continue;
@@ -180,9 +228,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         operands.push_back(argument);
     }
 
-    if (result.options.htmlFile &&
-        (result.options.reportDir || result.options.junitFile || result.options.sarifFile))
-        return Failure("option '--html' works for one document, without --report-dir, --junit or --sarif");
+    if (result.options.htmlFile && (result.options.reportDir || result.options.junitFile || result.options.sarifFile ||
+                                    result.options.baselineFile || result.options.writeBaselineFile))
+        return Failure("option '--html' works for one document, without --report-dir, --junit, --sarif or a "
+                       "baseline");
     if (result.options.linkedRoot && !result.options.linkedDocuments)
         return Failure("option '--linked-root' needs --linked-documents");
     if (result.options.htmlPages && !result.options.reportDir)
@@ -246,6 +295,23 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  --linked-documents  also check the QIF documents that INPUT links\n"
          << "                    (ExternalQIFReferences, relative URIs only), each read and\n"
          << "                    vetted first, to MaxRecursionLevel of CheckParameters.xml\n"
+         << "  --list-checks     list the rule checks: id, code, section, severity, whether\n"
+         << "                    on by default, what each finds\n"
+         << "  --explain CODE    what the check with this id or code finds, why it matters,\n"
+         << "                    how to fix it, its parameters\n"
+         << "  --baseline FILE   leave out the findings FILE holds (a document, code and\n"
+         << "                    element each) from the lines, JUnit, SARIF and status\n"
+         << "  --write-baseline FILE  write every finding of the run to FILE\n"
+         << "  --max-depth N     with --linked-documents: follow links N levels deep (the\n"
+         << "                    parameter MaxRecursionLevel)\n"
+         << "  --fail-on LEVEL   the lowest finding severity that fails the run (status 1):\n"
+         << "                    error, warning (default), info or never; schema errors\n"
+         << "                    always fail it\n"
+         << "  --disable ID[,ID] switch these rule checks off (ids as in the report's check)\n"
+         << "  --enable ID[,ID]  switch these rule checks on (also those off by default)\n"
+         << "  --param NAME=VALUE  a parameter of CheckParameters.xml for this run (MaxLinks=6),\n"
+         << "                    or a check's severity (Severity.Q10=info); an unknown name\n"
+         << "                    or a bad value stops the run (status 2)\n"
          << "  --linked-root DIR folder that linked documents must lie in (default: the\n"
          << "                    linking document's folder)\n"
          << "  --sandbox MODE    confinement of xsltproc (Linux: Landlock): auto (default:\n"

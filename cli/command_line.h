@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "check_options.h"
+#include "fail_policy.h"
+
 #include "default_paths.h"
 
 namespace qifvalidate {
@@ -54,14 +57,26 @@ struct RunOptions {
     // set: the caller's ORVEL_QIF_SANDBOX, or the library's default
     // (confined where the system can).
     std::optional<std::string> sandbox;
+    // --fail-on: the lowest finding severity that fails the run.
+    FailOn failOn = kDefaultFailOn;
+    // --disable, --enable (Check.ID), --param (NAME or Severity.ID) and
+    // --max-depth (MaxRecursionLevel), in command-line order; vetted against
+    // the parameters file when the run starts.
+    std::vector<CheckSetting> checkSettings;
+    // --baseline: findings it holds are left out of the lines, JUnit, SARIF
+    // and the exit status; --write-baseline: every finding of the run is
+    // written there.
+    std::optional<std::string> baselineFile;
+    std::optional<std::string> writeBaselineFile;
 };
 
-enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+enum class Action { Run, ShowHelp, ShowVersion, ListChecks, Explain, UsageError };
 
 struct CommandLine {
     Action action = Action::UsageError;
     RunOptions options;  // meaningful for Action::Run
     std::string error;   // for Action::UsageError: one line, no program name
+    std::string explain;  // for Action::Explain: the check id or code asked about
 };
 
 // `arguments` are argv[1..argc-1]. The first of --help, --version or an

@@ -16,6 +16,7 @@
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
+#include "check_catalogue.h"
 #include "report_summary.h"
 #include "report_target.h"
 #include "run_validator.h"
@@ -49,6 +50,14 @@ int main(int argc, char** argv)
     switch (commandLine.action) {
     case Action::ShowHelp: std::cout << HelpText(DefaultQifDir()); return kExitClean;
     case Action::ShowVersion: std::cout << VersionText(); return kExitClean;
+    case Action::ListChecks: std::cout << CheckListText(ParseCatalogue(ChecksDocument())); return kExitClean;
+    case Action::Explain: {
+        const auto text = ExplanationText(ParseCatalogue(ChecksDocument()), commandLine.explain);
+        if (!text) return Fail("no rule check has the id or code '" + commandLine.explain + "' (try '" +
+                               std::string(kProgramName) + " --list-checks')");
+        std::cout << *text;
+        return kExitClean;
+    }
     case Action::UsageError:
         return Fail(commandLine.error + " (try '" + kProgramName + " --help')");
     case Action::Run: break;
@@ -70,6 +79,7 @@ int main(int argc, char** argv)
     const QIFValidation::RunRequest request = RequestOptions(options);
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, request.ruleCheckTimeLimit))
         return Fail(*problem);
+    if (const auto problem = VetCheckSettings(paths.qifDir, options.checkSettings)) return Fail(*problem);
     if (const auto problem = LinkedRootProblem(options)) return Fail(*problem);
     std::cerr << SandboxNotice(request);
 
@@ -117,5 +127,5 @@ int main(int argc, char** argv)
         if (!WriteHtmlReport(page, *options.htmlFile, error))
             return Fail("the report is in '" + paths.reportFile + "', but the HTML page was not written: " + error);
     }
-    return ExitStatusFor(*read.summary);
+    return ExitStatusFor(*read.summary, options.failOn);
 }

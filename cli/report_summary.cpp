@@ -108,6 +108,7 @@ void CollectFindings(const DOMElement* section, FindingSection kind, std::vector
         finding.code = OnOneLine(ToUtf8(element->getAttribute(u"code")));
         finding.check = OnOneLine(ToUtf8(element->getAttribute(u"check")));
         finding.document = OnOneLine(ToUtf8(element->getAttribute(u"document")));
+        finding.severity = SeverityFromText(ToUtf8(element->getAttribute(u"severity")));
         const DOMElement* report = ChildElement(element, u"Report");
         const DOMElement* node = ChildElement(element, u"Node");
         finding.text = OnOneLine(ToUtf8((report ? report : element)->getTextContent()));
@@ -166,6 +167,23 @@ ReportReadResult Summarize(const DOMElement* root, const std::string& name)
 }
 
 }  // namespace
+
+FindingSeverity SeverityFromText(const std::string& text)
+{
+    if (text == "error") return FindingSeverity::Error;
+    if (text == "info") return FindingSeverity::Info;
+    return FindingSeverity::Warning;
+}
+
+const char* SeverityName(FindingSeverity severity)
+{
+    switch (severity) {
+    case FindingSeverity::Error: return "error";
+    case FindingSeverity::Warning: return "warning";
+    case FindingSeverity::Info: return "info";
+    }
+    return "warning";
+}
 
 ReportReadResult ParseReportSummary(const std::string& reportText, const std::string& reportName)
 {

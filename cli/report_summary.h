@@ -24,8 +24,18 @@ struct SchemaDiagnostic {
 
 enum class FindingSection { Format, Quality, Semantic };
 
+// How bad a finding is, from the finding's severity attribute: error (the
+// model is wrong), warning (probably wrong or unusable downstream), info
+// (worth knowing). A finding without one, or with another word, as another
+// check set may write, counts as a warning: it is neither dropped from the
+// verdict nor made worse than the set's author could have meant.
+enum class FindingSeverity { Error, Warning, Info };
+
+FindingSeverity SeverityFromText(const std::string& text);
+const char* SeverityName(FindingSeverity severity);
+
 // One element below a rule-check section. The project's stylesheet writes
-// <Error line="N" code="G-SH-NM" check="Q2"><Report>text</Report><Node>path</Node></Error>;
+// <Error check="Q3" code="G-SH-NM" severity="error" line="N"><Report>text</Report><Node>path</Node></Error>;
 // other stylesheets may give no attributes, or other elements.
 struct RuleFinding {
     FindingSection section;
@@ -40,6 +50,7 @@ struct RuleFinding {
     // documents' root, as the report's document attribute names it); empty
     // for the validated document itself.
     std::string document;
+    FindingSeverity severity = FindingSeverity::Warning;
 };
 
 struct ReportSummary {
@@ -53,6 +64,8 @@ struct ReportSummary {
     std::vector<SchemaDiagnostic> diagnostics;
     // Format, then quality, then semantic findings, each in report order.
     std::vector<RuleFinding> findings;
+    // Findings left out as known (--baseline): in no list or count above.
+    std::size_t knownFindings = 0;
     // The linked documents' root of the run that wrote the report, which
     // the report does not hold; empty: the document's own folder.
     std::string linkedRoot;

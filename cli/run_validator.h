@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-
 #include "command_line.h"
 #include "validator/run.h"
 
@@ -13,7 +12,9 @@ namespace qifvalidate {
 
 // The options of every run: first the library's ORVEL_QIF_* variables, as
 // for any host of the library, then --timeout, --linked-documents and
-// --linked-root over them. The paths are left empty.
+// --linked-root over them, and the rule-check settings of --param,
+// --disable, --enable and --max-depth (to be vetted by VetCheckSettings
+// before any run). The paths are left empty.
 QIFValidation::RunRequest RequestOptions(const RunOptions& options);
 
 // With --linked-documents, a problem when --linked-root is not a folder.

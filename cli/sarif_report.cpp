@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch_escape.h"
+#include "check_catalogue.h"
 #include "exit_status.h"
 #include "problem_lines.h"
 
@@ -28,16 +29,33 @@ std::string Position(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string ArtifactLocation(const std::string& path)
+// `path` below `folder` (an absolute path that starts with the folder and a
+// separator): the part after it; else `path` unchanged.
+std::string BelowFolder(const std::string& path, const std::string& folder)
 {
+    if (folder.empty() || !IsAbsoluteForUri(path) || path.size() <= folder.size() + 1) return path;
+    if (path.compare(0, folder.size(), folder) != 0) return path;
+    const bool folderEnds = folder.back() == '/' || folder.back() == '\\';
+    const std::size_t rest = folderEnds ? folder.size() : folder.size() + 1;
+    const char separator = path[rest - 1];
+    if (separator != '/' && separator != '\\') return path;
+    return path.substr(rest);
+}
+
+// A file below the working folder is named relative to %SRCROOT%, as a file
+// given by a relative path is; other absolute paths keep their file URI.
+std::string ArtifactLocation(const std::string& given, const std::string& workingDirectory)
+{
+    const std::string path = BelowFolder(given, workingDirectory);
     std::string json = "{\"uri\": " + Quoted(PathUri(path));
     if (!IsAbsoluteForUri(path)) json += ", \"uriBaseId\": " + Quoted(kRootBase);
     return json + "}";
 }
 
-std::string Location(const std::string& path, const std::string& line, const std::string& column)
+std::string Location(const std::string& path, const std::string& line, const std::string& column,
+                     const std::string& workingDirectory)
 {
-    std::string json = "{\"physicalLocation\": {\"artifactLocation\": " + ArtifactLocation(path);
+    std::string json = "{\"physicalLocation\": {\"artifactLocation\": " + ArtifactLocation(path, workingDirectory);
     const std::string startLine = Position(line);
     if (!startLine.empty()) {
         json += ", \"region\": {\"startLine\": " + startLine;
@@ -58,6 +76,29 @@ const char* DiagnosticRuleId(DiagnosticKind kind)
     return "xsd/error";
 }
 
+// The checks page, read once for every log of the process.
+const std::vector<CatalogueEntry>& Catalogue()
+{
+    static const std::vector<CatalogueEntry> entries = ParseCatalogue(ChecksDocument());
+    return entries;
+}
+
+// The first check the page lists under this code (or id).
+const CatalogueEntry* CatalogueEntryFor(const std::string& code)
+{
+    for (const CatalogueEntry& entry : Catalogue())
+        if (entry.code == code || entry.id == code) return &entry;
+    return nullptr;
+}
+
+// The text of the entry's item that starts with `label`, without it.
+std::string BodyItem(const CatalogueEntry& entry, const std::string& label)
+{
+    for (const std::string& item : entry.body)
+        if (item.rfind(label, 0) == 0) return item.substr(label.size());
+    return {};
+}
+
 class Rules {
 public:
     Rules()
@@ -72,6 +113,20 @@ public:
         if (found != index_.end()) return found->second;
         return Add(id, description);
     }
+    // A rule-check rule: its texts from the checks page where it lists the
+    // code, else `fallback` alone.
+    std::size_t IndexOfCheck(const std::string& id, const std::string& fallback)
+    {
+        const auto found = index_.find(id);
+        if (found != index_.end()) return found->second;
+        const CatalogueEntry* entry = CatalogueEntryFor(id);
+        const std::size_t index = Add(id, entry ? entry->title : fallback);
+        if (entry) {
+            full_[index] = BodyItem(*entry, "Finds: ");
+            help_[index] = BodyItem(*entry, "How to fix: ");
+        }
+        return index;
+    }
     std::string Json() const
     {
         std::string json;
@@ -79,6 +134,12 @@ public:
             json += std::string(i == 0 ? "" : ",\n") + "          {\"id\": " + Quoted(ids_[i]);
             if (!descriptions_[i].empty())
                 json += ", \"shortDescription\": {\"text\": " + Quoted(descriptions_[i]) + "}";
+            const auto full = full_.find(i);
+            if (full != full_.end() && !full->second.empty())
+                json += ", \"fullDescription\": {\"text\": " + Quoted(full->second) + "}";
+            const auto help = help_.find(i);
+            if (help != help_.end() && !help->second.empty())
+                json += ", \"help\": {\"text\": " + Quoted(help->second) + "}";
             json += "}";
         }
         return json;
@@ -95,7 +156,20 @@ private:
     std::map<std::string, std::size_t> index_;
     std::vector<std::string> ids_;
     std::vector<std::string> descriptions_;
+    std::map<std::size_t, std::string> full_;
+    std::map<std::size_t, std::string> help_;
 };
+
+// SARIF's level for a finding's severity: info is a note.
+const char* SarifLevel(FindingSeverity severity)
+{
+    switch (severity) {
+    case FindingSeverity::Error: return "error";
+    case FindingSeverity::Warning: return "warning";
+    case FindingSeverity::Info: return "note";
+    }
+    return "warning";
+}
 
 std::string Result(const std::string& ruleId, std::size_t ruleIndex, const char* level, const std::string& message,
                    const std::string& location, const std::string& extra = "")
@@ -123,7 +197,7 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
         if (!file.summary) {
             notifications.push_back("          {\"level\": \"error\", \"message\": {\"text\": " +
                                     Quoted(file.input + ": " + file.failure) + "}, \"locations\": [" +
-                                    Location(file.input, "", "") + "]}");
+                                    Location(file.input, "", "", workingDirectory) + "]}");
             continue;
         }
         for (const SchemaDiagnostic& diagnostic : file.summary->diagnostics) {
@@ -131,22 +205,24 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
             resultJson.push_back(Result(id, rules.IndexOf(id),
                                         diagnostic.kind == DiagnosticKind::Warning ? "warning" : "error",
                                         diagnostic.message.empty() ? id : WithNote(diagnostic),
-                                        Location(file.input, diagnostic.line, diagnostic.column)));
+                                        Location(file.input, diagnostic.line, diagnostic.column, workingDirectory)));
         }
         for (const RuleFinding& finding : file.summary->findings) {
             const std::string id = FindingRuleId(finding);
             const std::string message = finding.text.empty() ? id : finding.text;
-            std::string extra = ", \"properties\": {\"section\": \"" + std::string(SectionName(finding.section)) + "\"}";
-            std::string location = Location(FindingFile(file.input, finding, file.summary->linkedRoot), finding.line, "");
+            std::string extra = ", \"properties\": {\"section\": \"" + std::string(SectionName(finding.section)) +
+                                "\", \"severity\": \"" + SeverityName(finding.severity) + "\"}";
+            std::string location = Location(FindingFile(file.input, finding, file.summary->linkedRoot),
+                                            finding.line, "", workingDirectory);
             if (!finding.node.empty()) {
                 // The element's path, for a reader that cannot show lines.
                 location.pop_back();
                 location += ", \"logicalLocations\": [{\"fullyQualifiedName\": " + Quoted(finding.node) +
                             ", \"kind\": \"element\"}]}";
             }
-            resultJson.push_back(Result(id, rules.IndexOf(id, std::string("QIF rule check, ") +
-                                                                  SectionName(finding.section) + " section"),
-                                        "error", message, location, extra));
+            resultJson.push_back(Result(id, rules.IndexOfCheck(id, std::string("QIF rule check, ") +
+                                                                       SectionName(finding.section) + " section"),
+                                        SarifLevel(finding.severity), message, location, extra));
         }
     }
     for (const std::string& note : results.notes)
@@ -162,14 +238,14 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
     json += "    \"originalUriBaseIds\": {\"" + std::string(kRootBase) + "\": {\"uri\": " + Quoted(root) + "}},\n";
     json += "    \"invocations\": [{\"executionSuccessful\": " +
             std::string(tally.failedToRun == 0 ? "true" : "false") +
-            ", \"exitCode\": " + std::to_string(ExitStatusOf(results)) + ", \"toolExecutionNotifications\": [";
+            ", \"exitCode\": " + std::to_string(ExitStatusOf(results, results.failOn)) + ", \"toolExecutionNotifications\": [";
     for (std::size_t i = 0; i < notifications.size(); ++i) json += (i == 0 ? "\n" : ",\n") + notifications[i];
     json += "]}],\n";
     json += "    \"artifacts\": [";
     bool first = true;
     for (const FileResult& file : results.files) {
         if (file.report.empty()) continue;  // a folder that could not be searched
-        json += std::string(first ? "\n" : ",\n") + "      {\"location\": " + ArtifactLocation(file.input) + "}";
+        json += std::string(first ? "\n" : ",\n") + "      {\"location\": " + ArtifactLocation(file.input, workingDirectory) + "}";
         first = false;
     }
     json += "],\n    \"results\": [";

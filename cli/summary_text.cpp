@@ -142,6 +142,8 @@ std::string VerdictLine(const ReportSummary& summary, const std::string& inputNa
     } else {
         line += " is valid against the QIF schema and passes the rule checks";
     }
+    if (summary.knownFindings != 0)
+        line += " (" + Counted(summary.knownFindings, "known finding", "known findings") + " left out)";
     return line + "; report written to " + reportPath;
 }
 
@@ -169,6 +171,9 @@ std::string SummaryText(const ReportSummary& summary, const std::string& inputNa
     return text.str();
 }
 
-int ExitStatusFor(const ReportSummary& summary) { return summary.Clean() ? kExitClean : kExitProblems; }
+int ExitStatusFor(const ReportSummary& summary, FailOn policy)
+{
+    return ReportFails(summary, policy) ? kExitProblems : kExitClean;
+}
 
 }  // namespace qifvalidate

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "fail_policy.h"
 #include "report_summary.h"
 
 namespace qifvalidate {
@@ -39,7 +40,8 @@ std::string SummaryText(const ReportSummary& summary, const std::string& inputNa
 std::string VerdictLine(const ReportSummary& summary, const std::string& inputName,
                         const std::string& reportPath);
 
-int ExitStatusFor(const ReportSummary& summary);
+// kExitProblems when the report fails under the policy, else kExitClean.
+int ExitStatusFor(const ReportSummary& summary, FailOn policy = kDefaultFailOn);
 
 }  // namespace qifvalidate
 

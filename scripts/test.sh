@@ -72,7 +72,10 @@ if [ "${ORVEL_SKIP_SANITIZERS:-0}" != "1" ]; then
     # The stylesheet tables and the browser tests run xsltproc and Chromium,
     # not the project's code (the page builder has its own unit tests): they
     # take minutes on two cores and find nothing more under the sanitizers.
-    ctest_extra=(-E '^stylesheet\.|^HtmlBrowser\.')
+    # The Python package's API, argument and thread tests run there; its
+    # sample, table, notebook and Dask tests repeat the same calls on
+    # more files.
+    ctest_extra=(-E '^stylesheet\.|^HtmlBrowser\.|^python\.(dask|samples|docs|frame)\.')
     run_ctest "sanitizer tests" "$root/build-asan" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       "LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

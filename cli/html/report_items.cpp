@@ -18,6 +18,7 @@
 #include "file_source.h"
 #include "html_report.h"
 #include "report_limits.h"
+#include "verdict_words.h"
 
 using namespace xercesc;
 
@@ -221,9 +222,9 @@ bool ReadHtmlReportItems(const std::string& reportPath, HtmlReportInput& input, 
         return false;
     }
     const HtmlReportCounts& c = input.counts;
-    const bool clean = c.errors == 0 && c.fatalErrors == 0 && c.formatFindings == 0 && c.qualityFindings == 0 &&
-                       c.semanticFindings == 0;
-    if (input.verdict.empty()) input.verdict = clean ? "validates" : "fails to validate";
+    if (input.verdict.empty())
+        input.verdict = std::string("is ") +
+                        VerdictWords(c.errors, c.fatalErrors, c.formatFindings + c.qualityFindings + c.semanticFindings);
     return true;
 }
 

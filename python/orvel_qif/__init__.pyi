@@ -58,7 +58,7 @@ class Result:
 
 def validate(path: _Path, *, report: Optional[_Path] = ..., qif_dir: Optional[_Path] = ...,
              tools_dir: Optional[_Path] = ..., timeout: Optional[float] = ..., linked_documents: bool = ...,
-             linked_root: Optional[_Path] = ..., params: Optional[Mapping[str, str]] = ...,
+             linked_root: Optional[_Path] = ..., params: Optional[Mapping[str, Union[str, int, float]]] = ...,
              disable: Collection[str] = ..., fail_on: str = ..., sandbox: Optional[str] = ...) -> Result: ...
 
 def to_frame(results: Iterable[Union[Result, Dict[str, Any]]]) -> pandas.DataFrame: ...

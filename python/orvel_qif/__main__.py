@@ -120,7 +120,7 @@ def _batch(args) -> int:
             continue
         block = _text.summary_text(result, name, report, True, args.linked_root) if result.status != NOT_CHECKED else ""
         sys.stderr.write(block + _closing_line(result, name, report) + "\n")
-    headings = ["files", "valid", "with findings", "failed to validate", "failed to run"]
+    headings = ["files", "valid", "valid with findings", "fails to validate", "failed to run"]
     counts = [len(args.operands), tally[VALID], tally[WITH_FINDINGS], tally[FAILS_TO_VALIDATE], tally[NOT_CHECKED]]
     head, row = [], []
     for heading, count in zip(headings, counts):

@@ -7,7 +7,7 @@ import math
 import os
 import stat
 import tempfile
-from typing import Any, Collection, Iterable, Mapping, Optional, Tuple, Union
+from typing import Any, Collection, Iterable, List, Mapping, Optional, Tuple, Union
 
 from . import _core, _locations
 from ._result import (EXIT_CLEAN, EXIT_NO_REPORT, EXIT_PROBLEMS, FAILS_TO_VALIDATE, NOT_CHECKED, VALID,
@@ -88,13 +88,18 @@ def _sandbox(value: Any) -> str:
     return value
 
 
-def _params(value: Any) -> None:
+def _params(value: Any) -> List[Tuple[str, str]]:
+    """The check settings of one run, as qif-validate's --param NAME=VALUE gives them."""
     if value is None:
-        return
+        return []
     if not isinstance(value, Mapping):
-        raise TypeError(f"params must be a mapping of stylesheet parameters, not {type(value).__name__}")
-    if value:
-        raise ValueError("params: the rule-check run takes no stylesheet parameters; leave params empty")
+        raise TypeError(f"params must be a mapping of check parameters, not {type(value).__name__}")
+    out = []
+    for name, setting in value.items():
+        if not isinstance(name, str) or not isinstance(setting, (str, int, float)) or isinstance(setting, bool):
+            raise TypeError(f"params: {name!r} must name a parameter and give it a text or number")
+        out.append((name, str(setting)))
+    return out
 
 
 def _check_qif_dir(qif_dir: str) -> None:
@@ -183,13 +188,13 @@ def finding_body(f: Finding) -> str:
 
 def _findings(raw: Iterable[Tuple[str, ...]], disabled: frozenset) -> Tuple[Finding, ...]:
     out = []
-    for section, element, line, code, check, text, node, document in raw:
+    for section, element, line, code, check, text, node, document, severity in raw:
         if code in disabled:
             continue
         if not on_one_line(text):
             # A finding of another kind still shows what it is.
             text = f"<{element}>"
-        out.append(Finding(section=section, code=code, check=check, severity=None, line=_line(line),
+        out.append(Finding(section=section, code=code, check=check, severity=severity or None, line=_line(line),
                            node=node, text=text, document=document or None))
     return tuple(out)
 
@@ -246,8 +251,11 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
         Also check the QIF documents this one links, below ``linked_root``
         (None: the document's folder).
     params
-        Stylesheet parameters: the rule-check run takes none, so only an
-        empty mapping is accepted.
+        Check settings, as qif-validate's ``--param NAME=VALUE``: a parameter
+        of CheckParameters.xml (``{"MaxLinks": 1000}``), a check switched
+        (``{"Check.Q13": "false"}``) or a check's severity
+        (``{"Severity.Q13": "error"}``). Text outside ASCII letters, digits,
+        ``.``, ``_``, ``+`` and ``-`` is a ValueError.
     disable
         Finding codes to leave out of the result (the report keeps them).
     sandbox
@@ -282,7 +290,7 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
     disabled = _codes(disable)
     fail_on = _fail_on(fail_on)
     sandbox = _sandbox(sandbox)
-    _params(params)
+    settings = _params(params)
     _check_qif_dir(qif)
     _check_tools_dir(tools)
 
@@ -299,7 +307,7 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
     target = report_text if temporary is None else temporary
     try:
         raw = _core.validate(os.fsencode(path_text), os.fsencode(target), os.fsencode(tools), os.fsencode(qif),
-                             seconds, linked_documents, os.fsencode(linked_root_text or ""), sandbox)
+                             seconds, linked_documents, os.fsencode(linked_root_text or ""), sandbox, settings)
     finally:
         if temporary is not None:
             try:

@@ -84,7 +84,8 @@ py::list FindingsOf(const QIFValidation::RunResult& result)
     py::list list;
     for (const Finding& f : result.findings)
         list.append(py::make_tuple(SectionName(f.section), Text(f.element), Text(f.line), Text(f.code),
-                                   Text(f.check), Text(f.text), Text(f.node), Text(f.document)));
+                                   Text(f.check), Text(f.text), Text(f.node), Text(f.document),
+                                   Text(f.severity)));
     return list;
 }
 
@@ -112,7 +113,8 @@ std::chrono::milliseconds TimeLimit(double seconds)
 
 py::dict Validate(const py::bytes& input, const py::bytes& report, const py::bytes& toolsDir,
                   const py::bytes& qifDir, std::optional<double> timeoutSeconds, bool linkedDocuments,
-                  const py::bytes& linkedRoot, const std::string& sandbox)
+                  const py::bytes& linkedRoot, const std::string& sandbox,
+                  const std::vector<std::pair<std::string, std::string>>& settings)
 {
     // The library's ORVEL_QIF_* variables first, as for every host of the
     // library; the arguments over them.
@@ -135,6 +137,12 @@ py::dict Validate(const py::bytes& input, const py::bytes& report, const py::byt
         request.sandbox = QIFValidation::SandboxMode::WhereAvailable;
     else
         throw py::value_error("sandbox must be auto, require or off, not '" + sandbox + "'");
+
+    for (const auto& [name, value] : settings)
+        if (!request.checkSettings.Set(name, value))
+            throw py::value_error("params: '" + name + "=" + value +
+                                  "' is not a setting (names and values are ASCII letters, digits, '.', '_', '+' "
+                                  "or '-', at most 64 of them)");
 
     orvelpython::PythonRun run = orvelpython::RunInterruptibly(request);
     if (run.interrupted) throw py::error_already_set();
@@ -163,7 +171,7 @@ PYBIND11_MODULE(_core, module)
     module.doc() = "The orvel QIF validator's core run (use orvel_qif.validate).";
     module.def("validate", &Validate, py::arg("input"), py::arg("report"), py::arg("tools_dir"),
                py::arg("qif_dir"), py::arg("timeout_seconds"), py::arg("linked_documents"),
-               py::arg("linked_root"), py::arg("sandbox"),
+               py::arg("linked_root"), py::arg("sandbox"), py::arg("settings"),
                "Runs both stages on one document and writes its report; returns the run's values as a dict.");
     module.attr("DEFAULT_TIMEOUT_SECONDS") =
         std::chrono::duration<double>(QIFValidation::kRuleCheckTimeout).count();

@@ -6,12 +6,13 @@
 
   Prints one CheckReport with three sections; each finding is
 
-      <Error check="Q3" code="G-SH-NM" line="542">
+      <Error check="Q3" code="G-SH-NM" severity="error" line="542">
         <Report>what is wrong</Report><Node>/path/to/Element[2]{id}</Node>
       </Error>
 
   check is the id of the check (see the README's list of checks), code its
-  industry code where it has one (else the id again), line the document
+  industry code where it has one (else the id again), severity error,
+  warning or info (CheckParameters.xml, Severity), line the document
   line where the element's start tag ends, as libxml2 records it (absent
   past line 65534, where libxml2 stores no real number). The validator
   copies CheckFormat and CheckSemantic into its report and filters
@@ -50,6 +51,11 @@
        does not: it reads this file alone, and only when linked documents
        were asked for. -->
   <xsl:param name="linked-documents" select="''"/>
+
+  <!-- Settings given by the validator's host, on top of
+       CheckParameters.xml: " Name=Value Check.ID=Value Severity.ID=Value "
+       (see CheckParams.xsl). -->
+  <xsl:param name="settings" select="''"/>
 
   <!-- No indentation: the validator copies whitespace text along with the
        findings, and its own pretty printer lays the report out. -->

@@ -313,7 +313,8 @@
     <xsl:param name="findings"/>
     <xsl:param name="table"/>
     <xsl:for-each select="$findings">
-      <Error check="{@k}" code="{@c}">
+      <Error check="{@k}" code="{@c}"
+          severity="{substring-before(substring-after($o:severity-table, concat(' ', @k, ':')), ' ')}">
         <xsl:if test="@l">
           <xsl:attribute name="line"><xsl:value-of select="@l"/></xsl:attribute>
         </xsl:if>

@@ -19,6 +19,23 @@
   <xsl:variable name="o:parameters"
       select="document($o:parameters-file)/CheckParameters"/>
 
+  <!-- The host's settings, " Name=Value Check.ID=Value Severity.ID=Value ",
+       taken before the file's entries (o:given). -->
+  <xsl:variable name="o:settings" select="concat(' ', normalize-space($settings), ' ')"/>
+
+  <!-- The host's value for $key when it gives one, else the file's $entry. -->
+  <func:function name="o:given">
+    <xsl:param name="key"/>
+    <xsl:param name="entry"/>
+    <xsl:variable name="at" select="concat(' ', $key, '=')"/>
+    <xsl:choose>
+      <xsl:when test="contains($o:settings, $at)">
+        <func:result select="substring-before(substring-after($o:settings, $at), ' ')"/>
+      </xsl:when>
+      <xsl:otherwise><func:result select="$entry"/></xsl:otherwise>
+    </xsl:choose>
+  </func:function>
+
   <!-- Checks that are off unless the file switches them on: S1 fires on
        nearly every plan, X-PA-AU (informational) on most valid models. -->
   <xsl:variable name="o:off-by-default" select="' S1 X-PA-AU '"/>
@@ -46,7 +63,7 @@
   <!-- Is the check with this id to run? -->
   <func:function name="o:on">
     <xsl:param name="id"/>
-    <func:result select="o:switch($o:parameters/Check[@id = $id][1],
+    <func:result select="o:switch(o:given(concat('Check.', $id), $o:parameters/Check[@id = $id][1]),
                                   not(contains($o:off-by-default, concat(' ', $id, ' '))))"/>
   </func:function>
 
@@ -60,9 +77,46 @@
     </xsl:for-each>
   </xsl:variable>
 
+  <!-- The built-in severity of every check, and of P (a setting that
+       cannot be read): error, the model is wrong; warning, probably wrong
+       or unusable downstream; info, worth knowing. " id:severity ... ",
+       looked up with substring-after, as cheap per finding as o:active. -->
+  <xsl:variable name="o:default-severities" select="' F1:error F2:error F3:error F4:error F5:error D2:info D3a:error D3b:error D3c:error D3d:error D3e:error D3f:error D3g:error X-EX-SELF:info F6:error F7:error F8:error F9:error F10:error F11:error F12:error F13:error F14:error F15:error F16:error F17:error F18:error F19:error X-DOM:error X-NU-ER:error X-ME-IX:error Q1:warning Q2:warning Q3:error Q4:warning Q5:warning Q6:warning Q8:warning Q9:warning Q10:warning Q11:info Q12:error Q13:info Q14:info Q15:warning Q16:error G-CU-HD:warning G-CU-FG:warning X-LO-IT:error X-SH-FR:error X-SH-OP:error X-PA-MS:warning X-TP-UN:warning X-SH-EP:error X-PA-AU:info X-SU-FG:warning G-SO-TI:warning G-FA-TI:warning G-CU-IK:warning G-SU-IK:warning G-CU-TI:warning G-CU-LG:warning G-CU-EM:warning G-SU-EM:warning X-BO-VB:warning X-ED-VD:warning X-ME-NM:error X-ME-FR:error X-SH-DC:warning X-VX-NM:warning S1:warning S2:error S3:error S4:error S5:error S6:error S7:error S8:error S9:error S10:error S11:error S12:error S13:error S14:error S15:error X-REF:error X-FA-LR:error X-PL-DG:error X-RA-NP:error X-LO-TW:error X-RE-TY:error X-CM-TL:error P:warning '"/>
+
+  <func:function name="o:severity-text">
+    <xsl:param name="s"/>
+    <xsl:variable name="t" select="normalize-space($s)"/>
+    <func:result select="$t = 'error' or $t = 'warning' or $t = 'info'"/>
+  </func:function>
+
+  <func:function name="o:default-severity">
+    <xsl:param name="id"/>
+    <func:result select="substring-before(substring-after($o:default-severities, concat(' ', $id, ':')), ' ')"/>
+  </func:function>
+
+  <!-- The severities in force: a Severity entry of the parameters file
+       that reads as one, else the built-in one. -->
+  <xsl:variable name="o:severities">
+    <xsl:text> </xsl:text>
+    <xsl:for-each select="str:tokenize(concat($o:all-checks, ' P'), ' ')">
+      <xsl:variable name="id" select="string(.)"/>
+      <xsl:variable name="entry" select="o:given(concat('Severity.', $id), $o:parameters/Severity[@id = $id][1])"/>
+      <xsl:choose>
+        <xsl:when test="$entry and o:severity-text($entry)">
+          <xsl:value-of select="concat($id, ':', normalize-space($entry), ' ')"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="concat($id, ':', o:default-severity($id), ' ')"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:for-each>
+  </xsl:variable>
+  <!-- As a string once: a fragment is turned into text at every use. -->
+  <xsl:variable name="o:severity-table" select="string($o:severities)"/>
+
   <func:function name="o:section-on">
     <xsl:param name="name"/>
-    <func:result select="o:switch($o:parameters/Parameter[@name = $name][1], true())"/>
+    <func:result select="o:switch(o:given($name, $o:parameters/Parameter[@name = $name][1]), true())"/>
   </func:function>
 
   <!-- A number parameter: whole (when $whole), at least $min; otherwise
@@ -80,7 +134,7 @@
     <xsl:param name="default"/>
     <xsl:param name="min"/>
     <xsl:param name="whole"/>
-    <xsl:variable name="entry" select="$o:parameters/Parameter[@name = $name][1]"/>
+    <xsl:variable name="entry" select="o:given($name, $o:parameters/Parameter[@name = $name][1])"/>
     <xsl:choose>
       <xsl:when test="$entry and o:number-ok($entry, $min, $whole)">
         <func:result select="number(normalize-space($entry))"/>
@@ -108,7 +162,7 @@
   <xsl:variable name="o:limit-tolerance" select="o:number-parameter('LimitTolerance', 0.000001, 0, false())"/>
   <xsl:variable name="o:parallel-tolerance" select="o:number-parameter('ParallelTolerance', 0.000001, 0, false())"/>
   <xsl:variable name="o:linked-documents"
-      select="o:switch($o:parameters/Parameter[@name = 'CheckLinkedDocuments'][1], false())"/>
+      select="o:switch(o:given('CheckLinkedDocuments', $o:parameters/Parameter[@name = 'CheckLinkedDocuments'][1]), false())"/>
 
   <!-- Findings about the settings themselves, in CheckFormat. -->
   <xsl:template name="o:check-parameters">
@@ -124,34 +178,17 @@
       <xsl:variable name="name" select="string(@name)"/>
       <xsl:variable name="id" select="string(@id)"/>
       <xsl:variable name="problem">
-        <xsl:choose>
-          <xsl:when test="self::Check">
-            <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and ($name = 'CheckFormat' or $name = 'CheckQuality'
-                          or $name = 'CheckSemantic' or $name = 'CheckLinkedDocuments')">
-            <xsl:if test="not(o:boolean-text(.))">is not true or false</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and ($name = 'MinLength' or $name = 'MaxLength'
-                          or $name = 'MinVolume' or $name = 'MinArea' or $name = 'KnotTolerance'
-                          or $name = 'TinyLength' or $name = 'MaxGap' or $name = 'BoxTolerance' or $name = 'VertexTolerance'
-                          or $name = 'ParallelTolerance' or $name = 'LimitTolerance')">
-            <xsl:if test="not(o:number-ok(., 0, false()))">is not a number of at least 0</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and ($name = 'MaxLinks' or $name = 'MaxDegree'
-                          or $name = 'MaxNumSegments' or $name = 'MaxNumPatches')">
-            <xsl:if test="not(o:number-ok(., 1, true()))">is not a whole number of at least 1</xsl:if>
-          </xsl:when>
-          <xsl:when test="self::Parameter and $name = 'MaxRecursionLevel'">
-            <xsl:if test="not(o:number-ok(., 0, true()))">is not a whole number of at least 0</xsl:if>
-          </xsl:when>
-          <xsl:otherwise>is not a known setting and is ignored</xsl:otherwise>
-        </xsl:choose>
+        <xsl:call-template name="o:setting-problem">
+          <xsl:with-param name="kind" select="local-name()"/>
+          <xsl:with-param name="key" select="concat($name, $id)"/>
+          <xsl:with-param name="value" select="string(.)"/>
+        </xsl:call-template>
       </xsl:variable>
       <xsl:if test="string($problem) != ''">
         <xsl:variable name="which">
           <xsl:choose>
             <xsl:when test="self::Check">Check[@id='<xsl:value-of select="$id"/>']</xsl:when>
+            <xsl:when test="self::Severity">Severity[@id='<xsl:value-of select="$id"/>']</xsl:when>
             <xsl:when test="self::Parameter">Parameter[@name='<xsl:value-of select="$name"/>']</xsl:when>
             <xsl:otherwise><xsl:value-of select="local-name()"/></xsl:otherwise>
           </xsl:choose>
@@ -165,6 +202,36 @@
         </xsl:call-template>
       </xsl:if>
     </xsl:for-each>
+    <!-- The host's settings (the settings parameter), each as Name=Value,
+         Check.ID=Value or Severity.ID=Value. -->
+    <xsl:for-each select="str:tokenize($o:settings, ' ')">
+      <xsl:variable name="key" select="substring-before(., '=')"/>
+      <xsl:variable name="value" select="substring-after(., '=')"/>
+      <xsl:variable name="kind">
+        <xsl:choose>
+          <xsl:when test="starts-with($key, 'Check.')">Check</xsl:when>
+          <xsl:when test="starts-with($key, 'Severity.')">Severity</xsl:when>
+          <xsl:otherwise>Parameter</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="problem">
+        <xsl:call-template name="o:setting-problem">
+          <xsl:with-param name="kind" select="string($kind)"/>
+          <xsl:with-param name="key"
+              select="substring($key, 1 + string-length(substring-before($key, '.')) + number(contains($key, '.')) * 1)"/>
+          <xsl:with-param name="value" select="$value"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="string($problem) != ''">
+        <xsl:call-template name="o:parameter-error">
+          <xsl:with-param name="text">
+            <xsl:value-of select="concat('Check parameters: the setting ', $key, ' given by the validator, value (', $value, ') ', $problem)"/>
+            <xsl:if test="not(contains($problem, 'ignored'))">; the default is used</xsl:if>
+          </xsl:with-param>
+          <xsl:with-param name="path" select="concat('settings:', $key)"/>
+        </xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
     <xsl:if test="$o:linked-documents and not($o:linked-on)">
       <xsl:call-template name="o:parameter-error">
         <xsl:with-param name="text">Check parameters: CheckLinkedDocuments is true, but the rule-check tool was not given the validator's list of vetted linked documents; none was read</xsl:with-param>
@@ -172,6 +239,41 @@
             select="concat($o:parameters-file, &quot;:/CheckParameters/Parameter[@name='CheckLinkedDocuments']&quot;)"/>
       </xsl:call-template>
     </xsl:if>
+  </xsl:template>
+
+  <!-- What is wrong with a setting of kind Check, Severity or Parameter
+       for the check id or parameter name $key: "" when nothing is. -->
+  <xsl:template name="o:setting-problem">
+    <xsl:param name="kind"/>
+    <xsl:param name="key"/>
+    <xsl:param name="value"/>
+    <xsl:choose>
+      <xsl:when test="$kind = 'Check'">
+        <xsl:if test="not(o:boolean-text($value))">is not true or false</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Severity' and o:default-severity($key) = ''">is not a known check and is ignored</xsl:when>
+      <xsl:when test="$kind = 'Severity'">
+        <xsl:if test="not(o:severity-text($value))">is not error, warning or info</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and ($key = 'CheckFormat' or $key = 'CheckQuality'
+                      or $key = 'CheckSemantic' or $key = 'CheckLinkedDocuments')">
+        <xsl:if test="not(o:boolean-text($value))">is not true or false</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and ($key = 'MinLength' or $key = 'MaxLength'
+                      or $key = 'MinVolume' or $key = 'MinArea' or $key = 'KnotTolerance'
+                      or $key = 'TinyLength' or $key = 'MaxGap' or $key = 'BoxTolerance' or $key = 'VertexTolerance'
+                      or $key = 'ParallelTolerance' or $key = 'LimitTolerance')">
+        <xsl:if test="not(o:number-ok($value, 0, false()))">is not a number of at least 0</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and ($key = 'MaxLinks' or $key = 'MaxDegree'
+                      or $key = 'MaxNumSegments' or $key = 'MaxNumPatches')">
+        <xsl:if test="not(o:number-ok($value, 1, true()))">is not a whole number of at least 1</xsl:if>
+      </xsl:when>
+      <xsl:when test="$kind = 'Parameter' and $key = 'MaxRecursionLevel'">
+        <xsl:if test="not(o:number-ok($value, 0, true()))">is not a whole number of at least 0</xsl:if>
+      </xsl:when>
+      <xsl:otherwise>is not a known setting and is ignored</xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 
   <!-- A finding about the settings: it names a place in the parameters

@@ -32,6 +32,7 @@ private:
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
+    bool registered_ = false;  // with the leak checker, in a sanitizer build
 };
 
 }  // namespace QIFValidation::os

@@ -19,7 +19,7 @@ struct Diagnostic {
 };
 
 // One element below a rule-check section: the stylesheet writes
-// <Error line="N" code="C" check="K"><Report>text</Report><Node>path</Node></Error>;
+// <Error line="N" code="C" check="K" severity="S"><Report>text</Report><Node>path</Node></Error>;
 // other stylesheets may give no attributes or other elements. Every field is
 // UTF-8 and as the report holds it (an absent attribute is empty).
 struct Finding {
@@ -29,6 +29,7 @@ struct Finding {
     std::string line;
     std::string code;
     std::string check;
+    std::string severity;  // "error", "warning" or "info" as the check set chose it
     std::string text;      // the Report child's text, else the element's
     std::string node;      // the Node child's text; empty without one
     std::string document;  // a linked document's path below the root; empty for the document itself

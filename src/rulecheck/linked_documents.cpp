@@ -187,11 +187,12 @@ constexpr std::size_t kLongestEntryBytes = 1 + 10 + 8 + kMaxLinkedUriBytes;
 
 bool LinkedDocumentsSwitch(const std::string& value) { return Switch(value).value_or(false); }
 
-LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root)
+LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root,
+                                  std::optional<unsigned> hostMaxDepth)
 {
     LinkedSettings settings;
     FileSettings file = ReadFileSettings(qifDir);
-    settings.maxDepth = file.maxDepth.value_or(kDefaultMaxRecursionLevel);
+    settings.maxDepth = hostMaxDepth.value_or(file.maxDepth.value_or(kDefaultMaxRecursionLevel));
     if (!file.warning.empty())
         settings.parametersWarning = "Check parameters: QIFCheck/CheckParameters.xml " + file.warning +
                                      "; the validator read none of it and follows linked documents to "

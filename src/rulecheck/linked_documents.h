@@ -59,8 +59,10 @@ bool LinkedDocumentsSwitch(const std::string& value);
 
 // For a run that follows links: `root`, the first MaxRecursionLevel of
 // QIFCheck/CheckParameters.xml under qifDir (read only as a regular file of
-// at most kMaxParametersFileBytes, never waiting on a FIFO or device).
-LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root);
+// at most kMaxParametersFileBytes, never waiting on a FIFO or device), or
+// the host's MaxRecursionLevel in its place when it gives one.
+LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& root,
+                                  std::optional<unsigned> hostMaxDepth = std::nullopt);
 
 // What became of one entry: the token the stylesheet reads.
 enum class LinkStatus {

@@ -12,7 +12,8 @@ std::string NotAnOption(const std::string& path)
 }
 
 RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::string& qifDir,
-                                      const std::string& inputFile, const std::string* linkedDocuments)
+                                      const std::string& inputFile, const std::string* linkedDocuments,
+                                      const CheckSettings* settings)
 {
     RuleCheckCommand command;
     command.program = toolsDir + os::kRuleCheckTool;
@@ -35,6 +36,12 @@ RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::st
         command.arguments.push_back("--stringparam");
         command.arguments.push_back("linked-documents");
         command.arguments.push_back(*linkedDocuments);
+    }
+    if (settings && !settings->Empty()) {
+        // Letters, digits and . _ + - only (CheckSettings::Set).
+        command.arguments.push_back("--stringparam");
+        command.arguments.push_back("settings");
+        command.arguments.push_back(settings->AsParameter());
     }
     // The tool turns a stylesheet path into a URI to resolve its includes
     // against, and the "\\?\" form makes a URI that names nothing: both

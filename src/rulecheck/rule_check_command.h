@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rulecheck/check_settings.h"
+
 namespace QIFValidation {
 
 struct RuleCheckCommand {
@@ -26,9 +28,13 @@ struct RuleCheckCommand {
 // documents (linked_documents.h), passed as the stylesheet parameter
 // "linked-documents" before the stylesheet. Without it the command is
 // exactly the one above, and the stylesheet opens no other document.
+//
+// `settings`: the host's settings (check_settings.h), passed as the
+// stylesheet parameter "settings" when there are any.
 RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::string& qifDir,
                                       const std::string& inputFile,
-                                      const std::string* linkedDocuments = nullptr);
+                                      const std::string* linkedDocuments = nullptr,
+                                      const CheckSettings* settings = nullptr);
 
 // xsltproc takes every argument that begins with '-' as an option, wherever
 // it stands, and has no "--" to end the options; such a path is made to

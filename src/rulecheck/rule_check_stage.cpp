@@ -108,8 +108,8 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     // that follows links by itself, or knows nothing of them, is run
     // exactly once, and no file of it is read here.
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
-        ToolRun run =
-            RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile), limits, request, inputFile, {}, failure);
+        ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
+                              limits, request, inputFile, {}, failure);
         if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
         if (!run.output) return nullptr;
         return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
@@ -118,7 +118,8 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     // The validated document first, then each linked document that the
     // walk vetted, one run each; a failed run fails the whole rule-check
     // stage, as for the document itself.
-    const LinkedSettings linked = ReadLinkedSettings(qifDir, request.linkedRoot);
+    const LinkedSettings linked =
+        ReadLinkedSettings(qifDir, request.linkedRoot, request.checkSettings.MaxRecursionLevel());
     LinkedDocumentWalk walk(linked, inputFile, schema.inputIdentity, schema.references);
     LinkedRun run;
     xercesc::DOMElement* section = nullptr;
@@ -128,8 +129,8 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
         // The document goes to the tool exactly as the schema stage opened
         // it; linked documents by the real path that was vetted.
         const std::string& document = first ? inputFile : run.path;
-        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list), limits, request,
-                               document, walk.ReadablePaths(run), failure);
+        ToolRun tool = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, document, &run.list, &request.checkSettings),
+                               limits, request, document, walk.ReadablePaths(run), failure);
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
         if (!tool.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(tool.refusal), failure);

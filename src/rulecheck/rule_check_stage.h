@@ -12,6 +12,7 @@
 
 #include "os/process.h"
 #include "results/run_failure.h"
+#include "rulecheck/check_settings.h"
 #include "rulecheck/rule_check_sandbox.h"
 #include "schema/schema_stage.h"
 
@@ -30,6 +31,8 @@ struct RuleCheckRequest {
     std::string linkedRoot;
     // Whether the tool runs confined (rule_check_sandbox.h).
     SandboxMode sandbox = SandboxMode::WhereAvailable;
+    // The host's settings of the checks, over the parameters file's.
+    CheckSettings checkSettings;
 };
 
 // The section, not yet attached to the report root; null after noting why

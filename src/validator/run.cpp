@@ -150,6 +150,7 @@ RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
     ruleChecks.linkedDocuments = request.linkedDocuments;
     ruleChecks.linkedRoot = request.linkedRoot;
     ruleChecks.sandbox = request.sandbox;
+    ruleChecks.checkSettings = request.checkSettings;
     return ruleChecks;
 }
 

@@ -38,6 +38,11 @@ struct RunRequest {
     // The rule-check tool confined where the system can, always, or never.
     SandboxMode sandbox = SandboxMode::WhereAvailable;
     SchemaStageOptions schema;
+    // Settings of the rule checks over QIFCheck/CheckParameters.xml: a
+    // parameter by its name, a check's switch as Check.ID, its severity as
+    // Severity.ID (check_settings.h, which refuses text that could break
+    // the stylesheet parameter). Empty: the parameters file's own.
+    CheckSettings checkSettings;
     // A host that stops waiting sets this flag: the rule-check tool is
     // killed (or not started) and the run fails as at the time limit. The
     // schema stage runs to its end. Owned by the host; null: no such host.

@@ -47,6 +47,7 @@ void AddFindings(std::vector<Finding>& out, const DOMElement* list, Finding::Sec
         finding.line = Utf8(element->getAttribute(u"line"));
         finding.code = Utf8(element->getAttribute(u"code"));
         finding.check = Utf8(element->getAttribute(u"check"));
+        finding.severity = Utf8(element->getAttribute(u"severity"));
         finding.document = Utf8(element->getAttribute(u"document"));
         const DOMElement* report = ChildElement(element, u"Report");
         finding.text = Utf8((report ? report : element)->getTextContent());

@@ -92,8 +92,8 @@ TEST_F(BatchRun, FolderTreeIsMirroredAndTheStatusIsTheWorst)
                                         Joined(out, "sub/bad.QIF.xml")));
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], "files  valid  with findings  failed to validate  failed to run");
-    EXPECT_EQ(lines[lines.size() - 2], "    2      1              0                   1              0");
+    EXPECT_EQ(lines[lines.size() - 3], "files  valid  valid with findings  fails to validate  failed to run");
+    EXPECT_EQ(lines[lines.size() - 2], "    2      1                    0                  1              0");
     EXPECT_EQ(lines.back().rfind("reports in " + out + "; 2 files in ", 0), 0u);
     EXPECT_EQ(result.out, "");
 }
@@ -118,7 +118,7 @@ TEST_F(BatchRun, FailuresAndAKilledWorkerNeverStopTheBatch)
 #endif
     EXPECT_TRUE(HasLine(result.err, Joined(in, "c-crash.qif") + ": failed to run: the worker process validating it " +
                                         killed));
-    EXPECT_TRUE(HasLine(result.err, "    6      4              0                   0              2"));
+    EXPECT_TRUE(HasLine(result.err, "    6      4                    0                  0              2"));
     // The library's own message, on standard output, on a line of its own.
     EXPECT_EQ(result.out, "No root node in xsltproc.exe\n");
     EXPECT_EQ(LeftoverPrivateFiles(), std::vector<std::string>{});
@@ -167,7 +167,7 @@ TEST_F(BatchRun, HostileFolderEntriesAreNotedAndDoNotHang)
     EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in +
                                         "/zero.qif': a link that leads outside the input folders (see --follow-symlinks)"));
     EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in + "/sub/loop': a link to a folder is not followed"));
-    EXPECT_TRUE(HasLine(result.err, "    1      1              0                   0              0"));
+    EXPECT_TRUE(HasLine(result.err, "    1      1                    0                  0              0"));
 }
 
 TEST_F(BatchRun, LargestFilesStartFirst)

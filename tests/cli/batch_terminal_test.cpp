@@ -41,8 +41,8 @@ TEST(BatchTerminal, SchemaErrorsAreShownWithTheirPlace)
 TEST(BatchTerminal, ClosingTableCountsEveryOutcome)
 {
     EXPECT_EQ(ClosingTable(batchtest::EveryOutcome(), "out"),
-              "files  valid  with findings  failed to validate  failed to run\n"
-              "    4      1              1                   1              1\n"
+              "files  valid  valid with findings  fails to validate  failed to run\n"
+              "    4      1                    1                  1              1\n"
               "reports in out; 4 files in 1.5 s\n");
     EXPECT_EQ(ExitStatusOf(batchtest::EveryOutcome()), kExitNoReport);
     RunResults fine;

@@ -454,7 +454,9 @@ TEST(HtmlOption, WorksForOneDocumentOnly)
 }  // namespace
 
 // --linked-documents: the linked files' findings are shown under their own
-// names, in the terminal lines and in the SARIF log.
+// names, in the terminal lines and in the SARIF log. Links one level past
+// MaxRecursionLevel (D2) are info, which fails no run; --max-depth follows
+// them.
 TEST_F(DefaultResources, LinkedDocumentFindingsNameTheirOwnFile)
 {
     const std::string folder = testsupport::SamplesDir() + "/ExternalReferencesAndQPIds/";
@@ -464,7 +466,7 @@ TEST_F(DefaultResources, LinkedDocumentFindingsNameTheirOwnFile)
 
     const ProcessResult linked =
         Run({"--quiet", "--linked-documents", "--sarif", temp / "log.sarif", input, temp / "report.xml"});
-    EXPECT_EQ(linked.status, qifvalidate::kExitProblems) << linked.err << linked.out;
+    EXPECT_EQ(linked.status, qifvalidate::kExitClean) << linked.err << linked.out;
     const std::vector<std::string> lines = Lines(linked.err);
     ASSERT_EQ(lines.size(), 2u) << linked.err;
     EXPECT_EQ(lines[0], folder + "Exploded_Results1.QIF:13: format: Maximum recursion level (D2): entry id=1, "
@@ -483,4 +485,11 @@ TEST_F(DefaultResources, LinkedDocumentFindingsNameTheirOwnFile)
         Run({"--linked-documents", "--linked-root", input, input, temp / "report.xml"});
     EXPECT_EQ(notAFolder.status, qifvalidate::kExitNoReport);
     EXPECT_EQ(notAFolder.err, "qif-validate: the linked documents' root '" + input + "' is not a folder\n");
+    const ProcessResult deeper =
+        Run({"--quiet", "--linked-documents", "--max-depth", "2", input, temp / "report.xml"});
+    EXPECT_EQ(deeper.status, qifvalidate::kExitClean) << deeper.err << deeper.out;
+    EXPECT_EQ(deeper.err, "");
+    const ProcessResult failOnInfo =
+        Run({"--quiet", "--linked-documents", "--fail-on", "info", input, temp / "report.xml"});
+    EXPECT_EQ(failOnInfo.status, qifvalidate::kExitProblems) << failOnInfo.err;
 }

@@ -95,6 +95,25 @@ TEST(ReportSummary, AFindingLineMustBeAPositiveNumber)
     EXPECT_EQ(good.findings[0].line, "12345678901234567890");
 }
 
+// The three severities as written; a finding without one, or with another
+// word or case (another check set), is a warning, so that it still fails a
+// default run.
+TEST(ReportSummary, AFindingKeepsItsSeverityElseIsAWarning)
+{
+    using qifvalidate::FindingSeverity;
+    const std::pair<const char*, FindingSeverity> rows[] = {
+        {" severity=\"error\"", FindingSeverity::Error},     {" severity=\"warning\"", FindingSeverity::Warning},
+        {" severity=\"info\"", FindingSeverity::Info},       {"", FindingSeverity::Warning},
+        {" severity=\"\"", FindingSeverity::Warning},        {" severity=\"Info\"", FindingSeverity::Warning},
+        {" severity=\"note\"", FindingSeverity::Warning},    {" severity=\" error\"", FindingSeverity::Warning}};
+    for (const auto& row : rows) {
+        const ReportSummary summary =
+            Parsed(Report("", "", "", "", std::string("<Error") + row.first + "><Report>x</Report></Error>", ""));
+        ASSERT_EQ(summary.findings.size(), 1u);
+        EXPECT_EQ(summary.findings[0].severity, row.second) << "'" << row.first << "'";
+    }
+}
+
 TEST(ReportSummary, CleanReportHasNothing)
 {
     // Empty sections written as <X/>, as the serializer does.

@@ -3,6 +3,7 @@
 // documents with diagnostics and findings, is the run's own diagnostics and
 // findings.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ void ExpectResultsOfTheReport(const std::string& document, const std::string& la
         EXPECT_EQ(f.line, r.line) << label << " #" << i;
         EXPECT_EQ(OnOneLine(f.code), r.code) << label << " #" << i;
         EXPECT_EQ(OnOneLine(f.check), r.check) << label << " #" << i;
+        EXPECT_EQ(qifvalidate::SeverityFromText(f.severity), r.severity) << label << " #" << i;
         EXPECT_EQ(OnOneLine(f.text), r.text) << label << " #" << i;
         EXPECT_EQ(OnOneLine(f.node), r.node) << label << " #" << i;
         EXPECT_EQ(OnOneLine(f.document), r.document) << label << " #" << i;
@@ -109,6 +111,48 @@ TEST(RunResults, AreWhatTheReportHoldsForDocumentsWithProblems)
         const std::string path = dir / (std::string(d.name) + ".qif");
         testsupport::WriteFile(path, d.text);
         ExpectResultsOfTheReport(path, d.name);
+    }
+}
+
+// A request's check settings reach the check set for that run alone: a
+// check's severity, its switch, and text the request refuses to hold.
+TEST(RunResults, TheRequestsCheckSettingsReachTheChecks)
+{
+    testsupport::EnsureXercesInitialized();
+    const std::string document = testsupport::SamplesDir() + "/ExternalReferencesAndQPIds/All-in-one.QIF";
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> settings;
+        std::size_t findings;  // of check X-RE-TY
+        const char* severity;  // of the first of them
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 1, "error"},
+        {"severity", {{"Severity.X-RE-TY", "info"}}, 1, "info"},
+        {"the later of two", {{"Severity.X-RE-TY", "info"}, {"Severity.X-RE-TY", "warning"}}, 1, "warning"},
+        {"switched off", {{"Check.X-RE-TY", "false"}}, 0, ""},
+        {"another check off", {{"Check.Q10", "false"}}, 1, "error"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        QIFValidation::RunRequest request;
+        QIFValidation::ApplyEnvironment(request);
+        for (const auto& setting : c.settings) {
+            ASSERT_TRUE(request.checkSettings.Set(setting.first, setting.second));
+        }
+        request.inputFile = document;
+        request.reportFile = dir / "report.xml";
+        request.toolsDir = testsupport::RealToolsDir();
+        request.qifDir = testsupport::ResourcesDir();
+        const QIFValidation::RunResult run = QIFValidation::Run(request);
+        ASSERT_TRUE(run.reportWritten) << c.label << ": " << run.failure.printed;
+        std::vector<const QIFValidation::Finding*> found;
+        for (const QIFValidation::Finding& f : run.findings)
+            if (f.check == "X-RE-TY") found.push_back(&f);
+        ASSERT_EQ(found.size(), c.findings) << c.label;
+        if (!found.empty()) {
+            EXPECT_EQ(found.front()->severity, c.severity) << c.label;
+        }
     }
 }
 

@@ -95,6 +95,92 @@ TEST(SarifReport, OneResultPerDiagnosticAndFinding)
     EXPECT_EQ(results, 3u + 1u + 2u);  // the schema case's three diagnostics and finding, the two findings
 }
 
+// A finding's level follows its severity (info is a note); one without a
+// severity is a warning. The exit code in the log follows --fail-on.
+TEST(SarifReport, LevelsFollowTheSeverityAndTheExitCodeThePolicy)
+{
+    using batchtest::Finding;
+    using qifvalidate::FindingSeverity;
+    struct Row {
+        const char* code;
+        FindingSeverity severity;
+        const char* level;
+    };
+    const Row rows[] = {{"F2", FindingSeverity::Error, "error"},
+                        {"G-SU-EM", FindingSeverity::Warning, "warning"},
+                        {"X-EX-SELF", FindingSeverity::Info, "note"}};
+    for (const Row& row : rows) {
+        qifvalidate::RunResults results;
+        qifvalidate::FileResult file = batchtest::Valid("part.qif");
+        qifvalidate::RuleFinding finding = Finding(FindingSection::Format, "3", row.code, "text", "/QIFDocument");
+        finding.severity = row.severity;
+        file.summary->findings.push_back(finding);
+        file.summary->formatFindings = 1;
+        results.files.push_back(file);
+        const std::string log = SarifLog(results, "1", kWorkingFolder);
+        EXPECT_TRUE(Has(log, std::string("\"ruleId\": \"") + row.code + "\", \"ruleIndex\": 3, \"level\": \"" +
+                                 row.level + "\""))
+            << log;
+        EXPECT_TRUE(Has(log, std::string("\"severity\": \"") + qifvalidate::SeverityName(row.severity) + "\""));
+        EXPECT_TRUE(Has(log, row.severity == FindingSeverity::Info ? "\"exitCode\": 0" : "\"exitCode\": 1")) << log;
+        results.failOn = qifvalidate::FailOn::Never;
+        EXPECT_TRUE(Has(SarifLog(results, "1", kWorkingFolder), "\"exitCode\": 0"));
+        const std::string problems = batchtest::SarifValidatorMissing();
+        if (problems.empty()) {
+            EXPECT_EQ(SchemaProblems(log), "");
+        }
+    }
+}
+
+// A rule of a code the checks page lists carries the page's heading, what
+// the check finds and how to fix it; another code only names its section.
+TEST(SarifReport, RulesOfKnownChecksTellWhatTheyFindAndHowToFixIt)
+{
+    using batchtest::Finding;
+    qifvalidate::RunResults results;
+    qifvalidate::FileResult file = batchtest::Valid("part.qif");
+    file.summary->findings = {Finding(FindingSection::Format, "3", "F2", "t", "/QIFDocument"),
+                              Finding(FindingSection::Quality, "4", "Z-ZZ", "t", "/QIFDocument")};
+    file.summary->formatFindings = 1;
+    file.summary->qualityFindings = 1;
+    results.files.push_back(file);
+    const std::string log = SarifLog(results, "1", kWorkingFolder);
+    EXPECT_TRUE(Has(log, "{\"id\": \"F2\", \"shortDescription\": {\"text\": \"Count attribute n does not match\"}, "
+                         "\"fullDescription\": {\"text\": \"@n different from the items it counts"))
+        << log;
+    EXPECT_TRUE(Has(log, "\"help\": {\"text\": \"Make n equal to the number of items the element holds"));
+    EXPECT_TRUE(Has(log, "{\"id\": \"Z-ZZ\", \"shortDescription\": {\"text\": \"QIF rule check, quality section\"}}"))
+        << log;
+    if (batchtest::SarifValidatorMissing().empty()) {
+        EXPECT_EQ(SchemaProblems(log), "");
+    }
+}
+
+// A document below the working folder is named relative to %SRCROOT%, even
+// when the run was given its absolute path; one outside it, or in a folder
+// whose name only starts like it, keeps its absolute URI.
+TEST(SarifReport, FilesBelowTheWorkingFolderAreRelativeToSrcRoot)
+{
+#if defined(_WIN32)
+    const std::string sep = "\\";
+    const std::string outsideUri = "file:///C:/work/some%20dirt/b.qif";
+    const std::string elsewhereUri = "file:///C:/other/c.qif";
+#else
+    const std::string sep = "/";
+    const std::string outsideUri = "file:///work/some%20dirt/b.qif";
+    const std::string elsewhereUri = "file:///other/c.qif";
+#endif
+    const std::string parent = kWorkingFolder.substr(0, kWorkingFolder.rfind(sep));
+    qifvalidate::RunResults results;
+    results.files = {batchtest::Valid(kWorkingFolder + sep + "models" + sep + "a.qif"),
+                     batchtest::Valid(kWorkingFolder + "t" + sep + "b.qif"),
+                     batchtest::Valid(parent.substr(0, parent.rfind(sep)) + sep + "other" + sep + "c.qif")};
+    const std::string log = SarifLog(results, "1", kWorkingFolder);
+    EXPECT_TRUE(Has(log, "{\"location\": {\"uri\": \"models/a.qif\", \"uriBaseId\": \"%SRCROOT%\"}}")) << log;
+    EXPECT_TRUE(Has(log, "{\"location\": {\"uri\": \"" + outsideUri + "\"}}")) << log;
+    EXPECT_TRUE(Has(log, "{\"location\": {\"uri\": \"" + elsewhereUri + "\"}}")) << log;
+}
+
 TEST(SarifReport, ValidAgainstTheSarifSchema)
 {
     const std::string missing = batchtest::SarifValidatorMissing();

@@ -66,7 +66,7 @@ TEST(HtmlPage, ADocumentWithoutGeometrySaysSo)
     testsupport::WriteFile(dir / "plan.qif", "<QIFDocument><Product/></QIFDocument>");
     HtmlReportInput input;
     input.documentPath = dir / "plan.qif";
-    input.verdict = "validates";
+    input.verdict = "is valid";
     const std::string page = Page(input);
     EXPECT_NE(page.find("data-state=\"no-geometry\""), std::string::npos);
     EXPECT_NE(page.find("the document has no B-rep edges"), std::string::npos);

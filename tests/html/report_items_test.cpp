@@ -57,7 +57,8 @@ TEST(HtmlReportItems, ReadsDiagnosticsAndFindingsWithOrWithoutLineAndCode)
     EXPECT_EQ(input.items[3].code, "");
     EXPECT_EQ(input.counts.warnings, 1u);
     EXPECT_EQ(input.counts.qualityFindings, 3u);
-    EXPECT_EQ(input.verdict, "fails to validate");
+    // Valid against the schema: findings do not make it fail to validate.
+    EXPECT_EQ(input.verdict, "is valid with findings");
 }
 
 // Its line and path are in another file: the page shows neither this
@@ -86,7 +87,7 @@ TEST(HtmlReportItems, ACleanReportValidates)
     std::string error;
     ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(dir / "r.xml", input, error)) << error;
     EXPECT_TRUE(input.items.empty());
-    EXPECT_EQ(input.verdict, "validates");
+    EXPECT_EQ(input.verdict, "is valid");
 }
 
 TEST(HtmlReportItems, OtherFilesAreRefused)

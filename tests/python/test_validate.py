@@ -112,7 +112,9 @@ BAD_ARGUMENTS = [
     ("fail_on unknown", lambda: orvel_qif.validate(_sample(), fail_on="fatal"), ValueError, "fail_on"),
     ("fail_on not text", lambda: orvel_qif.validate(_sample(), fail_on=None), TypeError, "fail_on"),
     ("params not a mapping", lambda: orvel_qif.validate(_sample(), params=["a"]), TypeError, "params"),
-    ("params given", lambda: orvel_qif.validate(_sample(), params={"MaxRecursionLevel": "2"}), ValueError,
+    ("params with a blank", lambda: orvel_qif.validate(_sample(), params={"MaxRecursionLevel": "2 3"}), ValueError,
+     "params"),
+    ("params with a value of no kind", lambda: orvel_qif.validate(_sample(), params={"MaxLinks": None}), TypeError,
      "params"),
     ("qif_dir without resources", lambda: orvel_qif.validate(_sample(), qif_dir=tempfile.gettempdir()), ValueError,
      "QIFDocument.xsd"),
@@ -191,12 +193,15 @@ def test_disable_leaves_out_the_codes_and_a_document_with_none_left_is_valid():
     assert none_left.report_xml == full.report_xml
 
 
-@pytest.mark.parametrize("fail_on,exit_status", [("info", 1), ("warning", 1), ("error", 0)])
-def test_fail_on_counts_a_finding_without_severity_as_a_warning(fail_on, exit_status):
+@pytest.mark.parametrize("fail_on", ["info", "warning", "error"])
+def test_fail_on_follows_the_findings_severities(fail_on):
     path, _ = _findings_sample()
     result = orvel_qif.validate(path, fail_on=fail_on)
     assert result.status == orvel_qif.WITH_FINDINGS
-    assert result.exit_status == exit_status
+    order = ("info", "warning", "error")
+    # A finding without a severity (another check set's) counts as a warning.
+    failing = any(order.index(f.severity or "warning") >= order.index(fail_on) for f in result.findings)
+    assert result.exit_status == (1 if failing else 0)
 
 
 def test_schema_errors_fail_whatever_fail_on_says(tmp_path):
@@ -264,3 +269,17 @@ def test_the_time_limit_comes_from_the_argument_else_the_librarys_variable(varia
     tools = write_tool(str(tmp_path / "tools"), "exec sleep 60\n")
     result = orvel_qif.validate(valid_sample, tools_dir=tools, sandbox="off", timeout=argument)
     assert f"time limit of {limit}" in result.failure
+
+
+def test_findings_carry_their_severity_and_params_reach_the_checks():
+    from conftest import SAMPLES_DIR
+    document = os.path.join(SAMPLES_DIR, "SampleXSLTCheckInstanceFiles", "check_pmi_position_zero_value_2.QIF")
+    plain = orvel_qif.validate(document)
+    f1 = [f for f in plain.findings if f.check == "F1"]
+    assert f1 and all(f.severity == "error" for f in f1)
+    assert all(f.severity in ("error", "warning", "info") for f in plain.findings)
+    eased = orvel_qif.validate(document, params={"Severity.F1": "info"})
+    assert [f.severity for f in eased.findings if f.check == "F1"] == ["info"] * len(f1)
+    off = orvel_qif.validate(document, params={"Check.F1": "false"})
+    assert not [f for f in off.findings if f.check == "F1"]
+    assert len(off.findings) == len(plain.findings) - len(f1)

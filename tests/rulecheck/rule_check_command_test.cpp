@@ -91,3 +91,57 @@ TEST(RuleCheckCommand, PassesTheDocumentPathAsTheToolMustSeeIt)
         EXPECT_EQ(command.arguments[5], c.argument);
     }
 }
+
+// The host's settings reach the stylesheet as one parameter before it, in
+// the order set, a later value of a name in the first one's place; none,
+// and the command is the plain one.
+TEST(RuleCheckCommand, HostSettingsAreOneStylesheetParameter)
+{
+    QIFValidation::CheckSettings settings;
+    const auto plain = MakeRuleCheckCommand("/t", "/q", "d.qif", nullptr, &settings);
+    EXPECT_EQ(plain.arguments.size(), 6u);
+    ASSERT_TRUE(settings.Set("MaxLinks", "5"));
+    ASSERT_TRUE(settings.Set("Check.X-REF", "false"));
+    ASSERT_TRUE(settings.Set("MaxLinks", "6"));
+    const auto command = MakeRuleCheckCommand("/t", "/q", "d.qif", nullptr, &settings);
+    EXPECT_EQ(command.arguments,
+              (std::vector<std::string>{"--nonet", "--huge", "--nowrite", "--nomkdir", "--stringparam", "settings",
+                                        " MaxLinks=6 Check.X-REF=false ", "/q" + kStylesheet, "d.qif"}));
+}
+
+// Text that would end the list's item or the XPath literal it is quoted
+// in, or that is empty or past the length limit, is refused and not kept.
+TEST(CheckSettings, RefusesTextThatCouldBreakTheParameter)
+{
+    const std::string longest(QIFValidation::kMaxCheckSettingBytes, 'a');
+    struct Case {
+        std::string name;
+        std::string value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"MaxLinks", "5", true},          {"Severity.F2", "info", true},  {"KnotTolerance", "0.000000001", true},
+        {"X_Y+Z-1", "-1", true},          {longest, longest, true},       {longest + "a", "1", false},
+        {"MaxLinks", longest + "a", false}, {"", "1", false},            {"MaxLinks", "", false},
+        {"MaxLinks", "4 5", false},       {"MaxLinks", "4'", false},      {"Max\"Links", "4", false},
+        {"MaxLinks", "4=5", false},       {"MaxLinks", "\xc3\xa9", false}, {"MaxLinks", "4\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + "=" + c.value);
+        QIFValidation::CheckSettings settings;
+        EXPECT_EQ(settings.Set(c.name, c.value), c.taken);
+        EXPECT_EQ(settings.Empty(), !c.taken);
+    }
+}
+
+TEST(CheckSettings, MaxRecursionLevelOnlyAsAWholeNumber)
+{
+    const std::pair<const char*, std::optional<unsigned>> cases[] = {
+        {"0", 0u}, {"2", 2u}, {"999999", 999999u}, {"1000000", std::nullopt}, {"1.5", std::nullopt}, {"x", std::nullopt}};
+    for (const auto& c : cases) {
+        QIFValidation::CheckSettings settings;
+        ASSERT_TRUE(settings.Set("MaxRecursionLevel", c.first));
+        EXPECT_EQ(settings.MaxRecursionLevel(), c.second) << c.first;
+    }
+    EXPECT_EQ(QIFValidation::CheckSettings().MaxRecursionLevel(), std::nullopt);
+}

@@ -72,7 +72,7 @@ awk -v length_="$length" -v flagged="$flagged" -v mode="$mode" \
   }'
 
 "$xsltproc" --nonet --huge "$check" "$work/doc.qif" >"$work/out.xml"
-# The case tables' flattener gives "Section | check code @line | Report |
+# The case tables' flattener gives "Section | check code severity @line | Report |
 # Node" per finding; the node is the last field.
 "$xsltproc" --nonet "$(dirname "$0")/findings.xsl" "$work/out.xml" |
   awk -F' [|] ' '$1 == "Format" { split($2, c, " "); if (c[1] == "F1" || c[1] == "F2") print c[1], $NF }' |

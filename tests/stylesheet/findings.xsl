@@ -1,8 +1,8 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!--
   Flattens a CheckReport into one line per finding,
-  "Section | check code @line | Report | Node" ("@-" for a finding
-  without a line),
+  "Section | check code severity @line | Report | Node" ("@-" for a
+  finding without a line),
   after a first line that names the report's elements as printed, so that
   the runner can compare the whole output with a table. Anything that is not
   a well-formed finding shows up as a line of its own and fails the compare.
@@ -21,8 +21,8 @@
     <xsl:for-each select="/*/*/node()">
       <xsl:value-of select="substring-after(name(..), 'Check')"/>
       <xsl:choose>
-        <xsl:when test="self::Error[count(*) = 2 and Report and Node and @check and @code]">
-          <xsl:value-of select="concat(' | ', @check, ' ', @code, ' @')"/>
+        <xsl:when test="self::Error[count(*) = 2 and Report and Node and @check and @code and @severity]">
+          <xsl:value-of select="concat(' | ', @check, ' ', @code, ' ', @severity, ' @')"/>
           <xsl:choose>
             <xsl:when test="@line"><xsl:value-of select="@line"/></xsl:when>
             <xsl:otherwise>-</xsl:otherwise>

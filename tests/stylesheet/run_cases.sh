@@ -4,7 +4,7 @@
 #
 #   run_cases.sh XSLTPROC CHECK_XSL SAMPLES_DIR TABLE
 #
-# A table row is "DOCUMENT | Section | check code @line | Report | Node", one
+# A table row is "DOCUMENT | Section | check code severity @line | Report | Node", one
 # row per expected
 # finding, in the order the stylesheet prints them; "DOCUMENT | -" says the
 # document has no finding at all. DOCUMENT is fixtures/NAME (beside this
@@ -15,7 +15,9 @@
 # runs with a parameters file that switches on those checks only, so that a
 # small fixture shows the one check it is made for. Or it may end in
 # "with FILE": the parameters file is replaced by FILE from fixtures/
-# ("with none": removed). Lines starting with # and blank lines are ignored.
+# ("with none": removed). Or it may end in "setting NAME=VALUE,...": the
+# validator's settings parameter (settings), as a host gives it. Lines
+# starting with # and blank lines are ignored.
 set -u
 if [ $# -ne 4 ]; then
   echo "usage: $0 XSLTPROC CHECK_XSL SAMPLES_DIR TABLE" >&2
@@ -61,6 +63,7 @@ for doc in "${documents[@]}"; do
   case $doc in
     *" with "*)
       params=${doc##* with }
+      params=${params%% setting *}
       folder=$work/with-$params
       if [ ! -d "$folder" ]; then
         cp -r "$(dirname "$check")" "$folder"
@@ -70,7 +73,12 @@ for doc in "${documents[@]}"; do
       stylesheet=$folder/$(basename "$check")
       ;;
   esac
-  source=${doc%% checks *}
+  setting=()
+  case $doc in
+    *" setting "*) given=${doc##* setting }; setting=(--stringparam settings " ${given//,/ } ") ;;
+  esac
+  source=${doc%% setting *}
+  source=${source%% checks *}
   source=${source%% with *}
   source=${source%% via *}
   case $source in
@@ -92,7 +100,7 @@ for doc in "${documents[@]}"; do
     path=$edited
     ;;
   esac
-  if ! "$xsltproc" --nonet --huge "$stylesheet" "$path" >"$work/report.xml" 2>"$work/stderr"; then
+  if ! "$xsltproc" --nonet --huge "${setting[@]}" "$stylesheet" "$path" >"$work/report.xml" 2>"$work/stderr"; then
     echo "FAIL $doc: xsltproc failed:"; cat "$work/stderr"; failures=$((failures + 1)); continue
   fi
   # Without a parameters file libxml2 warns that it cannot load it; the

@@ -1,0 +1,20 @@
+// The words of a document's verdict, the same in the terminal's batch
+// table, the HTML page's heading and the batch index: a schema-valid
+// document with findings is valid with findings, never one that fails to
+// validate.
+#ifndef QIF_VALIDATE_VERDICT_WORDS_H
+#define QIF_VALIDATE_VERDICT_WORDS_H
+
+#include <cstddef>
+
+namespace qifvalidate {
+
+inline const char* VerdictWords(std::size_t schemaErrors, std::size_t fatalErrors, std::size_t findings)
+{
+    if (schemaErrors != 0 || fatalErrors != 0) return "fails to validate";
+    return findings != 0 ? "valid with findings" : "valid";
+}
+
+}  // namespace qifvalidate
+
+#endif
