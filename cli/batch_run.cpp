@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "output_collisions.h"
 #include "batch_escape.h"
 #include "batch_html_pages.h"
 #include "batch_inputs.h"
@@ -113,6 +114,9 @@ public:
         for (const auto& path : {options_.junitFile, options_.sarifFile, options_.writeBaselineFile})
             if (path)
                 if (const auto problem = CheckOutputFile(*path)) return Fail(*problem);
+        // One document: its input and report are known before anything runs.
+        if (!batch_)
+            if (const auto problem = OutputCollision(options_)) return Fail(*problem);
         if (batch_) {
             if (const auto status = PlanBatch()) return *status;
         } else {

@@ -9,6 +9,7 @@
 #include "batch_run.h"
 #include "batch_workers.h"
 #include "command_line.h"
+#include "output_collisions.h"
 #include "default_paths.h"
 #include "exit_status.h"
 #include "failure_cause.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     }
     if (!keepsReport) paths.reportFile = scratch->File("report.xml");
     if (const auto problem = CheckRunPaths(paths)) return Fail(*problem);
+    if (const auto problem = OutputCollision(options)) return Fail(*problem);
     // The stylesheet check runs the tool under the run's limit.
     const QIFValidation::RunRequest request = RequestOptions(options);
     if (const auto problem = CheckStylesheet(paths.qifDir, paths.toolsDir, request.ruleCheckTimeLimit))

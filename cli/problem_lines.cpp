@@ -14,12 +14,17 @@ const char* SectionName(FindingSection section)
     return "format";
 }
 
+std::string WithNote(const SchemaDiagnostic& diagnostic)
+{
+    return diagnostic.note.empty() ? diagnostic.message : diagnostic.message + "; note: " + diagnostic.note;
+}
+
 std::string DiagnosticLine(const std::string& input, const SchemaDiagnostic& diagnostic)
 {
     const char* kind = diagnostic.kind == DiagnosticKind::Warning ? "warning"
                        : diagnostic.kind == DiagnosticKind::Error ? "error"
                                                                   : "fatal error";
-    return input + ":" + diagnostic.line + ":" + diagnostic.column + ": " + kind + ": " + diagnostic.message;
+    return input + ":" + diagnostic.line + ":" + diagnostic.column + ": " + kind + ": " + WithNote(diagnostic);
 }
 
 std::string FindingFile(const std::string& input, const RuleFinding& finding, const std::string& linkedRoot)

@@ -12,8 +12,11 @@ namespace qifvalidate {
 
 const char* SectionName(FindingSection section);
 
-// INPUT:LINE:COLUMN: error: MESSAGE
+// INPUT:LINE:COLUMN: error: MESSAGE[; note: NOTE]
 std::string DiagnosticLine(const std::string& input, const SchemaDiagnostic& diagnostic);
+
+// The diagnostic's message, and its note after "; note: " when it has one.
+std::string WithNote(const SchemaDiagnostic& diagnostic);
 // INPUT:LINE: format: TEXT (CODE) [NODE], or INPUT: format: TEXT (CODE) [NODE]
 // without a line; the code only when the text does not hold it already
 std::string FindingLine(const std::string& input, const RuleFinding& finding, const std::string& linkedRoot);

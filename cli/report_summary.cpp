@@ -85,7 +85,7 @@ void CollectDiagnostics(const DOMElement* list, DiagnosticKind kind, std::vector
         if (!HasName(child, u"SaxParserException")) continue;
         const auto* element = static_cast<const DOMElement*>(child);
         out.push_back({kind, ToUtf8(element->getAttribute(u"line")), ToUtf8(element->getAttribute(u"column")),
-                       OnOneLine(ToUtf8(element->getTextContent()))});
+                       OnOneLine(ToUtf8(element->getTextContent())), OnOneLine(ToUtf8(element->getAttribute(u"note")))});
     }
 }
 

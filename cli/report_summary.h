@@ -19,6 +19,7 @@ struct SchemaDiagnostic {
     std::string line;
     std::string column;
     std::string message;  // on one line: line breaks and tabs became blanks
+    std::string note;     // what is wrong and how to fix it, on one line; empty without one
 };
 
 enum class FindingSection { Format, Quality, Semantic };

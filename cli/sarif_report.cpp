@@ -204,7 +204,7 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
             const std::string id = DiagnosticRuleId(diagnostic.kind);
             resultJson.push_back(Result(id, rules.IndexOf(id),
                                         diagnostic.kind == DiagnosticKind::Warning ? "warning" : "error",
-                                        diagnostic.message.empty() ? id : diagnostic.message,
+                                        diagnostic.message.empty() ? id : WithNote(diagnostic),
                                         Location(file.input, diagnostic.line, diagnostic.column, workingDirectory)));
         }
         for (const RuleFinding& finding : file.summary->findings) {

@@ -96,6 +96,8 @@ void PrintDiagnostics(std::ostringstream& text, const ReportSummary& summary, Di
         if (diagnostic.kind != kind || !list.Take()) continue;
         text << inputName << ':' << diagnostic.line << ':' << diagnostic.column << ": " << label << ": "
              << diagnostic.message << '\n';
+        if (!diagnostic.note.empty())
+            text << inputName << ':' << diagnostic.line << ':' << diagnostic.column << ": note: " << diagnostic.note << '\n';
         // Once, after the first such error: every one of them stands for
         // some broken reference, and the stages do not say which for which.
         if (notesShown || !IsKeyNotFound(diagnostic)) continue;

@@ -94,6 +94,7 @@ public:
             item_->column = ParseCount(ToUtf8(attrs.getValue(u"column")));
             item_->code = Trimmed(ToUtf8(attrs.getValue(u"code")));
             document_ = Trimmed(ToUtf8(attrs.getValue(u"document")));
+            note_ = stack_[1] == "XSDValidation" ? Trimmed(ToUtf8(attrs.getValue(u"note"))) : std::string();
             text_.clear();
         }
         if (item_ && depth == 5) text_.clear();
@@ -109,6 +110,8 @@ public:
             if (stack_[1] == "XSDValidation" || item_->message.empty()) {
                 if (item_->message.empty()) item_->message = Trimmed(text_);
             }
+            // The page shows the diagnostic and its note as one text.
+            if (!note_.empty()) item_->message += (item_->message.empty() ? "note: " : "; note: ") + note_;
             if (item_->code.empty()) item_->code = CodeInMessage(item_->message);
             // A finding of a linked document: its line and path are in that
             // file, so the page shows neither this document's lines nor an
@@ -172,7 +175,8 @@ private:
     HtmlItemKind kind_ = HtmlItemKind::SchemaError;
     HtmlReportItem* item_ = nullptr;
     std::string text_;
-    std::string document_;  // the current item's document attribute
+    std::string document_;
+    std::string note_;  // the current item's document attribute
     int sections_ = 0;
 };
 

@@ -22,9 +22,10 @@ EXIT_NO_REPORT = 2
 class Diagnostic:
     """A warning, error or fatal error of the schema stage.
 
-    ``note`` pairs the parser's terse "identity constraint key ... not
-    found" error with the unresolved references the rule checks name (as
-    qif-validate prints them under it); None for every other diagnostic.
+    ``note`` says what is wrong and how to fix it where the library can
+    name the cause (as qif-validate prints it under the diagnostic); for
+    the parser's terse "identity constraint key ... not found" error it
+    holds the unresolved references the rule checks name. None otherwise.
     """
 
     kind: str  # "warning", "error" or "fatal error"

@@ -88,6 +88,8 @@ def _diagnostic_lines(lines, result, kind, name, report, notes_shown, linked_roo
         if d.kind != kind or not capped.take():
             continue
         lines.append(f"{name}:{d.line}:{d.column}: {kind}: {on_one_line(d.message)}\n")
+        if d.note and not _is_key_not_found(d):
+            lines.append(f"{name}:{d.line}:{d.column}: note: {on_one_line(d.note)}\n")
         if notes_shown[0] or not _is_key_not_found(d):
             continue
         notes_shown[0] = True

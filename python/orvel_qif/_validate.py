@@ -203,8 +203,8 @@ def _diagnostics(raw: Iterable[Tuple[Any, ...]], findings: Tuple[Finding, ...]) 
     unresolved = [f for f in findings if _is_unresolved_reference(f)]
     note = "the rule checks find: " + "; ".join(finding_body(f) for f in unresolved) if unresolved else None
     out = []
-    for kind, line, column, message in raw:
-        d = Diagnostic(kind=kind, line=line, column=column, message=message)
+    for kind, line, column, message, own_note in raw:
+        d = Diagnostic(kind=kind, line=line, column=column, message=message, note=own_note or None)
         if note and _is_key_not_found(d):
             d = Diagnostic(kind=kind, line=line, column=column, message=message, note=note)
         out.append(d)

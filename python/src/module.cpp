@@ -75,7 +75,7 @@ py::list DiagnosticsOf(const QIFValidation::RunResult& result)
 {
     py::list list;
     for (const Diagnostic& d : result.diagnostics)
-        list.append(py::make_tuple(KindName(d.kind), d.line, d.column, Text(d.message)));
+        list.append(py::make_tuple(KindName(d.kind), d.line, d.column, Text(d.message), Text(d.note)));
     return list;
 }
 

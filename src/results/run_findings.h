@@ -15,6 +15,7 @@ struct Diagnostic {
     std::uint64_t line = 0;
     std::uint64_t column = 0;
     std::string message;  // UTF-8, as the parser gave it
+    std::string note;     // UTF-8: what is wrong and how to fix it; empty when the library has none
 };
 
 // One element below a rule-check section: the stylesheet writes

@@ -24,12 +24,20 @@ void BoundedDiagnostics::warning(const xercesc::SAXParseException& exc)
 {
     CheckRoom(exc);
     collector_.warning(exc);
+    if (notes_) collector_.NoteLast(QIFErrorHandler::List::Warnings, DiagnosticNote(exc, false, *notes_));
 }
 
 void BoundedDiagnostics::error(const xercesc::SAXParseException& exc)
 {
     CheckRoom(exc);
     collector_.error(exc);
+    if (notes_) collector_.NoteLast(QIFErrorHandler::List::Errors, DiagnosticNote(exc, false, *notes_));
+}
+
+void BoundedDiagnostics::fatalError(const xercesc::SAXParseException& exc)
+{
+    collector_.fatalError(exc);
+    if (notes_) collector_.NoteLast(QIFErrorHandler::List::FatalErrors, DiagnosticNote(exc, true, *notes_));
 }
 
 }  // namespace QIFValidation

@@ -11,17 +11,23 @@
 
 #include <xercesc/sax/ErrorHandler.hpp>
 
+#include "schema/diagnostic_notes.h"
 #include "schema/qif_error_handler.h"
 
 namespace QIFValidation {
 
 class BoundedDiagnostics : public xercesc::ErrorHandler {
 public:
-    BoundedDiagnostics(QIFErrorHandler& collector, std::size_t limit) : collector_(collector), limit_(limit) {}
+    // With `notes`, each diagnostic gets its note (diagnostic_notes.h) as it
+    // comes, while the parse is still where the diagnostic is.
+    BoundedDiagnostics(QIFErrorHandler& collector, std::size_t limit, const NoteContext* notes = nullptr)
+        : collector_(collector), limit_(limit), notes_(notes)
+    {
+    }
 
     void warning(const xercesc::SAXParseException& exc) override;
     void error(const xercesc::SAXParseException& exc) override;
-    void fatalError(const xercesc::SAXParseException& exc) override { collector_.fatalError(exc); }
+    void fatalError(const xercesc::SAXParseException& exc) override;
     void resetErrors() override { collector_.resetErrors(); }
 
 private:
@@ -31,6 +37,7 @@ private:
 
     QIFErrorHandler& collector_;
     std::size_t limit_;
+    const NoteContext* notes_;
 };
 
 }  // namespace QIFValidation

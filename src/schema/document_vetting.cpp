@@ -1,5 +1,6 @@
 #include "schema/document_vetting.h"
 
+#include <algorithm>
 #include <string>
 
 #include <xercesc/sax2/Attributes.hpp>
@@ -48,6 +49,9 @@ void DocumentVetting::startDocument()
     deliveredText_ = 0;
     reachedEnd_ = false;
     references_.Clear();
+    text_.clear();
+    rootNamespace_.clear();
+    rootVersion_.clear();
 }
 
 void DocumentVetting::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const,
@@ -66,18 +70,31 @@ void DocumentVetting::startElement(const XMLCh* const uri, const XMLCh* const lo
     }
     CountExpandedText(valueCharacters);
     references_.Start(uri, localname);
+    if (open_.size() < depth_) open_.resize(depth_);
+    OpenElement& opened = open_[depth_ - 1];
+    opened.name.assign(localname ? localname : u"");
+    opened.line = locator_ ? locator_->getLineNumber() : 0;
+    text_.clear();
+    if (depth_ == 1) {
+        rootNamespace_.assign(uri ? uri : u"");
+        const XMLCh* version = attrs.getValue(u"versionQIF");
+        rootVersion_.assign(version ? version : u"");
+    }
 }
 
 void DocumentVetting::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const)
 {
     if (depth_ > 0) --depth_;
     references_.End();
+    text_.clear();
 }
 
 void DocumentVetting::characters(const XMLCh* const chars, const XMLSize_t length)
 {
     CountExpandedText(length);
     references_.Text(chars, length);
+    if (text_.size() < kNoteTextLimit)
+        text_.append(chars, std::min<std::size_t>(length, kNoteTextLimit - text_.size()));
 }
 
 void DocumentVetting::ignorableWhitespace(const XMLCh* const, const XMLSize_t length)

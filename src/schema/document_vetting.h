@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -33,6 +34,20 @@ public:
     bool NamesOtherFiles() const { return namesOtherFiles_; }
     // The document's links to other QIF documents, as far as it was read.
     const ExternalReferences& References() const { return references_; }
+
+    // Where the parse is, for the notes beside its diagnostics: the open
+    // elements (outermost first), the text of the element being read (its
+    // first kNoteTextLimit characters), the document element's namespace.
+    struct OpenElement {
+        std::u16string name;
+        std::uint64_t line = 0;
+    };
+    static constexpr std::size_t kNoteTextLimit = 200;
+    const std::vector<OpenElement>& OpenElements() const { return open_; }
+    std::size_t OpenDepth() const { return static_cast<std::size_t>(depth_); }
+    const std::u16string& CurrentText() const { return text_; }
+    const std::u16string& RootNamespace() const { return rootNamespace_; }
+    const std::u16string& RootVersion() const { return rootVersion_; }
 
     void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
     void startDocument() override;
@@ -64,6 +79,11 @@ private:
     ExternalReferences references_;
     bool reachedEnd_ = false;
     bool namesOtherFiles_ = false;
+    // Entries past depth_ are kept for their buffers' sake and are not open.
+    std::vector<OpenElement> open_;
+    std::u16string text_;
+    std::u16string rootNamespace_;
+    std::u16string rootVersion_;
 };
 
 }  // namespace QIFValidation

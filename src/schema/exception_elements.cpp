@@ -22,6 +22,24 @@ DOMElement* CreateExceptionListElement(DOMDocument* document,
     return list;
 }
 
+DOMElement* CreateExceptionListElement(DOMDocument* document, const QIFErrorHandler& collector,
+                                       QIFErrorHandler::List which, const XMLCh* name)
+{
+    const QIFErrorHandler::Diagnostics& diagnostics = which == QIFErrorHandler::List::Warnings ? collector.Warnings()
+                                                      : which == QIFErrorHandler::List::Errors
+                                                          ? collector.Errors()
+                                                          : collector.FatalErrors();
+    DOMElement* list = CreateExceptionListElement(document, diagnostics, name);
+    if (!list) return nullptr;
+    std::size_t index = 0;
+    for (DOMElement* element = list->getFirstElementChild(); element;
+         element = element->getNextElementSibling(), ++index) {
+        const std::u16string& note = collector.NoteOf(which, index);
+        if (!note.empty()) element->setAttribute(u"note", note.c_str());
+    }
+    return list;
+}
+
 DOMElement* CreateExceptionElement(DOMDocument* document, const SAXParseException& diagnostic)
 {
     DOMElement* element = document->createElement(u"SaxParserException");

@@ -16,6 +16,12 @@ xercesc::DOMElement* CreateExceptionListElement(xercesc::DOMDocument* document,
                                                 const QIFErrorHandler::Diagnostics& diagnostics,
                                                 const XMLCh* name);
 
+// The same, for one of the collector's lists; a diagnostic with a note
+// carries it as a `note` attribute after `line` and `column` (readers that
+// know only those two see the same element).
+xercesc::DOMElement* CreateExceptionListElement(xercesc::DOMDocument* document, const QIFErrorHandler& collector,
+                                                QIFErrorHandler::List which, const XMLCh* name);
+
 // A SaxParserException element with `line`, `column` and the message as its
 // text; null when the document yields no element.
 xercesc::DOMElement* CreateExceptionElement(xercesc::DOMDocument* document,

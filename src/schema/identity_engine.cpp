@@ -451,6 +451,12 @@ void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, Datatype
         MakeKeySequence(store.values, sequence);
         if (store.sequences.ContainsThenPut(sequence)) {
             const short kind = store.constraint->getType();
+            duplicateNote_ = u"the value '";
+            for (std::size_t i = 0; i < store.values.size(); ++i)
+                duplicateNote_ += (i ? u"', '" : u"") + store.values[i].value;
+            const XMLCh* name = store.constraint->getIdentityConstraintName();
+            duplicateNote_ += u"' is used twice where " + std::u16string(kind == IdentityConstraint::ICType_KEY ? u"key" : u"unique constraint") +
+                              u" '" + std::u16string(name ? name : u"") + u"' requires each to be used once: give one of them another value";
             if (kind == IdentityConstraint::ICType_UNIQUE)
                 Validator().emitError(XMLValid::IC_DuplicateUnique, store.constraint->getElementName());
             else if (kind == IdentityConstraint::ICType_KEY)

@@ -59,7 +59,12 @@ public:
     // value there (null: the declaration's own).
     void EndElement(const xercesc::SchemaElementDecl& element, xercesc::DatatypeValidator* actualType);
 
+    // What the last duplicate-value error stands for, in words: the value
+    // and the constraint's name (the library's text names neither).
+    const std::u16string& DuplicateNote() const { return duplicateNote_; }
+
 private:
+    std::u16string duplicateNote_;
     struct Step {
         unsigned short axis;
         unsigned short test;

@@ -29,6 +29,8 @@ public:
                     const XMLCh* const elemPrefix) override;
     void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
 
+    const std::u16string& DuplicateNote() const { return engine_.DuplicateNote(); }
+
 private:
     struct Open {
         bool checked;

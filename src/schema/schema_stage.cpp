@@ -11,6 +11,7 @@
 #include "os/utf8.h"
 #include "schema/bounded_diagnostics.h"
 #include "schema/document_limits.h"
+#include "schema/diagnostic_notes.h"
 #include "schema/document_vetting.h"
 #include "schema/exception_elements.h"
 #include "schema/identity_reader.h"
@@ -69,7 +70,13 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
     SecurityManager security;
     security.setEntityExpansionLimit(kMaxEntityExpansions);
     SchemaResolver resolver(qifDir, diagnosticsSeen);
-    DocumentVetting vetting(os::RegularFileSize(inputFile));
+    const std::optional<std::uint64_t> documentBytes = os::RegularFileSize(inputFile);
+    DocumentVetting vetting(documentBytes);
+    NoteContext notes;
+    notes.parse = &vetting;
+    notes.fileBytes = documentBytes;
+    // A pipe's first bytes would be lost to the parse.
+    if (documentBytes && options.diagnosticNotes) notes.fileHead = FileHead(inputFile);
     XmlVersionWatch version;
     const std::u16string schemaLocation = os::Utf8ToUtf16(resolver.ExternalSchemaLocation());
 
@@ -78,7 +85,8 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
         options.useSchemaCache ? CompiledSchemaSetFor(qifDir, options.useGrammarImage) : nullptr;
     const XercesOwner<SAX2XMLReaderImpl> reader =
         MakeReader(schemaSet ? schemaSet->Pool() : nullptr, options.ownIdentityConstraints);
-    BoundedDiagnostics diagnostics(diagnosticsSeen, kMaxDiagnostics);
+    notes.reader = reader.get();
+    BoundedDiagnostics diagnostics(diagnosticsSeen, kMaxDiagnostics, options.diagnosticNotes ? &notes : nullptr);
     reader->setErrorHandler(&diagnostics);
     reader->setContentHandler(&vetting);
     reader->setLexicalHandler(&vetting);
@@ -103,6 +111,8 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
                                                      document->getSystemId(), limit.line, limit.column));
     }
 
+    if (options.diagnosticNotes) AddDocumentElementNotes(diagnosticsSeen, vetting);
+
     SchemaOutcome outcome;
     // The report must never replace the file read here, whatever name the
     // report path gives it.
@@ -121,11 +131,11 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
 
     DOMElement* section = report->createElement(u"XSDValidation");
     if (!section) return outcome;
-    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen.Warnings(), u"Warnings"))
+    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::Warnings, u"Warnings"))
         section->appendChild(list);
-    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen.Errors(), u"Errors"))
+    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::Errors, u"Errors"))
         section->appendChild(list);
-    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen.FatalErrors(), u"FatalErrors"))
+    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::FatalErrors, u"FatalErrors"))
         section->appendChild(list);
     outcome.section = section;
     return outcome;

@@ -28,6 +28,9 @@ struct SchemaStageOptions {
     // the library's diagnostics on every sample and on every broken
     // document it makes, at a fraction of the cost.
     bool ownIdentityConstraints = true;
+    // A note beside each diagnostic whose cause the parse can name
+    // (diagnostic_notes.h). Off only to measure what the notes cost.
+    bool diagnosticNotes = true;
 };
 
 struct SchemaOutcome {

@@ -21,11 +21,18 @@ const DOMElement* ChildElement(const DOMElement* parent, const XMLCh* name)
     return nullptr;
 }
 
-void AddDiagnostics(std::vector<Diagnostic>& out, const QIFErrorHandler::Diagnostics& list, Diagnostic::Kind kind)
+void AddDiagnostics(std::vector<Diagnostic>& out, const QIFErrorHandler& collector, QIFErrorHandler::List which,
+                    Diagnostic::Kind kind)
 {
-    for (const SAXParseException& e : list)
+    const QIFErrorHandler::Diagnostics& list = which == QIFErrorHandler::List::Warnings ? collector.Warnings()
+                                               : which == QIFErrorHandler::List::Errors ? collector.Errors()
+                                                                                        : collector.FatalErrors();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const SAXParseException& e = list[i];
         out.push_back({kind, static_cast<std::uint64_t>(e.getLineNumber()),
-                       static_cast<std::uint64_t>(e.getColumnNumber()), Utf8(e.getMessage())});
+                       static_cast<std::uint64_t>(e.getColumnNumber()), Utf8(e.getMessage()),
+                       Utf8(collector.NoteOf(which, i).c_str())});
+    }
 }
 
 void AddFindings(std::vector<Finding>& out, const DOMElement* list, Finding::Section section)
@@ -54,9 +61,9 @@ void AddFindings(std::vector<Finding>& out, const DOMElement* list, Finding::Sec
 std::vector<Diagnostic> DiagnosticsOf(const QIFErrorHandler& collector)
 {
     std::vector<Diagnostic> out;
-    AddDiagnostics(out, collector.Warnings(), Diagnostic::Kind::Warning);
-    AddDiagnostics(out, collector.Errors(), Diagnostic::Kind::Error);
-    AddDiagnostics(out, collector.FatalErrors(), Diagnostic::Kind::FatalError);
+    AddDiagnostics(out, collector, QIFErrorHandler::List::Warnings, Diagnostic::Kind::Warning);
+    AddDiagnostics(out, collector, QIFErrorHandler::List::Errors, Diagnostic::Kind::Error);
+    AddDiagnostics(out, collector, QIFErrorHandler::List::FatalErrors, Diagnostic::Kind::FatalError);
     return out;
 }
 

@@ -50,9 +50,9 @@ inline qifvalidate::FileResult SchemaErrors(const std::string& input)
     summary.warnings = 1;
     summary.errors = 1;
     summary.fatalErrors = 1;
-    summary.diagnostics = {{DiagnosticKind::Warning, "3", "7", "a warning"},
-                           {DiagnosticKind::Error, "24", "54", "value 'MAYBE' not in enumeration"},
-                           {DiagnosticKind::FatalError, "0", "0", kHostileText}};
+    summary.diagnostics = {{DiagnosticKind::Warning, "3", "7", "a warning", ""},
+                           {DiagnosticKind::Error, "24", "54", "value 'MAYBE' not in enumeration", ""},
+                           {DiagnosticKind::FatalError, "0", "0", kHostileText, ""}};
     summary.formatFindings = 1;
     summary.findings = {Finding(FindingSection::Format, "", "", "The rule checks were not run", "/")};
     return file;

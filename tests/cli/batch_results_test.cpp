@@ -58,7 +58,7 @@ TEST(BatchResults, OutcomeOfEachDocument)
     // A schema warning alone fails nothing.
     FileResult warned = batchtest::Valid("w.qif");
     warned.summary->warnings = 1;
-    warned.summary->diagnostics = {{DiagnosticKind::Warning, "1", "1", "w"}};
+    warned.summary->diagnostics = {{DiagnosticKind::Warning, "1", "1", "w", ""}};
     EXPECT_EQ(OutcomeOf(warned), FileOutcome::Valid);
     // Only a fatal error: failed to validate, as schema errors are.
     FileResult fatal = batchtest::Valid("f.qif");

@@ -200,6 +200,8 @@ TEST_F(BatchRun, QuietPrintsOnlyTheProblems)
     EXPECT_EQ(result.status, qifvalidate::kExitProblems);
     EXPECT_EQ(Lines(result.err),
               (std::vector<std::string>{Joined(in, "bad.qif") + ":24:54: error: value 'MAYBE' not in enumeration",
+                                        Joined(in, "bad.qif") + ":24:54: note: allowed values: PASS, FAIL, REWORK, "
+                                                                "SYSERROR, UNKNOWN, NOT_CALCULATED, NOT_MEASURED, UNDEFINED",
                                         Joined(in, "bad.qif") + ": fails to validate: 1 schema error; report " +
                                             Joined(out, "bad.qif.xml")}));
 }

@@ -1,5 +1,7 @@
 // Whole runs of qif-validate: the real schema stage, and a fake rule-check
 // tool whose output each test fixes.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -90,6 +92,55 @@ TEST_F(EndToEnd, SchemaErrorGivesOneWithItsPlace)
                               report),
               std::string::npos)
         << result.err;
+}
+
+TEST_F(EndToEnd, SchemaErrorsNoteShowsOnTheTerminalInJUnitAndInSarif)
+{
+    const std::string junit = bench.path("results.junit.xml");
+    const std::string sarif = bench.path("results.sarif");
+    const ProcessResult result = Run(clitest::SchemaErrorText(), {"--junit", junit, "--sarif", sarif});
+    EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
+    const char* allowed = "allowed values: ";
+    // The note follows its diagnostic, at the same place.
+    const std::vector<std::string> lines = Lines(result.err);
+    const auto error = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(input + ":24:", 0) == 0 && line.find(": error: value 'MAYBE'") != std::string::npos;
+    });
+    ASSERT_NE(error, lines.end()) << result.err;
+    ASSERT_NE(error + 1, lines.end()) << result.err;
+    EXPECT_EQ((error + 1)->rfind(input + ":24:", 0), 0u) << result.err;
+    EXPECT_NE((error + 1)->find(std::string(": note: ") + allowed), std::string::npos) << result.err;
+    EXPECT_NE((error + 1)->find("PASS"), std::string::npos) << result.err;
+    EXPECT_NE(ReadFile(junit).find(std::string("not in enumeration; note: ") + allowed), std::string::npos)
+        << ReadFile(junit);
+    EXPECT_NE(ReadFile(sarif).find(std::string("not in enumeration; note: ") + allowed), std::string::npos)
+        << ReadFile(sarif);
+}
+
+// An extra output that would overwrite the input, the report or another
+// output is refused before anything runs: no report, exit status 2.
+TEST_F(EndToEnd, ExtraOutputOnTheInputTheReportOrAnotherOutputIsRefusedBeforeValidating)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string refusal;
+    };
+    const std::string other = bench.path("other.out");
+    const std::vector<Case> cases = {
+        {{"--junit", input}, "--junit '" + input + "' is the input of this run"},
+        {{"--sarif", report}, "--sarif '" + report + "' is the report of this run"},
+        {{"--junit", other, "--sarif", other}, "--sarif '" + other + "' is the --junit output of this run"},
+        {{"--html", input}, "--html '" + input + "' is the input of this run"},
+    };
+    for (const Case& c : cases) {
+        std::remove(report.c_str());
+        const ProcessResult result = Run(clitest::CleanSampleText(), c.options);
+        EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
+        EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
+        EXPECT_FALSE(PathExists(report)) << c.refusal;
+        EXPECT_EQ(ReadFile(input), clitest::CleanSampleText()) << c.refusal;
+        EXPECT_FALSE(bench.ToolRan()) << c.refusal;
+    }
 }
 
 TEST_F(EndToEnd, DocumentCutOffGivesOneWithAFatalError)

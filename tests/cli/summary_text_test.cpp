@@ -24,10 +24,10 @@ ReportSummary WithDiagnostics()
     summary.warnings = 1;
     summary.errors = 2;
     summary.fatalErrors = 1;
-    summary.diagnostics = {{DiagnosticKind::Warning, "3", "7", "a warning"},
-                           {DiagnosticKind::Error, "10", "2", "first error"},
-                           {DiagnosticKind::Error, "11", "4", "second error"},
-                           {DiagnosticKind::FatalError, "40", "1", "cut off"}};
+    summary.diagnostics = {{DiagnosticKind::Warning, "3", "7", "a warning", ""},
+                           {DiagnosticKind::Error, "10", "2", "first error", ""},
+                           {DiagnosticKind::Error, "11", "4", "second error", ""},
+                           {DiagnosticKind::FatalError, "40", "1", "cut off", ""}};
     summary.semanticFindings = 2;
     return summary;
 }
@@ -125,7 +125,7 @@ TEST(SummaryText, QuietIsSilentWithoutErrors)
 {
     ReportSummary summary;
     summary.warnings = 1;
-    summary.diagnostics = {{DiagnosticKind::Warning, "1", "1", "w"}};
+    summary.diagnostics = {{DiagnosticKind::Warning, "1", "1", "w", ""}};
     summary.formatFindings = 3;
     EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", true), "");
     EXPECT_EQ(SummaryText(ReportSummary{}, "p.qif", "r.xml", true), "");
@@ -137,7 +137,7 @@ TEST(SummaryText, LongListsAreCutWithTheNumberLeftOut)
     ReportSummary summary;
     summary.errors = kMaxLinesPerList + 3;
     for (std::size_t i = 0; i < summary.errors; ++i)
-        summary.diagnostics.push_back({DiagnosticKind::Error, std::to_string(i + 1), "1", "e"});
+        summary.diagnostics.push_back({DiagnosticKind::Error, std::to_string(i + 1), "1", "e", ""});
     std::vector<RuleFinding> findings;
     for (std::size_t i = 0; i < kMaxLinesPerList; ++i)
         findings.push_back(Finding(FindingSection::Quality, std::to_string(i + 1), "q"));
@@ -174,8 +174,8 @@ TEST(SummaryText, KeyNotFoundErrorIsFollowedByTheUnresolvedReferences)
          Finding(FindingSection::Semantic, "", "no element with id(77)", "/QIFDocument/Ids", "", "X-REF")});
     summary.errors = 2;
     const std::string keyError = "identity constraint key for element 'QIFDocument' not found";
-    summary.diagnostics = {{DiagnosticKind::Error, "1837", "15", keyError},
-                           {DiagnosticKind::Error, "1837", "15", keyError}};
+    summary.diagnostics = {{DiagnosticKind::Error, "1837", "15", keyError, ""},
+                           {DiagnosticKind::Error, "1837", "15", keyError, ""}};
     EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", true),
               "p.qif:1837:15: error: " + keyError + "\n" +
                   "p.qif:100: note: the rule checks find: Invalid reference: no element with id(9999) in the "
@@ -195,7 +195,7 @@ TEST(SummaryText, KeyNotFoundErrorAloneGetsNoNote)
     ReportSummary summary;
     summary.errors = 1;
     summary.diagnostics = {
-        {DiagnosticKind::Error, "9", "2", "identity constraint key for element 'QIFDocument' not found"}};
+        {DiagnosticKind::Error, "9", "2", "identity constraint key for element 'QIFDocument' not found", ""}};
     EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", true),
               "p.qif:9:2: error: identity constraint key for element 'QIFDocument' not found\n");
 }

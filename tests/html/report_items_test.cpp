@@ -18,6 +18,21 @@ std::string Report(const std::string& warnings, const std::string& quality, cons
 
 }  // namespace
 
+TEST(HtmlReportItems, ShowsADiagnosticsNoteBesideItsMessageAndIgnoresOneOnAFinding)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "r.xml",
+        Report("<SaxParserException line=\"3\" column=\"4\" note=\"the file is empty\">invalid document "
+               "structure</SaxParserException>",
+               "<Error note=\"not a diagnostic\"><Report>Over-used edge (G-SH-NM): id=5</Report></Error>"));
+    HtmlReportInput input;
+    std::string error;
+    ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(dir / "r.xml", input, error)) << error;
+    ASSERT_EQ(input.items.size(), 2u);
+    EXPECT_EQ(input.items[0].message, "invalid document structure; note: the file is empty");
+    EXPECT_EQ(input.items[1].message, "Over-used edge (G-SH-NM): id=5");
+}
+
 TEST(HtmlReportItems, ReadsDiagnosticsAndFindingsWithOrWithoutLineAndCode)
 {
     testsupport::TempDir dir;

@@ -50,13 +50,20 @@ SchemaResult Run(const std::string& document, bool own)
     return RunSchemaStage(document, testsupport::SchemaDir());
 }
 
+// The section without its notes: the library's own check gives no note on
+// a duplicate value, the project's engine names the value.
+std::string WithoutNotes(const std::string& sectionXml)
+{
+    return std::regex_replace(sectionXml, std::regex(" note=\"[^\"]*\""), "");
+}
+
 // Both engines on one document; returns the library's result.
 SchemaResult ExpectSameDiagnostics(const std::string& document)
 {
     const SchemaResult library = Run(document, false);
     const SchemaResult own = Run(document, true);
     EXPECT_EQ(own.Describe(), library.Describe()) << document;
-    EXPECT_EQ(own.sectionXml, library.sectionXml) << document;
+    EXPECT_EQ(WithoutNotes(own.sectionXml), WithoutNotes(library.sectionXml)) << document;
     EXPECT_EQ(own.ruleCheckRefusal, library.ruleCheckRefusal) << document;
     return library;
 }

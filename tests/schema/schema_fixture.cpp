@@ -16,11 +16,16 @@ namespace schematest {
 
 namespace {
 
-std::vector<Diagnostic> Copy(const QIFValidation::QIFErrorHandler::Diagnostics& list)
+std::vector<Diagnostic> Copy(const QIFValidation::QIFErrorHandler& collector, QIFValidation::QIFErrorHandler::List which)
 {
+    using List = QIFValidation::QIFErrorHandler::List;
+    const auto& list = which == List::Warnings ? collector.Warnings()
+                       : which == List::Errors ? collector.Errors()
+                                               : collector.FatalErrors();
     std::vector<Diagnostic> out;
-    for (const auto& d : list)
-        out.push_back({d.getLineNumber(), d.getColumnNumber(), testsupport::ToUtf8(d.getMessage())});
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.push_back({list[i].getLineNumber(), list[i].getColumnNumber(), testsupport::ToUtf8(list[i].getMessage()),
+                       testsupport::ToUtf8(collector.NoteOf(which, i).c_str())});
     return out;
 }
 
@@ -62,9 +67,9 @@ SchemaResult RunSchemaStage(const std::string& document, const std::string& qifD
     for (int i = 0; i < runs; ++i)
         outcome = QIFValidation::RunSchemaStage(report, document, qifDir, collector, request.schema);
     SchemaResult result;
-    result.warnings = Copy(collector.Warnings());
-    result.errors = Copy(collector.Errors());
-    result.fatalErrors = Copy(collector.FatalErrors());
+    result.warnings = Copy(collector, QIFValidation::QIFErrorHandler::List::Warnings);
+    result.errors = Copy(collector, QIFValidation::QIFErrorHandler::List::Errors);
+    result.fatalErrors = Copy(collector, QIFValidation::QIFErrorHandler::List::FatalErrors);
     if (outcome.section) result.sectionXml = Serialize(outcome.section);
     result.ruleCheckRefusal = testsupport::ToUtf8(outcome.ruleCheckRefusal.c_str());
     report->release();

@@ -12,6 +12,7 @@ struct Diagnostic {
     std::uint64_t line;
     std::uint64_t column;
     std::string message;
+    std::string note;  // empty without one
 };
 
 struct SchemaResult {

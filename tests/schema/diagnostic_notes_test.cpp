@@ -1,0 +1,161 @@
+// The notes beside the schema stage's diagnostics, on realistic breakages of
+// real sample documents: each case checks that the diagnostic keeps the
+// parser's text and that its note names what is wrong and how to fix it.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "schema/diagnostic_notes.h"
+#include "schema_fixture.h"
+#include "test_support.h"
+
+using schematest::EditedSample;
+using schematest::LineOf;
+using schematest::RunSchemaStage;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* kPlan = "Plans/simplePlan.QIF";
+const char* kModel = "NISTmodels/nist_ctc_01_asme1_ap242.qif";
+
+std::string Sample(const char* relativePath) { return testsupport::ReadFile(testsupport::SamplesDir() + "/" + relativePath); }
+
+// UTF-16LE with a byte order mark; every sample is ASCII.
+std::string AsUtf16WithMark(const std::string& text)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+enum class Kind { Error, Fatal };
+
+struct NoteCase {
+    const char* name;
+    std::function<std::string()> document;
+    Kind kind;
+    const char* messagePart;              // the parser's own text stays as it was
+    std::vector<const char*> noteWords;   // the note says each of these
+};
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
+
+class NotedBreakage : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(NotedBreakage, FirstDiagnosticKeepsItsTextAndGetsANoteThatSaysWhatIsWrong)
+{
+    const NoteCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "broken.qif", c.document());
+
+    const auto result = RunSchemaStage(dir / "broken.qif", testsupport::SchemaDir());
+    const auto& list = c.kind == Kind::Error ? result.errors : result.fatalErrors;
+    ASSERT_FALSE(list.empty()) << result.Describe();
+    EXPECT_NE(list[0].message.find(c.messagePart), std::string::npos) << list[0].message;
+    for (const char* word : c.noteWords) EXPECT_NE(list[0].note.find(word), std::string::npos) << list[0].note;
+    // The report carries the note beside the diagnostic's own attributes.
+    EXPECT_NE(result.sectionXml.find(" note=\""), std::string::npos) << result.sectionXml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotedBreakage,
+    ::testing::Values(
+        NoteCase{"DecimalComma",
+                 [] { return EditedSample(kModel, "<XYZ>50.0000000000001 28.8674865405187 45</XYZ>",
+                                          "<XYZ>50.0000000000001 28,8674865405187 45</XYZ>"); },
+                 Kind::Error, "invalid character encountered",
+                 {"'28,8674865405187'", "XYZ", "xs:double list item 2 of 3", "decimal point, not a comma"}},
+        NoteCase{"EnumerationTypo",
+                 [] { return EditedSample(kPlan, "<StandardsOrganizationEnum>ASME<", "<StandardsOrganizationEnum>ASNE<"); },
+                 Kind::Error, "value 'ASNE' not in enumeration", {"allowed values: ", "ISO", "did you mean 'ASME'?"}},
+        NoteCase{"TruncatedFile",
+                 [] {
+                     const std::string text = Sample(kModel);
+                     // Cut inside the text of the first coordinate triple.
+                     return text.substr(0, text.find("<XYZ>50.0000000000001") + 9);
+                 },
+                 Kind::Fatal, "input ended before all started tags were ended",
+                 {"the file ends inside element 'XYZ' opened at line "}},
+        NoteCase{"TruncatedInsideAStartTag",
+                 [] {
+                     const std::string text = Sample(kModel);
+                     return text.substr(0, text.find("<XYZ>50.0000000000001") + 3);
+                 },
+                 Kind::Fatal, "unexpected end of input", {"the file ends inside element 'Point' opened at line "}},
+        NoteCase{"QifTwoNamespace",
+                 [] { return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
+                                          "xmlns=\"http://qifstandards.org/xsd/qif2\""); },
+                 Kind::Error, "no declaration found for element 'QIFDocument'",
+                 {"this is a QIF 2 document", "schema set is QIF 3.0.0"}},
+        NoteCase{"OtherNamespace",
+                 [] { return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
+                                          "xmlns=\"http://example.com/qif\""); },
+                 Kind::Error, "no declaration found for element 'QIFDocument'",
+                 {"namespace is 'http://example.com/qif'", "expected 'http://qifstandards.org/xsd/qif3'"}},
+        NoteCase{"Utf16DeclaredUtf8",
+                 [] {
+                     std::string text = Sample(kPlan);
+                     return AsUtf16WithMark(text.replace(0, text.find("?>"),
+                                                         "<?xml version=\"1.0\" encoding=\"UTF-8\""));
+                 },
+                 Kind::Fatal, "invalid document structure", {"UTF-16 (byte order mark)", "declares encoding UTF-8"}},
+        NoteCase{"DuplicateId",
+                 [] { return EditedSample(kPlan, "<DatumDefinition id=\"43\">", "<DatumDefinition id=\"42\">"); },
+                 Kind::Error, "declares duplicate identity constraint",
+                 {"the value '42' is used twice", "'QIFIdUnique'", "give one of them another value"}},
+        NoteCase{"EmptyFile", [] { return std::string(); }, Kind::Fatal, "invalid document structure",
+                 {"the file is empty"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NotedBreakage, TruncatedFileNamesTheLineWhereTheOpenElementStarts)
+{
+    const std::string text = Sample(kModel);
+    const std::string cut = text.substr(0, text.find("<XYZ>50.0000000000001") + 9);
+    TempDir dir;
+    WriteFile(dir / "cut.qif", cut);
+    const auto result = RunSchemaStage(dir / "cut.qif", testsupport::SchemaDir());
+    ASSERT_FALSE(result.fatalErrors.empty()) << result.Describe();
+    EXPECT_NE(result.fatalErrors[0].note.find("opened at line " + std::to_string(LineOf(cut, "<XYZ>50.0"))),
+              std::string::npos)
+        << result.fatalErrors[0].note;
+}
+
+TEST(NotedBreakage, ValidSamplesAndDiagnosticsWithoutAKnownCauseGetNoNote)
+{
+    TempDir dir;
+    // A value in the enumeration's place that is a number: still listed,
+    // but an unrelated error (an undeclared attribute) gets no note.
+    WriteFile(dir / "attr.qif", EditedSample(kPlan, "<QPId>", "<QPId bogus=\"1\">"));
+    const auto result = RunSchemaStage(dir / "attr.qif", testsupport::SchemaDir());
+    ASSERT_EQ(result.errors.size(), 1u) << result.Describe();
+    EXPECT_EQ(result.errors[0].note, "");
+    EXPECT_EQ(result.sectionXml.find(" note="), std::string::npos) << result.sectionXml;
+}
+
+struct DistanceCase {
+    const char16_t* a;
+    const char16_t* b;
+    std::size_t distance;
+};
+
+TEST(EditDistance, CountsInsertionsDeletionsAndSubstitutions)
+{
+    const DistanceCase cases[] = {
+        {u"", u"", 0},           {u"", u"abc", 3},           {u"abc", u"", 3},
+        {u"ASME", u"ASME", 0},   {u"ASNE", u"ASME", 1},      {u"SuplierCode", u"SupplierCode", 1},
+        {u"kitten", u"sitting", 3}, {u"DETAILED", u"DETAIL", 2},
+    };
+    for (const DistanceCase& c : cases) {
+        EXPECT_EQ(QIFValidation::EditDistance(c.a, c.b), c.distance);
+        EXPECT_EQ(QIFValidation::EditDistance(c.b, c.a), c.distance);
+    }
+}
+
+}  // namespace
