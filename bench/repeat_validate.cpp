@@ -80,8 +80,9 @@ int main(int argc, char** argv)
     }
     std::printf("%s, %d runs%s\n", document.c_str(), runs, schemaOnly ? ", schema stage only" : "");
     for (int i = 0; i < runs; ++i)
-        std::printf("run %2d  %.3f s  later/first %.2f\n", i + 1, seconds[i], i == 0 ? 1.0 : seconds[i] / seconds[1]);
-    std::printf("run %d / run 1: %.2f; run %d / run 2: %.2f; peak RSS %.0f MiB\n", runs, seconds[runs - 1] / seconds[0],
-                runs, seconds[runs - 1] / seconds[1], PeakRssMiB());
+        std::printf("run %2d  %.3f s  later/first %.2f\n", i + 1, seconds[i],
+                    i == 0 ? 1.0 : seconds[i] / seconds[1]);
+    std::printf("run %d / run 1: %.2f; run %d / run 2: %.2f; peak RSS %.0f MiB\n", runs,
+                seconds[runs - 1] / seconds[0], runs, seconds[runs - 1] / seconds[1], PeakRssMiB());
     return 0;
 }

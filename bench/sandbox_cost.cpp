@@ -62,9 +62,11 @@ int main(int argc, char** argv)
         for (const bool confine : {false, true}) {
             const auto start = Clock::now();
             QIFValidation::os::ToolSandbox sandbox;
-            QIFValidation::os::ChildLimits limits{QIFValidation::kRuleCheckTimeout, QIFValidation::kMaxRuleCheckOutputBytes};
+            QIFValidation::os::ChildLimits limits{QIFValidation::kRuleCheckTimeout,
+                                                  QIFValidation::kMaxRuleCheckOutputBytes};
             if (confine) {
-                if (!QIFValidation::ConfineRuleCheckRun(sandbox, reads, QIFValidation::SandboxMode::Required).empty())
+                if (!QIFValidation::ConfineRuleCheckRun(sandbox, reads, QIFValidation::SandboxMode::Required)
+                         .empty())
                     return 1;
                 prepare.push_back(Microseconds(Clock::now() - start));
                 limits.sandbox = &sandbox;
@@ -78,12 +80,14 @@ int main(int argc, char** argv)
         }
     }
     const Summary o = Summarize(open), c = Summarize(confined), p = Summarize(prepare);
-    std::printf("Landlock ABI %d, %d runs each, %s\n\n", QIFValidation::os::LandlockAbiVersion(), runs, document.c_str());
+    std::printf("Landlock ABI %d, %d runs each, %s\n\n", QIFValidation::os::LandlockAbiVersion(), runs,
+                document.c_str());
     std::printf("| run                     | median (ms) | mean (ms) |\n");
     std::printf("|-------------------------|------------:|----------:|\n");
     std::printf("| unconfined              | %11.3f | %9.3f |\n", o.median / 1000, o.mean / 1000);
     std::printf("| confined                | %11.3f | %9.3f |\n", c.median / 1000, c.mean / 1000);
-    std::printf("| difference              | %11.3f | %9.3f |\n", (c.median - o.median) / 1000, (c.mean - o.mean) / 1000);
+    std::printf("| difference              | %11.3f | %9.3f |\n", (c.median - o.median) / 1000,
+                (c.mean - o.mean) / 1000);
     std::printf("| preparing the sandbox   | %11.3f | %9.3f |\n", p.median / 1000, p.mean / 1000);
     return 0;
 }

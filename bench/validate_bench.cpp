@@ -20,7 +20,7 @@ using namespace xercesc;
 namespace {
 
 const std::vector<std::string> kModels = {
-    "nist_ctc_01_asme1_ap242.qif", "nist_ctc_03_asme1_ap242.qif",  "nist_ctc_05_asme1_ap242.qif",
+    "nist_ctc_01_asme1_ap242.qif", "nist_ctc_03_asme1_ap242.qif",   "nist_ctc_05_asme1_ap242.qif",
     "nist_ftc_06_asme1_ap242.qif", "nist_ftc_08_asme1_ap242-1.qif", "nist_ftc_09_asme1_ap242.qif",
 };
 
@@ -58,26 +58,28 @@ void Stage(benchmark::State& state, RunStage runStage, const char* qifDir)
 void SchemaStage(benchmark::State& state)
 {
     QIFValidation::QIFErrorHandler collector;
-    Stage(state,
-          [&](DOMDocument* report, const std::string& document, const char* qifDir) {
-              return QIFValidation::RunSchemaStage(report, document, qifDir, collector, {}).section;
-          },
-          ORVEL_BENCH_SCHEMA_DIR);
+    Stage(
+        state,
+        [&](DOMDocument* report, const std::string& document, const char* qifDir) {
+            return QIFValidation::RunSchemaStage(report, document, qifDir, collector, {}).section;
+        },
+        ORVEL_BENCH_SCHEMA_DIR);
 }
 
 void RuleCheckStage(benchmark::State& state)
 {
-    Stage(state,
-          [](DOMDocument* report, const std::string& document, const char* qifDir) {
-              QIFValidation::RunRequest request;
-              request.inputFile = document;
-              request.toolsDir = "/usr";
-              request.qifDir = qifDir;
-              QIFValidation::RunFailure failure;
-              return QIFValidation::RunRuleCheckStage(report, QIFValidation::RuleCheckRequestFor(request), {},
-                                                      failure);
-          },
-          ORVEL_BENCH_RESOURCES_DIR);
+    Stage(
+        state,
+        [](DOMDocument* report, const std::string& document, const char* qifDir) {
+            QIFValidation::RunRequest request;
+            request.inputFile = document;
+            request.toolsDir = "/usr";
+            request.qifDir = qifDir;
+            QIFValidation::RunFailure failure;
+            return QIFValidation::RunRuleCheckStage(report, QIFValidation::RuleCheckRequestFor(request), {},
+                                                    failure);
+        },
+        ORVEL_BENCH_RESOURCES_DIR);
 }
 
 void WholeRun(benchmark::State& state)

@@ -14,13 +14,13 @@
 #define ORVEL_QIF_VALIDATOR_H
 
 #if defined(_WIN32)
-#  if defined(ORVEL_QIF_VALIDATOR_BUILDING)
-#    define ORVEL_QIF_VALIDATOR_API __declspec(dllexport)
-#  else
-#    define ORVEL_QIF_VALIDATOR_API __declspec(dllimport)
-#  endif
+#if defined(ORVEL_QIF_VALIDATOR_BUILDING)
+#define ORVEL_QIF_VALIDATOR_API __declspec(dllexport)
 #else
-#  define ORVEL_QIF_VALIDATOR_API __attribute__((visibility("default")))
+#define ORVEL_QIF_VALIDATOR_API __declspec(dllimport)
+#endif
+#else
+#define ORVEL_QIF_VALIDATOR_API __attribute__((visibility("default")))
 #endif
 
 namespace QIFValidation {
@@ -34,8 +34,8 @@ public:
     // toolsDir:   the folder whose bin/ holds xsltproc
     // qifDir:     the folder holding QIFApplications/QIFDocument.xsd and
     //             QIFCheck/Check.xsl
-    ORVEL_QIF_VALIDATOR_API QIFValidator(const char* inputFile, const char* reportFile,
-                                         const char* toolsDir, const char* qifDir);
+    ORVEL_QIF_VALIDATOR_API QIFValidator(const char* inputFile, const char* reportFile, const char* toolsDir,
+                                         const char* qifDir);
     ORVEL_QIF_VALIDATOR_API ~QIFValidator();
 
     // Runs both stages and writes the report. Returns true when the report

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "summary_text.h"
 #include "batch_workers.h"
 #include "rulecheck/rule_check_limits.h"
 #include "standard_input_copy.h"
+#include "summary_text.h"
 #include "timeout_option.h"
 
 namespace qifvalidate {
@@ -41,15 +41,15 @@ bool TakesFolder(const std::string& name)
 
 bool TakesPath(const std::string& name)
 {
-    return name == "--report" || name == "--report-dir" || name == "--junit" || name == "--sarif" || name == "--html" ||
-           name == "--baseline" || name == "--write-baseline";
+    return name == "--report" || name == "--report-dir" || name == "--junit" || name == "--sarif" ||
+           name == "--html" || name == "--baseline" || name == "--write-baseline";
 }
 
 bool TakesValue(const std::string& name)
 {
-    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" || name == "--sandbox" ||
-           name == "--fail-on" || name == "--disable" || name == "--enable" || name == "--param" ||
-           name == "--max-depth" || name == "--explain";
+    return TakesFolder(name) || TakesPath(name) || name == "--timeout" || name == "--jobs" ||
+           name == "--sandbox" || name == "--fail-on" || name == "--disable" || name == "--enable" ||
+           name == "--param" || name == "--max-depth" || name == "--explain";
 }
 
 // 1 to kMaxJobs in plain decimal digits.
@@ -80,8 +80,8 @@ std::string TimeoutRange()
 
 bool IsFlag(const std::string& name)
 {
-    return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages" || name == "--follow-symlinks" ||
-           name == "--linked-documents" || name == "--list-checks";
+    return name == "--help" || name == "--version" || name == "--quiet" || name == "--html-pages" ||
+           name == "--follow-symlinks" || name == "--linked-documents" || name == "--list-checks";
 }
 
 }  // namespace
@@ -113,8 +113,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         if (!optionsEnded && argument.rfind("--", 0) == 0) {
             const LongOption option = SplitLongOption(argument);
             if (IsFlag(option.name)) {
-                if (option.value)
-                    return Failure("option '" + option.name + "' doesn't allow an argument");
+                if (option.value) return Failure("option '" + option.name + "' doesn't allow an argument");
                 if (option.name == "--help") return CommandLine{Action::ShowHelp, {}, {}, {}};
                 if (option.name == "--version") return CommandLine{Action::ShowVersion, {}, {}, {}};
                 if (option.name == "--list-checks") return CommandLine{Action::ListChecks, {}, {}, {}};
@@ -147,7 +146,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 if (option.name == "--fail-on") {
                     const auto policy = ParseFailOn(value);
                     if (!policy)
-                        return Failure("option '--fail-on' requires error, warning, info or never, not '" + value + "'");
+                        return Failure("option '--fail-on' requires error, warning, info or never, not '" + value +
+                                       "'");
                     result.options.failOn = *policy;
                     continue;
                 }
@@ -156,10 +156,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     std::size_t start = 0;
                     while (true) {
                         const std::size_t comma = value.find(',', start);
-                        const std::string id = value.substr(start, comma == std::string::npos ? comma : comma - start);
+                        const std::string id =
+                            value.substr(start, comma == std::string::npos ? comma : comma - start);
                         if (id.empty())
-                            return Failure("option '" + option.name + "' requires check ids separated by commas, not '" +
-                                           value + "'");
+                            return Failure("option '" + option.name +
+                                           "' requires check ids separated by commas, not '" + value + "'");
                         result.options.checkSettings.emplace_back("Check." + id, on);
                         if (comma == std::string::npos) break;
                         start = comma + 1;
@@ -174,8 +175,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                     continue;
                 }
                 if (option.name == "--max-depth") {
-                    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
-                        return Failure("option '--max-depth' requires a whole number of levels, not '" + value + "'");
+                    if (value.empty() || value.size() > 6 ||
+                        value.find_first_not_of("0123456789") != std::string::npos)
+                        return Failure("option '--max-depth' requires a whole number of levels, not '" + value +
+                                       "'");
                     result.options.checkSettings.emplace_back("MaxRecursionLevel", value);
                     continue;
                 }
@@ -196,7 +199,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 if (TakesPath(option.name)) {
                     if (value.empty()) return Failure("option '" + option.name + "' requires a non-empty path");
                     if (value == "-")
-                        return Failure("option '" + option.name + "': '-' is not supported; name a file, e.g. /dev/stdout");
+                        return Failure("option '" + option.name +
+                                       "': '-' is not supported; name a file, e.g. /dev/stdout");
                     if (option.name == "--report")
                         reportOption = value;
                     else if (option.name == "--report-dir")
@@ -243,8 +247,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         operands.push_back(argument);
     }
 
-    if (result.options.htmlFile && (result.options.reportDir || result.options.junitFile || result.options.sarifFile ||
-                                    result.options.baselineFile || result.options.writeBaselineFile))
+    if (result.options.htmlFile &&
+        (result.options.reportDir || result.options.junitFile || result.options.sarifFile ||
+         result.options.baselineFile || result.options.writeBaselineFile))
         return Failure("option '--html' works for one document, without --report-dir, --junit, --sarif or a "
                        "baseline");
     if (result.options.linkedRoot && !result.options.linkedDocuments)
@@ -292,7 +297,8 @@ std::string HelpText(const std::string& defaultQifDir)
          << ")\n"
 #if defined(_WIN32)
          << "  --tools-dir DIR   folder whose bin\\ holds xsltproc.exe (default: "
-         << (DefaultToolsDir().empty() ? std::string("none, this program's location is unknown") : DefaultToolsDir())
+         << (DefaultToolsDir().empty() ? std::string("none, this program's location is unknown")
+                                       : DefaultToolsDir())
          << ")\n"
 #else
          << "  --tools-dir DIR   folder whose bin/ holds xsltproc (default: " << DefaultToolsDir() << ")\n"
@@ -351,8 +357,7 @@ std::string HelpText(const std::string& defaultQifDir)
          << "Each schema diagnostic and rule-check finding is printed as\n"
          << "  INPUT:LINE:COLUMN: warning|error|fatal error: MESSAGE\n"
          << "  INPUT:LINE: format|quality|semantic: TEXT (CODE) [NODE PATH]\n"
-         << "(INPUT: without a line where the rule check gives none); at most "
-         << kMaxLinesPerList << " lines\n"
+         << "(INPUT: without a line where the rule check gives none); at most " << kMaxLinesPerList << " lines\n"
          << "of each kind are shown, the report holds them all.\n"
          << "\n"
          << "Environment:\n"

@@ -74,8 +74,8 @@ enum class Action { Run, ShowHelp, ShowVersion, ListChecks, Explain, UsageError 
 
 struct CommandLine {
     Action action = Action::UsageError;
-    RunOptions options;  // meaningful for Action::Run
-    std::string error;   // for Action::UsageError: one line, no program name
+    RunOptions options;   // meaningful for Action::Run
+    std::string error;    // for Action::UsageError: one line, no program name
     std::string explain;  // for Action::Explain: the check id or code asked about
 };
 

@@ -1,7 +1,7 @@
 #include "failure_cause.h"
 
-#include "seconds_text.h"
 #include "path_checks.h"
+#include "seconds_text.h"
 #include "write_probe.h"
 
 namespace qifvalidate {
@@ -47,9 +47,7 @@ std::string FailureLine(const QIFValidation::RunFailure& failure, const FailureC
                 " and was stopped (see --timeout)";
         break;
     case FailureKind::ToolPrintedNothing:
-    case FailureKind::NoDocument:
-        cause = tool + " printed nothing (its own messages, if any, are above)";
-        break;
+    case FailureKind::NoDocument: cause = tool + " printed nothing (its own messages, if any, are above)"; break;
     case FailureKind::BrokenToolOutput:
         cause = tool + " failed or printed no complete rule-check result (its own messages, if any, are above)";
         break;
@@ -57,9 +55,9 @@ std::string FailureLine(const QIFValidation::RunFailure& failure, const FailureC
     case FailureKind::ReportNotCreated: cause = "the report document could not be created"; break;
     case FailureKind::Exception:
         // The message on the first line of the library's own.
-        cause = "the XML library failed: " +
-                (failure.cause.empty() && failure.outOfMemory ? std::string("out of memory")
-                                                              : failure.cause.substr(0, failure.cause.find('\n')));
+        cause = "the XML library failed: " + (failure.cause.empty() && failure.outOfMemory
+                                                  ? std::string("out of memory")
+                                                  : failure.cause.substr(0, failure.cause.find('\n')));
         break;
     case FailureKind::None:
     case FailureKind::XmlLibraryUnavailable: cause = "the validator gave no reason"; break;

@@ -15,9 +15,9 @@ namespace qifvalidate {
 
 struct FailureContext {
     std::string inputFile;
-    std::string reportFile;  // as the user gave it
-    std::string tool;        // TOOLS_DIR/bin/xsltproc
-    std::string writeFolder; // where the library wrote the report
+    std::string reportFile;   // as the user gave it
+    std::string tool;         // TOOLS_DIR/bin/xsltproc
+    std::string writeFolder;  // where the library wrote the report
 };
 
 // "no report written for 'IN': CAUSE[; 'REPORT' is from an earlier run]",

@@ -8,24 +8,24 @@
 
 #include "batch_run.h"
 #include "batch_workers.h"
+#include "check_catalogue.h"
 #include "command_line.h"
-#include "output_collisions.h"
 #include "default_paths.h"
 #include "exit_status.h"
 #include "failure_cause.h"
 #include "html/html_report.h"
+#include "output_collisions.h"
 #include "parameters_file_check.h"
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
-#include "check_catalogue.h"
 #include "report_summary.h"
 #include "report_target.h"
+#include "resource_check.h"
 #include "run_validator.h"
 #include "sandbox_option.h"
 #include "scratch_folder.h"
 #include "standard_input_copy.h"
-#include "resource_check.h"
 #include "summary_text.h"
 #include "termination_cleanup.h"
 
@@ -57,13 +57,13 @@ int main(int argc, char** argv)
     case Action::ListChecks: std::cout << CheckListText(ParseCatalogue(ChecksDocument())); return kExitClean;
     case Action::Explain: {
         const auto text = ExplanationText(ParseCatalogue(ChecksDocument()), commandLine.explain);
-        if (!text) return Fail("no rule check has the id or code '" + commandLine.explain + "' (try '" +
-                               std::string(kProgramName) + " --list-checks')");
+        if (!text)
+            return Fail("no rule check has the id or code '" + commandLine.explain + "' (try '" +
+                        std::string(kProgramName) + " --list-checks')");
         std::cout << *text;
         return kExitClean;
     }
-    case Action::UsageError:
-        return Fail(commandLine.error + " (try '" + kProgramName + " --help')");
+    case Action::UsageError: return Fail(commandLine.error + " (try '" + kProgramName + " --help')");
     case Action::Run: break;
     }
 
@@ -122,8 +122,9 @@ int main(int argc, char** argv)
     if (!run.reportWritten) {
         if (EndsMidLine(FixedMessages(run.failure)) && StandardOutputIsTerminal() && StandardErrorIsTerminal())
             std::cerr << '\n';
-        return Fail(FailureLine(run.failure, {inputName, keepsReport ? paths.reportFile : std::string("the report"), ToolPath(paths.toolsDir),
-                                              FolderOf(target->WrittenPath())}));
+        return Fail(
+            FailureLine(run.failure, {inputName, keepsReport ? paths.reportFile : std::string("the report"),
+                                      ToolPath(paths.toolsDir), FolderOf(target->WrittenPath())}));
     }
 
     // This run's own report, summarised before it is put in place: a report
@@ -148,7 +149,8 @@ int main(int argc, char** argv)
     if (options.htmlFile) {
         std::string error;
         if (!WriteHtmlReport(page, *options.htmlFile, error))
-            return Fail((keepsReport ? "the report is in '" + paths.reportFile + "', but the HTML page" : std::string("the HTML page")) +
+            return Fail((keepsReport ? "the report is in '" + paths.reportFile + "', but the HTML page"
+                                     : std::string("the HTML page")) +
                         " was not written: " + error);
     }
     return ExitStatusFor(*read.summary, options.failOn);

@@ -32,7 +32,8 @@ std::optional<std::string> OutputCollision(const RunOptions& options)
         if (!*path) continue;
         for (const NamedPath& other : taken)
             if (!other.path.empty() && SameFile(**path, other.path))
-                return std::string(option) + " '" + **path + "' is " + other.role + " of this run; nothing validated";
+                return std::string(option) + " '" + **path + "' is " + other.role +
+                       " of this run; nothing validated";
         taken.push_back({std::string("the ") + option + " output", **path});
     }
     return std::nullopt;

@@ -67,7 +67,8 @@ bool IsXPathNumber(const std::string& t, bool whole, double minimum)
     return std::stod(t) >= minimum;
 }
 
-std::optional<std::string> ValueProblem(const std::string& element, const std::string& name, const std::string& value)
+std::optional<std::string> ValueProblem(const std::string& element, const std::string& name,
+                                        const std::string& value)
 {
     if (element == "Check") {
         if (!IsBooleanText(value)) return std::string("is not true or false");
@@ -80,16 +81,18 @@ std::optional<std::string> ValueProblem(const std::string& element, const std::s
     }
     if (element != "Parameter") return std::string("is not a known setting");
     for (const char* known : {"CheckFormat", "CheckQuality", "CheckSemantic", "CheckLinkedDocuments"})
-        if (name == known) return IsBooleanText(value) ? std::nullopt : std::optional<std::string>("is not true or false");
-    for (const char* known : {"MinLength", "MaxLength", "MinVolume", "MinArea", "KnotTolerance", "TinyLength", "MaxGap",
-                              "BoxTolerance", "VertexTolerance", "ParallelTolerance", "LimitTolerance"})
+        if (name == known)
+            return IsBooleanText(value) ? std::nullopt : std::optional<std::string>("is not true or false");
+    for (const char* known : {"MinLength", "MaxLength", "MinVolume", "MinArea", "KnotTolerance", "TinyLength",
+                              "MaxGap", "BoxTolerance", "VertexTolerance", "ParallelTolerance", "LimitTolerance"})
         if (name == known)
             return IsXPathNumber(value, false, 0) ? std::nullopt
                                                   : std::optional<std::string>("is not a number of at least 0");
     for (const char* known : {"MaxLinks", "MaxDegree", "MaxNumSegments", "MaxNumPatches"})
         if (name == known)
-            return IsXPathNumber(value, true, 1) ? std::nullopt
-                                                 : std::optional<std::string>("is not a whole number of at least 1");
+            return IsXPathNumber(value, true, 1)
+                       ? std::nullopt
+                       : std::optional<std::string>("is not a whole number of at least 1");
     if (name == "MaxRecursionLevel")
         return IsXPathNumber(value, true, 0) ? std::nullopt
                                              : std::optional<std::string>("is not a whole number of at least 0");
@@ -181,7 +184,8 @@ std::optional<std::string> TextProblem(const std::string& bytes, const std::stri
         parser.setProperty(XMLUni::fgXercesSecurityManager, &security);
         parser.setContentHandler(&reader);
         parser.setErrorHandler(&reader);
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "parameters", false);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "parameters",
+                                 false);
         try {
             parser.parse(source);
         } catch (const SAXParseException&) {

@@ -84,7 +84,7 @@ int FolderWriteAccessError(const std::string& folder)
     const std::wstring wide = WideName(probe);
     if (wide.empty()) return EINVAL;
     const UniqueHandle handle(::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+                                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     return handle ? 0 : LastErrno();
 }
 

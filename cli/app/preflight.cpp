@@ -40,12 +40,14 @@ bool IsReadableFile(const std::string& path)
 std::optional<std::string> CheckInput(const std::string& input)
 {
     const PathStatus status = StatusOf(input);
-    if (status.kind == EntryKind::Missing) return "cannot read " + Quoted(input) + ": " + std::strerror(status.error);
+    if (status.kind == EntryKind::Missing)
+        return "cannot read " + Quoted(input) + ": " + std::strerror(status.error);
     if (status.kind == EntryKind::Folder) return "input " + Quoted(input) + " is a directory";
     // The document is read twice, by the schema stage and by the rule-check
     // tool; a pipe or a device would be empty the second time.
     if (status.kind != EntryKind::RegularFile) return "input " + Quoted(input) + " is not a regular file";
-    if (const int error = OpenForReadingError(input)) return "cannot read " + Quoted(input) + ": " + std::strerror(error);
+    if (const int error = OpenForReadingError(input))
+        return "cannot read " + Quoted(input) + ": " + std::strerror(error);
     return std::nullopt;
 }
 

@@ -33,7 +33,7 @@ public:
     TerminalForUtf8& operator=(const TerminalForUtf8&) = delete;
 
 private:
-    [[maybe_unused]] unsigned codePage_ = 0;  // the console's before, when changed
+    [[maybe_unused]] unsigned codePage_ = 0;        // the console's before, when changed
     [[maybe_unused]] unsigned long modes_[2] = {};  // standard output's and error's console modes before
     [[maybe_unused]] bool modeChanged_[2] = {};
 };

@@ -39,7 +39,10 @@ inline bool IsOtherThanAFile(QIFValidation::os::FileKind kind)
 {
     return kind == QIFValidation::os::FileKind::Folder || kind == QIFValidation::os::FileKind::Other;
 }
-inline bool IsOtherThanAFile(const std::string& path) { return IsOtherThanAFile(QIFValidation::os::KindOfFile(path)); }
+inline bool IsOtherThanAFile(const std::string& path)
+{
+    return IsOtherThanAFile(QIFValidation::os::KindOfFile(path));
+}
 
 }  // namespace qifvalidate
 

@@ -18,8 +18,7 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 ReportTarget::ReportTarget(std::string reportPath, std::string inputPath, FileIdentity input)
     : reportPath_(std::move(reportPath)), inputPath_(std::move(inputPath)), input_(input)
-{
-}
+{}
 
 std::unique_ptr<ReportTarget> ReportTarget::For(const std::string& reportPath, const std::string& inputPath,
                                                 std::string& error)
@@ -58,8 +57,8 @@ std::optional<std::string> ReportTarget::PrepareRegular(const std::string& resol
     int error = 0;
     folder_ = ReportFolder::Open(folderPath, error);
     if (!folder_)
-        return "cannot write " + Quoted(reportPath_) + ": folder " + Quoted(folderPath.empty() ? "." : folderPath) +
-               ": " + std::strerror(error);
+        return "cannot write " + Quoted(reportPath_) + ": folder " +
+               Quoted(folderPath.empty() ? "." : folderPath) + ": " + std::strerror(error);
     return PreparePrivateName(folderPath);
 }
 
@@ -71,8 +70,8 @@ std::optional<std::string> ReportTarget::PreparePrivateName(const std::string& f
     const TerminationSignalsHeld held;
     std::string name;
     if (const int failed = folder_->UnusedName(kPrivatePrefix, kPrivateSuffix, name))
-        return "cannot find a free name for the report in " + Quoted(folderPath.empty() ? "." : folderPath) + ": " +
-               std::strerror(failed);
+        return "cannot find a free name for the report in " + Quoted(folderPath.empty() ? "." : folderPath) +
+               ": " + std::strerror(failed);
     privateName_ = name;
     // Registered although the library gives it a file only at its end: a
     // signal after that but before the rename must not leave it.
@@ -120,8 +119,8 @@ std::optional<std::string> ReportTarget::PrepareSpecial(bool appendToRegularFile
     const TerminationSignalsHeld held;
     std::string folder;
     if (const int failed = MakeTemporaryFolder(folder))
-        return "cannot create a temporary folder in " + Quoted(TemporaryRoot()) + " for the report: " +
-               std::strerror(failed);
+        return "cannot create a temporary folder in " + Quoted(TemporaryRoot()) +
+               " for the report: " + std::strerror(failed);
     tempFolder_ = folder;
     writtenPath_ = folder + "/" + kTemporaryFileName;
     cleanup_.push_back(std::make_unique<RemovedOnTermination>(nullptr, tempFolder_, true));

@@ -85,8 +85,8 @@ private:
     // A regular report path.
     std::unique_ptr<ReportFolder> folder_;
     std::string targetName_;
-    std::string privateName_;  // empty once renamed or removed
-    unsigned mode_ = 0;        // of the report once in place
+    std::string privateName_;     // empty once renamed or removed
+    unsigned mode_ = 0;           // of the report once in place
     bool linksReplaced_ = false;  // Inside: a link at the target's name is not followed
 
     // A special report path.

@@ -20,7 +20,8 @@ QIFValidation::RunRequest RequestOptions(const RunOptions& options)
     if (options.sandbox) request.sandbox = QIFValidation::SandboxModeFrom(*options.sandbox);
     // Text the library refuses never runs: VetCheckSettings refuses it
     // first, with the option named.
-    for (const CheckSetting& setting : options.checkSettings) request.checkSettings.Set(setting.first, setting.second);
+    for (const CheckSetting& setting : options.checkSettings)
+        request.checkSettings.Set(setting.first, setting.second);
     if (options.linkedDocuments) {
         request.linkedDocuments = true;
         if (options.linkedRoot) request.linkedRoot = *options.linkedRoot;

@@ -7,13 +7,12 @@
 #include <memory>
 #include <vector>
 
-
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLGrammarPool.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
@@ -67,17 +66,16 @@ public:
         const std::string location = ToUtf8(resource->getSystemId());
         const std::string requester = ToUtf8(resource->getBaseURI());
         const auto type = resource->getResourceIdentifierType();
-        const bool schema = type == XMLResourceIdentifier::SchemaGrammar ||
-                            type == XMLResourceIdentifier::SchemaImport ||
-                            type == XMLResourceIdentifier::SchemaInclude ||
-                            type == XMLResourceIdentifier::SchemaRedefine;
+        const bool schema =
+            type == XMLResourceIdentifier::SchemaGrammar || type == XMLResourceIdentifier::SchemaImport ||
+            type == XMLResourceIdentifier::SchemaInclude || type == XMLResourceIdentifier::SchemaRedefine;
         if (os::IsRemoteLocation(location)) {
             if (!schema) return Empty();  // a schema file's remote DTD is not needed
             const std::string copy = os::NormalizePath(qifDir_ + "/" + kSchemaLibrary + os::BaseName(location));
             if (!os::BaseName(location).empty() && IsReadable(copy)) return Serve(copy);
             Note(requester, resource,
-                 "the remote schema '" + location + "' has no local copy " + kSchemaLibrary + os::BaseName(location) +
-                     " (the network is never used)");
+                 "the remote schema '" + location + "' has no local copy " + kSchemaLibrary +
+                     os::BaseName(location) + " (the network is never used)");
             return Empty();
         }
         return Serve(LocalPath(location, requester), requester, resource);
@@ -94,8 +92,8 @@ public:
         }
         auto kept = std::make_unique<std::string>(std::move(bytes));
         const std::u16string id = Utf16(path);
-        InputSource* source = new MemBufInputSource(reinterpret_cast<const XMLByte*>(kept->data()), kept->size(),
-                                                    id.c_str(), false);
+        InputSource* source =
+            new MemBufInputSource(reinterpret_cast<const XMLByte*>(kept->data()), kept->size(), id.c_str(), false);
         contents_.push_back(std::move(kept));
         return source;
     }

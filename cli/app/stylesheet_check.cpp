@@ -57,11 +57,11 @@ std::optional<std::string> StylesheetProblem(const std::string& tool, const std:
     // In the plain form the library gives the tool too: the tool resolves
     // the stylesheet's includes against a URI made from its path, and a
     // "\\?\" path makes one that names nothing.
-    const std::string stylesheet = NotAnOption(QIFValidation::os::WithoutExtendedPrefix(qifDir + kStylesheetInQifDir));
+    const std::string stylesheet =
+        NotAnOption(QIFValidation::os::WithoutExtendedPrefix(qifDir + kStylesheetInQifDir));
     const std::string named = "the rule-check stylesheet '" + qifDir + kStylesheetInQifDir + "'";
     const StylesheetToolRun run = RunStylesheetTool({tool, "--nonet", stylesheet, stylesheet}, limit);
-    if (!run.started)
-        return "cannot run the rule-check tool '" + tool + "': " + std::strerror(run.startError);
+    if (!run.started) return "cannot run the rule-check tool '" + tool + "': " + std::strerror(run.startError);
     if (run.timedOut)
         return named + " did not compile within the rule-check time limit of " + SecondsText(limit) +
                " (see --timeout)";

@@ -49,7 +49,7 @@ struct StylesheetToolRun {
     bool started = false;
     int startError = 0;  // errno, when not started
     bool timedOut = false;
-    int status = -1;  // exit code; -1 for a tool killed by a signal or past the output cap
+    int status = -1;       // exit code; -1 for a tool killed by a signal or past the output cap
     std::string messages;  // standard error, at most kMaxStylesheetCheckMessages
 };
 // Runs words[0] with words[1..] through the library's runner (os/process.h:

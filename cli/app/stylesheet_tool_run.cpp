@@ -25,9 +25,8 @@ StylesheetToolRun RunStylesheetTool(const std::vector<std::string>& words, std::
     QIFValidation::os::ChildResult result;
     {
         OutputCapture capture;
-        result = QIFValidation::os::RunCollectingStdout(words.front(),
-                                                        std::vector<std::string>(words.begin() + 1, words.end()),
-                                                        {limit, kMaxCheckOutput});
+        result = QIFValidation::os::RunCollectingStdout(
+            words.front(), std::vector<std::string>(words.begin() + 1, words.end()), {limit, kMaxCheckOutput});
         std::string out;
         capture.Finish(out, run.messages);
     }

@@ -18,7 +18,7 @@ std::string WriteProbeError(const std::string& folder)
     // Removed by the system when closed: an interrupted probe leaves no
     // file.
     const UniqueHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!file) return std::strerror(LastErrno());
     const std::vector<char> bytes(kWriteProbeBytes, ' ');
     std::size_t done = 0;

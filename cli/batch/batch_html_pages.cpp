@@ -89,14 +89,16 @@ std::string BatchIndexPage(const RunResults& results, const std::string& reportD
     const Tally tally = TallyOf(results);
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+            "'unsafe-inline'\">"
             "<title>QIF validation: "
-         << tally.files << " files</title><style>body{font-family:sans-serif;margin:1.5em}"
+         << tally.files
+         << " files</title><style>body{font-family:sans-serif;margin:1.5em}"
             "table{border-collapse:collapse}td,th{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:left}"
             ".valid{color:#176d2d}.bad{color:#a61b1b}</style></head><body>\n"
          << "<h1>QIF validation of " << tally.files << " files</h1>\n<p id=\"tally\" data-files=\"" << tally.files
-         << "\">" << tally.valid << " valid, " << tally.withFindings << " valid with findings, " << tally.failedToValidate
-         << " fail to validate, " << tally.failedToRun << " failed to run</p>\n"
+         << "\">" << tally.valid << " valid, " << tally.withFindings << " valid with findings, "
+         << tally.failedToValidate << " fail to validate, " << tally.failedToRun << " failed to run</p>\n"
          << "<table><thead><tr><th>document</th><th>verdict</th><th>warnings</th><th>errors</th>"
             "<th>fatal errors</th><th>format</th><th>quality</th><th>semantic</th></tr></thead><tbody>\n";
     for (std::size_t i = 0; i < results.files.size(); ++i) {
@@ -114,8 +116,8 @@ std::string BatchIndexPage(const RunResults& results, const std::string& reportD
         page << "</td>";
         if (file.summary) {
             const ReportSummary& s = *file.summary;
-            for (const std::size_t n : {s.warnings, s.errors, s.fatalErrors, s.formatFindings, s.qualityFindings,
-                                        s.semanticFindings})
+            for (const std::size_t n :
+                 {s.warnings, s.errors, s.fatalErrors, s.formatFindings, s.qualityFindings, s.semanticFindings})
                 page << "<td>" << n << "</td>";
         } else {
             page << "<td colspan=\"6\"></td>";

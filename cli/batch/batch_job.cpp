@@ -45,7 +45,8 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
         // The tool's own messages, and anything else printed meanwhile,
         // stay with this document.
         OutputCapture capture;
-        result = RunValidator(settings.options, job.input, target->WrittenPath(), settings.toolsDir, settings.qifDir);
+        result =
+            RunValidator(settings.options, job.input, target->WrittenPath(), settings.toolsDir, settings.qifDir);
         capture.Finish(run.libraryOutput, run.toolOutput);
     }
     run.libraryOutput += FixedMessages(result.failure);

@@ -4,12 +4,12 @@
 #ifndef QIF_VALIDATE_BATCH_JOB_H
 #define QIF_VALIDATE_BATCH_JOB_H
 
+#include "report_target.h"
+#include "validator/run.h"
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include "report_target.h"
-#include "validator/run.h"
 
 namespace qifvalidate {
 
@@ -32,9 +32,9 @@ struct JobSettings {
 };
 
 struct JobRun {
-    bool written = false;     // the library wrote a report
-    std::string reportBytes;  // what it wrote
-    std::string failure;      // !written: why, one line
+    bool written = false;       // the library wrote a report
+    std::string reportBytes;    // what it wrote
+    std::string failure;        // !written: why, one line
     std::string libraryOutput;  // the library's fixed messages
     std::string toolOutput;
     double seconds = 0;

@@ -1,6 +1,5 @@
 #include "batch_output_capture.h"
 
-
 #include <fcntl.h>
 #include <io.h>
 
@@ -21,9 +20,9 @@ HANDLE PrivateFile()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name = WideName(root + "\\.qif-validate-capture-" + UniqueNamePart());
         if (name.empty()) return INVALID_HANDLE_VALUE;
-        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        const HANDLE file = ::CreateFileW(
+            name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;

@@ -25,7 +25,9 @@ std::optional<std::string> CheckOutputFile(const std::string& path)
     const FollowedPath followed = FollowLinks(path);
     if (followed.error) return cannot + std::strerror(followed.error);
     if (followed.kernelName || IsOtherThanAFile(path)) return std::nullopt;
-    if (QIFValidation::os::KindOfFile(path) == QIFValidation::os::FileKind::Missing && LastComponent(followed.path).empty()) return cannot + "not a file name";
+    if (QIFValidation::os::KindOfFile(path) == QIFValidation::os::FileKind::Missing &&
+        LastComponent(followed.path).empty())
+        return cannot + "not a file name";
     int error = 0;
     if (!ReportFolder::Open(FolderOf(followed.path), error)) return cannot + std::strerror(error);
     return std::nullopt;

@@ -33,9 +33,9 @@ int ExitStatusOf(const RunResults& results, FailOn policy)
 {
     int status = kExitClean;
     for (const FileResult& file : results.files) {
-        const int own = !file.summary                           ? kExitNoReport
+        const int own = !file.summary                        ? kExitNoReport
                         : ReportFails(*file.summary, policy) ? kExitProblems
-                                                                : kExitClean;
+                                                             : kExitClean;
         status = std::max(status, own);
     }
     return status;

@@ -7,19 +7,19 @@
 #include <cstring>
 #include <iostream>
 
-#include "output_collisions.h"
+#include "baseline.h"
 #include "batch_escape.h"
 #include "batch_html_pages.h"
 #include "batch_inputs.h"
 #include "batch_output_file.h"
 #include "batch_report_names.h"
-#include "baseline.h"
 #include "batch_results.h"
 #include "batch_terminal.h"
 #include "batch_workers.h"
 #include "default_paths.h"
 #include "exit_status.h"
 #include "junit_report.h"
+#include "output_collisions.h"
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
@@ -164,7 +164,8 @@ public:
         if (batch_ && !options_.quiet) std::cerr << ClosingTable(results_, *options_.reportDir);
         // The reports exist now; neither they nor the inputs are replaced.
         for (const FileResult& file : results_.files)
-            if (const auto identity = file.report.empty() ? std::nullopt : QIFValidation::os::IdentityOfFile(file.report))
+            if (const auto identity =
+                    file.report.empty() ? std::nullopt : QIFValidation::os::IdentityOfFile(file.report))
                 protected_.push_back(*identity);
         for (const auto& [path, text] : Formats()) {
             if (const auto problem = WriteOutputFile(path, text, protected_)) status = Fail(*problem);
@@ -221,7 +222,8 @@ private:
         // that what fails here is about them.
         if (probe) {
             const FileResult& file = results_.files[*probe];
-            if (const auto problem = CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir}))
+            if (const auto problem =
+                    CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir}))
                 return Fail(*problem);
             if (const auto problem =
                     CheckStylesheet(settings_.qifDir, settings_.toolsDir, settings_.options.ruleCheckTimeLimit))
@@ -238,7 +240,8 @@ private:
         if (const auto problem =
                 CheckStylesheet(paths.qifDir, paths.toolsDir, settings_.options.ruleCheckTimeLimit))
             return Fail(*problem);
-        if (const auto identity = QIFValidation::os::IdentityOfFile(options_.inputFile)) protected_.push_back(*identity);
+        if (const auto identity = QIFValidation::os::IdentityOfFile(options_.inputFile))
+            protected_.push_back(*identity);
         Add(options_.inputFile, options_.reportFile, 0, std::nullopt);
         return std::nullopt;
     }
@@ -346,8 +349,10 @@ private:
         std::vector<std::pair<std::string, std::string>> formats;
         if (options_.junitFile) formats.emplace_back(*options_.junitFile, JUnitXml(results_));
         if (options_.sarifFile)
-            formats.emplace_back(*options_.sarifFile, SarifLog(results_, QIF_VALIDATE_VERSION, WorkingDirectory()));
-        if (options_.writeBaselineFile) formats.emplace_back(*options_.writeBaselineFile, BaselineText(baselineEntries_));
+            formats.emplace_back(*options_.sarifFile,
+                                 SarifLog(results_, QIF_VALIDATE_VERSION, WorkingDirectory()));
+        if (options_.writeBaselineFile)
+            formats.emplace_back(*options_.writeBaselineFile, BaselineText(baselineEntries_));
         return formats;
     }
 

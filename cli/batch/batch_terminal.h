@@ -28,7 +28,7 @@ struct Progress {
     std::size_t total = 0;
     std::size_t problems = 0;  // documents done that are not valid, or failed
     double seconds = 0;
-    std::string current;       // a document being validated; "" for none
+    std::string current;  // a document being validated; "" for none
     std::size_t othersRunning = 0;
 };
 

@@ -23,7 +23,8 @@ constexpr const char* kOutsideNote = ": a link that leads outside the input fold
 
 class Search {
 public:
-    Search(const std::vector<std::string>& operands, bool followLinksOutside) : followLinksOutside_(followLinksOutside)
+    Search(const std::vector<std::string>& operands, bool followLinksOutside)
+        : followLinksOutside_(followLinksOutside)
     {
         if (followLinksOutside_) return;
         for (const std::string& operand : operands) {
@@ -106,13 +107,16 @@ private:
                 break;
             case EntryKind::Folder:
                 if (depth + 1 > kMaxFolderDepth)
-                    Fail(entryPath, "more than " + std::to_string(kMaxFolderDepth) + " folders deep; not searched");
+                    Fail(entryPath,
+                         "more than " + std::to_string(kMaxFolderDepth) + " folders deep; not searched");
                 else
                     Folder(entryPath, entryRelative, depth + 1);
                 break;
             // A link is never followed into a folder (a loop could trap the
             // search); a link to a file counts.
-            case EntryKind::LinkedFolder: Note("skipped " + Quoted(entryPath) + ": a link to a folder is not followed"); break;
+            case EntryKind::LinkedFolder:
+                Note("skipped " + Quoted(entryPath) + ": a link to a folder is not followed");
+                break;
             case EntryKind::Link: Link(entryPath, entryRelative, entry.name); break;
             case EntryKind::Other: File(entryPath, entryRelative, entry.name); break;
             }

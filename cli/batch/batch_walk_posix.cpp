@@ -73,7 +73,8 @@ std::string ComparablePath(const std::string& path)
 bool IsInside(const std::string& path, const std::string& folder)
 {
     if (folder == "/") return !path.empty() && path[0] == '/';
-    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 }  // namespace qifvalidate::walk

@@ -22,10 +22,11 @@ Facts FactsOf(const std::string& path)
 {
     Facts facts;
     const std::wstring wide = WideName(path);
-    const UniqueHandle handle(wide.empty() ? INVALID_HANDLE_VALUE
-                                     : ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const UniqueHandle handle(wide.empty()
+                                  ? INVALID_HANDLE_VALUE
+                                  : ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) {
         facts.error = wide.empty() ? EINVAL : LastErrno();
         return facts;
@@ -78,8 +79,8 @@ std::string ComparablePath(const std::string& path)
     const std::wstring wide = WideName(path);
     if (wide.empty()) return {};
     const UniqueHandle handle(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return {};
     std::wstring resolved(MAX_PATH, L'\0');
     for (;;) {

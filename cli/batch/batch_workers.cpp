@@ -85,8 +85,7 @@ int ServeJobs(Channel in, Channel out, const JobSettings& settings)
 WorkerPool::WorkerPool(const std::vector<Job>& jobs, const std::vector<std::size_t>& order,
                        const JobSettings& settings, const JobEvents& events)
     : settings_(settings), jobs_(jobs), events_(events), queue_(order.begin(), order.end())
-{
-}
+{}
 
 void WorkerPool::Run(unsigned count)
 {

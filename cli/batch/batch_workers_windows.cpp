@@ -184,7 +184,8 @@ private:
         const HANDLE fromWorker = parentIn.release();
         const std::size_t index = worker.index;
         const unsigned generation = ++worker.generation;
-        worker.reader = std::thread([this, fromWorker, index, generation] { Read(fromWorker, index, generation); });
+        worker.reader =
+            std::thread([this, fromWorker, index, generation] { Read(fromWorker, index, generation); });
         if (!Send(worker.toWorker.get(), kSettings, SettingsPayload())) {
             Stop(worker);
             return false;
@@ -192,10 +193,7 @@ private:
         return true;
     }
 
-    std::string SettingsPayload() const
-    {
-        return Encoded(settings_);
-    }
+    std::string SettingsPayload() const { return Encoded(settings_); }
 
     // The reader thread of one worker: every message into the queue, then
     // the pipe's end.
@@ -287,7 +285,8 @@ private:
         std::deque<Arrival> ready;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            arrived_.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds), [&] { return !arrivals_.empty(); });
+            arrived_.wait_for(lock, std::chrono::milliseconds(kTickMilliseconds),
+                              [&] { return !arrivals_.empty(); });
             ready.swap(arrivals_);
         }
         Tick();

@@ -67,7 +67,8 @@ std::optional<std::string> Baseline::Parse(const std::string& text, const std::s
         const DOMDocument* document = parser.getDocument();
         const DOMElement* root = document ? document->getDocumentElement() : nullptr;
         if (errors.failed || parser.getErrorCount() != 0 || !root) return notOne + "not well-formed XML";
-        if (ToUtf8(root->getNodeName()) != "qif_validate_baseline") return notOne + "its root is not qif_validate_baseline";
+        if (ToUtf8(root->getNodeName()) != "qif_validate_baseline")
+            return notOne + "its root is not qif_validate_baseline";
         for (const DOMNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
             if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
             const auto* element = static_cast<const DOMElement*>(child);
@@ -110,7 +111,8 @@ void Baseline::Remove(ReportSummary& summary, const std::string& input) const
     std::vector<RuleFinding> kept;
     kept.reserve(summary.findings.size());
     for (RuleFinding& finding : summary.findings) {
-        const std::string key = Key(FindingFile(input, finding, summary.linkedRoot), CodeOf(finding), BaselineElement(finding.node));
+        const std::string key =
+            Key(FindingFile(input, finding, summary.linkedRoot), CodeOf(finding), BaselineElement(finding.node));
         const auto known = counts_.find(key);
         if (known != counts_.end() && used[key] < known->second) {
             ++used[key];
@@ -130,9 +132,9 @@ std::string BaselineEntries(const std::string& input, const ReportSummary& summa
 {
     std::string text;
     for (const RuleFinding& finding : summary.findings)
-        text += "  <finding document=\"" + XmlAttribute(FindingFile(input, finding, summary.linkedRoot)) + "\" code=\"" +
-                XmlAttribute(CodeOf(finding)) + "\" element=\"" + XmlAttribute(BaselineElement(finding.node)) +
-                "\"/>\n";
+        text += "  <finding document=\"" + XmlAttribute(FindingFile(input, finding, summary.linkedRoot)) +
+                "\" code=\"" + XmlAttribute(CodeOf(finding)) + "\" element=\"" +
+                XmlAttribute(BaselineElement(finding.node)) + "\"/>\n";
     return text;
 }
 

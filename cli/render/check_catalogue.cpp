@@ -99,7 +99,8 @@ std::vector<CatalogueEntry> ParseCatalogue(const std::string& document)
         if (line.rfind("<a id=\"", 0) == 0) {
             anchors.clear();
             current = nullptr;
-            for (std::size_t at = line.find("<a id=\""); at != std::string::npos; at = line.find("<a id=\"", at + 1)) {
+            for (std::size_t at = line.find("<a id=\""); at != std::string::npos;
+                 at = line.find("<a id=\"", at + 1)) {
                 const std::size_t end = line.find('"', at + 7);
                 if (end == std::string::npos) break;
                 anchors.push_back(line.substr(at + 7, end - at - 7));
@@ -121,7 +122,8 @@ std::vector<CatalogueEntry> ParseCatalogue(const std::string& document)
             anchors.clear();
             continue;
         }
-        if (current && line.rfind("- ", 0) == 0) current->body.push_back(Plain(line.substr(2)));
+        if (current && line.rfind("- ", 0) == 0)
+            current->body.push_back(Plain(line.substr(2)));
         else if (current && !line.empty() && !current->body.empty() && line.front() == ' ')
             current->body.back() += " " + Plain(Trim(line));
     }
@@ -144,7 +146,8 @@ std::string CheckListText(const std::vector<CatalogueEntry>& entries)
         return text + std::string(width > columns ? width - columns : 0, ' ');
     };
     std::ostringstream text;
-    text << pad("id", idWidth) << "  " << pad("code", codeWidth) << "  section   severity  default  what it finds\n";
+    text << pad("id", idWidth) << "  " << pad("code", codeWidth)
+         << "  section   severity  default  what it finds\n";
     for (const CatalogueEntry& e : entries)
         text << pad(e.id, idWidth) << "  " << pad(e.code, codeWidth) << "  " << pad(e.section, 8) << "  "
              << pad(e.severity, 8) << "  " << pad(e.byDefault, 7) << "  " << e.title << '\n';

@@ -17,8 +17,8 @@ struct CatalogueEntry {
     std::string code;
     std::string section;
     std::string severity;
-    std::string byDefault;  // on or off
-    std::string title;      // the one line of its heading
+    std::string byDefault;             // on or off
+    std::string title;                 // the one line of its heading
     std::vector<std::string> anchors;  // every name the page gives it (id, code)
     std::vector<std::string> body;     // its explanation, one line per item
 };

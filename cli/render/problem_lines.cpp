@@ -47,8 +47,8 @@ std::string FindingFile(const std::string& input, const RuleFinding& finding, co
 
 std::string FindingLine(const std::string& input, const RuleFinding& finding, const std::string& linkedRoot)
 {
-    std::string line = FindingFile(input, finding, linkedRoot) + (finding.line.empty() ? "" : ":" + finding.line) + ": " +
-                       SectionName(finding.section) + ": " + finding.text;
+    std::string line = FindingFile(input, finding, linkedRoot) + (finding.line.empty() ? "" : ":" + finding.line) +
+                       ": " + SectionName(finding.section) + ": " + finding.text;
     // The code once: the stylesheet's texts often name it already.
     if (!finding.code.empty() && finding.text.find(finding.code) == std::string::npos)
         line += " (" + finding.code + ")";
@@ -61,7 +61,8 @@ std::vector<std::string> ProblemLines(const std::string& input, const ReportSumm
     std::vector<std::string> lines;
     for (const SchemaDiagnostic& diagnostic : summary.diagnostics)
         if (diagnostic.kind != DiagnosticKind::Warning) lines.push_back(DiagnosticLine(input, diagnostic));
-    for (const RuleFinding& finding : summary.findings) lines.push_back(FindingLine(input, finding, summary.linkedRoot));
+    for (const RuleFinding& finding : summary.findings)
+        lines.push_back(FindingLine(input, finding, summary.linkedRoot));
     return lines;
 }
 

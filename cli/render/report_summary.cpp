@@ -30,8 +30,8 @@ public:
     void fatalError(const SAXParseException& e) override
     {
         if (!message.empty()) return;
-        message = "line " + std::to_string(e.getLineNumber()) + ", column " +
-                  std::to_string(e.getColumnNumber()) + ": " + ToUtf8(e.getMessage());
+        message = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
+                  ": " + ToUtf8(e.getMessage());
     }
     void resetErrors() override { message.clear(); }
 
@@ -85,7 +85,8 @@ void CollectDiagnostics(const DOMElement* list, DiagnosticKind kind, std::vector
         if (!HasName(child, u"SaxParserException")) continue;
         const auto* element = static_cast<const DOMElement*>(child);
         out.push_back({kind, ToUtf8(element->getAttribute(u"line")), ToUtf8(element->getAttribute(u"column")),
-                       OnOneLine(ToUtf8(element->getTextContent())), OnOneLine(ToUtf8(element->getAttribute(u"note")))});
+                       OnOneLine(ToUtf8(element->getTextContent())),
+                       OnOneLine(ToUtf8(element->getAttribute(u"note")))});
     }
 }
 
@@ -208,8 +209,8 @@ ReportReadResult ParseReportSummary(const std::string& reportText, const std::st
                                        u"report");
         parser.parse(source);
         if (!handler.message.empty() || parser.getErrorCount() != 0)
-            return Failure("cannot read the report '" + reportName + "': " +
-                           (handler.message.empty() ? std::string("not well-formed") : handler.message));
+            return Failure("cannot read the report '" + reportName +
+                           "': " + (handler.message.empty() ? std::string("not well-formed") : handler.message));
         const DOMDocument* document = parser.getDocument();
         return Summarize(document ? document->getDocumentElement() : nullptr, reportName);
     } catch (const OutOfMemoryException&) {

@@ -202,10 +202,10 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
         }
         for (const SchemaDiagnostic& diagnostic : file.summary->diagnostics) {
             const std::string id = DiagnosticRuleId(diagnostic.kind);
-            resultJson.push_back(Result(id, rules.IndexOf(id),
-                                        diagnostic.kind == DiagnosticKind::Warning ? "warning" : "error",
-                                        diagnostic.message.empty() ? id : WithNote(diagnostic),
-                                        Location(file.input, diagnostic.line, diagnostic.column, workingDirectory)));
+            resultJson.push_back(
+                Result(id, rules.IndexOf(id), diagnostic.kind == DiagnosticKind::Warning ? "warning" : "error",
+                       diagnostic.message.empty() ? id : WithNote(diagnostic),
+                       Location(file.input, diagnostic.line, diagnostic.column, workingDirectory)));
         }
         for (const RuleFinding& finding : file.summary->findings) {
             const std::string id = FindingRuleId(finding);
@@ -220,8 +220,9 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
                 location += ", \"logicalLocations\": [{\"fullyQualifiedName\": " + Quoted(finding.node) +
                             ", \"kind\": \"element\"}]}";
             }
-            resultJson.push_back(Result(id, rules.IndexOfCheck(id, std::string("QIF rule check, ") +
-                                                                       SectionName(finding.section) + " section"),
+            resultJson.push_back(Result(id,
+                                        rules.IndexOfCheck(id, std::string("QIF rule check, ") +
+                                                                   SectionName(finding.section) + " section"),
                                         SarifLevel(finding.severity), message, location, extra));
         }
     }
@@ -238,14 +239,16 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
     json += "    \"originalUriBaseIds\": {\"" + std::string(kRootBase) + "\": {\"uri\": " + Quoted(root) + "}},\n";
     json += "    \"invocations\": [{\"executionSuccessful\": " +
             std::string(tally.failedToRun == 0 ? "true" : "false") +
-            ", \"exitCode\": " + std::to_string(ExitStatusOf(results, results.failOn)) + ", \"toolExecutionNotifications\": [";
+            ", \"exitCode\": " + std::to_string(ExitStatusOf(results, results.failOn)) +
+            ", \"toolExecutionNotifications\": [";
     for (std::size_t i = 0; i < notifications.size(); ++i) json += (i == 0 ? "\n" : ",\n") + notifications[i];
     json += "]}],\n";
     json += "    \"artifacts\": [";
     bool first = true;
     for (const FileResult& file : results.files) {
         if (file.report.empty()) continue;  // a folder that could not be searched
-        json += std::string(first ? "\n" : ",\n") + "      {\"location\": " + ArtifactLocation(file.input, workingDirectory) + "}";
+        json += std::string(first ? "\n" : ",\n") +
+                "      {\"location\": " + ArtifactLocation(file.input, workingDirectory) + "}";
         first = false;
     }
     json += "],\n    \"results\": [";

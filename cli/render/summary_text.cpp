@@ -61,16 +61,14 @@ public:
                std::string singular, std::string plural)
         : text_(text), inputName_(inputName), reportPath_(reportPath), singular_(std::move(singular)),
           plural_(std::move(plural))
-    {
-    }
+    {}
     CappedList(const CappedList&) = delete;
     CappedList& operator=(const CappedList&) = delete;
     ~CappedList()
     {
         if (count_ <= kMaxLinesPerList) return;
         const std::size_t left = count_ - kMaxLinesPerList;
-        text_ << inputName_ << ": " << Counted(left, "more " + singular_, "more " + plural_)
-              << " not shown ("
+        text_ << inputName_ << ": " << Counted(left, "more " + singular_, "more " + plural_) << " not shown ("
               << (reportPath_.empty() ? std::string("write the report with -o FILE to see them all")
                                       : "all are in " + reportPath_)
               << ")\n";
@@ -97,7 +95,8 @@ void PrintDiagnostics(std::ostringstream& text, const ReportSummary& summary, Di
         text << inputName << ':' << diagnostic.line << ':' << diagnostic.column << ": " << label << ": "
              << diagnostic.message << '\n';
         if (!diagnostic.note.empty())
-            text << inputName << ':' << diagnostic.line << ':' << diagnostic.column << ": note: " << diagnostic.note << '\n';
+            text << inputName << ':' << diagnostic.line << ':' << diagnostic.column
+                 << ": note: " << diagnostic.note << '\n';
         // Once, after the first such error: every one of them stands for
         // some broken reference, and the stages do not say which for which.
         if (notesShown || !IsKeyNotFound(diagnostic)) continue;
@@ -105,7 +104,8 @@ void PrintDiagnostics(std::ostringstream& text, const ReportSummary& summary, Di
         CappedList notes(text, inputName, reportPath, "note", "notes");
         for (const RuleFinding& finding : summary.findings) {
             if (!IsUnresolvedReference(finding) || !notes.Take()) continue;
-            text << Place(FindingFile(inputName, finding, summary.linkedRoot), finding.line) << "note: the rule checks find: " << FindingBody(finding) << '\n';
+            text << Place(FindingFile(inputName, finding, summary.linkedRoot), finding.line)
+                 << "note: the rule checks find: " << FindingBody(finding) << '\n';
         }
     }
 }
@@ -117,7 +117,8 @@ void PrintFindings(std::ostringstream& text, const ReportSummary& summary, Findi
     CappedList list(text, inputName, reportPath, label + " finding", label + " findings");
     for (const RuleFinding& finding : summary.findings) {
         if (finding.section != section || !list.Take()) continue;
-        text << Place(FindingFile(inputName, finding, summary.linkedRoot), finding.line) << label << ": " << FindingBody(finding) << '\n';
+        text << Place(FindingFile(inputName, finding, summary.linkedRoot), finding.line) << label << ": "
+             << FindingBody(finding) << '\n';
     }
 }
 
@@ -151,8 +152,8 @@ std::string VerdictLine(const ReportSummary& summary, const std::string& inputNa
     return line + "; report written to " + reportPath;
 }
 
-std::string SummaryText(const ReportSummary& summary, const std::string& inputName,
-                        const std::string& reportPath, bool quiet)
+std::string SummaryText(const ReportSummary& summary, const std::string& inputName, const std::string& reportPath,
+                        bool quiet)
 {
     std::ostringstream text;
     bool notesShown = false;
@@ -167,9 +168,8 @@ std::string SummaryText(const ReportSummary& summary, const std::string& inputNa
     text << inputName << ": schema: " << Counted(summary.warnings, "warning", "warnings") << ", "
          << Counted(summary.errors, "error", "errors") << ", "
          << Counted(summary.fatalErrors, "fatal error", "fatal errors") << '\n';
-    text << inputName << ": rule checks: "
-         << Counted(summary.formatFindings, "format finding", "format findings") << ", "
-         << Counted(summary.qualityFindings, "quality finding", "quality findings") << ", "
+    text << inputName << ": rule checks: " << Counted(summary.formatFindings, "format finding", "format findings")
+         << ", " << Counted(summary.qualityFindings, "quality finding", "quality findings") << ", "
          << Counted(summary.semanticFindings, "semantic finding", "semantic findings") << '\n';
     text << VerdictLine(summary, inputName, reportPath) << '\n';
     return text.str();

@@ -35,12 +35,11 @@ inline constexpr std::size_t kMaxLinesPerList = 50;
 // ends after the verdict.
 // `quiet` keeps exactly what makes the exit status 1: errors, fatal errors,
 // findings (with their notes and their "more" lines).
-std::string SummaryText(const ReportSummary& summary, const std::string& inputName,
-                        const std::string& reportPath, bool quiet);
+std::string SummaryText(const ReportSummary& summary, const std::string& inputName, const std::string& reportPath,
+                        bool quiet);
 
 // The closing line alone, without its line break.
-std::string VerdictLine(const ReportSummary& summary, const std::string& inputName,
-                        const std::string& reportPath);
+std::string VerdictLine(const ReportSummary& summary, const std::string& inputName, const std::string& reportPath);
 
 // kExitProblems when the report fails under the policy, else kExitClean.
 int ExitStatusFor(const ReportSummary& summary, FailOn policy = kDefaultFailOn);

@@ -84,8 +84,7 @@ py::list FindingsOf(const QIFValidation::RunResult& result)
     py::list list;
     for (const Finding& f : result.findings)
         list.append(py::make_tuple(SectionName(f.section), Text(f.element), Text(f.line), Text(f.code),
-                                   Text(f.check), Text(f.text), Text(f.node), Text(f.document),
-                                   Text(f.severity)));
+                                   Text(f.check), Text(f.text), Text(f.node), Text(f.document), Text(f.severity)));
     return list;
 }
 
@@ -106,7 +105,8 @@ std::chrono::milliseconds TimeLimit(double seconds)
 {
     if (!(seconds > 0) || !std::isfinite(seconds))
         throw py::value_error("timeout must be a positive, finite number of seconds");
-    const double longest = std::chrono::duration<double, std::milli>(QIFValidation::kLongestRuleCheckTimeout).count();
+    const double longest =
+        std::chrono::duration<double, std::milli>(QIFValidation::kLongestRuleCheckTimeout).count();
     const double milliseconds = std::min(std::ceil(seconds * 1000.0), longest);
     return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(milliseconds));
 }
@@ -170,8 +170,8 @@ PYBIND11_MODULE(_core, module)
 {
     module.doc() = "The orvel QIF validator's core run (use orvel_qif.validate).";
     module.def("validate", &Validate, py::arg("input"), py::arg("report"), py::arg("tools_dir"),
-               py::arg("qif_dir"), py::arg("timeout_seconds"), py::arg("linked_documents"),
-               py::arg("linked_root"), py::arg("sandbox"), py::arg("settings"),
+               py::arg("qif_dir"), py::arg("timeout_seconds"), py::arg("linked_documents"), py::arg("linked_root"),
+               py::arg("sandbox"), py::arg("settings"),
                "Runs both stages on one document and writes its report; returns the run's values as a dict.");
     module.attr("DEFAULT_TIMEOUT_SECONDS") =
         std::chrono::duration<double>(QIFValidation::kRuleCheckTimeout).count();

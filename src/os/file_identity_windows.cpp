@@ -1,8 +1,8 @@
 #include "os/file_identity.h"
 
-#include <io.h>
-#include "os/windows_api.h"
 #include "os/wide_path.h"
+#include "os/windows_api.h"
+#include <io.h>
 
 namespace QIFValidation::os {
 
@@ -24,9 +24,9 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle)
 std::optional<FileIdentity> IdentityOfName(const std::string& path, DWORD flags)
 {
     const std::wstring wide = FileApiPath(path);
-    const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
     CloseHandle(handle);

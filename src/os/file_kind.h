@@ -12,7 +12,7 @@ enum class FileKind {
     Missing,  // nothing there, or it cannot be looked at
     Regular,  // a file on a disk
     Folder,
-    Other,    // a FIFO, a socket, a device, a console
+    Other,  // a FIFO, a socket, a device, a console
 };
 
 // Links followed. POSIX: stat(). Windows: the attributes and the type of a

@@ -17,7 +17,8 @@ using platform::IsSeparator;
 // they open as.
 bool IsDeviceName(const std::string& path)
 {
-    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3]);
+    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' &&
+           IsSeparator(path[3]);
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ FollowedPath FollowLinks(const std::string& path)
     }
     std::wstring target(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle.get(), &target[0], static_cast<DWORD>(target.size()),
-                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handle.get(), &target[0], static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) return followed;
         if (length < target.size()) {
             target.resize(length);

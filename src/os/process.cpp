@@ -13,8 +13,7 @@ bool AppendWithinCap(std::string& output, const char* data, std::size_t count, s
 {
     if (count > cap - output.size()) return false;
     const std::size_t needed = output.size() + count;
-    if (needed > output.capacity())
-        output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
+    if (needed > output.capacity()) output.reserve(std::min(cap, std::max(needed, output.capacity() * 2)));
     output.append(data, count);
     return true;
 }

@@ -117,8 +117,7 @@ inline constexpr std::chrono::milliseconds kStopCheckInterval{50};
 //
 // Blocks the calling thread until the child has ended, at most for about
 // the time limit (plus the moment a killed process needs to go).
-ChildResult RunCollectingStdout(const std::string& program,
-                                const std::vector<std::string>& arguments,
+ChildResult RunCollectingStdout(const std::string& program, const std::vector<std::string>& arguments,
                                 const ChildLimits& limits);
 
 // This process's id, as the system numbers processes.

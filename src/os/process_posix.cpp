@@ -294,15 +294,13 @@ private:
     pid_t leader_;
 };
 
-
 Collected CollectOutput(int fd, const WaitEnd& end, std::size_t cap, std::string& output)
 {
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
-            if (!AppendWithinCap(output, buffer, static_cast<std::size_t>(count), cap))
-                return Collected::TooLarge;
+            if (!AppendWithinCap(output, buffer, static_cast<std::size_t>(count), cap)) return Collected::TooLarge;
         } else if (count == 0) {
             return Collected::Complete;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -358,8 +356,7 @@ ChildResult FromStatus(std::optional<int> status, std::string output)
 
 }  // namespace
 
-ChildResult RunCollectingStdout(const std::string& program,
-                                const std::vector<std::string>& arguments,
+ChildResult RunCollectingStdout(const std::string& program, const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
     const WaitEnd end{child::DeadlineAfter(limits.timeout), limits.stop};
@@ -376,12 +373,12 @@ ChildResult RunCollectingStdout(const std::string& program,
     UniqueFd outputWrite;
     UniqueFd execRead;
     UniqueFd execWrite;
-    if (!MakePipe(outputRead, outputWrite) || !MakePipe(execRead, execWrite) ||
-        !MakeNonBlocking(outputRead))
+    if (!MakePipe(outputRead, outputWrite) || !MakePipe(execRead, execWrite) || !MakeNonBlocking(outputRead))
         return NotStarted(errno);
 
-    const ChildPlan plan = {program.c_str(), argv.data(), environ, outputWrite.get(),
-                            execWrite.get(),  ::getpid(),  HighestDescriptor(), limits.sandbox};
+    const ChildPlan plan = {program.c_str(),     argv.data(),     environ,
+                            outputWrite.get(),   execWrite.get(), ::getpid(),
+                            HighestDescriptor(), limits.sandbox};
     pid_t pid;
     int forkError = 0;
     {
@@ -401,27 +398,17 @@ ChildResult RunCollectingStdout(const std::string& program,
 
     int execError = 0;
     switch (AwaitExec(execRead.get(), end, execError)) {
-    case Exec::Started:
-        break;
-    case Exec::Failed:
-        tool.KillAndReap();
-        return NotStarted(execError);
-    case Exec::TimedOut:
-        tool.KillAndReap();
-        return Ended(ChildEnd::TimedOut);
+    case Exec::Started: break;
+    case Exec::Failed: tool.KillAndReap(); return NotStarted(execError);
+    case Exec::TimedOut: tool.KillAndReap(); return Ended(ChildEnd::TimedOut);
     }
     execRead.reset();
 
     std::string output;
     switch (CollectOutput(outputRead.get(), end, limits.maxOutputBytes, output)) {
-    case Collected::Complete:
-        break;
-    case Collected::TimedOut:
-        tool.KillAndReap();
-        return Ended(ChildEnd::TimedOut);
-    case Collected::TooLarge:
-        tool.KillAndReap();
-        return Ended(ChildEnd::OutputTooLarge);
+    case Collected::Complete: break;
+    case Collected::TimedOut: tool.KillAndReap(); return Ended(ChildEnd::TimedOut);
+    case Collected::TooLarge: tool.KillAndReap(); return Ended(ChildEnd::OutputTooLarge);
     }
     outputRead.reset();
 

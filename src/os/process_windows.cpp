@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
-#include <string>
 #include <cwchar>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "os/windows_api.h"
@@ -47,8 +47,8 @@ bool HonoursActiveCodePage()
     using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     if (!ntdll) return false;
-    const auto getVersion = reinterpret_cast<GetVersion>(
-        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    const auto getVersion =
+        reinterpret_cast<GetVersion>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     if (!getVersion || getVersion(&version) != 0) return false;
@@ -108,8 +108,8 @@ bool SurvivesCodePage(const std::wstring& argument, UINT codePage)
                               nullptr, &usedDefault) != narrowLength ||
         usedDefault)
         return false;
-    const int backLength = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.data(), narrowLength,
-                                                 nullptr, 0);
+    const int backLength =
+        ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.data(), narrowLength, nullptr, 0);
     if (backLength != length) return false;
     std::wstring back(static_cast<std::size_t>(backLength), L'\0');
     ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow.data(), narrowLength, &back[0], backLength);
@@ -185,8 +185,7 @@ constexpr DWORD kErrorStatusClass = 0xC0000000;
 DWORD MillisecondsUntil(Clock::time_point deadline)
 {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<DWORD>(
-        std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INFINITE - 1));
+    return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INFINITE - 1));
 }
 
 // The output pipe. A named pipe rather than CreatePipe, because only a
@@ -198,14 +197,11 @@ DWORD MillisecondsUntil(Clock::time_point deadline)
 bool MakeOutputPipe(UniqueHandle& readEnd, UniqueHandle& writeEnd)
 {
     static std::atomic<unsigned long> serial{0};
-    const std::wstring name = L"\\\\.\\pipe\\orvel-qif-rulecheck-" +
-                              std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++serial) + L"-" +
-                              std::to_wstring(::GetTickCount64());
+    const std::wstring name = L"\\\\.\\pipe\\orvel-qif-rulecheck-" + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(++serial) + L"-" + std::to_wstring(::GetTickCount64());
     readEnd.reset(::CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0,
-        nullptr));
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
     if (!readEnd) return false;
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof inheritable;
@@ -242,8 +238,7 @@ UniqueHandle MakeJob()
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags =
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                   sizeof limits))
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
         job.reset();
     return job;
 }
@@ -252,10 +247,8 @@ UniqueHandle MakeJob()
 // included, ends the job and waits until the tool has gone.
 class ToolJob {
 public:
-    ToolJob(UniqueHandle job, UniqueHandle process) noexcept
-        : job_(std::move(job)), process_(std::move(process))
-    {
-    }
+    ToolJob(UniqueHandle job, UniqueHandle process) noexcept : job_(std::move(job)), process_(std::move(process))
+    {}
     ~ToolJob()
     {
         if (process_) KillAndWait();
@@ -286,7 +279,6 @@ private:
     UniqueHandle job_;
     UniqueHandle process_;
 };
-
 
 // Overlapped reads, each awaited until the deadline. A read that is still
 // pending at the deadline is cancelled and its end awaited before the
@@ -319,8 +311,7 @@ Collected CollectOutput(HANDLE pipe, Clock::time_point deadline, std::size_t cap
 
 }  // namespace
 
-ChildResult RunCollectingStdout(const std::string& program,
-                                const std::vector<std::string>& arguments,
+ChildResult RunCollectingStdout(const std::string& program, const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
     const Clock::time_point deadline = child::DeadlineAfter(limits.timeout);
@@ -373,12 +364,11 @@ ChildResult RunCollectingStdout(const std::string& program,
     // of its own. A confined child gets the sandbox's restricted token.
     const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
     const BOOL created =
-        limits.sandbox
-            ? ::CreateProcessAsUserW(static_cast<HANDLE>(limits.sandbox->Token()), application->c_str(),
-                                     &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                                     &startup.StartupInfo, &started)
-            : ::CreateProcessW(application->c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr,
-                               nullptr, &startup.StartupInfo, &started);
+        limits.sandbox ? ::CreateProcessAsUserW(static_cast<HANDLE>(limits.sandbox->Token()), application->c_str(),
+                                                &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                                &startup.StartupInfo, &started)
+                       : ::CreateProcessW(application->c_str(), &commandLine[0], nullptr, nullptr, TRUE, flags,
+                                          nullptr, nullptr, &startup.StartupInfo, &started);
     if (!created) return Ended(ChildEnd::NotStarted);
     UniqueHandle thread(started.hThread);
     UniqueHandle process(started.hProcess);
@@ -402,14 +392,9 @@ ChildResult RunCollectingStdout(const std::string& program,
 
     ChildResult result;
     switch (CollectOutput(readEnd.get(), deadline, limits.maxOutputBytes, result.output)) {
-    case Collected::Complete:
-        break;
-    case Collected::TimedOut:
-        tool.KillAndWait();
-        return Ended(ChildEnd::TimedOut);
-    case Collected::TooLarge:
-        tool.KillAndWait();
-        return Ended(ChildEnd::OutputTooLarge);
+    case Collected::Complete: break;
+    case Collected::TimedOut: tool.KillAndWait(); return Ended(ChildEnd::TimedOut);
+    case Collected::TooLarge: tool.KillAndWait(); return Ended(ChildEnd::OutputTooLarge);
     }
     readEnd.reset();
 

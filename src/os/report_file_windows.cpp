@@ -62,9 +62,9 @@ ReportFile::ReportFile(const std::string& path, std::vector<ProtectedFile> prote
     }
     // What the path leads to, followed once, here: a link changed while the
     // report is written does not redirect it.
-    HANDLE existing = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE existing =
+        CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const bool device = IsDeviceOrPipe(wide, existing);
     std::optional<std::wstring> target;
     if (existing != INVALID_HANDLE_VALUE) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +17,6 @@
 namespace QIFValidation::os {
 
 namespace {
-
-
 
 // A reader that goes away must give a message and a clean exit, not kill
 // the program through SIGPIPE with temporary files left behind. Only for
@@ -203,7 +201,8 @@ std::unique_ptr<ReportFolder> ReportFolder::OpenInside(const std::string& relati
                     return nullptr;
                 }
             } else if ((failed == ENOTDIR || failed == ELOOP) &&
-                       ::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                       ::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISLNK(st.st_mode)) {
                 if (::unlinkat(current.get(), part.c_str(), 0) != 0 && errno != ENOENT) {
                     error = errno;
                     return nullptr;

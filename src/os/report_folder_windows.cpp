@@ -7,16 +7,14 @@
 #include "os/file_identity.h"
 #include "os/paths.h"
 #include "os/paths_platform.h"
+#include "os/unique_handle.h"
 #include "os/unique_name.h"
 #include "os/wide_path.h"
-#include "os/unique_handle.h"
 #include "os/windows_errors.h"
 
 namespace QIFValidation::os {
 
 namespace {
-
-
 
 using platform::IsSeparator;
 
@@ -65,14 +63,15 @@ std::unique_ptr<ReportFolder> ReportFolder::Open(const std::string& path, int& e
     const std::string full = NormalizePath(path.empty() ? "." : path);
     // No delete sharing: while the run holds the folder it cannot be
     // renamed, removed or swapped for another.
-    UniqueHandle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    UniqueHandle handle = OpenName(full, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle) {
         error = LastErrno();
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!::GetFileInformationByHandle(handle.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         error = ENOTDIR;
         return nullptr;
     }
@@ -178,8 +177,8 @@ std::optional<FileIdentity> ReportFolder::EntryIdentity(const std::string& name)
 
 int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
 {
-    const UniqueHandle in = OpenName(Inside(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT);
+    const UniqueHandle in = OpenName(Inside(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!in) return LastErrno();
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(in.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.get(), &info) ||
@@ -188,13 +187,17 @@ int ReportFolder::ReadAll(const std::string& name, std::string& bytes) const
     return ReadHandle(in.get(), bytes);
 }
 
-std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const { return IdentityOfFile(Inside(name)); }
+std::optional<FileIdentity> ReportFolder::Identity(const std::string& name) const
+{
+    return IdentityOfFile(Inside(name));
+}
 
 std::optional<unsigned> ReportFolder::RegularFileMode(const std::string& name) const
 {
     // Windows has one permission bit of its own: read-only.
     const auto attributes = EntryAttributes(Inside(name));
-    if (!attributes || (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+    if (!attributes ||
+        (*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
         return std::nullopt;
     return (*attributes & FILE_ATTRIBUTE_READONLY) ? 0444u : 0666u;
 }
@@ -266,8 +269,8 @@ int WriteThroughName(const std::string& path, const std::string& bytes, bool app
 {
     // No truncation and no creation: the path exists and is a device, a
     // pipe or the file behind a handle, written as it is.
-    const UniqueHandle out = OpenName(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const UniqueHandle out = OpenName(path, append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (!out) return LastErrno();
     const char* data = bytes.data();
     std::size_t left = bytes.size();

@@ -39,12 +39,12 @@ namespace {
 constexpr std::uint64_t kFsExecute = 1ULL << 0;
 constexpr std::uint64_t kFsReadFile = 1ULL << 2;
 constexpr std::uint64_t kFsReadDir = 1ULL << 3;
-constexpr std::uint64_t kFsAbi1 = (1ULL << 13) - 1;  // execute, read, write, make, remove
-constexpr std::uint64_t kFsRefer = 1ULL << 13;       // ABI 2
-constexpr std::uint64_t kFsTruncate = 1ULL << 14;    // ABI 3
-constexpr std::uint64_t kFsIoctlDev = 1ULL << 15;    // ABI 5
-constexpr std::uint64_t kNetBindTcp = 1ULL << 0;     // ABI 4
-constexpr std::uint64_t kNetConnectTcp = 1ULL << 1;  // ABI 4
+constexpr std::uint64_t kFsAbi1 = (1ULL << 13) - 1;            // execute, read, write, make, remove
+constexpr std::uint64_t kFsRefer = 1ULL << 13;                 // ABI 2
+constexpr std::uint64_t kFsTruncate = 1ULL << 14;              // ABI 3
+constexpr std::uint64_t kFsIoctlDev = 1ULL << 15;              // ABI 5
+constexpr std::uint64_t kNetBindTcp = 1ULL << 0;               // ABI 4
+constexpr std::uint64_t kNetConnectTcp = 1ULL << 1;            // ABI 4
 constexpr std::uint64_t kScopeAbstractUnixSocket = 1ULL << 0;  // ABI 6
 constexpr std::uint64_t kScopeSignal = 1ULL << 1;              // ABI 6
 

@@ -38,7 +38,8 @@ HANDLE MakeConfinedToken()
 {
     UniqueHandle own;
     if (!::OpenProcessToken(::GetCurrentProcess(),
-                            TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, own.out()))
+                            TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT,
+                            own.out()))
         return nullptr;
     UniqueHandle restricted;
     if (!::CreateRestrictedToken(own.get(), DISABLE_MAX_PRIVILEGE, 0, nullptr, 0, nullptr, 0, nullptr,

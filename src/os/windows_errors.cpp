@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-
 namespace QIFValidation::os {
 
 int ErrnoFrom(DWORD error)

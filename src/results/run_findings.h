@@ -25,7 +25,7 @@ struct Diagnostic {
 struct Finding {
     enum class Section { Format, Quality, Semantic };
     Section section = Section::Format;
-    std::string element;   // the element's name, "Error" for the project's stylesheet
+    std::string element;  // the element's name, "Error" for the project's stylesheet
     std::string line;
     std::string code;
     std::string check;

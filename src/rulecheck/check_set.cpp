@@ -80,14 +80,14 @@ std::unique_ptr<xercesc::XercesDOMParser> ParseCheckSetFile(const std::string& b
 
 bool DeclaresLinkedDocumentProtocol(const std::string& qifDir)
 {
-    const os::SmallFile file =
-        os::ReadSmallRegularFile(CheckSetFile(qifDir, "Check.xsl"), kMaxStylesheetBytes);
+    const os::SmallFile file = os::ReadSmallRegularFile(CheckSetFile(qifDir, "Check.xsl"), kMaxStylesheetBytes);
     if (file.status != os::SmallFileStatus::Read) return false;
     const std::unique_ptr<xercesc::XercesDOMParser> parser = ParseCheckSetFile(file.bytes, true);
     if (!parser) return false;
     const xercesc::DOMElement* root = parser->getDocument()->getDocumentElement();
     if (!IsXslt(*root, u"stylesheet") && !IsXslt(*root, u"transform")) return false;
-    const std::u16string wanted(kLinkedDocumentsParameter, kLinkedDocumentsParameter + sizeof kLinkedDocumentsParameter - 1);
+    const std::u16string wanted(kLinkedDocumentsParameter,
+                                kLinkedDocumentsParameter + sizeof kLinkedDocumentsParameter - 1);
     for (const xercesc::DOMNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
         if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) continue;
         const auto* element = static_cast<const xercesc::DOMElement*>(child);

@@ -78,9 +78,7 @@ FileSettings ReadFileSettings(const std::string& qifDir)
     case os::SmallFileStatus::TooLarge:
         settings.warning = "is larger than " + std::to_string(kMaxParametersFileBytes) + " bytes";
         return settings;
-    case os::SmallFileStatus::Unreadable:
-        settings.warning = "could not be read";
-        return settings;
+    case os::SmallFileStatus::Unreadable: settings.warning = "could not be read"; return settings;
     }
     const std::unique_ptr<xercesc::XercesDOMParser> parser = ParseCheckSetFile(file.bytes, false);
     if (!parser) return settings;
@@ -196,7 +194,8 @@ LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& 
     if (!file.warning.empty())
         settings.parametersWarning = "Check parameters: QIFCheck/CheckParameters.xml " + file.warning +
                                      "; the validator read none of it and follows linked documents to "
-                                     "MaxRecursionLevel " + std::to_string(settings.maxDepth);
+                                     "MaxRecursionLevel " +
+                                     std::to_string(settings.maxDepth);
     settings.root = root;
     return settings;
 }

@@ -66,9 +66,25 @@ LinkedSettings ReadLinkedSettings(const std::string& qifDir, const std::string& 
 
 // What became of one entry: the token the stylesheet reads.
 enum class LinkStatus {
-    Vetted, QPIdMismatch, NoUri, NotFound, Absolute, NotPlainPath, Network, OutsideRoot,
-    LinkOutsideRoot, NotRegularFile, Unreadable, NotReadToTheEnd, Xml11, NamesOtherFiles, NotQifDocument,
-    DepthLimit, TooManyDocuments, UriTooLong, NoRoot,
+    Vetted,
+    QPIdMismatch,
+    NoUri,
+    NotFound,
+    Absolute,
+    NotPlainPath,
+    Network,
+    OutsideRoot,
+    LinkOutsideRoot,
+    NotRegularFile,
+    Unreadable,
+    NotReadToTheEnd,
+    Xml11,
+    NamesOtherFiles,
+    NotQifDocument,
+    DepthLimit,
+    TooManyDocuments,
+    UriTooLong,
+    NoRoot,
 };
 
 // Where a URI leads, before the file is read: a status other than Vetted

@@ -18,8 +18,7 @@ bool NameIs(const xercesc::DOMNode* node, std::u16string_view name)
 // locale a host might set.
 constexpr bool IsWhitespaceUnit(XMLCh unit)
 {
-    return unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' || unit == u'\r' ||
-           unit == u' ';
+    return unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' || unit == u'\r' || unit == u' ';
 }
 
 // The one descendant element of this name, at any depth, or null when there

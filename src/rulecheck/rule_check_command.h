@@ -32,8 +32,7 @@ struct RuleCheckCommand {
 // `settings`: the host's settings (check_settings.h), passed as the
 // stylesheet parameter "settings" when there are any.
 RuleCheckCommand MakeRuleCheckCommand(const std::string& toolsDir, const std::string& qifDir,
-                                      const std::string& inputFile,
-                                      const std::string* linkedDocuments = nullptr,
+                                      const std::string& inputFile, const std::string* linkedDocuments = nullptr,
                                       const CheckSettings* settings = nullptr);
 
 // xsltproc takes every argument that begins with '-' as an option, wherever

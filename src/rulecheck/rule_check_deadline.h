@@ -16,7 +16,10 @@ public:
     // No end: for callers that bound the work themselves.
     RuleCheckDeadline() = default;
     explicit RuleCheckDeadline(Clock::time_point end) : end_(end) {}
-    static RuleCheckDeadline After(std::chrono::milliseconds limit) { return RuleCheckDeadline(Clock::now() + limit); }
+    static RuleCheckDeadline After(std::chrono::milliseconds limit)
+    {
+        return RuleCheckDeadline(Clock::now() + limit);
+    }
 
     bool Passed() const { return end_ != Clock::time_point::max() && Clock::now() >= end_; }
 

@@ -16,11 +16,11 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "os/utf8.h"
+#include "results/run_failure.h"
 #include "rulecheck/quality_filter.h"
 #include "rulecheck/rule_check_deadline.h"
 #include "rulecheck/transcoded_text.h"
-#include "os/utf8.h"
-#include "results/run_failure.h"
 
 namespace QIFValidation {
 namespace {
@@ -272,7 +272,8 @@ bool AppendMarked(xercesc::DOMDocument& report, xercesc::DOMElement& target, con
         if (watch.PassedAfterNode()) return false;
         if (!IsElementNamed(child, u"Error")) continue;
         if (quality && IsFreeEdgeError(child)) continue;
-        if (xercesc::XMLString::equals(static_cast<const xercesc::DOMElement*>(child)->getAttribute(u"check"), u"P"))
+        if (xercesc::XMLString::equals(static_cast<const xercesc::DOMElement*>(child)->getAttribute(u"check"),
+                                       u"P"))
             continue;
         auto* copy = static_cast<xercesc::DOMElement*>(report.importNode(child, true));
         copy->setAttribute(u"document", document.c_str());

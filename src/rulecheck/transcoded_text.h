@@ -10,10 +10,7 @@ namespace QIFValidation {
 // it must go back through XMLString::release, never free or delete.
 class TranscodedText {
 public:
-    explicit TranscodedText(const XMLCh* text)
-        : text_(text ? xercesc::XMLString::transcode(text) : nullptr)
-    {
-    }
+    explicit TranscodedText(const XMLCh* text) : text_(text ? xercesc::XMLString::transcode(text) : nullptr) {}
     ~TranscodedText() { xercesc::XMLString::release(&text_); }
     TranscodedText(const TranscodedText&) = delete;
     TranscodedText& operator=(const TranscodedText&) = delete;

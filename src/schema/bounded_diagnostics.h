@@ -22,8 +22,7 @@ public:
     // comes, while the parse is still where the diagnostic is.
     BoundedDiagnostics(QIFErrorHandler& collector, std::size_t limit, const NoteContext* notes = nullptr)
         : collector_(collector), limit_(limit), notes_(notes)
-    {
-    }
+    {}
 
     void warning(const xercesc::SAXParseException& exc) override;
     void error(const xercesc::SAXParseException& exc) override;

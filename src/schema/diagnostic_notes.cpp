@@ -24,7 +24,8 @@ Message Number(std::uint64_t value)
 
 bool HasUtf16ByteOrderMark(const std::string& head)
 {
-    return head.size() >= 2 && ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'));
+    return head.size() >= 2 &&
+           ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'));
 }
 
 // Xerces names the encoding it was told and found wanting; a file that
@@ -86,9 +87,10 @@ Message NumberNote(const DocumentVetting& parse)
     const std::vector<Message> tokens = Tokens(parse.CurrentText());
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (IsNumber(tokens[i])) continue;
-        Message note = u"element '" + parse.OpenElements()[depth - 1].name + u"': '" + tokens[i] +
-                       u"' is not a number";
-        if (tokens.size() > 1) note += u" (xs:double list item " + Number(i + 1) + u" of " + Number(tokens.size()) + u")";
+        Message note =
+            u"element '" + parse.OpenElements()[depth - 1].name + u"': '" + tokens[i] + u"' is not a number";
+        if (tokens.size() > 1)
+            note += u" (xs:double list item " + Number(i + 1) + u" of " + Number(tokens.size()) + u")";
         if (tokens[i].find(u',') != Message::npos) note += u"; use a decimal point, not a comma";
         return note;
     }

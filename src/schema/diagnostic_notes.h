@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 
 #include "schema/document_vetting.h"
 #include "schema/qif_error_handler.h"
@@ -39,7 +39,8 @@ std::string FileHead(const std::string& path);
 // The number of one-character edits that turn `a` into `b`.
 std::size_t EditDistance(const std::u16string& a, const std::u16string& b);
 
-std::u16string DiagnosticNote(const xercesc::SAXParseException& diagnostic, bool fatal, const NoteContext& context);
+std::u16string DiagnosticNote(const xercesc::SAXParseException& diagnostic, bool fatal,
+                              const NoteContext& context);
 
 // The parser reports an undeclared document element before the handlers see
 // it; once the parse is over, the first such error gets the note that names

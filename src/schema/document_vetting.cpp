@@ -29,8 +29,7 @@ std::u16string TooManyAttributesMessage()
 DocumentVetting::DocumentVetting(std::optional<std::uint64_t> documentBytes)
     : documentBytes_(documentBytes),
       textBudget_(kExpansionAllowance + kExpansionFactor * documentBytes.value_or(0))
-{
-}
+{}
 
 void DocumentVetting::Stop(const std::u16string& message) const
 {
@@ -61,8 +60,7 @@ void DocumentVetting::startElement(const XMLCh* const uri, const XMLCh* const lo
         Stop(u"The document nests elements more than " + Number(kMaxElementDepth) +
              u" levels deep; the validator stops reading it here.");
     const XMLSize_t count = attrs.getLength();
-    if (count > kMaxAttributesPerElement)
-        Stop(TooManyAttributesMessage());
+    if (count > kMaxAttributesPerElement) Stop(TooManyAttributesMessage());
     std::uint64_t valueCharacters = 0;
     for (XMLSize_t i = 0; i < count; ++i) {
         const XMLCh* value = attrs.getValue(i);
@@ -143,13 +141,13 @@ void DocumentVetting::CheckEntity(const std::u16string& name)
     const std::uint64_t size = entities_.ExpandedSize(name);
     const bool general = name.empty() || name[0] != u'%';
     const std::uint64_t referenceLength = name.size() + (general ? 2 : 1);
-    const std::uint64_t references =
-        documentBytes_ ? *documentBytes_ / referenceLength + 1 : kMaxEntityExpansions;
+    const std::uint64_t references = documentBytes_ ? *documentBytes_ / referenceLength + 1 : kMaxEntityExpansions;
     if (size > 0 && references > textBudget_ / size)
-        Stop(u"The entity '" + name + u"' expands to " +
-             (size == EntitySizes::kUnbounded ? std::u16string(u"unbounded text") : Number(size) + u" characters") +
-             u", which the document's references to it could multiply beyond " + Number(textBudget_) +
-             u" characters; the validator stops reading it here.");
+        Stop(
+            u"The entity '" + name + u"' expands to " +
+            (size == EntitySizes::kUnbounded ? std::u16string(u"unbounded text") : Number(size) + u" characters") +
+            u", which the document's references to it could multiply beyond " + Number(textBudget_) +
+            u" characters; the validator stops reading it here.");
 }
 
 }  // namespace QIFValidation

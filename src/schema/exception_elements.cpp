@@ -6,8 +6,7 @@ using namespace xercesc;
 
 namespace QIFValidation {
 
-DOMElement* CreateExceptionListElement(DOMDocument* document,
-                                       const QIFErrorHandler::Diagnostics& diagnostics,
+DOMElement* CreateExceptionListElement(DOMDocument* document, const QIFErrorHandler::Diagnostics& diagnostics,
                                        const XMLCh* name)
 {
     DOMElement* list = document->createElement(name);
@@ -16,8 +15,7 @@ DOMElement* CreateExceptionListElement(DOMDocument* document,
     // not be made is still counted.
     list->setAttribute(u"count", DecimalText(diagnostics.size()).c_str());
     for (const SAXParseException& diagnostic : diagnostics) {
-        if (DOMElement* element = CreateExceptionElement(document, diagnostic))
-            list->appendChild(element);
+        if (DOMElement* element = CreateExceptionElement(document, diagnostic)) list->appendChild(element);
     }
     return list;
 }
@@ -25,10 +23,10 @@ DOMElement* CreateExceptionListElement(DOMDocument* document,
 DOMElement* CreateExceptionListElement(DOMDocument* document, const QIFErrorHandler& collector,
                                        QIFErrorHandler::List which, const XMLCh* name)
 {
-    const QIFErrorHandler::Diagnostics& diagnostics = which == QIFErrorHandler::List::Warnings ? collector.Warnings()
-                                                      : which == QIFErrorHandler::List::Errors
-                                                          ? collector.Errors()
-                                                          : collector.FatalErrors();
+    const QIFErrorHandler::Diagnostics& diagnostics =
+        which == QIFErrorHandler::List::Warnings ? collector.Warnings()
+        : which == QIFErrorHandler::List::Errors ? collector.Errors()
+                                                 : collector.FatalErrors();
     DOMElement* list = CreateExceptionListElement(document, diagnostics, name);
     if (!list) return nullptr;
     std::size_t index = 0;

@@ -7,7 +7,9 @@ constexpr char16_t kQifNamespace[] = u"http://qifstandards.org/xsd/qif3";
 
 bool Is(const XMLCh* text, const char16_t* expected)
 {
-    return text && std::char_traits<char16_t>::compare(text, expected, std::char_traits<char16_t>::length(expected)) == 0 &&
+    return text &&
+           std::char_traits<char16_t>::compare(text, expected, std::char_traits<char16_t>::length(expected)) ==
+               0 &&
            text[std::char_traits<char16_t>::length(expected)] == 0;
 }
 

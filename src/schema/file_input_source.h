@@ -21,8 +21,7 @@ public:
     // trips, the next read throws DocumentLimitReached.
     FileInputStream(os::InputFile file, std::unique_ptr<StartTagGuard> guard)
         : file_(std::move(file)), guard_(std::move(guard))
-    {
-    }
+    {}
     XMLFilePos curPos() const override { return position_; }
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override;
     const XMLCh* getContentType() const override { return nullptr; }

@@ -57,7 +57,8 @@ std::string BuildTag()
     const std::uint16_t one = 1;
     unsigned char first = 0;
     std::memcpy(&first, &one, 1);
-    return std::string("xerces-c " XERCES_FULLVERSIONDOT " level " ORVEL_STRINGIFY(XERCES_GRAMMAR_SERIALIZATION_LEVEL)) +
+    return std::string("xerces-c " XERCES_FULLVERSIONDOT
+                       " level " ORVEL_STRINGIFY(XERCES_GRAMMAR_SERIALIZATION_LEVEL)) +
            "; pointer " + std::to_string(sizeof(void*)) + "; XMLSize_t " + std::to_string(sizeof(XMLSize_t)) +
            "; XMLCh " + std::to_string(sizeof(XMLCh)) + "; int " + std::to_string(sizeof(int)) + "; long " +
            std::to_string(sizeof(long)) + (first ? "; little-endian" : "; big-endian");
@@ -375,7 +376,8 @@ std::string MakeGrammarImage(const std::string& qifDir, std::string& error)
                 return std::string();
             }
             std::string relative = path.substr(dir.size());
-            while (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) relative.erase(0, 1);
+            while (!relative.empty() && (relative.front() == '/' || relative.front() == '\\'))
+                relative.erase(0, 1);
             for (char& c : relative)
                 if (c == '\\') c = '/';
             if (!IsPlainRelativePath(relative) || relative.size() > kMaxStringBytes) {
@@ -399,7 +401,8 @@ std::string MakeGrammarImage(const std::string& qifDir, std::string& error)
         image += payload;
         Put(image, ContentHash(image.data(), image.size()), 8);
         if (image.size() > kMaxGrammarImageBytes) {
-            error = "the image would be larger than the limit of " + std::to_string(kMaxGrammarImageBytes) + " bytes";
+            error =
+                "the image would be larger than the limit of " + std::to_string(kMaxGrammarImageBytes) + " bytes";
             return std::string();
         }
         return image;

@@ -42,13 +42,13 @@ std::string GrammarImagePath(const std::string& qifDir);
 
 enum class GrammarImageStatus {
     Loaded,
-    Missing,      // no image (the ordinary case for a folder without one)
-    TooLarge,     // over the size limit; not read
-    Unreadable,   // not a regular file, or reading it failed
-    Damaged,      // truncated, changed bytes, or not an image at all
-    OtherBuild,   // another image format, XML library version or platform
-    Stale,        // a schema file it was made from changed or is gone
-    Refused,      // the XML library failed to load it
+    Missing,     // no image (the ordinary case for a folder without one)
+    TooLarge,    // over the size limit; not read
+    Unreadable,  // not a regular file, or reading it failed
+    Damaged,     // truncated, changed bytes, or not an image at all
+    OtherBuild,  // another image format, XML library version or platform
+    Stale,       // a schema file it was made from changed or is gone
+    Refused,     // the XML library failed to load it
 };
 
 const char* Describe(GrammarImageStatus status);

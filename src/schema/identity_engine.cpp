@@ -15,7 +15,7 @@ namespace QIFValidation {
 namespace {
 
 // The library's match states of one XPath location path.
-constexpr unsigned char kMatched = 1;         // matched any way
+constexpr unsigned char kMatched = 1;  // matched any way
 constexpr unsigned char kMatchedAttribute = 3;
 constexpr unsigned char kMatchedDescendant = 5;
 constexpr unsigned char kMatchedDescendantPrevious = 13;
@@ -117,7 +117,8 @@ const IdentityEngine::CompiledXPath& IdentityEngine::Compiled(const XercesXPath*
             for (XMLSize_t s = 0; s < location->getStepSize(); ++s) {
                 const XercesStep* step = location->getStep(s);
                 const XercesNodeTest* test = step->getNodeTest();
-                Step compiledStep{step->getAxisType(), static_cast<unsigned short>(test->getType()), test->getName(), u""};
+                Step compiledStep{step->getAxisType(), static_cast<unsigned short>(test->getType()),
+                                  test->getName(), u""};
                 // Only a name test without a namespace compares raw names.
                 const QName* name = compiledStep.name;
                 if (compiledStep.test == XercesNodeTest::NodeType_QNAME && name && name->getURI() == 0)
@@ -131,7 +132,8 @@ const IdentityEngine::CompiledXPath& IdentityEngine::Compiled(const XercesXPath*
     for (const Path& path : compiled.paths) {
         std::size_t step = 0;
         while (step < path.size() && path[step].axis == XercesStep::AxisType_SELF) ++step;
-        if (step + 1 != path.size() || path[step].axis != XercesStep::AxisType_ATTRIBUTE) compiled.attributeOnly = false;
+        if (step + 1 != path.size() || path[step].axis != XercesStep::AxisType_ATTRIBUTE)
+            compiled.attributeOnly = false;
     }
     return compiled_.emplace(xpath, std::move(compiled)).first->second;
 }
@@ -154,7 +156,8 @@ IdentityEngine::Matcher& IdentityEngine::AddMatcher(const CompiledXPath& xpath)
     }
     matcher->xpath = &xpath;
     matcher->paths.resize(xpath.paths.size());
-    matcher->awake = xpath.paths.size() >= kAwakeBits ? ~std::uint64_t{0} : (std::uint64_t{1} << xpath.paths.size()) - 1;
+    matcher->awake =
+        xpath.paths.size() >= kAwakeBits ? ~std::uint64_t{0} : (std::uint64_t{1} << xpath.paths.size()) - 1;
     for (PathState& path : matcher->paths) {
         path.currentStep = 0;
         path.noMatch = false;
@@ -394,7 +397,8 @@ void IdentityEngine::MatcherEnd(std::size_t index, const SchemaElementDecl& elem
         }
         DatatypeValidator* type = actualType ? actualType : element.getDatatypeValidator();
         const bool nillable = (element.getMiscFlags() & SchemaSymbols::XSD_NILLABLE) != 0;
-        if (type && type->getType() == DatatypeValidator::QName && XMLString::indexOf(content_.c_str(), chColon) != -1)
+        if (type && type->getType() == DatatypeValidator::QName &&
+            XMLString::indexOf(content_.c_str(), chColon) != -1)
             Matched(matcher, QualifiedValue(content_.c_str()).c_str(), type, nillable);
         else
             Matched(matcher, content_.c_str(), type, nillable);
@@ -427,7 +431,8 @@ IdentityEngine::ValueStore* IdentityEngine::StoreFor(const IdentityConstraint* c
     return found == stores_.end() ? nullptr : found->second.get();
 }
 
-void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, DatatypeValidator* type, const XMLCh* value)
+void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, DatatypeValidator* type,
+                              const XMLCh* value)
 {
     auto may = mayMatch_.find(field);
     if (may != mayMatch_.end() && !may->second) Validator().emitError(XMLValid::IC_FieldMultipleMatch);
@@ -455,8 +460,11 @@ void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, Datatype
             for (std::size_t i = 0; i < store.values.size(); ++i)
                 duplicateNote_ += (i ? u"', '" : u"") + store.values[i].value;
             const XMLCh* name = store.constraint->getIdentityConstraintName();
-            duplicateNote_ += u"' is used twice where " + std::u16string(kind == IdentityConstraint::ICType_KEY ? u"key" : u"unique constraint") +
-                              u" '" + std::u16string(name ? name : u"") + u"' requires each to be used once: give one of them another value";
+            duplicateNote_ +=
+                u"' is used twice where " +
+                std::u16string(kind == IdentityConstraint::ICType_KEY ? u"key" : u"unique constraint") + u" '" +
+                std::u16string(name ? name : u"") +
+                u"' requires each to be used once: give one of them another value";
             if (kind == IdentityConstraint::ICType_UNIQUE)
                 Validator().emitError(XMLValid::IC_DuplicateUnique, store.constraint->getElementName());
             else if (kind == IdentityConstraint::ICType_KEY)
@@ -496,9 +504,10 @@ void IdentityEngine::EndValueScope(ValueStore& store)
             Validator().emitError(XMLValid::IC_AbsentKeyValue, constraint->getElementName());
         return;
     }
-    if (store.valuesCount != constraint->getFieldCount() && constraint->getType() == IdentityConstraint::ICType_KEY)
+    if (store.valuesCount != constraint->getFieldCount() &&
+        constraint->getType() == IdentityConstraint::ICType_KEY)
         Validator().emitError(XMLValid::IC_KeyNotEnoughValues, constraint->getElementName(),
-                             constraint->getIdentityConstraintName());
+                              constraint->getIdentityConstraintName());
 }
 
 void IdentityEngine::CheckKeyref(ValueStore& store)

@@ -87,8 +87,8 @@ private:
     const CompiledXPath& Compiled(const xercesc::XercesXPath* xpath);
     Matcher& AddMatcher(const CompiledXPath& xpath);
     void PathStart(Matcher& matcher, std::size_t pathIndex, const xercesc::SchemaElementDecl& element,
-                   unsigned int uriId, const XMLCh* prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
-                   XMLSize_t attributeCount);
+                   unsigned int uriId, const XMLCh* prefix,
+                   const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes, XMLSize_t attributeCount);
     void MatcherStart(std::size_t index, const xercesc::SchemaElementDecl& element, unsigned int uriId,
                       const XMLCh* prefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes,
                       XMLSize_t attributeCount);

@@ -71,8 +71,8 @@ void IdentityCheckingReader::startElement(const XMLElementDecl& elemDecl, const 
     SAX2XMLReaderImpl::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
 }
 
-void IdentityCheckingReader::endElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
-                                        const XMLCh* const elemPrefix)
+void IdentityCheckingReader::endElement(const XMLElementDecl& elemDecl, const unsigned int urlId,
+                                        const bool isRoot, const XMLCh* const elemPrefix)
 {
     const Open open = open_.empty() ? Open{false, false} : open_.back();
     if (!open_.empty()) open_.pop_back();
@@ -85,7 +85,8 @@ void IdentityCheckingReader::endElement(const XMLElementDecl& elemDecl, const un
     SAX2XMLReaderImpl::endElement(elemDecl, urlId, isRoot, elemPrefix);
 }
 
-void IdentityCheckingReader::docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection)
+void IdentityCheckingReader::docCharacters(const XMLCh* const chars, const XMLSize_t length,
+                                           const bool cdataSection)
 {
     if (ScannerState::Validating(getValidator())) engine_.Characters(chars, length);
     SAX2XMLReaderImpl::docCharacters(chars, length, cdataSection);

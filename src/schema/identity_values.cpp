@@ -76,7 +76,8 @@ std::size_t FieldHash(const FieldValue& value)
     DatatypeValidator* primitive = value.type;
     while (primitive && primitive->getBaseValidator()) primitive = primitive->getBaseValidator();
     MemoryManager* memory = XMLPlatformUtils::fgMemoryManager;
-    const XMLCh* canonical = primitive ? primitive->getCanonicalRepresentation(value.value.c_str(), memory) : nullptr;
+    const XMLCh* canonical =
+        primitive ? primitive->getCanonicalRepresentation(value.value.c_str(), memory) : nullptr;
     if (!canonical) return RawHash(value.value.c_str());
     const std::size_t hash = RawHash(canonical);
     memory->deallocate(const_cast<XMLCh*>(canonical));

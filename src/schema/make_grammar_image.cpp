@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     std::error_code failed;
     std::filesystem::rename(temporary, output, failed);
     if (failed) {
-        std::cerr << "orvel_grammar_image: cannot rename to " << output.string() << ": " << failed.message() << "\n";
+        std::cerr << "orvel_grammar_image: cannot rename to " << output.string() << ": " << failed.message()
+                  << "\n";
         std::filesystem::remove(temporary, failed);
         return 1;
     }

@@ -20,13 +20,17 @@ void QIFErrorHandler::resetErrors()
 
 void QIFErrorHandler::NoteLast(List list, std::u16string note)
 {
-    const Diagnostics& diagnostics = list == List::Warnings ? warnings : list == List::Errors ? errors : fatalErrors;
+    const Diagnostics& diagnostics = list == List::Warnings ? warnings
+                                     : list == List::Errors ? errors
+                                                            : fatalErrors;
     if (!diagnostics.empty()) NoteAt(list, diagnostics.size() - 1, std::move(note));
 }
 
 void QIFErrorHandler::NoteAt(List list, std::size_t index, std::u16string note)
 {
-    const Diagnostics& diagnostics = list == List::Warnings ? warnings : list == List::Errors ? errors : fatalErrors;
+    const Diagnostics& diagnostics = list == List::Warnings ? warnings
+                                     : list == List::Errors ? errors
+                                                            : fatalErrors;
     if (index >= diagnostics.size() || note.empty()) return;
     std::vector<std::u16string>& kept = notes[static_cast<int>(list)];
     if (kept.size() <= index) kept.resize(index + 1);

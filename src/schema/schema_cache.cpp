@@ -27,8 +27,7 @@ class KeptSchemaSet : public CompiledSchemaSet {
 public:
     KeptSchemaSet(GrammarPoolOwner pool, std::vector<StampedFile> files, bool fromImage)
         : pool_(std::move(pool)), files_(std::move(files)), fromImage_(fromImage)
-    {
-    }
+    {}
     XMLGrammarPool* Pool() const override { return pool_.get(); }
     bool FromImage() const override { return fromImage_; }
 

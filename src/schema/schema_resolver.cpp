@@ -100,14 +100,11 @@ std::string LocalPath(const std::string& location, const std::string& requesterP
 }  // namespace
 
 SchemaResolver::SchemaResolver(std::string qifDir, QIFErrorHandler& diagnostics)
-    : qifDir_(std::move(qifDir)),
-      normalizedQifDir_(os::NormalizePath(qifDir_)),
-      entryPath_(qifDir_ + os::kSchemaEntry),
-      entryLocation_(FileUrl(os::NormalizePath(entryPath_))),
+    : qifDir_(std::move(qifDir)), normalizedQifDir_(os::NormalizePath(qifDir_)),
+      entryPath_(qifDir_ + os::kSchemaEntry), entryLocation_(FileUrl(os::NormalizePath(entryPath_))),
       externalSchemaLocation_(std::string(kQifNamespace) + " " + os::Utf16ToUtf8(entryLocation_)),
       diagnostics_(diagnostics)
-{
-}
+{}
 
 std::unique_ptr<FileInputSource> SchemaResolver::DocumentSource(const std::string& path)
 {
@@ -151,10 +148,8 @@ void SchemaResolver::Report(bool asError, const XMLResourceIdentifier& resource,
                             const std::u16string& message) const
 {
     const Locator* where = resource.getLocator();
-    const SAXParseException diagnostic(message.c_str(), u"",
-                                       resource.getBaseURI() ? resource.getBaseURI() : u"",
-                                       where ? where->getLineNumber() : 0,
-                                       where ? where->getColumnNumber() : 0);
+    const SAXParseException diagnostic(message.c_str(), u"", resource.getBaseURI() ? resource.getBaseURI() : u"",
+                                       where ? where->getLineNumber() : 0, where ? where->getColumnNumber() : 0);
     if (asError)
         diagnostics_.error(diagnostic);
     else
@@ -170,14 +165,12 @@ InputSource* SchemaResolver::resolveEntity(XMLResourceIdentifier* resource)
     const Origin* requester = OriginOf(resource->getBaseURI());
     const bool trusted = requester && requester->trusted;
 
-    if (type == XMLResourceIdentifier::SchemaGrammar && systemId == entryLocation_)
-        return Serve(entryPath_, true);
+    if (type == XMLResourceIdentifier::SchemaGrammar && systemId == entryLocation_) return Serve(entryPath_, true);
 
     if (IsSchemaRequest(type)) {
         if (os::IsRemoteLocation(location)) {
             const std::string localCopy = qifDir_ + os::kSchemaLibraryDir + os::BaseName(location);
-            if (!os::BaseName(location).empty() && os::IsReadableFile(localCopy))
-                return Serve(localCopy, true);
+            if (!os::BaseName(location).empty() && os::IsReadableFile(localCopy)) return Serve(localCopy, true);
             Report(false, *resource,
                    u"The remote schema '" + systemId +
                        u"' was not fetched: the validator never uses the network. A local copy "

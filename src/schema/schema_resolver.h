@@ -64,8 +64,7 @@ private:
 
     xercesc::InputSource* Serve(const std::string& path, bool trusted);
     xercesc::InputSource* Empty() const;
-    void Report(bool asError, const xercesc::XMLResourceIdentifier& resource,
-                const std::u16string& message) const;
+    void Report(bool asError, const xercesc::XMLResourceIdentifier& resource, const std::u16string& message) const;
     const Origin* OriginOf(const XMLCh* systemId) const;
 
     std::string qifDir_;

@@ -10,15 +10,15 @@
 #include "os/input_file.h"
 #include "os/utf8.h"
 #include "schema/bounded_diagnostics.h"
-#include "schema/document_limits.h"
 #include "schema/diagnostic_notes.h"
+#include "schema/document_limits.h"
 #include "schema/document_vetting.h"
 #include "schema/exception_elements.h"
 #include "schema/identity_reader.h"
 #include "schema/schema_cache.h"
 #include "schema/schema_resolver.h"
-#include "schema/xml_version_watch.h"
 #include "schema/xerces_owner.h"
+#include "schema/xml_version_watch.h"
 
 using namespace xercesc;
 
@@ -131,11 +131,14 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
 
     DOMElement* section = report->createElement(u"XSDValidation");
     if (!section) return outcome;
-    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::Warnings, u"Warnings"))
+    if (DOMElement* list =
+            CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::Warnings, u"Warnings"))
         section->appendChild(list);
-    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::Errors, u"Errors"))
+    if (DOMElement* list =
+            CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::Errors, u"Errors"))
         section->appendChild(list);
-    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::FatalErrors, u"FatalErrors"))
+    if (DOMElement* list = CreateExceptionListElement(report, diagnosticsSeen, QIFErrorHandler::List::FatalErrors,
+                                                      u"FatalErrors"))
         section->appendChild(list);
     outcome.section = section;
     return outcome;

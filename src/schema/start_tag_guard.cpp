@@ -86,9 +86,12 @@ std::size_t StartTagGuard::ScanBytes(const unsigned char* bytes, std::size_t siz
     std::size_t i = 0;
     while (i < size) {
         int until = -1;
-        if (state_ == State::Text) until = '<';
-        else if (state_ == State::Value) until = static_cast<int>(quote_);
-        else if (state_ == State::EndTag) until = '>';
+        if (state_ == State::Text)
+            until = '<';
+        else if (state_ == State::Value)
+            until = static_cast<int>(quote_);
+        else if (state_ == State::EndTag)
+            until = '>';
         if (until >= 0) {
             const void* found = std::memchr(bytes + i, until, size - i);
             if (!found) break;
@@ -114,22 +117,23 @@ void StartTagGuard::CountLines(const unsigned char* bytes, std::size_t size)
 {
     if (size == 0) return;
     std::size_t afterLastEnd = 0;  // one past the last line end, 0 for none
-    for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(
-                                               std::memchr(at, '\n', size - static_cast<std::size_t>(at - bytes))));
+    for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(std::memchr(
+                                               at, '\n', size - static_cast<std::size_t>(at - bytes))));
          ++at) {
         const std::size_t k = static_cast<std::size_t>(at - bytes);
         if (!(k ? bytes[k - 1] == '\r' : lastWasCr_)) ++line_;
         afterLastEnd = k + 1;
     }
-    for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(
-                                               std::memchr(at, '\r', size - static_cast<std::size_t>(at - bytes))));
+    for (const unsigned char* at = bytes; (at = static_cast<const unsigned char*>(std::memchr(
+                                               at, '\r', size - static_cast<std::size_t>(at - bytes))));
          ++at) {
         ++line_;
         afterLastEnd = std::max(afterLastEnd, static_cast<std::size_t>(at - bytes) + 1);
     }
     if (afterLastEnd) column_ = 1;
     std::uint64_t characters = 0;
-    for (std::size_t k = afterLastEnd; k < size; ++k) characters += (bytes[k] & 0xC0) != 0x80;  // not a continuation
+    for (std::size_t k = afterLastEnd; k < size; ++k)
+        characters += (bytes[k] & 0xC0) != 0x80;  // not a continuation
     column_ += characters;
     lastWasCr_ = bytes[size - 1] == '\r';
 }
@@ -186,9 +190,7 @@ bool StartTagGuard::Step(std::uint32_t c)
     case State::Pi:
         if (c == '?') state_ = State::PiQuestion;
         break;
-    case State::PiQuestion:
-        state_ = c == '>' ? State::Text : c == '?' ? State::PiQuestion : State::Pi;
-        break;
+    case State::PiQuestion: state_ = c == '>' ? State::Text : c == '?' ? State::PiQuestion : State::Pi; break;
     case State::Bang:
         if (c == '-') {
             state_ = State::BangDash;
@@ -201,15 +203,11 @@ bool StartTagGuard::Step(std::uint32_t c)
             if (c == '>') state_ = State::Text;
         }
         break;
-    case State::BangDash:
-        state_ = c == '-' ? State::Comment : State::Doctype;
-        break;
+    case State::BangDash: state_ = c == '-' ? State::Comment : State::Doctype; break;
     case State::Comment:
         if (c == '-') state_ = State::CommentDash;
         break;
-    case State::CommentDash:
-        state_ = c == '-' ? State::CommentDashDash : State::Comment;
-        break;
+    case State::CommentDash: state_ = c == '-' ? State::CommentDashDash : State::Comment; break;
     case State::CommentDashDash:
         state_ = c == '>' ? State::Text : c == '-' ? State::CommentDashDash : State::Comment;
         break;
@@ -217,9 +215,7 @@ bool StartTagGuard::Step(std::uint32_t c)
         // "CDATA[" is skipped as part of the section; only "]]>" ends it.
         if (c == ']') state_ = State::CdataBracket;
         break;
-    case State::CdataBracket:
-        state_ = c == ']' ? State::CdataBracketBracket : State::Cdata;
-        break;
+    case State::CdataBracket: state_ = c == ']' ? State::CdataBracketBracket : State::Cdata; break;
     case State::CdataBracketBracket:
         state_ = c == '>' ? State::Text : c == ']' ? State::CdataBracketBracket : State::Cdata;
         break;
@@ -247,12 +243,8 @@ bool StartTagGuard::Step(std::uint32_t c)
             state_ = State::DoctypeValue;
         }
         break;
-    case State::DoctypeBang:
-        state_ = c == '-' ? State::DoctypeBangDash : State::Doctype;
-        break;
-    case State::DoctypeBangDash:
-        state_ = c == '-' ? State::DoctypeComment : State::Doctype;
-        break;
+    case State::DoctypeBang: state_ = c == '-' ? State::DoctypeBangDash : State::Doctype; break;
+    case State::DoctypeBangDash: state_ = c == '-' ? State::DoctypeComment : State::Doctype; break;
     case State::DoctypeComment:
         if (c == '-') state_ = State::DoctypeCommentDash;
         break;

@@ -38,9 +38,28 @@ public:
 
 private:
     enum class State {
-        Text, Lt, StartTag, Value, EndTag, Pi, PiQuestion, Bang, BangDash, Comment, CommentDash,
-        CommentDashDash, Cdata, CdataBracket, CdataBracketBracket, Doctype, DoctypeValue,
-        DoctypeLt, DoctypeBang, DoctypeBangDash, DoctypeComment, DoctypeCommentDash,
+        Text,
+        Lt,
+        StartTag,
+        Value,
+        EndTag,
+        Pi,
+        PiQuestion,
+        Bang,
+        BangDash,
+        Comment,
+        CommentDash,
+        CommentDashDash,
+        Cdata,
+        CdataBracket,
+        CdataBracketBracket,
+        Doctype,
+        DoctypeValue,
+        DoctypeLt,
+        DoctypeBang,
+        DoctypeBangDash,
+        DoctypeComment,
+        DoctypeCommentDash,
         DoctypeCommentDashDash
     };
 

@@ -32,7 +32,8 @@ public:
     void startDocument() override {}
     void startElement(const xercesc::XMLElementDecl&, const unsigned int, const XMLCh* const,
                       const xercesc::RefVectorOf<xercesc::XMLAttr>&, const XMLSize_t, const bool,
-                      const bool) override {}
+                      const bool) override
+    {}
     void startEntityReference(const xercesc::XMLEntityDecl&) override {}
 
 private:

@@ -23,8 +23,7 @@ void PrintOutOfMemory() noexcept
 
 // No exception leaves the library: a host written for a boolean result
 // would otherwise be aborted by one it does not expect.
-QIFValidator::QIFValidator(const char* inputFile, const char* reportFile, const char* toolsDir,
-                           const char* qifDir)
+QIFValidator::QIFValidator(const char* inputFile, const char* reportFile, const char* toolsDir, const char* qifDir)
     : impl(nullptr)
 {
     try {

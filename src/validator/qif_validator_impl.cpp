@@ -7,8 +7,7 @@ namespace QIFValidation {
 QIFValidatorImpl::QIFValidatorImpl(const char* inputFile, const char* reportFile, const char* toolsDir,
                                    const char* qifDir)
     : inputFile(inputFile), reportFile(reportFile), toolsDir(toolsDir), qifDir(qifDir)
-{
-}
+{}
 
 RunRequest QIFValidatorImpl::Request() const
 {

@@ -34,10 +34,7 @@ bool IsXml10Text(const XMLCh* text, bool carriageReturnEscaped)
     return true;
 }
 
-bool Contains(const XMLCh* text, const char16_t* part)
-{
-    return text && XMLString::patternMatch(text, part) >= 0;
-}
+bool Contains(const XMLCh* text, const char16_t* part) { return text && XMLString::patternMatch(text, part) >= 0; }
 
 bool IsXml10Name(const XMLCh* name) { return name && XMLChar1_0::isValidName(name); }
 
@@ -56,14 +53,11 @@ bool NodeIsWritable(const DOMNode* node)
 {
     const XMLCh* value = node->getNodeValue();
     switch (node->getNodeType()) {
-    case DOMNode::DOCUMENT_NODE:
-        return true;
+    case DOMNode::DOCUMENT_NODE: return true;
     case DOMNode::ELEMENT_NODE:
         return IsXml10Name(node->getNodeName()) && AttributesAreWritable(static_cast<const DOMElement*>(node));
-    case DOMNode::TEXT_NODE:
-        return IsXml10Text(value, true);
-    case DOMNode::CDATA_SECTION_NODE:
-        return IsXml10Text(value, false) && !Contains(value, u"]]>");
+    case DOMNode::TEXT_NODE: return IsXml10Text(value, true);
+    case DOMNode::CDATA_SECTION_NODE: return IsXml10Text(value, false) && !Contains(value, u"]]>");
     case DOMNode::COMMENT_NODE: {
         const XMLSize_t length = XMLString::stringLen(value);
         return IsXml10Text(value, false) && !Contains(value, u"--") && (length == 0 || value[length - 1] != u'-');

@@ -16,8 +16,7 @@ class ReportFormatTarget : public xercesc::XMLFormatTarget {
 public:
     ReportFormatTarget(const std::string& path, std::vector<os::ProtectedFile> protectedFiles)
         : file_(path, std::move(protectedFiles))
-    {
-    }
+    {}
 
     bool IsOpen() const { return file_.IsOpen(); }
     // Write errors are remembered rather than thrown through the serializer;

@@ -70,7 +70,8 @@ void RunStages(const RunRequest& request, RunResult& result)
         report.reset(xml->createDocument(nullptr, u"qif_validation", nullptr, XMLPlatformUtils::fgMemoryManager));
         root = report->getDocumentElement();
     } catch (...) {
-        NoteReportFailure(result.failure, FailureKind::ReportNotCreated, kReportNotCreatedText, request.reportFile);
+        NoteReportFailure(result.failure, FailureKind::ReportNotCreated, kReportNotCreatedText,
+                          request.reportFile);
         return;
     }
 

@@ -37,7 +37,7 @@ struct UsageCase {
     std::function<std::vector<std::string>(Scene&)> arguments;
     // The whole line after "qif-validate: ", built from the scene.
     std::function<std::string(const Scene&)> message;
-    bool needsPermissions = false;  // run as an unprivileged user
+    bool needsPermissions = false;      // run as an unprivileged user
     const char* windowsSkip = nullptr;  // why Windows has no such case
 };
 // ctest lists each case by its name rather than by its bytes.
@@ -55,11 +55,13 @@ TEST_P(BadUsage, OneLineStatusTwoAndNothingRun)
         // Permissions do not bind root: such a case runs as nobody, in a
         // child process that reports whether everything held.
         ::chmod(scene.bench.temp().path().c_str(), 0755);
-        const int outcome = testsupport::RunWithoutPrivileges([&] {
-            const clitest::ProcessResult result = RunQifValidate(arguments);
-            return result.status == qifvalidate::kExitNoReport &&
-                   result.err == "qif-validate: " + c.message(scene) + "\n" && result.out.empty();
-        }, {QIF_VALIDATE_EXE});
+        const int outcome = testsupport::RunWithoutPrivileges(
+            [&] {
+                const clitest::ProcessResult result = RunQifValidate(arguments);
+                return result.status == qifvalidate::kExitNoReport &&
+                       result.err == "qif-validate: " + c.message(scene) + "\n" && result.out.empty();
+            },
+            {QIF_VALIDATE_EXE});
         if (outcome == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
         EXPECT_EQ(outcome, 0) << "expected status 2 and: qif-validate: " << c.message(scene);
     } else {
@@ -91,21 +93,40 @@ std::vector<UsageCase> Cases()
 {
     using Args = std::vector<std::string>;
     return {
-        {"NoArguments", [](Scene&) { return Args{}; },
-         [](const Scene&) { return "missing INPUT.qif" + kHint; }},
-        {"ExtraOperand", [](Scene& s) { return s.bench.Arguments({s.input, s.report, "third"}); },
+        {"NoArguments", [](Scene&) { return Args{}; }, [](const Scene&) { return "missing INPUT.qif" + kHint; }},
+        {"ExtraOperand",
+         [](Scene& s) {
+             return s.bench.Arguments({s.input, s.report, "third"});
+         },
          [](const Scene&) { return "extra operand 'third'" + kHint; }},
-        {"UnknownOption", [](Scene& s) { return s.bench.Arguments({"--strict", s.input, s.report}); },
+        {"UnknownOption",
+         [](Scene& s) {
+             return s.bench.Arguments({"--strict", s.input, s.report});
+         },
          [](const Scene&) { return "unrecognized option '--strict'" + kHint; }},
-        {"OptionWithoutItsValue", [](Scene& s) { return Args{s.input, s.report, "--tools-dir"}; },
+        {"OptionWithoutItsValue",
+         [](Scene& s) {
+             return Args{s.input, s.report, "--tools-dir"};
+         },
          [](const Scene&) { return "option '--tools-dir' requires an argument" + kHint; }},
-        {"DashForStandardOutput", [](Scene& s) { return s.bench.Arguments({s.input, "-"}); },
+        {"DashForStandardOutput",
+         [](Scene& s) {
+             return s.bench.Arguments({s.input, "-"});
+         },
          [](const Scene&) {
              return "'-' (standard output) is not supported as REPORT; name a file, e.g. ./-" + kHint;
          }},
-        {"MissingInput", [](Scene& s) { return s.bench.Arguments({s.bench.path("absent.qif"), s.report}); },
-         [](const Scene& s) { return "cannot read '" + s.bench.path("absent.qif") + "': No such file or directory"; }},
-        {"InputIsADirectory", [](Scene& s) { return s.bench.Arguments({s.bench.temp().path(), s.report}); },
+        {"MissingInput",
+         [](Scene& s) {
+             return s.bench.Arguments({s.bench.path("absent.qif"), s.report});
+         },
+         [](const Scene& s) {
+             return "cannot read '" + s.bench.path("absent.qif") + "': No such file or directory";
+         }},
+        {"InputIsADirectory",
+         [](Scene& s) {
+             return s.bench.Arguments({s.bench.temp().path(), s.report});
+         },
          [](const Scene& s) { return "input '" + s.bench.temp().path() + "' is a directory"; }},
         // A pipe would be read empty by the second of the two stages.
         {"InputIsAPipe",
@@ -116,7 +137,10 @@ std::vector<UsageCase> Cases()
          [](const Scene& s) { return "input '" + s.bench.path("fifo") + "' is not a regular file"; }, false,
          "Windows has no FIFOs (InputIsADevice is its case)"},
         // So would a device.
-        {"InputIsADevice", [](Scene& s) { return s.bench.Arguments({kNullDevice, s.report}); },
+        {"InputIsADevice",
+         [](Scene& s) {
+             return s.bench.Arguments({kNullDevice, s.report});
+         },
          [](const Scene&) { return "input '" + kNullDevice + "' is not a regular file"; }},
         {"UnreadableInput",
          [](Scene& s) {
@@ -125,22 +149,31 @@ std::vector<UsageCase> Cases()
          },
          [](const Scene& s) { return "cannot read '" + s.input + "': Permission denied"; }, true, kNoPermissions},
         {"ReportFolderMissing",
-         [](Scene& s) { return s.bench.Arguments({s.input, s.bench.path("no/such/report.xml")}); },
+         [](Scene& s) {
+             return s.bench.Arguments({s.input, s.bench.path("no/such/report.xml")});
+         },
          [](const Scene& s) {
              return "cannot write '" + s.bench.path("no/such/report.xml") + "': folder '" +
                     s.bench.path("no/such") + "': No such file or directory";
          }},
         {"ReportFolderIsAFile",
-         [](Scene& s) { return s.bench.Arguments({s.input, s.input + "/report.xml"}); },
+         [](Scene& s) {
+             return s.bench.Arguments({s.input, s.input + "/report.xml"});
+         },
          [](const Scene& s) {
              return "cannot write '" + s.input + "/report.xml': '" + s.input + "' is not a directory";
          }},
-        {"ReportIsADirectory", [](Scene& s) { return s.bench.Arguments({s.input, s.bench.qifDir()}); },
+        {"ReportIsADirectory",
+         [](Scene& s) {
+             return s.bench.Arguments({s.input, s.bench.qifDir()});
+         },
          [](const Scene& s) { return "report '" + s.bench.qifDir() + "' is a directory"; }},
         // Writing the report over the document would destroy it; a second
         // spelling of the same file must be seen too.
         {"ReportIsTheInput",
-         [](Scene& s) { return s.bench.Arguments({s.input, s.bench.path("./in.qif")}); },
+         [](Scene& s) {
+             return s.bench.Arguments({s.input, s.bench.path("./in.qif")});
+         },
          [](const Scene& s) { return "report '" + s.bench.path("./in.qif") + "' would overwrite the input"; }},
         {"ReadOnlyReportFolder",
          [](Scene& s) {
@@ -151,7 +184,8 @@ std::vector<UsageCase> Cases()
          true, kNoPermissions},
         {"QifDirMissing",
          [](Scene& s) {
-             return Args{"--qif-dir", s.bench.path("nowhere"), "--tools-dir", s.bench.toolsDir(), s.input, s.report};
+             return Args{"--qif-dir", s.bench.path("nowhere"), "--tools-dir", s.bench.toolsDir(), s.input,
+                         s.report};
          },
          [](const Scene& s) {
              return "qif dir '" + s.bench.path("nowhere") + "' holds no readable " + kSchemaEntry;
@@ -161,9 +195,7 @@ std::vector<UsageCase> Cases()
              std::filesystem::remove_all(std::filesystem::u8path(s.bench.qifDir() + "/QIFApplications"));
              return s.bench.Arguments({s.input, s.report});
          },
-         [](const Scene& s) {
-             return "qif dir '" + s.bench.qifDir() + "' holds no readable " + kSchemaEntry;
-         }},
+         [](const Scene& s) { return "qif dir '" + s.bench.qifDir() + "' holds no readable " + kSchemaEntry; }},
         {"QifDirWithoutStylesheet",
          [](Scene& s) {
              ::unlink((s.bench.qifDir() + "/QIFCheck/Check.xsl").c_str());
@@ -180,8 +212,8 @@ std::vector<UsageCase> Cases()
              ::chmod((s.bench.toolsDir() + "/bin/xsltproc").c_str(), 0644);
              return s.bench.Arguments({s.input, s.report});
          },
-         [](const Scene& s) { return "tools dir '" + s.bench.toolsDir() + "' holds no executable " + kTool; }, false,
-         "Windows has no execute permission bit: every file can be started"},
+         [](const Scene& s) { return "tools dir '" + s.bench.toolsDir() + "' holds no executable " + kTool; },
+         false, "Windows has no execute permission bit: every file can be started"},
         {"ToolIsADirectory",
          [](Scene& s) {
              ::unlink(clitest::ToolProgram(s.bench.toolsDir()).c_str());
@@ -193,7 +225,9 @@ std::vector<UsageCase> Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadUsage, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UsageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The input is checked first: with everything wrong, its message is the one.
 TEST(BadUsageOrder, InputBeforeReportBeforeFolders)

@@ -41,7 +41,8 @@ TEST(Baseline, RefusesWhatNoRunWrote)
         {"<qif_validate_baseline>", "not well-formed"},
         {"<baseline/>", "its root is not qif_validate_baseline"},
         {"<qif_validate_baseline><entry/></qif_validate_baseline>", "an element other than finding"},
-        {"<qif_validate_baseline><finding document=\"a.qif\"/></qif_validate_baseline>", "without its document or code"},
+        {"<qif_validate_baseline><finding document=\"a.qif\"/></qif_validate_baseline>",
+         "without its document or code"},
         {"<qif_validate_baseline><finding code=\"F2\"/></qif_validate_baseline>", "without its document or code"},
     };
     for (const auto& c : cases) {
@@ -118,7 +119,8 @@ TEST_F(BaselineRun, KnownFindingsFailNothingNewOnesDo)
     EXPECT_EQ(judged.status, qifvalidate::kExitProblems) << judged.err;
     EXPECT_NE(judged.err.find("(F2)"), std::string::npos) << judged.err;
     EXPECT_EQ(judged.err.find("X-EX-SELF"), std::string::npos) << judged.err;
-    EXPECT_NE(judged.err.find("1 rule-check finding (2 known findings left out)"), std::string::npos) << judged.err;
+    EXPECT_NE(judged.err.find("1 rule-check finding (2 known findings left out)"), std::string::npos)
+        << judged.err;
 }
 
 // A finding is matched by its element, not its line: lines added above

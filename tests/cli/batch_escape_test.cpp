@@ -14,12 +14,15 @@ TEST(BatchEscape, InvalidUtf8BecomesReplacementCharacters)
         std::string out;
     } cases[] = {
         {"plain", "plain"},
-        {"\xC3\xA9", "\xC3\xA9"},                                 // é stays
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                 // a 4-byte character stays
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                       // a byte that starts nothing
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an overlong '/'
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
-        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // cut short at the end
+        {"\xC3\xA9", "\xC3\xA9"},                  // é stays
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // a 4-byte character stays
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},                                                                     // a byte that starts nothing
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // an overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // cut short at the end
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
     };
     for (const auto& c : cases) EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;
@@ -47,7 +50,9 @@ TEST(BatchEscape, JsonStrings)
 TEST(BatchEscape, TerminalTextDisarmsControlCharacters)
 {
     EXPECT_EQ(TerminalText("name\x1b[2J\a\r.qif: fine\n"), "name?[2J??.qif: fine\n");
-    EXPECT_EQ(TerminalText("c1\xC2\x9B" "31m del\x7F"), "c1?31m del?");
+    EXPECT_EQ(TerminalText("c1\xC2\x9B"
+                           "31m del\x7F"),
+              "c1?31m del?");
     EXPECT_EQ(TerminalText("caf\xC3\xA9 \xC2\xA0 \xFF"), "caf\xC3\xA9 \xC2\xA0 \xFF");
 }
 

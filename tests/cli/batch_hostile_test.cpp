@@ -59,8 +59,7 @@ public:
         batchtest::MakeDirs(folder);
         const std::string quoted = batchtest::ShellQuoted(folder);
         mounted_ = std::system(("mount -t tmpfs -o size=256k tmpfs " + quoted + " 2>/dev/null").c_str()) == 0;
-        if (mounted_)
-            std::system(("dd if=/dev/zero of=" + quoted + "/filler bs=4096 2>/dev/null; sync").c_str());
+        if (mounted_) std::system(("dd if=/dev/zero of=" + quoted + "/filler bs=4096 2>/dev/null; sync").c_str());
     }
     ~FullDisk()
     {
@@ -114,7 +113,8 @@ TEST_F(BatchHostile, AFailedWriteNamesItsCause)
         for (const char* name : {"a.qif", "b.qif"}) {
             bool named = false;
             for (const std::string& line : Lines(result.err))
-                if (line.rfind(Joined(in, name) + ": failed to run: no report written: Failed to write to document ",
+                if (line.rfind(Joined(in, name) +
+                                   ": failed to run: no report written: Failed to write to document ",
                                0) == 0)
                     named = line.find("; the report could not be written in '" + out + "': " + c.cause) !=
                             std::string::npos;
@@ -159,8 +159,8 @@ TEST_F(BatchHostile, LinksInTheReportFolderAreReplacedNeverFollowed)
         ASSERT_EQ(::lstat((out + "/" + p.entry).c_str(), &st), 0) << p.entry;
         EXPECT_FALSE(S_ISLNK(st.st_mode)) << p.entry << " is still a link";
     }
-    EXPECT_EQ(batchtest::FilesBelow(out),
-              (std::vector<std::string>{"a.qif.html", "a.qif.xml", "index.html", "sub/b.qif.html", "sub/b.qif.xml"}));
+    EXPECT_EQ(batchtest::FilesBelow(out), (std::vector<std::string>{"a.qif.html", "a.qif.xml", "index.html",
+                                                                    "sub/b.qif.html", "sub/b.qif.xml"}));
     EXPECT_NE(ReadFile(out + "/a.qif.xml").find("<qif_validation"), std::string::npos);
 }
 
@@ -176,7 +176,8 @@ TEST_F(BatchHostile, ReportEntriesThatCannotTakeAReportFailTheirDocument)
     ASSERT_EQ(::link((in + "/c.qif").c_str(), (out + "/c.qif.xml").c_str()), 0);
     const ProcessResult result = Batch({in});
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
-    EXPECT_TRUE(HasLine(result.err, in + "/b.qif: failed to run: report path '" + out + "/b.qif.xml' is not a regular file"))
+    EXPECT_TRUE(HasLine(result.err,
+                        in + "/b.qif: failed to run: report path '" + out + "/b.qif.xml' is not a regular file"))
         << result.err;
     EXPECT_TRUE(HasLine(result.err, in + "/c.qif: failed to run: report path '" + out +
                                         "/c.qif.xml' leads to an input of this batch"))
@@ -196,7 +197,8 @@ TEST_F(BatchHostile, LinksOutOfTheInputTreeAreSkippedAndNeverShown)
     WriteFile(secret, "TOPSECRET-1 root:x:0:0\nTOPSECRET-2\nTOPSECRET-3\n");
     batchtest::MakeLink(secret, in + "/innocent.qif");
     const std::string skipped =
-        "qif-validate: skipped '" + in + "/innocent.qif': a link that leads outside the input folders (see --follow-symlinks)";
+        "qif-validate: skipped '" + in +
+        "/innocent.qif': a link that leads outside the input folders (see --follow-symlinks)";
 
     const ProcessResult plain = Batch({"--html-pages", in});
     EXPECT_EQ(plain.status, qifvalidate::kExitClean) << plain.err;

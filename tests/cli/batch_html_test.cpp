@@ -55,7 +55,8 @@ std::vector<std::string> LinkedPaths(const std::string& index)
 
 TEST(BatchHtmlPages, EveryReportGetsItsPageAndTheIndexLinksThem)
 {
-    if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") || !PathExists(testsupport::RealXsltproc()))
+    if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
+        !PathExists(testsupport::RealXsltproc()))
         GTEST_SKIP() << "needs the assembled resources and xsltproc";
 #if defined(_WIN32)
     // Windows file names hold no angle brackets; an ampersand must be
@@ -83,7 +84,8 @@ TEST(BatchHtmlPages, EveryReportGetsItsPageAndTheIndexLinksThem)
                            ReadFile(samples + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF"));
 
     std::vector<std::string> arguments = tools;
-    const std::vector<std::string> batch = {"--report-dir", temp / "out", "--html-pages", "--jobs", "2", temp / "in"};
+    const std::vector<std::string> batch = {"--report-dir", temp / "out", "--html-pages",
+                                            "--jobs",       "2",          temp / "in"};
     arguments.insert(arguments.end(), batch.begin(), batch.end());
     const ProcessResult result = RunQifValidate(arguments);
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
@@ -102,7 +104,8 @@ TEST(BatchHtmlPages, EveryReportGetsItsPageAndTheIndexLinksThem)
     EXPECT_EQ(index.find(hostile), std::string::npos);
     EXPECT_NE(index.find(escaped), std::string::npos);
     EXPECT_NE(index.find(percent), std::string::npos);
-    for (const std::string& page : {std::string("clean.qif.html"), std::string("broken.qif.html"), hostile + ".qif.html"})
+    for (const std::string& page :
+         {std::string("clean.qif.html"), std::string("broken.qif.html"), hostile + ".qif.html"})
         EXPECT_TRUE(PathExists(temp / ("out/" + page))) << page;
     EXPECT_NE(ReadFile(temp / "out/clean.qif.html").find("<!DOCTYPE html>"), std::string::npos);
 }

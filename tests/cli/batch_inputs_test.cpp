@@ -13,9 +13,9 @@
 
 namespace {
 
+using clitest::Joined;
 using qifvalidate::FindInputs;
 using qifvalidate::FoundInputs;
-using clitest::Joined;
 using qifvalidate::kMaxFolderDepth;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -82,8 +82,8 @@ TEST(BatchInputs, LinksFifosAndDevicesArePassedOverWithANote)
     const std::string root = temp / "in";
     batchtest::MakeDirs(root + "/sub");
     WriteFile(root + "/real.qif", "r");
-    batchtest::MakeLink(".", root + "/sub/up");               // a loop back to its folder
-    batchtest::MakeLink("loop2.qif", root + "/loop1.qif");   // a loop of links
+    batchtest::MakeLink(".", root + "/sub/up");             // a loop back to its folder
+    batchtest::MakeLink("loop2.qif", root + "/loop1.qif");  // a loop of links
     batchtest::MakeLink("loop1.qif", root + "/loop2.qif");
     batchtest::MakeLink("missing.qif", root + "/dangling.qif");
     batchtest::MakeLink("/dev/null", root + "/device.qif");
@@ -98,7 +98,8 @@ TEST(BatchInputs, LinksFifosAndDevicesArePassedOverWithANote)
     EXPECT_TRUE(HasNote(found, root + "/dangling.qif"));
     EXPECT_TRUE(HasNote(found, "'" + root + "/device.qif': a link that leads outside the input folders"));
     EXPECT_TRUE(HasNote(found, "'" + root + "/pipe.qif': not a regular file"));
-    EXPECT_TRUE(HasNote(found, "'" + root + "/z-alias.qif' is the same file as '" + root + "/real.qif'; validated once"));
+    EXPECT_TRUE(
+        HasNote(found, "'" + root + "/z-alias.qif' is the same file as '" + root + "/real.qif'; validated once"));
 }
 
 // A link to a file counts only when that file lies inside one of the
@@ -148,12 +149,14 @@ TEST(BatchInputs, LinksOutsideTheInputFoldersAreSkippedUnlessAskedFor)
             const std::string path = root + "/" + c.link;
             const bool counted = c.inside || follow;
             EXPECT_EQ(has(path), counted) << c.link;
-            EXPECT_EQ(HasNote(found, "'" + path + "': a link that leads outside the input folders (see --follow-symlinks)"),
+            EXPECT_EQ(HasNote(found, "'" + path +
+                                         "': a link that leads outside the input folders (see --follow-symlinks)"),
                       !counted)
                 << c.link;
         }
         EXPECT_TRUE(has(operandLink)) << "a link named on the command line is the user's choice";
-        EXPECT_TRUE(HasNote(found, "'" + device + "': " + (follow ? "not a regular file" : "a link that leads outside")));
+        EXPECT_TRUE(
+            HasNote(found, "'" + device + "': " + (follow ? "not a regular file" : "a link that leads outside")));
         EXPECT_TRUE(found.failures.empty());
     }
 }
@@ -230,8 +233,8 @@ TEST(BatchInputs, QifExtension)
     const struct {
         const char* name;
         bool qif;
-    } cases[] = {{"a.qif", true}, {"a.QIF", true}, {"a.QiF", true}, {".qif", false}, {"qif", false},
-                 {"a.qif.xml", false}, {"a.qiff", false}, {"a_qif", false}};
+    } cases[] = {{"a.qif", true}, {"a.QIF", true},      {"a.QiF", true},   {".qif", false},
+                 {"qif", false},  {"a.qif.xml", false}, {"a.qiff", false}, {"a_qif", false}};
     for (const auto& c : cases) EXPECT_EQ(qifvalidate::HasQifExtension(c.name), c.qif) << c.name;
 }
 

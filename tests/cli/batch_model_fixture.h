@@ -65,9 +65,9 @@ inline qifvalidate::FileResult Findings(const std::string& input)
     ReportSummary& summary = *file.summary;
     summary.qualityFindings = 1;
     summary.semanticFindings = 1;
-    summary.findings = {
-        Finding(FindingSection::Quality, "120", "G-SH-NM", "Over-used edge (G-SH-NM)", "/QIFDocument/Product/Edge[3]{204}"),
-        Finding(FindingSection::Semantic, "", "", kHostileText, "")};
+    summary.findings = {Finding(FindingSection::Quality, "120", "G-SH-NM", "Over-used edge (G-SH-NM)",
+                                "/QIFDocument/Product/Edge[3]{204}"),
+                        Finding(FindingSection::Semantic, "", "", kHostileText, "")};
     return file;
 }
 

@@ -13,20 +13,21 @@ using namespace qifvalidate;
 std::string Report(const std::string& format, const std::string& quality, const std::string& semantic)
 {
     return "<?xml version=\"1.0\"?><qif_validation><XSDValidation><Warnings count=\"0\"/><Errors count=\"0\"/>"
-           "<FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat>" + format +
-           "</CheckFormat><CheckQuality>" + quality + "</CheckQuality><CheckSemantic>" + semantic +
+           "<FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat>" +
+           format + "</CheckFormat><CheckQuality>" + quality + "</CheckQuality><CheckSemantic>" + semantic +
            "</CheckSemantic></XSLTValidation></qif_validation>";
 }
 
 TEST(BatchResults, FindingsAreReadWithTheirLineCodeTextAndNode)
 {
     const ReportReadResult read = ParseReportSummary(
-        Report("<Error check=\"set-count\" code=\"set-count\" line=\"12\"><Report>n is 3,\n  but 2 entries</Report>"
-               "<Node>/QIFDocument/A{1}</Node></Error>",
-               "<Error code=\"G-SH-NM\" line=\"40\"><Report>Over-used edge (G-SH-NM)</Report>"
-               "<Node>/QIFDocument/Edge[2]{7}</Node></Error>",
-               // Neither attributes nor children: still a finding, never clean.
-               "<Surprise>something else</Surprise>"),
+        Report(
+            "<Error check=\"set-count\" code=\"set-count\" line=\"12\"><Report>n is 3,\n  but 2 entries</Report>"
+            "<Node>/QIFDocument/A{1}</Node></Error>",
+            "<Error code=\"G-SH-NM\" line=\"40\"><Report>Over-used edge (G-SH-NM)</Report>"
+            "<Node>/QIFDocument/Edge[2]{7}</Node></Error>",
+            // Neither attributes nor children: still a finding, never clean.
+            "<Surprise>something else</Surprise>"),
         "report.xml");
     ASSERT_TRUE(read.summary) << read.error;
     const std::vector<RuleFinding>& findings = read.summary->findings;

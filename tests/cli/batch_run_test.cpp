@@ -35,7 +35,8 @@ std::string FakeTool(const std::string& cleanOutput)
            "  *crash*) kill -KILL $PPID; sleep 5; exit 1;;\n"
            "  *fail*) echo 'tool: cannot read it' >&2; exit 1;;\n"
            "esac\n"
-           "printf '%s' " + batchtest::ShellQuoted(cleanOutput) + "\n";
+           "printf '%s' " +
+           batchtest::ShellQuoted(cleanOutput) + "\n";
 }
 #endif
 
@@ -87,7 +88,8 @@ TEST_F(BatchRun, FolderTreeIsMirroredAndTheStatusIsTheWorst)
     EXPECT_EQ(batchtest::FilesBelow(out), (std::vector<std::string>{"clean.qif.xml", "sub/bad.QIF.xml"}));
     EXPECT_TRUE(HasLine(result.err, Joined(in, "clean.qif") + ": valid; report " + Joined(out, "clean.qif.xml")))
         << result.err;
-    EXPECT_TRUE(HasLine(result.err, Joined(in, "sub/bad.QIF") + ":24:54: error: value 'MAYBE' not in enumeration"));
+    EXPECT_TRUE(
+        HasLine(result.err, Joined(in, "sub/bad.QIF") + ":24:54: error: value 'MAYBE' not in enumeration"));
     EXPECT_TRUE(HasLine(result.err, Joined(in, "sub/bad.QIF") + ": fails to validate: 1 schema error; report " +
                                         Joined(out, "sub/bad.QIF.xml")));
     const std::vector<std::string> lines = Lines(result.err);
@@ -116,8 +118,8 @@ TEST_F(BatchRun, FailuresAndAKilledWorkerNeverStopTheBatch)
 #else
     const std::string killed = "was ended by signal 9 (Killed)";
 #endif
-    EXPECT_TRUE(HasLine(result.err, Joined(in, "c-crash.qif") + ": failed to run: the worker process validating it " +
-                                        killed));
+    EXPECT_TRUE(HasLine(result.err, Joined(in, "c-crash.qif") +
+                                        ": failed to run: the worker process validating it " + killed));
     EXPECT_TRUE(HasLine(result.err, "    6      4                    0                  0              2"));
     // The library's own message, on standard output, on a line of its own.
     EXPECT_EQ(result.out, "No root node in xsltproc.exe\n");
@@ -133,7 +135,8 @@ TEST_F(BatchRun, TwoFileInputsWithOneNameGetNumberedReports)
     const ProcessResult result = Batch({in + "/x/part.qif", in + "/y/part.qif"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err;
     EXPECT_EQ(batchtest::FilesBelow(out), (std::vector<std::string>{"part.qif.xml", "part.qif~2.xml"}));
-    EXPECT_TRUE(HasLine(result.err, in + "/x/part.qif: valid; report " + Joined(out, "part.qif.xml"))) << result.err;
+    EXPECT_TRUE(HasLine(result.err, in + "/x/part.qif: valid; report " + Joined(out, "part.qif.xml")))
+        << result.err;
     EXPECT_NE(ReadFile(out + "/part.qif~2.xml").find("MAYBE"), std::string::npos);
 }
 
@@ -148,25 +151,29 @@ TEST_F(BatchRun, ReportPathThatIsNoRegularFileFailsThatDocumentOnly)
     ASSERT_EQ(::mkfifo((out + "/a.qif.xml").c_str(), 0600), 0);
     const ProcessResult result = Batch({in});
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
-    EXPECT_TRUE(HasLine(result.err, in + "/a.qif: failed to run: report path '" + out +
-                                        "/a.qif.xml' is not a regular file"))
+    EXPECT_TRUE(HasLine(result.err,
+                        in + "/a.qif: failed to run: report path '" + out + "/a.qif.xml' is not a regular file"))
         << result.err;
     EXPECT_TRUE(PathExists(out + "/b.qif.xml"));
 }
 
 TEST_F(BatchRun, HostileFolderEntriesAreNotedAndDoNotHang)
 {
-    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs or /dev/zero, and Wine shows Unix links as the files they lead to");
+    ORVEL_SKIP_ON_WINDOWS(
+        "Windows has no FIFOs or /dev/zero, and Wine shows Unix links as the files they lead to");
     WriteFile(in + "/a.qif", clitest::CleanSampleText());
     ASSERT_EQ(::mkfifo((in + "/pipe.qif").c_str(), 0600), 0);
     batchtest::MakeLink("..", in + "/sub/loop");
     batchtest::MakeLink("/dev/zero", in + "/zero.qif");
     const ProcessResult result = Batch({in});
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err;
-    EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in + "/pipe.qif': not a regular file")) << result.err;
-    EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in +
-                                        "/zero.qif': a link that leads outside the input folders (see --follow-symlinks)"));
-    EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in + "/sub/loop': a link to a folder is not followed"));
+    EXPECT_TRUE(HasLine(result.err, "qif-validate: skipped '" + in + "/pipe.qif': not a regular file"))
+        << result.err;
+    EXPECT_TRUE(HasLine(result.err,
+                        "qif-validate: skipped '" + in +
+                            "/zero.qif': a link that leads outside the input folders (see --follow-symlinks)"));
+    EXPECT_TRUE(
+        HasLine(result.err, "qif-validate: skipped '" + in + "/sub/loop': a link to a folder is not followed"));
     EXPECT_TRUE(HasLine(result.err, "    1      1                    0                  0              0"));
 }
 
@@ -180,8 +187,10 @@ TEST_F(BatchRun, LargestFilesStartFirst)
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err;
     std::vector<std::string> order;
     for (const std::string& line : Lines(result.err))
-        if (line.find(": valid; report") != std::string::npos) order.push_back(line.substr(0, line.find(": valid")));
-    EXPECT_EQ(order, (std::vector<std::string>{Joined(in, "large.qif"), Joined(in, "middle.qif"), Joined(in, "small.qif")}));
+        if (line.find(": valid; report") != std::string::npos)
+            order.push_back(line.substr(0, line.find(": valid")));
+    EXPECT_EQ(order, (std::vector<std::string>{Joined(in, "large.qif"), Joined(in, "middle.qif"),
+                                               Joined(in, "small.qif")}));
 }
 
 TEST_F(BatchRun, NothingToValidateIsAnError)
@@ -198,12 +207,13 @@ TEST_F(BatchRun, QuietPrintsOnlyTheProblems)
     WriteFile(in + "/bad.qif", clitest::SchemaErrorText());
     const ProcessResult result = Batch({"--quiet", in});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems);
-    EXPECT_EQ(Lines(result.err),
-              (std::vector<std::string>{Joined(in, "bad.qif") + ":24:54: error: value 'MAYBE' not in enumeration",
-                                        Joined(in, "bad.qif") + ":24:54: note: allowed values: PASS, FAIL, REWORK, "
-                                                                "SYSERROR, UNKNOWN, NOT_CALCULATED, NOT_MEASURED, UNDEFINED",
-                                        Joined(in, "bad.qif") + ": fails to validate: 1 schema error; report " +
-                                            Joined(out, "bad.qif.xml")}));
+    EXPECT_EQ(
+        Lines(result.err),
+        (std::vector<std::string>{
+            Joined(in, "bad.qif") + ":24:54: error: value 'MAYBE' not in enumeration",
+            Joined(in, "bad.qif") + ":24:54: note: allowed values: PASS, FAIL, REWORK, "
+                                    "SYSERROR, UNKNOWN, NOT_CALCULATED, NOT_MEASURED, UNDEFINED",
+            Joined(in, "bad.qif") + ": fails to validate: 1 schema error; report " + Joined(out, "bad.qif.xml")}));
 }
 
 // A file named twice is validated once; the note says so, but it is no
@@ -211,7 +221,8 @@ TEST_F(BatchRun, QuietPrintsOnlyTheProblems)
 TEST_F(BatchRun, QuietLeavesOutTheSameFileNote)
 {
     WriteFile(in + "/a.qif", clitest::CleanSampleText());
-    const std::string note = "qif-validate: '" + in + "/a.qif' is the same file as '" + in + "/a.qif'; validated once";
+    const std::string note =
+        "qif-validate: '" + in + "/a.qif' is the same file as '" + in + "/a.qif'; validated once";
     const ProcessResult loud = Batch({in + "/a.qif", in + "/a.qif"});
     EXPECT_EQ(loud.status, qifvalidate::kExitClean) << loud.err;
     EXPECT_TRUE(HasLine(loud.err, note)) << loud.err;
@@ -226,8 +237,9 @@ TEST_F(BatchRun, JUnitOrSarifOverAnInputIsRefused)
     for (const char* option : {"--junit", "--sarif"}) {
         const ProcessResult result = Batch({option, in + "/a.qif", in});
         EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << option;
-        EXPECT_TRUE(HasLine(result.err, "qif-validate: '" + in + "/a.qif' is one of the inputs or reports of this "
-                                                                 "run; not written"))
+        EXPECT_TRUE(HasLine(result.err, "qif-validate: '" + in +
+                                            "/a.qif' is one of the inputs or reports of this "
+                                            "run; not written"))
             << result.err;
         EXPECT_EQ(ReadFile(in + "/a.qif"), clitest::CleanSampleText());
     }
@@ -266,7 +278,8 @@ TEST(BatchOptions, JobsAndReportDir)
 {
     using qifvalidate::Action;
     using qifvalidate::ParseCommandLine;
-    const auto batch = ParseCommandLine({"--report-dir", "out", "--jobs=64", "a.qif", "models", "--junit", "j.xml"});
+    const auto batch =
+        ParseCommandLine({"--report-dir", "out", "--jobs=64", "a.qif", "models", "--junit", "j.xml"});
     ASSERT_EQ(batch.action, Action::Run) << batch.error;
     EXPECT_EQ(batch.options.reportDir, std::optional<std::string>("out"));
     EXPECT_EQ(batch.options.jobs, std::optional<unsigned>(64));
@@ -284,14 +297,17 @@ TEST(BatchOptions, JobsAndReportDir)
         {{"--report-dir", "out", "--jobs", "0", "a"}, "option '--jobs' requires a number from 1 to 64, not '0'"},
         {{"--report-dir", "out", "--jobs", "65", "a"}, "option '--jobs' requires a number from 1 to 64, not '65'"},
         {{"--report-dir", "out", "--jobs", "-2", "a"}, "option '--jobs' requires a number from 1 to 64, not '-2'"},
-        {{"--report-dir", "out", "--jobs", "2.5", "a"}, "option '--jobs' requires a number from 1 to 64, not '2.5'"},
-        {{"--report-dir", "out", "--jobs", "0064", "a"}, "option '--jobs' requires a number from 1 to 64, not '0064'"},
+        {{"--report-dir", "out", "--jobs", "2.5", "a"},
+         "option '--jobs' requires a number from 1 to 64, not '2.5'"},
+        {{"--report-dir", "out", "--jobs", "0064", "a"},
+         "option '--jobs' requires a number from 1 to 64, not '0064'"},
         {{"--report-dir", "out"}, "missing INPUT after --report-dir"},
         {{"--report-dir=", "a"}, "option '--report-dir' requires a non-empty path"},
         {{"--junit", "-", "a", "r"}, "option '--junit': '-' is not supported; name a file, e.g. /dev/stdout"},
         {{"--jobs", "2", "a", "r"}, "option '--jobs' needs --report-dir"},
         {{"--follow-symlinks", "a", "r"}, "option '--follow-symlinks' needs --report-dir"},
-        {{"--report-dir", "out", "--follow-symlinks=yes", "a"}, "option '--follow-symlinks' doesn't allow an argument"},
+        {{"--report-dir", "out", "--follow-symlinks=yes", "a"},
+         "option '--follow-symlinks' doesn't allow an argument"},
     };
     for (const auto& c : wrong) {
         const auto parsed = ParseCommandLine(c.arguments);

@@ -3,8 +3,8 @@
 // real consumers.
 #include <algorithm>
 #include <deque>
-#include <sstream>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,7 @@ using clitest::Lines;
 using testsupport::ReadFile;
 
 // Below the samples folder: "Results/x.QIF" (Windows: "Results\x.QIF").
-std::string Relative(const std::string& sample)
-{
-    return sample.substr(testsupport::SamplesDir().size() + 1);
-}
+std::string Relative(const std::string& sample) { return sample.substr(testsupport::SamplesDir().size() + 1); }
 
 // One file name for a sample's single-run report.
 std::string Flat(const std::string& sample)
@@ -82,7 +79,8 @@ TEST_F(BatchSamples, EveryReportEqualsASingleRunsReport)
         const clitest::ProcessResult result = run->Wait();
         const std::string name = Relative(sample);
         EXPECT_LE(result.status, qifvalidate::kExitProblems) << name << result.err;
-        EXPECT_EQ(ReadFile(*temp_ / "batch/" + name + ".xml"), ReadFile(*temp_ / "single/" + Flat(sample) + ".xml"))
+        EXPECT_EQ(ReadFile(*temp_ / "batch/" + name + ".xml"),
+                  ReadFile(*temp_ / "single/" + Flat(sample) + ".xml"))
             << name;
         running.pop_front();
     };
@@ -119,8 +117,8 @@ TEST_F(BatchSamples, JUnitReaderSeesOneCasePerSample)
     // check_car's findings come with the file and the line.
     bool carFailure = false;
     for (const std::string& line : lines)
-        carFailure = carFailure || (line.find("check_car.QIF: failure: " + testsupport::SamplesDir()) !=
-                                    std::string::npos);
+        carFailure =
+            carFailure || (line.find("check_car.QIF: failure: " + testsupport::SamplesDir()) != std::string::npos);
     EXPECT_TRUE(carFailure) << read.output;
 }
 

@@ -25,7 +25,8 @@ TEST(BatchSettingsMessage, CarriesTheCheckSettingsInTheirOrder)
         qifvalidate::JobSettings sent;
         sent.qifDir = "/q";
         sent.toolsDir = "/t";
-        for (const auto& setting : settings) ASSERT_TRUE(sent.options.checkSettings.Set(setting.first, setting.second));
+        for (const auto& setting : settings)
+            ASSERT_TRUE(sent.options.checkSettings.Set(setting.first, setting.second));
         qifvalidate::JobSettings received;
         ASSERT_TRUE(qifvalidate::Decoded(qifvalidate::Encoded(sent), received)) << settings.size();
         EXPECT_EQ(received.options.checkSettings.Entries(), settings);

@@ -21,8 +21,8 @@ TEST(BatchTerminal, ClosingLinePerOutcome)
     // The name's control character arrives as '?'.
     const std::string shown = "we<ird>&\"'?\xFF]]>.qif";
     EXPECT_EQ(clitest::Lines(FileBlock(results.files[2], false)).back(),
-              shown + ": fails to validate: 1 schema error, 1 fatal error; 1 rule-check finding; report out/" + shown +
-                  ".xml");
+              shown + ": fails to validate: 1 schema error, 1 fatal error; 1 rule-check finding; report out/" +
+                  shown + ".xml");
     const std::vector<std::string> failed = clitest::Lines(FileBlock(results.files[3], true));
     ASSERT_EQ(failed.size(), 3u);
     EXPECT_EQ(failed[0].rfind("/abs/broken model.qif: parser error : ", 0), 0u);

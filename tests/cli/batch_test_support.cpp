@@ -21,10 +21,7 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 
 #if !defined(_WIN32)
-std::string ScriptPath(const std::string& script)
-{
-    return testsupport::SourceDir() + "/tests/cli/" + script;
-}
+std::string ScriptPath(const std::string& script) { return testsupport::SourceDir() + "/tests/cli/" + script; }
 #endif
 
 bool PythonHas(const std::string& module)
@@ -119,7 +116,8 @@ std::string JUnitReaderMissing()
 #if defined(_WIN32)
     return kNoPythonHere;
 #endif
-    if (!PythonHas("junitparser")) return "no junitparser for /usr/bin/python3 (Debian package python3-junitparser)";
+    if (!PythonHas("junitparser"))
+        return "no junitparser for /usr/bin/python3 (Debian package python3-junitparser)";
     return "";
 }
 

@@ -92,13 +92,14 @@ TEST_P(Explain, GivesEveryCheckOfTheNameWithWhatItFindsAndHowToFixIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Explain,
-    ::testing::Values(ExplainCase{"ById", "F1", {"F1 (F1): Id above idMax"}},
-                      ExplainCase{"AnyCase", "q10", {"Q10 (G-SH-OU): Vertex on many edges"}},
-                      ExplainCase{"CodeOfSeveralChecks", "G-SH-FR",
-                                  {"Q2 (G-SH-FR): Free edge", "X-SH-FR (G-SH-FR): Free edge in a closed shell",
-                                   "X-ME-FR (G-SH-FR): Open mesh triangle edge"}},
-                      ExplainCase{"OneOfARange", "S13",
-                                  {"S11\xe2\x80\x93S15 (S11\xe2\x80\x93S15): Entity in several bodies"}}),
+    ::testing::Values(
+        ExplainCase{"ById", "F1", {"F1 (F1): Id above idMax"}},
+        ExplainCase{"AnyCase", "q10", {"Q10 (G-SH-OU): Vertex on many edges"}},
+        ExplainCase{"CodeOfSeveralChecks",
+                    "G-SH-FR",
+                    {"Q2 (G-SH-FR): Free edge", "X-SH-FR (G-SH-FR): Free edge in a closed shell",
+                     "X-ME-FR (G-SH-FR): Open mesh triangle edge"}},
+        ExplainCase{"OneOfARange", "S13", {"S11\xe2\x80\x93S15 (S11\xe2\x80\x93S15): Entity in several bodies"}}),
     [](const ::testing::TestParamInfo<ExplainCase>& info) { return std::string(info.param.name); });
 
 TEST(Explain, AnUnknownNameStopsWithTwo)
@@ -118,8 +119,8 @@ TEST(ListChecks, PrintsOneLinePerCheckOnStandardOutput)
     EXPECT_EQ(lines[0].rfind("id ", 0), 0u);
     bool sawOff = false;
     for (const std::string& line : lines)
-        if (line.rfind("X-PA-AU ", 0) == 0) sawOff = line.find(" info ") != std::string::npos &&
-                                                       line.find(" off ") != std::string::npos;
+        if (line.rfind("X-PA-AU ", 0) == 0)
+            sawOff = line.find(" info ") != std::string::npos && line.find(" off ") != std::string::npos;
     EXPECT_TRUE(sawOff) << result.out;
 }
 

@@ -54,8 +54,7 @@ inline constexpr int kKilledStatus = 137;
 // regression fails the test instead of stalling the test run. On Windows
 // the run is a job object that is closed at its end, so that no process it
 // started (xsltproc.exe, a batch's workers) outlives it.
-ProcessResult RunQifValidate(const std::vector<std::string>& arguments,
-                             const std::string& workingDirectory = "");
+ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const std::string& workingDirectory = "");
 ProcessResult RunQifValidate(const std::vector<std::string>& arguments, const RunSetup& setup);
 
 // A qif-validate started without waiting for it, for tests that act on it
@@ -154,7 +153,7 @@ private:
 // A small sample that is valid against the schema, and texts derived from
 // it with exactly one kind of defect.
 std::string CleanSampleText();
-std::string SchemaErrorText();  // an enumeration value the schema does not allow
+std::string SchemaErrorText();    // an enumeration value the schema does not allow
 std::string NotWellFormedText();  // cut off in the middle of an element
 
 }  // namespace clitest

@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <csignal>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,8 +32,7 @@ void Check(int result, const char* what)
 
 void MakeDir(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create " + path);
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot create " + path);
 }
 
 void Link(const std::string& target, const std::string& link)
@@ -203,8 +202,7 @@ ProcessResult BackgroundRun::Wait()
     return result;
 }
 
-Workbench::Workbench(const std::string& toolOutput)
-    : qifDir_(temp_ / "qif dir"), toolsDir_(temp_ / "tools")
+Workbench::Workbench(const std::string& toolOutput) : qifDir_(temp_ / "qif dir"), toolsDir_(temp_ / "tools")
 {
     MakeDir(qifDir_);
     Link(testsupport::SchemaDir() + "/QIFApplications", qifDir_ + "/QIFApplications");
@@ -220,10 +218,11 @@ Workbench::Workbench(const std::string& toolOutput)
 
 void Workbench::SetToolOutput(const std::string& output)
 {
-    WriteScript(toolsDir_ + "/bin/xsltproc",
-                FakeToolStart() +
-                "printf '%s\\n' \"$@\" > " + ShellQuoted(temp_ / "tool-arguments") + "\n"
-                "printf '%s' " + ShellQuoted(output) + "\n");
+    WriteScript(toolsDir_ + "/bin/xsltproc", FakeToolStart() + "printf '%s\\n' \"$@\" > " +
+                                                 ShellQuoted(temp_ / "tool-arguments") +
+                                                 "\n"
+                                                 "printf '%s' " +
+                                                 ShellQuoted(output) + "\n");
 }
 
 bool Workbench::ToolRan() const { return testsupport::PathExists(temp_ / "tool-arguments"); }

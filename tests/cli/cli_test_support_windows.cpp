@@ -65,10 +65,11 @@ private:
 std::string Narrow(const std::wstring& wide)
 {
     if (wide.empty()) return {};
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], size, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], size, nullptr,
+                          nullptr);
     return utf8;
 }
 
@@ -172,7 +173,8 @@ struct Child {
 // that kills it and everything it starts when the job's handle closes.
 Child Start(const std::vector<std::string>& arguments, const RunSetup& setup, HANDLE out, HANDLE err)
 {
-    if (!setup.wrapper.empty()) throw std::logic_error("a wrapper needs a POSIX shell; Windows starts the program itself");
+    if (!setup.wrapper.empty())
+        throw std::logic_error("a wrapper needs a POSIX shell; Windows starts the program itself");
     const std::wstring program = ProgramFor(setup);
     std::wstring commandLine = Quoted(program);
     for (const std::string& argument : arguments) commandLine += L" " + Quoted(Utf8ToWide(argument));
@@ -180,8 +182,8 @@ Child Start(const std::vector<std::string>& arguments, const RunSetup& setup, HA
     const std::wstring folder = Utf8ToWide(setup.workingDirectory);
 
     SECURITY_ATTRIBUTES inherit = Inheritable();
-    const Handle in(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Handle in(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!in) throw SystemError("opening NUL");
 
     Child child;
@@ -199,7 +201,8 @@ Child Start(const std::vector<std::string>& arguments, const RunSetup& setup, HA
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<char> storage(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) throw SystemError("InitializeProcThreadAttributeList");
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size))
+        throw SystemError("InitializeProcThreadAttributeList");
     const bool listed = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                                     sizeof inherited, nullptr, nullptr);
     STARTUPINFOEXW startup{};
@@ -210,12 +213,11 @@ Child Start(const std::vector<std::string>& arguments, const RunSetup& setup, HA
     startup.StartupInfo.hStdError = err;
     startup.lpAttributeList = list;
     PROCESS_INFORMATION started{};
-    const BOOL created =
-        listed && ::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                   CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW |
-                                       EXTENDED_STARTUPINFO_PRESENT,
-                                   &environment[0], folder.empty() ? nullptr : folder.c_str(),
-                                   &startup.StartupInfo, &started);
+    const BOOL created = listed && ::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                                                    CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
+                                                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                                    &environment[0], folder.empty() ? nullptr : folder.c_str(),
+                                                    &startup.StartupInfo, &started);
     const DWORD error = ::GetLastError();
     ::DeleteProcThreadAttributeList(list);
     if (!created) {
@@ -344,13 +346,13 @@ ProcessResult BackgroundRun::Wait()
     job_ = nullptr;
     result.status = WaitForExit(child, kRunLimitMilliseconds);
     child.job.Reset();
-    if (testsupport::PathExists(capture_ / "stdout")) result.out = WithoutCarriageReturns(ReadFile(capture_ / "stdout"));
+    if (testsupport::PathExists(capture_ / "stdout"))
+        result.out = WithoutCarriageReturns(ReadFile(capture_ / "stdout"));
     result.err = WithoutCarriageReturns(ReadFile(capture_ / "stderr"));
     return result;
 }
 
-Workbench::Workbench(const std::string& toolOutput)
-    : qifDir_(temp_ / "qif dir"), toolsDir_(temp_ / "tools")
+Workbench::Workbench(const std::string& toolOutput) : qifDir_(temp_ / "qif dir"), toolsDir_(temp_ / "tools")
 {
     if (::mkdir(qifDir_.c_str(), 0755) != 0) throw std::runtime_error("cannot create " + qifDir_);
     testsupport::LinkSchemaSet(qifDir_);

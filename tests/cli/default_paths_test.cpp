@@ -87,7 +87,8 @@ TEST(DefaultQifDir, TheBuiltToolUsesTheAssembledFolderAndACopyItsOwn)
     clitest::RunSetup copy;
 #if defined(_WIN32)
     // With the library's DLL, which Windows looks for beside the program.
-    const std::string built_folder = std::string(QIF_VALIDATE_EXE).substr(0, std::string(QIF_VALIDATE_EXE).rfind('/'));
+    const std::string built_folder =
+        std::string(QIF_VALIDATE_EXE).substr(0, std::string(QIF_VALIDATE_EXE).rfind('/'));
     testsupport::WriteFile(prefix / "bin/qif-validate.exe", testsupport::ReadFile(QIF_VALIDATE_EXE));
     testsupport::WriteFile(prefix / "bin/liborvel_qif_validator.dll",
                            testsupport::ReadFile(built_folder + "/liborvel_qif_validator.dll"));

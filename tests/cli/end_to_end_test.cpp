@@ -36,8 +36,8 @@ std::string ReportCount(const std::string& report, const std::string& list)
 {
     const XmlFile file(report);
     if (!file.ok()) return "no report";
-    return testsupport::Attribute(testsupport::Child(testsupport::Child(file.root(), "XSDValidation"), list.c_str()),
-                                  "count");
+    return testsupport::Attribute(
+        testsupport::Child(testsupport::Child(file.root(), "XSDValidation"), list.c_str()), "count");
 }
 
 // A line that starts with `prefix` and holds `part` somewhere after it.
@@ -67,11 +67,12 @@ TEST_F(EndToEnd, CleanSampleGivesZero)
 {
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
-    EXPECT_EQ(Lines(result.err),
-              (std::vector<std::string>{
-                  input + ": schema: 0 warnings, 0 errors, 0 fatal errors",
-                  input + ": rule checks: 0 format findings, 0 quality findings, 0 semantic findings",
-                  input + " is valid against the QIF schema and passes the rule checks; report written to " + report}));
+    EXPECT_EQ(
+        Lines(result.err),
+        (std::vector<std::string>{
+            input + ": schema: 0 warnings, 0 errors, 0 fatal errors",
+            input + ": rule checks: 0 format findings, 0 quality findings, 0 semantic findings",
+            input + " is valid against the QIF schema and passes the rule checks; report written to " + report}));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReportCount(report, "Errors"), "0");
     EXPECT_TRUE(bench.ToolRan());
@@ -88,7 +89,8 @@ TEST_F(EndToEnd, SchemaErrorGivesOneWithItsPlace)
     // The changed value sits on line 24 of the sample.
     EXPECT_TRUE(HasLine(result.err, input + ":24:", ": error: ")) << result.err;
     EXPECT_TRUE(HasLine(result.err, input + ":24:", "MAYBE")) << result.err;
-    EXPECT_NE(result.err.find(input + " fails to validate against the QIF schema: 1 schema error; report written to " +
+    EXPECT_NE(result.err.find(input +
+                              " fails to validate against the QIF schema: 1 schema error; report written to " +
                               report),
               std::string::npos)
         << result.err;
@@ -248,7 +250,8 @@ TEST_F(EndToEnd, ToolPrintingNothingGivesTwo)
     const ProcessResult result = Run(clitest::CleanSampleText());
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
-                              clitest::ToolProgram(bench.toolsDir()) + "' printed nothing (its own messages, if any, are above)\n");
+                              clitest::ToolProgram(bench.toolsDir()) +
+                              "' printed nothing (its own messages, if any, are above)\n");
     EXPECT_EQ(result.out, "No root node in xsltproc.exe");
     EXPECT_FALSE(PathExists(report));
 }
@@ -261,9 +264,11 @@ TEST_F(EndToEnd, PathsPassThroughUnchanged)
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
 #if defined(_WIN32)
     // Windows file names hold no double quote.
-    input = folder + "/Pr\xc3\xbc" "fteil (1).qif";
+    input = folder + "/Pr\xc3\xbc"
+                     "fteil (1).qif";
 #else
-    input = folder + "/Pr\xc3\xbc" "fteil \"1\".qif";
+    input = folder + "/Pr\xc3\xbc"
+                     "fteil \"1\".qif";
 #endif
     report = folder + "/Bericht \xe2\x82\xac.xml";
     const ProcessResult result = Run(clitest::CleanSampleText());
@@ -312,11 +317,14 @@ protected:
 
 TEST_F(DefaultResources, CleanSampleGivesZero)
 {
-    const std::string input = testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
+    const std::string input =
+        testsupport::SamplesDir() + "/Results/mitutoyo_results_serialized_pass_fail_sample.QIF";
     const ProcessResult result = Run({input, temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
-    EXPECT_EQ(Lines(result.err).back(), input + " is valid against the QIF schema and passes the rule checks; "
-                                                "report written to " + temp / "report.xml");
+    EXPECT_EQ(Lines(result.err).back(), input +
+                                            " is valid against the QIF schema and passes the rule checks; "
+                                            "report written to " +
+                                            temp / "report.xml");
 }
 
 // A broken key reference: Xerces' error at the document's end, and beside
@@ -334,8 +342,7 @@ TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_GE(lines.size(), 2u) << result.err;
-    EXPECT_NE(lines[0].find(": error: identity constraint key for element 'Results' not found"),
-              std::string::npos)
+    EXPECT_NE(lines[0].find(": error: identity constraint key for element 'Results' not found"), std::string::npos)
         << result.err;
     EXPECT_EQ(lines[1].rfind(temp / "ref.qif", 0), 0u) << result.err;
     EXPECT_NE(lines[1].find(": note: the rule checks find: Invalid reference: no element with id(99999)"),
@@ -376,10 +383,10 @@ std::string ModelWithoutACoedge(const testsupport::TempDir& temp, bool keepN)
 #if defined(_WIN32)
     clitest::RunSetup xsltproc;
     xsltproc.program = testsupport::RealXsltproc();
-    const ProcessResult made = RunQifValidate(
-        {"--nonet", "--stringparam", "keep-n", keepN ? "yes" : "no",
-         testsupport::SourceDir() + "/tests/stylesheet/drop_first_coedge.xsl", model},
-        xsltproc);
+    const ProcessResult made =
+        RunQifValidate({"--nonet", "--stringparam", "keep-n", keepN ? "yes" : "no",
+                        testsupport::SourceDir() + "/tests/stylesheet/drop_first_coedge.xsl", model},
+                       xsltproc);
     if (made.status != 0) return {};
     WriteFile(out, made.out);
 #else
@@ -469,9 +476,10 @@ TEST_F(DefaultResources, LinkedDocumentFindingsNameTheirOwnFile)
     EXPECT_EQ(linked.status, qifvalidate::kExitClean) << linked.err << linked.out;
     const std::vector<std::string> lines = Lines(linked.err);
     ASSERT_EQ(lines.size(), 2u) << linked.err;
-    EXPECT_EQ(lines[0], folder + "Exploded_Results1.QIF:13: format: Maximum recursion level (D2): entry id=1, "
-                                 "URI(./Exploded_Plan.QIF) is not opened: the document is at depth 1, "
-                                 "MaxRecursionLevel(1) [/QIFDocument/ExternalQIFReferences/ExternalQIFDocument{1}]");
+    EXPECT_EQ(lines[0], folder +
+                            "Exploded_Results1.QIF:13: format: Maximum recursion level (D2): entry id=1, "
+                            "URI(./Exploded_Plan.QIF) is not opened: the document is at depth 1, "
+                            "MaxRecursionLevel(1) [/QIFDocument/ExternalQIFReferences/ExternalQIFDocument{1}]");
     EXPECT_EQ(lines[1].rfind(folder + "Exploded_Results2.QIF:13: format: ", 0), 0u) << lines[1];
     const std::string sarif = ReadFile(temp / "log.sarif");
     EXPECT_NE(sarif.find("Exploded_Results1.QIF"), std::string::npos) << sarif;

@@ -23,9 +23,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using QIFValidation::FailureKind;
 using qifvalidate::FailureContext;
 using qifvalidate::FailureLine;
+using QIFValidation::FailureKind;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -41,7 +41,8 @@ protected:
         failure.cause = cause;
         return failure;
     }
-    std::string Line(FailureKind kind, std::chrono::milliseconds limit = 600000ms, const std::string& cause = "") const
+    std::string Line(FailureKind kind, std::chrono::milliseconds limit = 600000ms,
+                     const std::string& cause = "") const
     {
         return FailureLine(Failure(kind, limit, cause), Context());
     }
@@ -67,16 +68,20 @@ TEST_F(FailureLines, NameTheCauseInAUsersWords)
         {FailureKind::NoDocument, 0ms, "", tool + "printed nothing (its own messages, if any, are above)"},
         {FailureKind::BrokenToolOutput, 0ms, "",
          tool + "failed or printed no complete rule-check result (its own messages, if any, are above)"},
-        {FailureKind::ReportNotCreated, 0ms, "", "no report written for 'in.qif': the report document could not be created"},
-        {FailureKind::Exception, 0ms, "out of memory", "no report written for 'in.qif': the XML library failed: out of memory"},
+        {FailureKind::ReportNotCreated, 0ms, "",
+         "no report written for 'in.qif': the report document could not be created"},
+        {FailureKind::Exception, 0ms, "out of memory",
+         "no report written for 'in.qif': the XML library failed: out of memory"},
         // Only the first line of a message that has several.
         {FailureKind::Exception, 0ms, "bad\nmore", "no report written for 'in.qif': the XML library failed: bad"},
-        {FailureKind::XmlLibraryUnavailable, 0ms, "", "no report written for 'in.qif': the validator gave no reason"},
+        {FailureKind::XmlLibraryUnavailable, 0ms, "",
+         "no report written for 'in.qif': the validator gave no reason"},
     };
     for (const Case& c : cases) EXPECT_EQ(Line(c.kind, c.limit, c.cause), c.line);
     QIFValidation::RunFailure lost = Failure(FailureKind::Exception);
     lost.outOfMemory = true;
-    EXPECT_EQ(FailureLine(lost, Context()), "no report written for 'in.qif': the XML library failed: out of memory");
+    EXPECT_EQ(FailureLine(lost, Context()),
+              "no report written for 'in.qif': the XML library failed: out of memory");
 }
 
 // An old report at the path is named for what it is; a path that holds
@@ -139,7 +144,8 @@ TEST(WriteProbe, FileSizeLimitIsNamed)
             const rlimit bound{limit, limit};
             ::setrlimit(RLIMIT_FSIZE, &bound);
             const std::string error = qifvalidate::WriteProbeError(temp.path());
-            const bool expected = limit < qifvalidate::kWriteProbeBytes ? error == "File too large" : error.empty();
+            const bool expected =
+                limit < qifvalidate::kWriteProbeBytes ? error == "File too large" : error.empty();
             ::_exit(expected ? 0 : 1);
         }
         int status = 0;

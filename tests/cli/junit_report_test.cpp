@@ -39,14 +39,15 @@ TEST(JUnitReport, OneCasePerDocumentWithFailuresAndErrors)
     const auto* findings = Child(cases[1], "failure");
     ASSERT_NE(findings, nullptr);
     EXPECT_EQ(Attribute(findings, "type"), "rule-check");
-    EXPECT_EQ(Attribute(findings, "message"),
-              "models/edges.qif:120: quality: Over-used edge (G-SH-NM) [/QIFDocument/Product/Edge[3]{204}] (and 1 more)");
+    EXPECT_EQ(Attribute(findings, "message"), "models/edges.qif:120: quality: Over-used edge (G-SH-NM) "
+                                              "[/QIFDocument/Product/Edge[3]{204}] (and 1 more)");
 
     const auto* schema = Child(cases[2], "failure");
     ASSERT_NE(schema, nullptr);
     EXPECT_EQ(Attribute(schema, "type"), "schema");
     const std::vector<std::string> lines = clitest::Lines(TextContent(schema));
-    ASSERT_EQ(lines.size(), 4u);  // the error, the fatal error (two lines: its message has a line break), the finding
+    ASSERT_EQ(lines.size(),
+              4u);  // the error, the fatal error (two lines: its message has a line break), the finding
     EXPECT_NE(lines[0].find(":24:54: error: value 'MAYBE' not in enumeration"), std::string::npos);
     // The warning fails nothing; it is shown beside the report's path.
     EXPECT_NE(TextContent(Child(cases[2], "system-out")).find(":3:7: warning: a warning"), std::string::npos);
@@ -55,7 +56,8 @@ TEST(JUnitReport, OneCasePerDocumentWithFailuresAndErrors)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(Attribute(error, "type"), "run");
     EXPECT_EQ(Attribute(error, "message"), "no report written: No root node in xsltproc.exe");
-    EXPECT_EQ(TextContent(Child(cases[3], "system-err")).rfind("No root node in xsltproc.exe\nparser error", 0), 0u);
+    EXPECT_EQ(TextContent(Child(cases[3], "system-err")).rfind("No root node in xsltproc.exe\nparser error", 0),
+              0u);
 }
 
 TEST(JUnitReport, HostileTextArrivesEscapedAndWellFormed)
@@ -67,8 +69,9 @@ TEST(JUnitReport, HostileTextArrivesEscapedAndWellFormed)
     // Markup and quotes come back as they were; the control character and
     // the stray byte, which XML cannot hold, as U+FFFD.
     EXPECT_EQ(Attribute(cases[2], "name"), "we<ird>&\"'\xEF\xBF\xBD\xEF\xBF\xBD]]>.qif");
-    EXPECT_NE(TextContent(Child(cases[2], "failure")).find("bad \"value\" <&> \xEF\xBF\xBD\xEF\xBF\xBD ]]> \\ end"),
-              std::string::npos);
+    EXPECT_NE(
+        TextContent(Child(cases[2], "failure")).find("bad \"value\" <&> \xEF\xBF\xBD\xEF\xBF\xBD ]]> \\ end"),
+        std::string::npos);
 }
 
 // One case's failure text holds kMaxJUnitLinesPerCase problem lines; past
@@ -111,7 +114,8 @@ TEST(JUnitReport, RealReaderSeesEveryCase)
     ASSERT_EQ(lines.size(), 5u) << read.output;
     EXPECT_EQ(lines[0], "suite qif-validate tests=4 failures=2 errors=1");
     EXPECT_EQ(lines[1], "case models/ok.qif: passed");
-    EXPECT_EQ(lines[2].rfind("case models/edges.qif: failure: models/edges.qif:120: quality: Over-used edge", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("case models/edges.qif: failure: models/edges.qif:120: quality: Over-used edge", 0),
+              0u);
     EXPECT_NE(lines[3].find(": failure: "), std::string::npos);
     EXPECT_EQ(lines[4], "case /abs/broken model.qif: error: no report written: No root node in xsltproc.exe");
 }

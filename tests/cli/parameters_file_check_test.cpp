@@ -37,40 +37,40 @@ TEST_P(ParametersText, GivesItsFirstProblemWithTheLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParametersText,
-    ::testing::Values(
-        ParametersCase{"Sound",
-                       "<Parameter name=\"CheckFormat\"> true </Parameter>\n"
-                       "<Parameter name=\"MaxLinks\">4</Parameter>\n"
-                       "<Parameter name=\"MaxRecursionLevel\">0</Parameter>\n"
-                       "<Parameter name=\"MinLength\">.5</Parameter>\n"
-                       "<Parameter name=\"MaxDegree\">8.000</Parameter>\n"
-                       "<Check id=\"F1\">0</Check>\n"
-                       "<Severity id=\"D2\">info</Severity>\n",
-                       ""},
-        ParametersCase{"SeverityMisspelt", "<Severity id=\"F1\">fatal</Severity>\n",
-                       "2: Severity 'F1' value (fatal) is not error, warning or info"},
-        ParametersCase{"BooleanMisspelt", "<Parameter name=\"CheckQuality\">yes</Parameter>\n",
-                       "2: Parameter 'CheckQuality' value (yes) is not true or false"},
-        ParametersCase{"CheckNotBoolean", "<Check id=\"S1\">on</Check>\n",
-                       "2: Check 'S1' value (on) is not true or false"},
-        ParametersCase{"FractionWhereWholeNeeded", "<Check id=\"F1\">1</Check>\n<Parameter name=\"MaxLinks\">4.5</Parameter>\n",
-                       "3: Parameter 'MaxLinks' value (4.5) is not a whole number of at least 1"},
-        ParametersCase{"WholeBelowItsMinimum", "<Parameter name=\"MaxNumPatches\">0</Parameter>\n",
-                       "2: Parameter 'MaxNumPatches' value (0) is not a whole number of at least 1"},
-        ParametersCase{"NegativeTolerance", "<Parameter name=\"MaxGap\">-0.1</Parameter>\n",
-                       "2: Parameter 'MaxGap' value (-0.1) is not a number of at least 0"},
-        // XPath's number() reads no exponent: the stylesheet would fall
-        // back to its default.
-        ParametersCase{"ExponentIsNoNumber", "<Parameter name=\"TinyLength\">2e-2</Parameter>\n",
-                       "2: Parameter 'TinyLength' value (2e-2) is not a number of at least 0"},
-        ParametersCase{"EmptyNumber", "<Parameter name=\"MinArea\"></Parameter>\n",
-                       "2: Parameter 'MinArea' value () is not a number of at least 0"},
-        ParametersCase{"UnknownName", "<Parameter name=\"MaxLink\">4</Parameter>\n",
-                       "2: Parameter 'MaxLink' value (4) is not a known setting"},
-        ParametersCase{"UnknownElement", "\n<Setting name=\"MaxLinks\">4</Setting>\n",
-                       "3: <Setting> value (4) is not a known setting"},
-        ParametersCase{"NotWellFormed", "<Parameter name=\"MaxLinks\">4</Parametr>\n",
-                       "2: not well-formed: expected end of tag 'Parameter'"}));
+    ::testing::Values(ParametersCase{"Sound",
+                                     "<Parameter name=\"CheckFormat\"> true </Parameter>\n"
+                                     "<Parameter name=\"MaxLinks\">4</Parameter>\n"
+                                     "<Parameter name=\"MaxRecursionLevel\">0</Parameter>\n"
+                                     "<Parameter name=\"MinLength\">.5</Parameter>\n"
+                                     "<Parameter name=\"MaxDegree\">8.000</Parameter>\n"
+                                     "<Check id=\"F1\">0</Check>\n"
+                                     "<Severity id=\"D2\">info</Severity>\n",
+                                     ""},
+                      ParametersCase{"SeverityMisspelt", "<Severity id=\"F1\">fatal</Severity>\n",
+                                     "2: Severity 'F1' value (fatal) is not error, warning or info"},
+                      ParametersCase{"BooleanMisspelt", "<Parameter name=\"CheckQuality\">yes</Parameter>\n",
+                                     "2: Parameter 'CheckQuality' value (yes) is not true or false"},
+                      ParametersCase{"CheckNotBoolean", "<Check id=\"S1\">on</Check>\n",
+                                     "2: Check 'S1' value (on) is not true or false"},
+                      ParametersCase{"FractionWhereWholeNeeded",
+                                     "<Check id=\"F1\">1</Check>\n<Parameter name=\"MaxLinks\">4.5</Parameter>\n",
+                                     "3: Parameter 'MaxLinks' value (4.5) is not a whole number of at least 1"},
+                      ParametersCase{"WholeBelowItsMinimum", "<Parameter name=\"MaxNumPatches\">0</Parameter>\n",
+                                     "2: Parameter 'MaxNumPatches' value (0) is not a whole number of at least 1"},
+                      ParametersCase{"NegativeTolerance", "<Parameter name=\"MaxGap\">-0.1</Parameter>\n",
+                                     "2: Parameter 'MaxGap' value (-0.1) is not a number of at least 0"},
+                      // XPath's number() reads no exponent: the stylesheet would fall
+                      // back to its default.
+                      ParametersCase{"ExponentIsNoNumber", "<Parameter name=\"TinyLength\">2e-2</Parameter>\n",
+                                     "2: Parameter 'TinyLength' value (2e-2) is not a number of at least 0"},
+                      ParametersCase{"EmptyNumber", "<Parameter name=\"MinArea\"></Parameter>\n",
+                                     "2: Parameter 'MinArea' value () is not a number of at least 0"},
+                      ParametersCase{"UnknownName", "<Parameter name=\"MaxLink\">4</Parameter>\n",
+                                     "2: Parameter 'MaxLink' value (4) is not a known setting"},
+                      ParametersCase{"UnknownElement", "\n<Setting name=\"MaxLinks\">4</Setting>\n",
+                                     "3: <Setting> value (4) is not a known setting"},
+                      ParametersCase{"NotWellFormed", "<Parameter name=\"MaxLinks\">4</Parametr>\n",
+                                     "2: not well-formed: expected end of tag 'Parameter'"}));
 
 TEST(ParametersText, RootMustBeCheckParameters)
 {

@@ -102,11 +102,14 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
     WriteFile(bench.path("clean.xml"), clitest::CleanCheckOutput());
 #if !defined(_WIN32)
     testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
-                             clitest::FakeToolStart() + ": > \"$ORVEL_TEST_BARRIER/$$\"\n"
-                             "i=0\n"
-                             "while [ \"$(ls \"$ORVEL_TEST_BARRIER\" | wc -l)\" -lt " + std::to_string(kRuns) +
+                             clitest::FakeToolStart() +
+                                 ": > \"$ORVEL_TEST_BARRIER/$$\"\n"
+                                 "i=0\n"
+                                 "while [ \"$(ls \"$ORVEL_TEST_BARRIER\" | wc -l)\" -lt " +
+                                 std::to_string(kRuns) +
                                  " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
-                             "cat '" + bench.path("clean.xml") + "'\n");
+                                 "cat '" +
+                                 bench.path("clean.xml") + "'\n");
 #endif
 
     const std::string shared = bench.path("shared.xml");
@@ -122,12 +125,15 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
 #endif
         std::vector<std::unique_ptr<BackgroundRun>> runs;
         for (int i = 0; i < kRuns; ++i)
-            runs.push_back(std::make_unique<BackgroundRun>(bench.Arguments({i % 2 ? invalid : valid, shared}), setup));
+            runs.push_back(
+                std::make_unique<BackgroundRun>(bench.Arguments({i % 2 ? invalid : valid, shared}), setup));
         for (int i = 0; i < kRuns; ++i) {
             const Reference& own = i % 2 ? invalidAlone : validAlone;
             const ProcessResult result = runs[i]->Wait();
-            EXPECT_EQ(result.status, own.result.status) << "round " << round << ", run " << i << ": " << result.err;
-            EXPECT_EQ(result.err, Replaced(own.result.err, own.reportPath, shared)) << "round " << round << ", run " << i;
+            EXPECT_EQ(result.status, own.result.status)
+                << "round " << round << ", run " << i << ": " << result.err;
+            EXPECT_EQ(result.err, Replaced(own.result.err, own.reportPath, shared))
+                << "round " << round << ", run " << i;
         }
         // One whole report, of one of the runs.
         const std::string final = ReadFile(shared);
@@ -164,9 +170,10 @@ protected:
         WriteFile(bin + "delegate", testsupport::RealXsltproc());
         started = bin + "runs";
 #else
-        testsupport::WriteScript(tools + "/bin/xsltproc", clitest::FakeToolStart() + ": > '" + started + "'\n"
-                                                          "sleep 1\n"
-                                                          "exec /usr/bin/xsltproc \"$@\"\n");
+        testsupport::WriteScript(tools + "/bin/xsltproc", clitest::FakeToolStart() + ": > '" + started +
+                                                              "'\n"
+                                                              "sleep 1\n"
+                                                              "exec /usr/bin/xsltproc \"$@\"\n");
 #endif
         WriteFile(input, clitest::CleanSampleText());
     }

@@ -23,13 +23,25 @@ std::string Report(const std::string& warnings, const std::string& errors, const
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
            "<qif_validation>\n\n  <XSDValidation>\n"
-           "    <Warnings count=\"0\">" + warnings + "</Warnings>\n"
-           "    <Errors count=\"0\">" + errors + "</Errors>\n"
-           "    <FatalErrors count=\"0\">" + fatalErrors + "</FatalErrors>\n"
+           "    <Warnings count=\"0\">" +
+           warnings +
+           "</Warnings>\n"
+           "    <Errors count=\"0\">" +
+           errors +
+           "</Errors>\n"
+           "    <FatalErrors count=\"0\">" +
+           fatalErrors +
+           "</FatalErrors>\n"
            "  </XSDValidation>\n\n  <XSLTValidation>\n"
-           "    <CheckFormat>" + format + "</CheckFormat>\n"
-           "    <CheckQuality>" + quality + "</CheckQuality>\n"
-           "    <CheckSemantic>" + semantic + "</CheckSemantic>\n"
+           "    <CheckFormat>" +
+           format +
+           "</CheckFormat>\n"
+           "    <CheckQuality>" +
+           quality +
+           "</CheckQuality>\n"
+           "    <CheckSemantic>" +
+           semantic +
+           "</CheckSemantic>\n"
            "  </XSLTValidation>\n\n</qif_validation>\n";
 }
 
@@ -58,7 +70,8 @@ TEST(ReportSummary, KeepsEachFindingWithItsLineCodeTextAndNode)
     const ReportSummary summary = Parsed(Report(
         "", "", "",
         "<Error line=\"12\" check=\"F1\"><Report>Set: n(3)\n  != 2</Report><Node>/QIFDocument/Set</Node></Error>",
-        "<Error line=\"40\" code=\"G-SH-NM\"><Report>Over-used edge (G-SH-NM)</Report><Node>/Q/Edge{7}</Node></Error>"
+        "<Error line=\"40\" code=\"G-SH-NM\"><Report>Over-used edge "
+        "(G-SH-NM)</Report><Node>/Q/Edge{7}</Node></Error>"
         "<Odd>text only</Odd><Empty/>",
         "<Error><Report>Invalid reference</Report></Error>"));
     ASSERT_EQ(summary.findings.size(), 5u);
@@ -85,8 +98,8 @@ TEST(ReportSummary, KeepsEachFindingWithItsLineCodeTextAndNode)
 TEST(ReportSummary, AFindingLineMustBeAPositiveNumber)
 {
     for (const char* bad : {"", "0", "012", "-3", "3a", " 3", "123456789012345678901"}) {
-        const ReportSummary summary =
-            Parsed(Report("", "", "", std::string("<Error line=\"") + bad + "\"><Report>x</Report></Error>", "", ""));
+        const ReportSummary summary = Parsed(
+            Report("", "", "", std::string("<Error line=\"") + bad + "\"><Report>x</Report></Error>", "", ""));
         ASSERT_EQ(summary.findings.size(), 1u);
         EXPECT_EQ(summary.findings[0].line, "") << "'" << bad << "'";
     }
@@ -102,10 +115,10 @@ TEST(ReportSummary, AFindingKeepsItsSeverityElseIsAWarning)
 {
     using qifvalidate::FindingSeverity;
     const std::pair<const char*, FindingSeverity> rows[] = {
-        {" severity=\"error\"", FindingSeverity::Error},     {" severity=\"warning\"", FindingSeverity::Warning},
-        {" severity=\"info\"", FindingSeverity::Info},       {"", FindingSeverity::Warning},
-        {" severity=\"\"", FindingSeverity::Warning},        {" severity=\"Info\"", FindingSeverity::Warning},
-        {" severity=\"note\"", FindingSeverity::Warning},    {" severity=\" error\"", FindingSeverity::Warning}};
+        {" severity=\"error\"", FindingSeverity::Error},  {" severity=\"warning\"", FindingSeverity::Warning},
+        {" severity=\"info\"", FindingSeverity::Info},    {"", FindingSeverity::Warning},
+        {" severity=\"\"", FindingSeverity::Warning},     {" severity=\"Info\"", FindingSeverity::Warning},
+        {" severity=\"note\"", FindingSeverity::Warning}, {" severity=\" error\"", FindingSeverity::Warning}};
     for (const auto& row : rows) {
         const ReportSummary summary =
             Parsed(Report("", "", "", "", std::string("<Error") + row.first + "><Report>x</Report></Error>", ""));
@@ -117,10 +130,10 @@ TEST(ReportSummary, AFindingKeepsItsSeverityElseIsAWarning)
 TEST(ReportSummary, CleanReportHasNothing)
 {
     // Empty sections written as <X/>, as the serializer does.
-    const ReportSummary summary = Parsed(
-        "<?xml version=\"1.0\"?><qif_validation><XSDValidation><Warnings count=\"0\"/><Errors count=\"0\"/>"
-        "<FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality/>"
-        "<CheckSemantic/></XSLTValidation></qif_validation>");
+    const ReportSummary summary =
+        Parsed("<?xml version=\"1.0\"?><qif_validation><XSDValidation><Warnings count=\"0\"/><Errors count=\"0\"/>"
+               "<FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality/>"
+               "<CheckSemantic/></XSLTValidation></qif_validation>");
     EXPECT_EQ(summary.warnings + summary.errors + summary.fatalErrors, 0u);
     EXPECT_EQ(summary.formatFindings + summary.qualityFindings + summary.semanticFindings, 0u);
     EXPECT_TRUE(summary.diagnostics.empty());
@@ -129,17 +142,17 @@ TEST(ReportSummary, CleanReportHasNothing)
 
 TEST(ReportSummary, CountsEachSchemaListAndKeepsItsDiagnosticsInOrder)
 {
-    const ReportSummary summary =
-        Parsed(Report(Diagnostic("1", "2", "w1") + Diagnostic("3", "4", "w2"), Diagnostic("10", "20", "e1"),
-                      Diagnostic("7", "1", "f1") + Diagnostic("8", "1", "f2") + Diagnostic("9", "1", "f3"), "", "",
-                      ""));
+    const ReportSummary summary = Parsed(
+        Report(Diagnostic("1", "2", "w1") + Diagnostic("3", "4", "w2"), Diagnostic("10", "20", "e1"),
+               Diagnostic("7", "1", "f1") + Diagnostic("8", "1", "f2") + Diagnostic("9", "1", "f3"), "", "", ""));
     EXPECT_EQ(summary.warnings, 2u);
     EXPECT_EQ(summary.errors, 1u);
     EXPECT_EQ(summary.fatalErrors, 3u);
     ASSERT_EQ(summary.diagnostics.size(), 6u);
     const std::vector<std::pair<DiagnosticKind, std::string>> expected{
-        {DiagnosticKind::Warning, "w1"},    {DiagnosticKind::Warning, "w2"},    {DiagnosticKind::Error, "e1"},
-        {DiagnosticKind::FatalError, "f1"}, {DiagnosticKind::FatalError, "f2"}, {DiagnosticKind::FatalError, "f3"}};
+        {DiagnosticKind::Warning, "w1"},    {DiagnosticKind::Warning, "w2"},
+        {DiagnosticKind::Error, "e1"},      {DiagnosticKind::FatalError, "f1"},
+        {DiagnosticKind::FatalError, "f2"}, {DiagnosticKind::FatalError, "f3"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(summary.diagnostics[i].kind, expected[i].first) << i;
         EXPECT_EQ(summary.diagnostics[i].message, expected[i].second) << i;
@@ -222,9 +235,9 @@ TEST(ReportSummary, SectionAttributesDoNotCount)
 
 TEST(ReportSummary, MessagesAreFlattenedToOneLine)
 {
-    const ReportSummary summary = Parsed(
-        Report("", Diagnostic("1", "1", "\n  first line\r\n\tsecond   line  \n") + Diagnostic("2", "2", ""), "",
-               "", "", ""));
+    const ReportSummary summary =
+        Parsed(Report("", Diagnostic("1", "1", "\n  first line\r\n\tsecond   line  \n") + Diagnostic("2", "2", ""),
+                      "", "", "", ""));
     ASSERT_EQ(summary.diagnostics.size(), 2u);
     EXPECT_EQ(summary.diagnostics[0].message, "first line second line");
     EXPECT_EQ(summary.diagnostics[1].message, "");
@@ -232,8 +245,8 @@ TEST(ReportSummary, MessagesAreFlattenedToOneLine)
 
 TEST(ReportSummary, MessagesAndEscapesComeOutAsUtf8)
 {
-    const ReportSummary summary = Parsed(
-        Report("", Diagnostic("1", "1", "value '\xc3\xa9t\xc3\xa9 &lt;&amp;&gt; &#x4E2D;&#x1F600;'"), "", "", "", ""));
+    const ReportSummary summary = Parsed(Report(
+        "", Diagnostic("1", "1", "value '\xc3\xa9t\xc3\xa9 &lt;&amp;&gt; &#x4E2D;&#x1F600;'"), "", "", "", ""));
     ASSERT_EQ(summary.diagnostics.size(), 1u);
     EXPECT_EQ(summary.diagnostics[0].message, "value '\xc3\xa9t\xc3\xa9 <&> \xe4\xb8\xad\xf0\x9f\x98\x80'");
 }
@@ -279,7 +292,7 @@ std::string Without(const std::string& element)
 {
     std::string text = Report("", "", "", "", "", "");
     const auto start = text.find("<" + element + " ") != std::string::npos ? text.find("<" + element + " ")
-                                                                              : text.find("<" + element + ">");
+                                                                           : text.find("<" + element + ">");
     const std::string end = "</" + element + ">";
     const auto stop = text.find(end, start) + end.size();
     return text.erase(start, stop - start);
@@ -289,9 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BrokenReport,
     ::testing::Values(
         BrokenCase{"Empty", "", "cannot read the report 'r.xml'"},
-        BrokenCase{"CutOff", Report("", "", "", "", "", "").substr(0, 120), "cannot read the report 'r.xml': line "},
+        BrokenCase{"CutOff", Report("", "", "", "", "", "").substr(0, 120),
+                   "cannot read the report 'r.xml': line "},
         BrokenCase{"NotXml", "Failed to write", "cannot read the report 'r.xml'"},
-        BrokenCase{"OtherRoot", "<CheckReport/>", "'r.xml' is not a validation report: its root is not qif_validation"},
+        BrokenCase{"OtherRoot", "<CheckReport/>",
+                   "'r.xml' is not a validation report: its root is not qif_validation"},
         BrokenCase{"NoSchemaSection", Without("XSDValidation"), "no XSDValidation"},
         BrokenCase{"NoRuleSection", Without("XSLTValidation"), "no XSLTValidation"},
         BrokenCase{"NoWarnings", Without("Warnings"), "no XSDValidation/Warnings"},
@@ -311,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadReportSummary, ReadsAFileWhoseNameIsUtf8)
 {
     const TempDir dir;
-    const std::string path = dir / "Pr\xc3\xbc" "fbericht \xe2\x82\xac.xml";
+    const std::string path = dir / "Pr\xc3\xbc"
+                                   "fbericht \xe2\x82\xac.xml";
     WriteFile(path, Report("", Diagnostic("3", "4", "e"), "", "", "", Finding("s")));
     const ReportReadResult read = ReadReportSummary(path);
     ASSERT_TRUE(read.summary) << read.error;

@@ -56,7 +56,8 @@ void LinkFolder(const std::string& from, const std::string& to)
         const auto copy = std::filesystem::u8path(to + "/" + name);
         std::filesystem::copy_file(std::filesystem::u8path(from + "/" + name), copy);
         // Writable, unlike the shared set: the tests take files away.
-        std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
 #else
         ASSERT_EQ(::symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()), 0) << name;
 #endif
@@ -158,15 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The first file the set asks for from QIFLibrary/ is the local
         // copy of the remote XML Signature schema.
-        SchemaCase{"NoLibraryFolder",
-                   [](const BrokenResources& b) {
-                       const std::string folder = b.qifDir + "/QIFLibrary";
-                       for (const std::string& name : FilesIn(folder)) ::unlink((folder + "/" + name).c_str());
-                       ::rmdir(folder.c_str());
-                   },
-                   clitest::Native("QIFApplications/QIFDocument.xsd") + ":18:99: the remote schema "
-                   "'http://www.w3.org/TR/2002/REC-xmldsig-core-20020212/xmldsig-core-schema.xsd' has no local "
-                   "copy QIFLibrary/xmldsig-core-schema.xsd"},
+        SchemaCase{
+            "NoLibraryFolder",
+            [](const BrokenResources& b) {
+                const std::string folder = b.qifDir + "/QIFLibrary";
+                for (const std::string& name : FilesIn(folder)) ::unlink((folder + "/" + name).c_str());
+                ::rmdir(folder.c_str());
+            },
+            clitest::Native("QIFApplications/QIFDocument.xsd") +
+                ":18:99: the remote schema "
+                "'http://www.w3.org/TR/2002/REC-xmldsig-core-20020212/xmldsig-core-schema.xsd' has no local "
+                "copy QIFLibrary/xmldsig-core-schema.xsd"},
         SchemaCase{"MissingLibraryFile", [](const BrokenResources& b) { b.Remove("QIFLibrary/Units.xsd"); },
                    ": cannot read " + clitest::Native("QIFLibrary/Units.xsd") + ": No such file or directory"},
         SchemaCase{"FileNotWellFormed",
@@ -219,7 +222,10 @@ TEST_F(BrokenResources, SoundFolderPassesAndTheDocumentIsJudged)
 using qifvalidate::FirstCompileError;
 using qifvalidate::SchemaSetProblem;
 
-TEST(SchemaSetCheck, TheShippedSetCompiles) { EXPECT_EQ(SchemaSetProblem(testsupport::SchemaDir()), std::nullopt); }
+TEST(SchemaSetCheck, TheShippedSetCompiles)
+{
+    EXPECT_EQ(SchemaSetProblem(testsupport::SchemaDir()), std::nullopt);
+}
 
 // Never the network: a remote import without a local copy is a problem of
 // the folder, not something to fetch.
@@ -231,8 +237,10 @@ TEST(SchemaSetCheck, RemoteImportIsNeverFetched)
     WriteFile(temp / "QIFApplications/QIFDocument.xsd",
               "<?xml version=\"1.0\"?>\n"
               "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:x\">\n"
-              "  <xs:import namespace=\"urn:y\" schemaLocation=\"" + listener.Url("y.xsd") + "\"/>\n"
-              "</xs:schema>\n");
+              "  <xs:import namespace=\"urn:y\" schemaLocation=\"" +
+                  listener.Url("y.xsd") +
+                  "\"/>\n"
+                  "</xs:schema>\n");
     const auto problem = SchemaSetProblem(temp.path());
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->rfind(clitest::Native("QIFApplications/QIFDocument.xsd:3:"), 0), 0u) << *problem;
@@ -275,11 +283,12 @@ TEST_P(CompileError, IsTakenFromTheToolsMessages)
 INSTANTIATE_TEST_SUITE_P(
     Table, CompileError,
     ::testing::Values(
-        CompileErrorCase{"WithItsDetail",
-                         "warning: failed to load external entity \"q/CheckQuality.xsl\"\n"
-                         "compilation error: file q/Check.xsl line 27 element include\n"
-                         "xsl:include : unable to load q/CheckQuality.xsl\n",
-                         "file q/Check.xsl line 27 element include: xsl:include : unable to load q/CheckQuality.xsl"},
+        CompileErrorCase{
+            "WithItsDetail",
+            "warning: failed to load external entity \"q/CheckQuality.xsl\"\n"
+            "compilation error: file q/Check.xsl line 27 element include\n"
+            "xsl:include : unable to load q/CheckQuality.xsl\n",
+            "file q/Check.xsl line 27 element include: xsl:include : unable to load q/CheckQuality.xsl"},
         CompileErrorCase{"Alone", "compilation error: file a.xsl line 1\n", "file a.xsl line 1"},
         CompileErrorCase{"FirstOfTwo", "compilation error: one\ncompilation error: two\n", "one"},
         CompileErrorCase{"NoneGivesTheFirstLine", "\n  a.xsl:1: parser error : Start tag expected\n",
@@ -345,11 +354,14 @@ TEST(StylesheetCheck, MessagesPastTheCapAreReadAndDropped)
 #else
     const std::string tool = temp / "tool";
     testsupport::WriteScript(tool, "#!/bin/sh\nprintf 'compilation error: first\\ndetail\\n' >&2\n"
-                                   "head -c " + std::to_string(junk) + " /dev/zero | tr '\\0' x >&2\n"
-                                   "exit 5\n");
+                                   "head -c " +
+                                       std::to_string(junk) +
+                                       " /dev/zero | tr '\\0' x >&2\n"
+                                       "exit 5\n");
 #endif
-    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), kLimit),
-              "the rule-check stylesheet '" + clitest::StylesheetIn(temp.path()) + "' does not compile: first: detail");
+    EXPECT_EQ(qifvalidate::StylesheetProblem(tool, temp.path(), kLimit), "the rule-check stylesheet '" +
+                                                                             clitest::StylesheetIn(temp.path()) +
+                                                                             "' does not compile: first: detail");
 }
 
 // A tool that hangs while compiling is stopped at the limit; one that

@@ -40,7 +40,8 @@ std::vector<std::string> FindingChecks(const std::string& report)
     const auto* rules = testsupport::Child(file.root(), "XSLTValidation");
     for (const char* section : {"CheckFormat", "CheckQuality", "CheckSemantic"})
         for (const auto* error : testsupport::ChildElements(testsupport::Child(rules, section), "Error"))
-            checks.push_back(testsupport::Attribute(error, "check") + ":" + testsupport::Attribute(error, "severity"));
+            checks.push_back(testsupport::Attribute(error, "check") + ":" +
+                             testsupport::Attribute(error, "severity"));
     return checks;
 }
 
@@ -77,21 +78,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionCase{"ErrorFailsByDefault", kCar, {}, qifvalidate::kExitProblems, kCarFindings},
         OptionCase{"WarningFailsByDefault", kPolyline, {}, qifvalidate::kExitProblems, {"Q4:warning"}},
-        OptionCase{"InfoAloneNeverFailsByDefault", kCar, {"--disable", "F2"}, qifvalidate::kExitClean,
+        OptionCase{"InfoAloneNeverFailsByDefault",
+                   kCar,
+                   {"--disable", "F2"},
+                   qifvalidate::kExitClean,
                    {"X-EX-SELF:info", "X-EX-SELF:info"}},
-        OptionCase{"FailOnInfo", kCar, {"--disable", "F2", "--fail-on", "info"}, qifvalidate::kExitProblems,
+        OptionCase{"FailOnInfo",
+                   kCar,
+                   {"--disable", "F2", "--fail-on", "info"},
+                   qifvalidate::kExitProblems,
                    {"X-EX-SELF:info", "X-EX-SELF:info"}},
-        OptionCase{"FailOnErrorPassesAWarning", kPolyline, {"--fail-on", "error"}, qifvalidate::kExitClean,
+        OptionCase{"FailOnErrorPassesAWarning",
+                   kPolyline,
+                   {"--fail-on", "error"},
+                   qifvalidate::kExitClean,
                    {"Q4:warning"}},
         OptionCase{"FailOnErrorFailsAnError", kCar, {"--fail-on=error"}, qifvalidate::kExitProblems, kCarFindings},
         OptionCase{"FailOnNever", kCar, {"--fail-on", "never"}, qifvalidate::kExitClean, kCarFindings},
         OptionCase{"DisableAList", kCar, {"--disable", "F2,X-EX-SELF"}, qifvalidate::kExitClean, {}},
-        OptionCase{"LaterOptionWins", kCar, {"--disable", "F2", "--enable", "F2"}, qifvalidate::kExitProblems,
+        OptionCase{"LaterOptionWins",
+                   kCar,
+                   {"--disable", "F2", "--enable", "F2"},
+                   qifvalidate::kExitProblems,
                    kCarFindings},
-        OptionCase{"SeverityByParam", kCar, {"--param", "Severity.F2=warning", "--fail-on", "error"},
-                   qifvalidate::kExitClean, {"F2:warning", "X-EX-SELF:info", "X-EX-SELF:info"}},
+        OptionCase{"SeverityByParam",
+                   kCar,
+                   {"--param", "Severity.F2=warning", "--fail-on", "error"},
+                   qifvalidate::kExitClean,
+                   {"F2:warning", "X-EX-SELF:info", "X-EX-SELF:info"}},
         OptionCase{"ThresholdByParam", kPolyline, {"--param", "MaxNumSegments=206"}, qifvalidate::kExitClean, {}},
-        OptionCase{"ThresholdJustBelow", kPolyline, {"--param=MaxNumSegments=205"}, qifvalidate::kExitProblems,
+        OptionCase{"ThresholdJustBelow",
+                   kPolyline,
+                   {"--param=MaxNumSegments=205"},
+                   qifvalidate::kExitProblems,
                    {"Q4:warning"}},
         OptionCase{"SectionSwitchByParam", kCar, {"--param", "CheckFormat=false"}, qifvalidate::kExitClean, {}}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
@@ -124,8 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedRuleCheckOption,
     ::testing::Values(
         RefusalCase{"UnknownParameter", {"--param", "MaxEdges=3"}, "--param MaxEdges: no such parameter"},
-        RefusalCase{"NotAWholeNumber", {"--param", "MaxLinks=4.5"}, "MaxLinks=4.5: the value is a whole number of at least 1"},
-        RefusalCase{"CountOfZero", {"--param", "MaxLinks=0"}, "MaxLinks=0: the value is a whole number of at least 1"},
+        RefusalCase{"NotAWholeNumber",
+                    {"--param", "MaxLinks=4.5"},
+                    "MaxLinks=4.5: the value is a whole number of at least 1"},
+        RefusalCase{
+            "CountOfZero", {"--param", "MaxLinks=0"}, "MaxLinks=0: the value is a whole number of at least 1"},
         RefusalCase{"NegativeNumber", {"--param", "TinyLength=-1"}, "TinyLength=-1: the value is a number"},
         RefusalCase{"ExponentTheToolCannotRead", {"--param", "KnotTolerance=1e-9"}, "KnotTolerance=1e-9"},
         RefusalCase{"NotASwitch", {"--param", "CheckQuality=yes"}, "CheckQuality=yes: the value is true or false"},
@@ -156,8 +178,9 @@ TEST(RuleCheckOptionsInABatch, ReachEveryWorker)
         testsupport::WriteFile(inputs + "/" + name, testsupport::ReadFile(Sample(kCar)));
         names.push_back(name);
     }
-    const ProcessResult result = RunQifValidate(WithTools(
-        {"--report-dir", temp / "out", "--jobs", "3", "--disable", "X-EX-SELF", "--param", "Severity.F2=info", inputs}));
+    const ProcessResult result =
+        RunQifValidate(WithTools({"--report-dir", temp / "out", "--jobs", "3", "--disable", "X-EX-SELF", "--param",
+                                  "Severity.F2=info", inputs}));
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err;
     for (const std::string& name : names)
         EXPECT_EQ(FindingChecks(temp / ("out/" + name + ".xml")), (std::vector<std::string>{"F2:info"})) << name;

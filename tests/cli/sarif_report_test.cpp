@@ -54,10 +54,11 @@ TEST(SarifReport, OneResultPerDiagnosticAndFinding)
     EXPECT_TRUE(Has(log, "\"version\": \"2.1.0\""));
     EXPECT_TRUE(Has(log, "\"name\": \"qif-validate\", \"version\": \"9.9.9\""));
     // The schema error with its line and column, relative to %SRCROOT%.
-    EXPECT_TRUE(Has(log, "{\"ruleId\": \"xsd/error\", \"ruleIndex\": 1, \"level\": \"error\", \"message\": {\"text\": "
-                         "\"value 'MAYBE' not in enumeration\"}, \"locations\": [{\"physicalLocation\": "
-                         "{\"artifactLocation\": {\"uri\": \"we%3Cird%3E%26%22%27%01%FF%5D%5D%3E.qif\", "
-                         "\"uriBaseId\": \"%SRCROOT%\"}, \"region\": {\"startLine\": 24, \"startColumn\": 54}}}]}"))
+    EXPECT_TRUE(Has(log,
+                    "{\"ruleId\": \"xsd/error\", \"ruleIndex\": 1, \"level\": \"error\", \"message\": {\"text\": "
+                    "\"value 'MAYBE' not in enumeration\"}, \"locations\": [{\"physicalLocation\": "
+                    "{\"artifactLocation\": {\"uri\": \"we%3Cird%3E%26%22%27%01%FF%5D%5D%3E.qif\", "
+                    "\"uriBaseId\": \"%SRCROOT%\"}, \"region\": {\"startLine\": 24, \"startColumn\": 54}}}]}"))
         << log;
     EXPECT_TRUE(Has(log, "\"ruleId\": \"xsd/warning\""));
     EXPECT_TRUE(Has(log, "\"level\": \"warning\""));
@@ -82,12 +83,15 @@ TEST(SarifReport, OneResultPerDiagnosticAndFinding)
 #else
     const std::string brokenUri = "{\"uri\": \"file:///abs/broken%20model.qif\"}";
 #endif
-    EXPECT_TRUE(Has(log, "{\"level\": \"error\", \"message\": {\"text\": \"/abs/broken model.qif: no report written: "
-                         "No root node in xsltproc.exe\"}, \"locations\": [{\"physicalLocation\": "
-                         "{\"artifactLocation\": " + brokenUri + "}}]}"))
+    EXPECT_TRUE(
+        Has(log, "{\"level\": \"error\", \"message\": {\"text\": \"/abs/broken model.qif: no report written: "
+                 "No root node in xsltproc.exe\"}, \"locations\": [{\"physicalLocation\": "
+                 "{\"artifactLocation\": " +
+                     brokenUri + "}}]}"))
         << log;
-    EXPECT_TRUE(Has(log, "{\"level\": \"note\", \"message\": {\"text\": \"skipped 'models/pipe.qif': not a regular "
-                         "file\"}}"));
+    EXPECT_TRUE(Has(log,
+                    "{\"level\": \"note\", \"message\": {\"text\": \"skipped 'models/pipe.qif': not a regular "
+                    "file\"}}"));
     EXPECT_TRUE(Has(log, "\"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": \"" + kWorkingFolderUri + "\"}}"));
     std::size_t results = 0;
     for (std::size_t at = log.find("\"ruleId\""); at != std::string::npos; at = log.find("\"ruleId\"", at + 1))
@@ -122,7 +126,8 @@ TEST(SarifReport, LevelsFollowTheSeverityAndTheExitCodeThePolicy)
                                  row.level + "\""))
             << log;
         EXPECT_TRUE(Has(log, std::string("\"severity\": \"") + qifvalidate::SeverityName(row.severity) + "\""));
-        EXPECT_TRUE(Has(log, row.severity == FindingSeverity::Info ? "\"exitCode\": 0" : "\"exitCode\": 1")) << log;
+        EXPECT_TRUE(Has(log, row.severity == FindingSeverity::Info ? "\"exitCode\": 0" : "\"exitCode\": 1"))
+            << log;
         results.failOn = qifvalidate::FailOn::Never;
         EXPECT_TRUE(Has(SarifLog(results, "1", kWorkingFolder), "\"exitCode\": 0"));
         const std::string problems = batchtest::SarifValidatorMissing();
@@ -145,11 +150,13 @@ TEST(SarifReport, RulesOfKnownChecksTellWhatTheyFindAndHowToFixIt)
     file.summary->qualityFindings = 1;
     results.files.push_back(file);
     const std::string log = SarifLog(results, "1", kWorkingFolder);
-    EXPECT_TRUE(Has(log, "{\"id\": \"F2\", \"shortDescription\": {\"text\": \"Count attribute n does not match\"}, "
-                         "\"fullDescription\": {\"text\": \"@n different from the items it counts"))
+    EXPECT_TRUE(Has(log,
+                    "{\"id\": \"F2\", \"shortDescription\": {\"text\": \"Count attribute n does not match\"}, "
+                    "\"fullDescription\": {\"text\": \"@n different from the items it counts"))
         << log;
     EXPECT_TRUE(Has(log, "\"help\": {\"text\": \"Make n equal to the number of items the element holds"));
-    EXPECT_TRUE(Has(log, "{\"id\": \"Z-ZZ\", \"shortDescription\": {\"text\": \"QIF rule check, quality section\"}}"))
+    EXPECT_TRUE(
+        Has(log, "{\"id\": \"Z-ZZ\", \"shortDescription\": {\"text\": \"QIF rule check, quality section\"}}"))
         << log;
     if (batchtest::SarifValidatorMissing().empty()) {
         EXPECT_EQ(SchemaProblems(log), "");

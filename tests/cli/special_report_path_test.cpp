@@ -97,9 +97,9 @@ private:
 
 std::string Finding()
 {
-    return clitest::CheckOutput(
-        "<Error><Report>Set size (n=2) differs from 1 children</Report><Node>/QIFDocument/Product{1}</Node></Error>",
-        "", "");
+    return clitest::CheckOutput("<Error><Report>Set size (n=2) differs from 1 "
+                                "children</Report><Node>/QIFDocument/Product{1}</Node></Error>",
+                                "", "");
 }
 
 class SpecialReportPath : public ::testing::Test {
@@ -248,7 +248,8 @@ TEST_F(SpecialReportPath, FailedRunToAFifoLeavesNothingBehind)
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     // Nothing of an earlier run is at a FIFO to speak of.
     EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the rule-check tool '" +
-                              bench.toolsDir() + "/bin/xsltproc' printed nothing (its own messages, if any, are above)\n");
+                              bench.toolsDir() +
+                              "/bin/xsltproc' printed nothing (its own messages, if any, are above)\n");
     EXPECT_EQ(reader.Finish(), "");
     EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
 }

@@ -34,10 +34,11 @@ ReportSummary WithDiagnostics()
 
 TEST(SummaryText, CleanRunNamesTheFileTheCountsAndTheReport)
 {
-    EXPECT_EQ(SummaryText(ReportSummary{}, "part.qif", "out/report.xml", false),
-              "part.qif: schema: 0 warnings, 0 errors, 0 fatal errors\n"
-              "part.qif: rule checks: 0 format findings, 0 quality findings, 0 semantic findings\n"
-              "part.qif is valid against the QIF schema and passes the rule checks; report written to out/report.xml\n");
+    EXPECT_EQ(
+        SummaryText(ReportSummary{}, "part.qif", "out/report.xml", false),
+        "part.qif: schema: 0 warnings, 0 errors, 0 fatal errors\n"
+        "part.qif: rule checks: 0 format findings, 0 quality findings, 0 semantic findings\n"
+        "part.qif is valid against the QIF schema and passes the rule checks; report written to out/report.xml\n");
 }
 
 TEST(SummaryText, OneLinePerDiagnosticThenTheCounts)
@@ -68,7 +69,8 @@ TEST(SummaryText, SingularForOne)
 RuleFinding Finding(FindingSection section, std::string line, std::string text, std::string node = "",
                     std::string code = "", std::string check = "")
 {
-    return RuleFinding{section, std::move(line), std::move(code), std::move(check), std::move(text), std::move(node), {}};
+    return RuleFinding{
+        section, std::move(line), std::move(code), std::move(check), std::move(text), std::move(node), {}};
 }
 
 // The counts that go with the findings held.
@@ -90,11 +92,12 @@ ReportSummary WithFindings(std::vector<RuleFinding> findings)
 // diagnostic without a column; one without a line names the file alone.
 TEST(SummaryText, FindingsGetOneLineEachWithTheirLineWhereKnown)
 {
-    const ReportSummary summary = WithFindings(
-        {Finding(FindingSection::Format, "12", "EdgeSet: n(3) != 2", "/QIFDocument/Product/EdgeSet"),
-         Finding(FindingSection::Quality, "40", "Over-used edge (G-SH-NM): edge 7", "/QIFDocument/Edge{7}", "G-SH-NM"),
-         Finding(FindingSection::Quality, "", "Fragmented curve", "/QIFDocument/Curve{9}", "G-CU-FG"),
-         Finding(FindingSection::Semantic, "", "Invalid reference", "")});
+    const ReportSummary summary =
+        WithFindings({Finding(FindingSection::Format, "12", "EdgeSet: n(3) != 2", "/QIFDocument/Product/EdgeSet"),
+                      Finding(FindingSection::Quality, "40", "Over-used edge (G-SH-NM): edge 7",
+                              "/QIFDocument/Edge{7}", "G-SH-NM"),
+                      Finding(FindingSection::Quality, "", "Fragmented curve", "/QIFDocument/Curve{9}", "G-CU-FG"),
+                      Finding(FindingSection::Semantic, "", "Invalid reference", "")});
     EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", false),
               "p.qif:12: format: EdgeSet: n(3) != 2 [/QIFDocument/Product/EdgeSet]\n"
               "p.qif:40: quality: Over-used edge (G-SH-NM): edge 7 [/QIFDocument/Edge{7}]\n"
@@ -110,15 +113,15 @@ TEST(SummaryText, QuietPrintsARuleOnlyFailureWithItsLine)
 {
     const ReportSummary summary =
         WithFindings({Finding(FindingSection::Format, "7", "Set: n(2) != 1", "/QIFDocument/Set")});
-    EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", true), "p.qif:7: format: Set: n(2) != 1 [/QIFDocument/Set]\n");
+    EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", true),
+              "p.qif:7: format: Set: n(2) != 1 [/QIFDocument/Set]\n");
 }
 
 TEST(SummaryText, QuietKeepsOnlyErrorsAndFatalErrors)
 {
-    EXPECT_EQ(SummaryText(WithDiagnostics(), "p.qif", "r.xml", true),
-              "p.qif:10:2: error: first error\n"
-              "p.qif:11:4: error: second error\n"
-              "p.qif:40:1: fatal error: cut off\n");
+    EXPECT_EQ(SummaryText(WithDiagnostics(), "p.qif", "r.xml", true), "p.qif:10:2: error: first error\n"
+                                                                      "p.qif:11:4: error: second error\n"
+                                                                      "p.qif:40:1: fatal error: cut off\n");
 }
 
 TEST(SummaryText, QuietIsSilentWithoutErrors)
@@ -181,7 +184,8 @@ TEST(SummaryText, KeyNotFoundErrorIsFollowedByTheUnresolvedReferences)
                   "p.qif:100: note: the rule checks find: Invalid reference: no element with id(9999) in the "
                   "document for DatumDefinitionId [/QIFDocument/Datum/DatumDefinitionId]\n"
                   "p.qif: note: the rule checks find: no element with id(77) [/QIFDocument/Ids]\n"
-                  "p.qif:1837:15: error: " + keyError + "\n" +
+                  "p.qif:1837:15: error: " +
+                  keyError + "\n" +
                   "p.qif:100: semantic: Invalid reference: no element with id(9999) in the document for "
                   "DatumDefinitionId [/QIFDocument/Datum/DatumDefinitionId]\n"
                   "p.qif: semantic: Id 8 is used twice [/QIFDocument/X]\n"
@@ -218,7 +222,8 @@ TEST_P(Verdict, SaysWhichKindOfProblemThereIs)
     summary.errors = c.errors;
     summary.fatalErrors = c.fatalErrors;
     summary.semanticFindings = c.findings;
-    EXPECT_EQ(VerdictLine(summary, "p.qif", "r.xml"), std::string("p.qif ") + c.line + "; report written to r.xml");
+    EXPECT_EQ(VerdictLine(summary, "p.qif", "r.xml"),
+              std::string("p.qif ") + c.line + "; report written to r.xml");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,13 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Errors", 0, 3, 0, 0, "fails to validate against the QIF schema: 3 schema errors"},
         VerdictCase{"FatalError", 0, 0, 1, 1,
                     "fails to validate against the QIF schema: 1 fatal error; 1 rule-check finding"},
-        VerdictCase{"Both", 0, 1, 2, 0, "fails to validate against the QIF schema: 1 schema error, 2 fatal errors"}),
+        VerdictCase{"Both", 0, 1, 2, 0,
+                    "fails to validate against the QIF schema: 1 schema error, 2 fatal errors"}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
 // The input's name is printed as given, bytes and all.
 TEST(SummaryText, FileNamesAreUnchanged)
 {
-    const std::string input = "Pr\xc3\xbc" "f teil:1.qif";
+    const std::string input = "Pr\xc3\xbc"
+                              "f teil:1.qif";
     const std::string text = SummaryText(WithDiagnostics(), input, "B\xc3\xa9richt.xml", false);
     EXPECT_EQ(text.rfind(input + ":3:7: warning: a warning\n", 0), 0u) << text;
     EXPECT_NE(text.find("report written to B\xc3\xa9richt.xml\n"), std::string::npos) << text;

@@ -44,8 +44,7 @@ protected:
     {
         RunSetup setup;
         setup.environment = {"TMPDIR=" + scratch, "TMP=" + scratch, "TEMP=" + scratch};
-        if (!standardInput.empty())
-            setup.wrapper = {"/bin/sh", "-c", "exec \"$@\" < \"$0\"", standardInput};
+        if (!standardInput.empty()) setup.wrapper = {"/bin/sh", "-c", "exec \"$@\" < \"$0\"", standardInput};
         return RunQifValidate(bench.Arguments(operands), setup);
     }
 
@@ -90,8 +89,7 @@ TEST_F(TerminalOnlyRun, StandardInputIsNamedStdinInEveryLine)
     const std::string report = bench.path("report.xml");
     const ProcessResult result = Run({"-", report}, source);
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err;
-    for (const std::string& line : Lines(result.err))
-        EXPECT_EQ(line.rfind("<stdin>", 0), 0u) << line;
+    for (const std::string& line : Lines(result.err)) EXPECT_EQ(line.rfind("<stdin>", 0), 0u) << line;
     EXPECT_NE(result.err.find("<stdin>:24:"), std::string::npos) << result.err;
     EXPECT_NE(ReadFile(report).find("<XSDValidation"), std::string::npos);
     EXPECT_EQ(Entries(scratch), std::vector<std::string>{});

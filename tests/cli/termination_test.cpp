@@ -65,9 +65,13 @@ protected:
     // A tool that says it started and then sleeps far longer than a test.
     void UseSlowTool()
     {
-        testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "echo $$ > '" + toolPid + "'\n"
-                                                                     ": > '" + started + "'\n"
-                                                                     "exec sleep 60\n");
+        testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "echo $$ > '" +
+                                                                         toolPid +
+                                                                         "'\n"
+                                                                         ": > '" +
+                                                                         started +
+                                                                         "'\n"
+                                                                         "exec sleep 60\n");
     }
 
     RunSetup Setup() const
@@ -106,7 +110,8 @@ class TerminatedBySignal : public Termination, public ::testing::WithParamInterf
 
 TEST_P(TerminatedBySignal, LeavesNoTemporaryFileAndDiesOfTheSignal)
 {
-    ORVEL_SKIP_ON_WINDOWS("Windows has no signals; Ctrl-Break in a run is tested by tests/windows (windows.cli.ctrl_break)");
+    ORVEL_SKIP_ON_WINDOWS(
+        "Windows has no signals; Ctrl-Break in a run is tested by tests/windows (windows.cli.ctrl_break)");
     const SignalCase& c = GetParam();
     UseSlowTool();
     BackgroundRun run(bench.Arguments({input, c.specialReport ? "/dev/null" : report}), Setup());
@@ -129,9 +134,10 @@ TEST_P(TerminatedBySignal, LeavesNoTemporaryFileAndDiesOfTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminatedBySignal,
-    ::testing::Values(SignalCase{"TermRegularReport", SIGTERM, false}, SignalCase{"IntRegularReport", SIGINT, false},
-                      SignalCase{"HupRegularReport", SIGHUP, false}, SignalCase{"TermDevNull", SIGTERM, true},
-                      SignalCase{"IntDevNull", SIGINT, true}, SignalCase{"KillRegularReport", SIGKILL, false}),
+    ::testing::Values(SignalCase{"TermRegularReport", SIGTERM, false},
+                      SignalCase{"IntRegularReport", SIGINT, false}, SignalCase{"HupRegularReport", SIGHUP, false},
+                      SignalCase{"TermDevNull", SIGTERM, true}, SignalCase{"IntDevNull", SIGINT, true},
+                      SignalCase{"KillRegularReport", SIGKILL, false}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // A signal ignored when the program starts (nohup) stays ignored: the run
@@ -139,10 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Termination, IgnoredHangupStaysIgnored)
 {
     ORVEL_SKIP_ON_WINDOWS("Windows has no hangup signal to ignore");
-    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
-                             clitest::FakeToolStart() + ": > '" + started + "'\n"
-                             "sleep 1\n"
-                             "printf '%s' '" + clitest::CleanCheckOutput() + "'\n");
+    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + ": > '" + started +
+                                                                     "'\n"
+                                                                     "sleep 1\n"
+                                                                     "printf '%s' '" +
+                                                                     clitest::CleanCheckOutput() + "'\n");
     RunSetup setup = Setup();
     setup.wrapper = {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
     BackgroundRun run(bench.Arguments({input, report}), setup);
@@ -168,8 +175,9 @@ TEST_F(Termination, FileSizeLimitFailsTheWriteWithAMessage)
 
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     // The cause is named, and the old report for what it is.
-    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input + "': the report could not be written in '" +
-                              bench.temp().path() + "': File too large; '" + report + "' is from an earlier run\n");
+    EXPECT_EQ(result.err, "qif-validate: no report written for '" + input +
+                              "': the report could not be written in '" + bench.temp().path() +
+                              "': File too large; '" + report + "' is from an earlier run\n");
     EXPECT_EQ(result.out.rfind("Failed to write to document ", 0), 0u) << result.out;
     EXPECT_EQ(ReadFile(report), kOldReport);
     EXPECT_EQ(ReportFolderLeftovers(), std::vector<std::string>{});

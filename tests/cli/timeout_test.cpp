@@ -31,8 +31,11 @@ protected:
         return;
 #endif
         testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc",
-                                 clitest::FakeToolStart() + "printf '%s' \"${ORVEL_QIF_RULECHECK_TIMEOUT-unset}\" > '" + seen + "'\n"
-                                 "printf '%s' '" + clitest::CleanCheckOutput() + "'\n");
+                                 clitest::FakeToolStart() +
+                                     "printf '%s' \"${ORVEL_QIF_RULECHECK_TIMEOUT-unset}\" > '" + seen +
+                                     "'\n"
+                                     "printf '%s' '" +
+                                     clitest::CleanCheckOutput() + "'\n");
     }
 
     Workbench bench;
@@ -65,23 +68,23 @@ TEST_P(TimeoutReachesTheLibrary, AsItsVariable)
     if (!c.environment.empty()) setup.environment.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
 #else
     setup.wrapper = {"/usr/bin/env", "-u", "ORVEL_QIF_RULECHECK_TIMEOUT"};
-    if (!c.environment.empty())
-        setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
+    if (!c.environment.empty()) setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
 #endif
     const ProcessResult result = RunQifValidate(bench.Arguments(arguments), setup);
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
     EXPECT_EQ(ReadFile(seen), c.seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TimeoutReachesTheLibrary,
-    // The option goes to the library in the run's request: the tool's
-    // environment keeps the caller's value.
-    ::testing::Values(PassCase{"OptionSetsIt", {"--timeout", "2.50"}, "", "unset"},
-                      PassCase{"OptionWinsOverTheCaller", {"--timeout=7"}, "30", "30"},
-                      PassCase{"CallersValueStaysWithoutOption", {}, "30", "30"},
-                      PassCase{"UnsetWithoutEither", {}, "", "unset"}),
-    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TimeoutReachesTheLibrary,
+                         // The option goes to the library in the run's request: the tool's
+                         // environment keeps the caller's value.
+                         ::testing::Values(PassCase{"OptionSetsIt", {"--timeout", "2.50"}, "", "unset"},
+                                           PassCase{"OptionWinsOverTheCaller", {"--timeout=7"}, "30", "30"},
+                                           PassCase{"CallersValueStaysWithoutOption", {}, "30", "30"},
+                                           PassCase{"UnsetWithoutEither", {}, "", "unset"}),
+                         [](const ::testing::TestParamInfo<PassCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct LimitCase {
     const char* name;
@@ -116,17 +119,19 @@ TEST_P(TimeLimitOfTheRun, IsTheOptionsElseTheCallersVariable)
 #endif
     const ProcessResult result = RunQifValidate(bench.Arguments(arguments), setup);
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
-    EXPECT_NE(result.err.find(std::string("did not finish within its time limit of ") + c.limit + " and was stopped"),
-              std::string::npos)
+    EXPECT_NE(
+        result.err.find(std::string("did not finish within its time limit of ") + c.limit + " and was stopped"),
+        std::string::npos)
         << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TimeLimitOfTheRun,
-    ::testing::Values(LimitCase{"Option", {"--timeout", "0.50"}, "", "0.5 s"},
-                      LimitCase{"OptionOverTheCaller", {"--timeout=0.4"}, "30", "0.4 s"},
-                      LimitCase{"CallersVariable", {}, "0.3", "0.3 s"}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TimeLimitOfTheRun,
+                         ::testing::Values(LimitCase{"Option", {"--timeout", "0.50"}, "", "0.5 s"},
+                                           LimitCase{"OptionOverTheCaller", {"--timeout=0.4"}, "30", "0.4 s"},
+                                           LimitCase{"CallersVariable", {}, "0.3", "0.3 s"}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A tool that sleeps ten seconds, with a limit of one. The library applies
 // the limit; where it does not yet, the run takes the whole ten seconds and

@@ -60,7 +60,8 @@ RunResult Run(const std::vector<std::string>& argv, int timeoutSeconds)
     char buffer[65536];
     bool killed = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(-pid, SIGKILL);
             killed = true;
@@ -128,9 +129,12 @@ std::string DecodeJsonString(const std::string& text)
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 i += 6;
             }
-            if (cp < 0x80) out += static_cast<char>(cp);
-            else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-            else if (cp < 0x10000) {
+            if (cp < 0x80)
+                out += static_cast<char>(cp);
+            else if (cp < 0x800) {
+                out += static_cast<char>(0xC0 | (cp >> 6));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
                 out += static_cast<char>(0xE0 | (cp >> 12));
                 out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
                 out += static_cast<char>(0x80 | (cp & 0x3F));
@@ -158,7 +162,8 @@ std::string BrowserUnavailableReason()
     struct stat st {};
     if (stat((std::string(HTML_NODE_MODULES) + "/playwright-core/package.json").c_str(), &st) != 0)
         return "web/node_modules lacks playwright-core (run scripts/setup-web.sh)";
-    if (!HTML_VIEWER_BUILT) return "this build has no 3D view bundled (run scripts/setup-web.sh, then reconfigure)";
+    if (!HTML_VIEWER_BUILT)
+        return "this build has no 3D view bundled (run scripts/setup-web.sh, then reconfigure)";
     return {};
 }
 #endif

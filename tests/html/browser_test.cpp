@@ -65,10 +65,10 @@ std::string BuildPage(const testsupport::TempDir& dir, const std::string& docume
     return page;
 }
 
-#define SKIP_WITHOUT_BROWSER()                                              \
-    do {                                                                    \
-        const std::string reason = htmltest::BrowserUnavailableReason();   \
-        if (!reason.empty()) GTEST_SKIP() << reason;                        \
+#define SKIP_WITHOUT_BROWSER()                                                                                    \
+    do {                                                                                                          \
+        const std::string reason = htmltest::BrowserUnavailableReason();                                          \
+        if (!reason.empty()) GTEST_SKIP() << reason;                                                              \
     } while (0)
 
 void ExpectCleanPage(const htmltest::PageView& view)
@@ -86,12 +86,13 @@ TEST(HtmlBrowser, NistModelAndCheckSampleRenderWithTheirEdgesAndFindings)
     SKIP_WITHOUT_BROWSER();
     testsupport::TempDir dir;
     std::string nistReport, checkReport;
-    const std::string nist = BuildPage(dir, SamplePath("NISTmodels/nist_ftc_08_asme1_ap242-1.qif"),
-                                       "nist_ftc_08", &nistReport);
+    const std::string nist =
+        BuildPage(dir, SamplePath("NISTmodels/nist_ftc_08_asme1_ap242-1.qif"), "nist_ftc_08", &nistReport);
     const std::string check = BuildPage(dir, SamplePath("SampleXSLTCheckInstanceFiles/check_y1_inch.QIF"),
                                         "check_y1_inch", &checkReport);
     std::string log;
-    const auto views = htmltest::ViewPages({nist, check}, {"--click", "--screenshot-dir", htmltest::ArtefactDir()}, log);
+    const auto views =
+        htmltest::ViewPages({nist, check}, {"--click", "--screenshot-dir", htmltest::ArtefactDir()}, log);
     ASSERT_EQ(views.size(), 2u) << log;
 
     const htmltest::PageView& n = views[0];
@@ -134,16 +135,21 @@ TEST(HtmlBrowser, FindingsOnALargeModelAreHighlightedAndHostileTextStaysText)
     testsupport::TempDir dir;
     const std::string document = SamplePath("NISTmodels/nist_ftc_08_asme1_ap242-1.qif");
     const std::string report = dir / "report.xml";
-    testsupport::WriteFile(report,
+    testsupport::WriteFile(
+        report,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qif_validation><XSDValidation>"
         "<Warnings count=\"1\"><SaxParserException line=\"3\" column=\"1\">&lt;script&gt;alert(1)&lt;/script&gt;"
         "</SaxParserException></Warnings><Errors count=\"0\"/><FatalErrors count=\"0\"/></XSDValidation>"
         "<XSLTValidation><CheckFormat/><CheckQuality>"
-        "<Error code=\"G-SH-NM\" line=\"26054\"><Report>Over-used edge (G-SH-NM): id=42 &lt;/script&gt;&lt;img src=x onerror=alert(2)&gt;</Report>"
+        "<Error code=\"G-SH-NM\" line=\"26054\"><Report>Over-used edge (G-SH-NM): id=42 &lt;/script&gt;&lt;img "
+        "src=x onerror=alert(2)&gt;</Report>"
         "<Node>/QIFDocument/Product/TopologySet/EdgeSet/Edge{42}</Node></Error>"
-        "<Error><Report>Over-used edge (G-SH-NM): id=46</Report><Node>/QIFDocument/Product/TopologySet/EdgeSet/Edge[2]</Node></Error>"
-        "<Error><Report>face finding</Report><Node>/QIFDocument/Product/TopologySet/FaceSet/Face{86}</Node></Error>"
-        "<Error><Report>vertex finding</Report><Node>/QIFDocument/Product/TopologySet/VertexSet/Vertex{38}</Node></Error>"
+        "<Error><Report>Over-used edge (G-SH-NM): "
+        "id=46</Report><Node>/QIFDocument/Product/TopologySet/EdgeSet/Edge[2]</Node></Error>"
+        "<Error><Report>face "
+        "finding</Report><Node>/QIFDocument/Product/TopologySet/FaceSet/Face{86}</Node></Error>"
+        "<Error><Report>vertex "
+        "finding</Report><Node>/QIFDocument/Product/TopologySet/VertexSet/Vertex{38}</Node></Error>"
         "</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>\n");
     // A file name is untrusted text too.
     const std::string hostileName = dir / "<script>alert(3)<!--x.qif";
@@ -184,7 +190,8 @@ TEST(HtmlBrowser, WithoutWebGLThePageSaysSoAndTheTableStillWorks)
     SKIP_WITHOUT_BROWSER();
     testsupport::TempDir dir;
     std::string report;
-    const std::string page = BuildPage(dir, SamplePath("SampleXSLTCheckInstanceFiles/check_y1_inch.QIF"), "y1", &report);
+    const std::string page =
+        BuildPage(dir, SamplePath("SampleXSLTCheckInstanceFiles/check_y1_inch.QIF"), "y1", &report);
     std::string log;
     const auto views = htmltest::ViewPages({page}, {"--no-webgl"}, log);
     ASSERT_EQ(views.size(), 1u) << log;
@@ -265,13 +272,17 @@ TEST(HtmlBrowser, ARowFarDownALongTableIsReachableAndSelectsItsElement)
     // Every third finding has a line, and so a row taller by its context.
     for (std::size_t i = 0; i < items; ++i)
         findings += "<Error" + (i % 3 ? std::string() : " line=\"" + std::to_string(i + 10) + "\"") +
-                    "><Report>far finding " + std::to_string(i) + " end</Report><Node>/QIFDocument/Product/"
-                    "TopologySet/EdgeSet/Edge[" + std::to_string(i % edges + 1) + "]</Node></Error>";
+                    "><Report>far finding " + std::to_string(i) +
+                    " end</Report><Node>/QIFDocument/Product/"
+                    "TopologySet/EdgeSet/Edge[" +
+                    std::to_string(i % edges + 1) + "]</Node></Error>";
     const std::string report = dir / "report.xml";
-    testsupport::WriteFile(report,
+    testsupport::WriteFile(
+        report,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qif_validation><XSDValidation><Warnings count=\"0\"/>"
-        "<Errors count=\"0\"/><FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality>" +
-        findings + "</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>\n");
+        "<Errors count=\"0\"/><FatalErrors "
+        "count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat/><CheckQuality>" +
+            findings + "</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>\n");
     qifvalidate::HtmlReportInput input;
     input.documentPath = document;
     std::string error;

@@ -50,8 +50,7 @@ TEST(HtmlCurveSampler, ArcPointsLieOnTheCircleFromDirBegAroundNormal)
     EXPECT_NEAR(r.xyz[1], 1, 1e-12);
     EXPECT_NEAR(r.xyz[(n - 1) * 3], 1, 1e-12);
     EXPECT_NEAR(r.xyz[(n - 1) * 3 + 1], 3, 1e-12);
-    for (std::size_t i = 0; i < n; ++i)
-        EXPECT_NEAR(std::hypot(r.xyz[i * 3] - 1, r.xyz[i * 3 + 1] - 1), 2, 1e-12);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(std::hypot(r.xyz[i * 3] - 1, r.xyz[i * 3 + 1] - 1), 2, 1e-12);
 }
 
 TEST(HtmlCurveSampler, RationalNurbsMatchesTheCircleItDescribes)

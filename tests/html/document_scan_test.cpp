@@ -26,11 +26,15 @@ std::string SquareDocument(const std::string& extraGeometry = "", const std::str
     return "<?xml version=\"1.0\"?>\n" + doctype +
            "<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\">\n<Product>\n<GeometrySet>\n"
            "<PointSet n=\"1\"><Point id=\"1\"><XYZ>0 0 0</XYZ></Point></PointSet>\n<Curve13Set n=\"4\">\n" +
-           curves + extraGeometry + "</Curve13Set>\n</GeometrySet>\n<TopologySet>\n"
-           "<VertexSet n=\"1\"><Vertex id=\"30\"><Point><Id>1</Id></Point></Vertex></VertexSet>\n<EdgeSet n=\"4\">\n" +
+           curves + extraGeometry +
+           "</Curve13Set>\n</GeometrySet>\n<TopologySet>\n"
+           "<VertexSet n=\"1\"><Vertex id=\"30\"><Point><Id>1</Id></Point></Vertex></VertexSet>\n<EdgeSet "
+           "n=\"4\">\n" +
            edges + "</EdgeSet>\n<LoopSet n=\"1\"><Loop id=\"40\"><CoEdges n=\"4\">" + coedges +
-           "</CoEdges></Loop></LoopSet>\n<FaceSet n=\"1\"><Face id=\"50\"><LoopIds n=\"1\"><Id>40</Id></LoopIds></Face></FaceSet>\n"
-           "<BodySet n=\"1\"><Body id=\"60\" hidden=\"true\" label=\"a &lt;b&gt;\"><FaceIds n=\"1\"><Id>50</Id></FaceIds></Body></BodySet>\n"
+           "</CoEdges></Loop></LoopSet>\n<FaceSet n=\"1\"><Face id=\"50\"><LoopIds "
+           "n=\"1\"><Id>40</Id></LoopIds></Face></FaceSet>\n"
+           "<BodySet n=\"1\"><Body id=\"60\" hidden=\"true\" label=\"a &lt;b&gt;\"><FaceIds "
+           "n=\"1\"><Id>50</Id></FaceIds></Body></BodySet>\n"
            "</TopologySet>\n</Product>\n</QIFDocument>\n";
 }
 
@@ -73,8 +77,8 @@ TEST(HtmlDocumentScan, BrokenOrEntityDocumentsGiveNoGeometryAndOnlyXmlKeepsItsLi
         {"truncated", square.substr(0, square.size() / 2), "not well-formed", false},
         {"not XML at all", "root:x:0:0:root:/root:/bin/bash\nsecret line two\n", "not well-formed", false},
         {"XML after text", "secret\n<QIFDocument/>\n", "not well-formed", false},
-        {"internal entity", SquareDocument("", "<!DOCTYPE QIFDocument [<!ENTITY a \"aaaa\">]>\n"), "declares entities",
-         true},
+        {"internal entity", SquareDocument("", "<!DOCTYPE QIFDocument [<!ENTITY a \"aaaa\">]>\n"),
+         "declares entities", true},
         {"external entity", SquareDocument("", "<!DOCTYPE QIFDocument [<!ENTITY a SYSTEM \"/etc/passwd\">]>\n"),
          "declares entities", true},
     };
@@ -82,7 +86,8 @@ TEST(HtmlDocumentScan, BrokenOrEntityDocumentsGiveNoGeometryAndOnlyXmlKeepsItsLi
         testsupport::TempDir dir;
         testsupport::WriteFile(dir / "d.qif", c.text);
         const DocumentScan scan = ScanDocument(dir / "d.qif", {1, 2});
-        EXPECT_NE(scan.geometryProblem.find(c.problemPart), std::string::npos) << c.what << ": " << scan.geometryProblem;
+        EXPECT_NE(scan.geometryProblem.find(c.problemPart), std::string::npos)
+            << c.what << ": " << scan.geometryProblem;
         EXPECT_TRUE(scan.model.edges.empty()) << c.what;
         EXPECT_EQ(scan.lines.count(1), c.keepsLines ? 1u : 0u) << c.what;
         EXPECT_EQ(scan.lines.count(2), c.keepsLines ? 1u : 0u) << c.what;
@@ -126,8 +131,9 @@ TEST(HtmlDocumentScan, NumberTokensLongerThanTheLimitMarkTheCurve)
 {
     for (const std::size_t length : {kMaxNumberTokenBytes, kMaxNumberTokenBytes + 1}) {
         const std::string number = "1." + std::string(length - 2, '0');
-        const std::string doc = SquareDocument("<Segment13 id=\"98\"><Segment13Core><StartPoint>" + number +
-                                               " 0 0</StartPoint><EndPoint>0 0 1</EndPoint></Segment13Core></Segment13>\n");
+        const std::string doc =
+            SquareDocument("<Segment13 id=\"98\"><Segment13Core><StartPoint>" + number +
+                           " 0 0</StartPoint><EndPoint>0 0 1</EndPoint></Segment13Core></Segment13>\n");
         testsupport::TempDir dir;
         testsupport::WriteFile(dir / "t.qif", doc);
         const DocumentScan scan = ScanDocument(dir / "t.qif", {});
@@ -161,7 +167,8 @@ TEST(HtmlDocumentScan, AggregatePiecesAreReadAsCores)
 {
     const std::string doc = SquareDocument(
         "<Aggregate13 id=\"96\"><Aggregate13Core domain=\"0 2\"><SubCurves n=\"2\">"
-        "<SubCurve turned=\"false\"><Segment13Core domain=\"0 1\"><StartPoint>0 0 0</StartPoint><EndPoint>1 0 0</EndPoint></Segment13Core></SubCurve>"
+        "<SubCurve turned=\"false\"><Segment13Core domain=\"0 1\"><StartPoint>0 0 0</StartPoint><EndPoint>1 0 "
+        "0</EndPoint></Segment13Core></SubCurve>"
         "<SubCurve turned=\"true\"><ArcCircular13Core domain=\"0 1.5\"><Radius>2</Radius><Center>1 1 0</Center>"
         "<DirBeg>1 0 0</DirBeg><Normal>0 0 1</Normal></ArcCircular13Core></SubCurve>"
         "</SubCurves></Aggregate13Core></Aggregate13>\n");

@@ -23,7 +23,8 @@ TEST(HtmlLineCapture, CountsLinesAsXmlDoes)
 TEST(HtmlLineCapture, LongLinesAreCutAtTheLimit)
 {
     LineCapture lines({1, 2});
-    const std::string text = std::string(kMaxContextLineBytes, 'a') + "\n" + std::string(kMaxContextLineBytes + 1, 'b');
+    const std::string text =
+        std::string(kMaxContextLineBytes, 'a') + "\n" + std::string(kMaxContextLineBytes + 1, 'b');
     lines.Feed(text.data(), text.size());
     EXPECT_EQ(lines.Lines().at(1), std::string(kMaxContextLineBytes, 'a'));
     EXPECT_EQ(lines.Lines().at(2), std::string(kMaxContextLineBytes, 'b') + kCutMark);

@@ -65,7 +65,7 @@ TEST(HtmlModelArrays, CurveFindingsHighlightTheEdgesOnThem)
     // Finding 0 names curve 1002 (drawn edge 2), finding 1 edge 1 (drawn
     // edge 0): columns of little-endian 32-bit numbers in base64.
     for (const char* column : {"\"kind\":\"23\"", "\"id\":[\"1002\",\"1\"]",
-                               "\"item\":\"AAAAAAEAAAA=\"",          // 0, 1
+                               "\"item\":\"AAAAAAEAAAA=\"",           // 0, 1
                                "\"edgeStart\":\"AAAAAAEAAAACAAAA\"",  // 0, 1, 2
                                "\"edges\":\"AgAAAAAAAAA=\"",          // 2, 0
                                "\"hasPoint\":\"AAA=\""})

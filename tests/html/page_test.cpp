@@ -147,7 +147,8 @@ TEST(HtmlPage, ContextLinesAreEscapedAndCut)
 {
     testsupport::TempDir dir;
     const std::string longLine(1000, 'z');
-    testsupport::WriteFile(dir / "d.qif", "<QIFDocument>\n<a>&lt;x&gt;</a>\n<b>" + longLine + "</b>\n</QIFDocument>\n");
+    testsupport::WriteFile(dir / "d.qif",
+                           "<QIFDocument>\n<a>&lt;x&gt;</a>\n<b>" + longLine + "</b>\n</QIFDocument>\n");
     HtmlReportInput input;
     input.documentPath = dir / "d.qif";
     HtmlReportItem item;

@@ -12,8 +12,10 @@ namespace {
 std::string Report(const std::string& warnings, const std::string& quality, const std::string& format = "")
 {
     return "<?xml version=\"1.0\"?>\n<qif_validation><XSDValidation><Warnings count=\"1\">" + warnings +
-           "</Warnings><Errors count=\"0\"/><FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat>" +
-           format + "</CheckFormat><CheckQuality>" + quality + "</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>";
+           "</Warnings><Errors count=\"0\"/><FatalErrors "
+           "count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat>" +
+           format + "</CheckFormat><CheckQuality>" + quality +
+           "</CheckQuality><CheckSemantic/></XSLTValidation></qif_validation>";
 }
 
 }  // namespace
@@ -21,7 +23,8 @@ std::string Report(const std::string& warnings, const std::string& quality, cons
 TEST(HtmlReportItems, ShowsADiagnosticsNoteBesideItsMessageAndIgnoresOneOnAFinding)
 {
     testsupport::TempDir dir;
-    testsupport::WriteFile(dir / "r.xml",
+    testsupport::WriteFile(
+        dir / "r.xml",
         Report("<SaxParserException line=\"3\" column=\"4\" note=\"the file is empty\">invalid document "
                "structure</SaxParserException>",
                "<Error note=\"not a diagnostic\"><Report>Over-used edge (G-SH-NM): id=5</Report></Error>"));
@@ -36,9 +39,11 @@ TEST(HtmlReportItems, ShowsADiagnosticsNoteBesideItsMessageAndIgnoresOneOnAFindi
 TEST(HtmlReportItems, ReadsDiagnosticsAndFindingsWithOrWithoutLineAndCode)
 {
     testsupport::TempDir dir;
-    testsupport::WriteFile(dir / "r.xml",
+    testsupport::WriteFile(
+        dir / "r.xml",
         Report("<SaxParserException line=\"7\" column=\"9\"> a warning </SaxParserException>",
-               "<Error code=\"X-1\" line=\"12\"><Report>Over-used edge (G-SH-NM): id=5</Report><Node>/Q/Edge[1]{5}</Node></Error>"
+               "<Error code=\"X-1\" line=\"12\"><Report>Over-used edge (G-SH-NM): "
+               "id=5</Report><Node>/Q/Edge[1]{5}</Node></Error>"
                "<Error><Report>Over-used edge (G-SH-NM): id=6</Report><Node>/Q/Edge[2]{6}</Node></Error>"
                "<Error><Report>no code here (lower-case)</Report></Error>"));
     HtmlReportInput input;
@@ -66,9 +71,11 @@ TEST(HtmlReportItems, ReadsDiagnosticsAndFindingsWithOrWithoutLineAndCode)
 TEST(HtmlReportItems, AFindingOfALinkedDocumentIsLabelledWithThatDocument)
 {
     testsupport::TempDir dir;
-    testsupport::WriteFile(dir / "r.xml",
-        Report("", "", "<Error check=\"F2\" code=\"F2\" depth=\"1\" document=\"sub/plan.QIF\" line=\"22\">"
-                       "<Report>n(5) != nElem(2)</Report><Node>/QIFDocument/Characteristics</Node></Error>"));
+    testsupport::WriteFile(
+        dir / "r.xml",
+        Report("", "",
+               "<Error check=\"F2\" code=\"F2\" depth=\"1\" document=\"sub/plan.QIF\" line=\"22\">"
+               "<Report>n(5) != nElem(2)</Report><Node>/QIFDocument/Characteristics</Node></Error>"));
     HtmlReportInput input;
     std::string error;
     ASSERT_TRUE(qifvalidate::ReadHtmlReportItems(dir / "r.xml", input, error)) << error;
@@ -99,7 +106,8 @@ TEST(HtmlReportItems, OtherFilesAreRefused)
     const Case cases[] = {
         {"not XML", "hello"},
         {"other root", "<x/>"},
-        {"a section missing", "<qif_validation><XSDValidation><Warnings/><Errors/></XSDValidation></qif_validation>"},
+        {"a section missing",
+         "<qif_validation><XSDValidation><Warnings/><Errors/></XSDValidation></qif_validation>"},
         {"entity", "<!DOCTYPE q [<!ENTITY e SYSTEM \"/etc/passwd\">]><qif_validation>&e;</qif_validation>"},
     };
     for (const Case& c : cases) {
@@ -128,7 +136,8 @@ TEST(HtmlReportItems, ReportAndDocumentPathsAreUtf8WhateverTheLocale)
 {
     testsupport::TempDir dir;
     const std::string report = dir / "rapport-\xC3\xA9t\xC3\xA9.xml";
-    const std::string document = dir / "pi\xC3\xA8" "ce.qif";
+    const std::string document = dir / "pi\xC3\xA8"
+                                       "ce.qif";
     testsupport::WriteFile(report, Report("", "<Error><Report>r</Report></Error>"));
     testsupport::WriteFile(document, "<QIFDocument/>\n");
     HtmlReportInput input;

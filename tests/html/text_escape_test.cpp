@@ -12,11 +12,13 @@ TEST(HtmlTextEscape, MarkupBecomesText)
     const Case cases[] = {
         {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"a & b \"q\" 'x'", "a &amp; b &quot;q&quot; &#39;x&#39;"},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},      // UTF-8 kept
-        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},        // malformed replaced
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong '/' replaced
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},                // UTF-8 kept
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},                // malformed replaced
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong '/' replaced
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-        {"nul\x01" "x", "nul\xEF\xBF\xBDx"},
+        {"nul\x01"
+         "x",
+         "nul\xEF\xBF\xBDx"},
     };
     for (const Case& c : cases) EXPECT_EQ(EscapeHtml(c.in), c.out) << c.in;
 }

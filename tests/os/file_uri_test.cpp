@@ -14,11 +14,11 @@ TEST(IsRemoteLocation, OnlySchemesOtherThanFileOfTwoCharactersOrMore)
         const char* location;
         bool remote;
     };
-    for (const Case& c : {Case{"http://example.org/x.xsd", true}, Case{"HTTPS://example.org/x.xsd", true},
-                          Case{"urn:x-qif:thing", true}, Case{"svn+ssh.v-2://host/x", true},
-                          Case{"file:///tmp/x.xsd", false}, Case{"FILE:x.xsd", false}, Case{"C:\\x.xsd", false},
-                          Case{"c:/x.xsd", false}, Case{"x y:z", false}, Case{"../QIFLibrary/x.xsd", false},
-                          Case{"", false}}) {
+    for (const Case& c :
+         {Case{"http://example.org/x.xsd", true}, Case{"HTTPS://example.org/x.xsd", true},
+          Case{"urn:x-qif:thing", true}, Case{"svn+ssh.v-2://host/x", true}, Case{"file:///tmp/x.xsd", false},
+          Case{"FILE:x.xsd", false}, Case{"C:\\x.xsd", false}, Case{"c:/x.xsd", false}, Case{"x y:z", false},
+          Case{"../QIFLibrary/x.xsd", false}, Case{"", false}}) {
         SCOPED_TRACE(c.location);
         EXPECT_EQ(IsRemoteLocation(c.location), c.remote);
     }

@@ -36,7 +36,8 @@ const char* const kDocument = "<QIFDocument>the document under validation</QIFDo
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -114,9 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DotDotComponent", [](const TempDir& dir, int) { return dir / "sub/../doc.qif"; }},
         NameCase{"DoubledSlash", [](const TempDir& dir, int) { return dir.path() + "//doc.qif"; }},
         NameCase{"RelativeToWorkingFolder",
-                 [](const TempDir& dir, int) {
-                     return std::filesystem::relative(dir / "doc.qif").string();
-                 }},
+                 [](const TempDir& dir, int) { return std::filesystem::relative(dir / "doc.qif").string(); }},
         NameCase{"SymbolicLink", [](const TempDir& dir, int) { return Link(dir, "doc.qif", "link.xml"); }},
         NameCase{"AbsoluteSymbolicLink",
                  [](const TempDir& dir, int) { return Link(dir, dir / "doc.qif", "link.xml"); }},

@@ -21,7 +21,8 @@ namespace {
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -172,7 +173,8 @@ TEST(ReportFile, ReadOnlyFolderFails)
     ::mkdir((dir / "ro").c_str(), 0755);
     WriteFile(dir / "ro/report.xml", "old");
     ::chmod((dir / "ro").c_str(), 0555);
-    const int result = testsupport::RunWithoutPrivileges([&] { return !WriteWhole(dir / "ro/report.xml", "new"); });
+    const int result =
+        testsupport::RunWithoutPrivileges([&] { return !WriteWhole(dir / "ro/report.xml", "new"); });
     ::chmod((dir / "ro").c_str(), 0755);
     if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(result, 0) << "writing into a read-only folder did not fail";
@@ -188,7 +190,9 @@ TEST(ReportFile, NoDescriptorIsLeft)
     const auto before = count();
     WriteWhole(dir / "a.xml", "x");
     WriteWhole(dir / "missing/a.xml", "x");
-    { ReportFile unfinished(dir / "b.xml"); }
+    {
+        ReportFile unfinished(dir / "b.xml");
+    }
     EXPECT_EQ(count(), before);
 }
 

@@ -20,16 +20,11 @@ TEST(ParseSeconds, HoldsTheValueToTheCallersLongest)
         std::optional<long long> expectedMilliseconds;
     };
     const Case cases[] = {
-        {"59", 60, 59000},
-        {"60", 60, 60000},
-        {"61", 60, 60000},
-        {"59.9991", 60, 60000},  // rounded up to the millisecond, which reaches the bound
-        {"59.999", 60, 59999},
-        {"99999999999999999999999999", 60, 60000},  // no overflow on the way to the bound
-        {"1", 1, 1000},
-        {"0.5", 1, 500},
-        {"0", 60, std::nullopt},
-        {"-1", 60, std::nullopt},
+        {"59", 60, 59000},       {"60", 60, 60000},
+        {"61", 60, 60000},       {"59.9991", 60, 60000},  // rounded up to the millisecond, which reaches the bound
+        {"59.999", 60, 59999},   {"99999999999999999999999999", 60, 60000},  // no overflow on the way to the bound
+        {"1", 1, 1000},          {"0.5", 1, 500},
+        {"0", 60, std::nullopt}, {"-1", 60, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -55,8 +55,9 @@ TEST(BlockingParametersFile, AFifoThereIsNeverOpenedForReadingAndTheRunEnds)
         testsupport::WriteFile(qif / "QIFCheck/Check.xsl", Stylesheet(c.declaresList));
         ASSERT_EQ(::mkfifo((qif / "QIFCheck/CheckParameters.xml").c_str(), 0600), 0);
         const std::optional<std::string> previous =
-            std::getenv("ORVEL_QIF_LINKED_DOCUMENTS") ? std::optional<std::string>(std::getenv("ORVEL_QIF_LINKED_DOCUMENTS"))
-                                                      : std::nullopt;
+            std::getenv("ORVEL_QIF_LINKED_DOCUMENTS")
+                ? std::optional<std::string>(std::getenv("ORVEL_QIF_LINKED_DOCUMENTS"))
+                : std::nullopt;
         if (c.asked)
             ::setenv("ORVEL_QIF_LINKED_DOCUMENTS", c.asked, 1);
         else
@@ -64,8 +65,8 @@ TEST(BlockingParametersFile, AFifoThereIsNeverOpenedForReadingAndTheRunEnds)
         TempDir out;
         const std::string report = out / "report.xml";
         testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator(document.c_str(), report.c_str(), testsupport::RealToolsDir().c_str(),
-                                              qif.path().c_str());
+        QIFValidation::QIFValidator validator(document.c_str(), report.c_str(),
+                                              testsupport::RealToolsDir().c_str(), qif.path().c_str());
         const bool written = validator.Validate();
         const std::string printed = capture.Finish();
         if (previous)

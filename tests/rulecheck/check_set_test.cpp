@@ -44,13 +44,14 @@ TEST(CheckSet, OnlyATopLevelParameterOfCheckXslItselfDeclaresTheLinkedDocumentPr
          "<t:stylesheet version=\"1.0\" xmlns:t=\"http://www.w3.org/1999/XSL/Transform\">"
          "<t:param name=\"linked-documents\"/></t:stylesheet>",
          "", true},
-        {"after other declarations", kOpen + "<xsl:output method=\"xml\"/><xsl:param name=\"x\"/>" + kParam + kClose,
-         "", true},
+        {"after other declarations",
+         kOpen + "<xsl:output method=\"xml\"/><xsl:param name=\"x\"/>" + kParam + kClose, "", true},
         {"no parameter", kOpen + "<xsl:template match=\"/\"/>" + kClose, "", false},
         {"only in an included file", kOpen + "<xsl:include href=\"Other.xsl\"/>" + kClose, kOpen + kParam + kClose,
          false},
         {"a local parameter of a template",
-         kOpen + "<xsl:template match=\"/\"><xsl:param name=\"linked-documents\"/></xsl:template>" + kClose, "", false},
+         kOpen + "<xsl:template match=\"/\"><xsl:param name=\"linked-documents\"/></xsl:template>" + kClose, "",
+         false},
         {"a variable of that name", kOpen + "<xsl:variable name=\"linked-documents\"/>" + kClose, "", false},
         {"another parameter name", kOpen + "<xsl:param name=\"linked-document\"/>" + kClose, "", false},
         {"a parameter outside the XSLT namespace",
@@ -58,8 +59,8 @@ TEST(CheckSet, OnlyATopLevelParameterOfCheckXslItselfDeclaresTheLinkedDocumentPr
         {"a root that is no stylesheet",
          "<doc xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" + kParam + "</doc>", "", false},
         {"not well-formed", kOpen + kParam, "", false},
-        {"an external entity",
-         "<!DOCTYPE x [<!ENTITY e SYSTEM \"Other.xsl\">]>" + kOpen + "&e;" + kClose, kParam, false},
+        {"an external entity", "<!DOCTYPE x [<!ENTITY e SYSTEM \"Other.xsl\">]>" + kOpen + "&e;" + kClose, kParam,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

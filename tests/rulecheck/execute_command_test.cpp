@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 
 TEST(ExecuteCommand, AToolThatCannotBeStartedGivesTheMessageWithoutLineEndAndNoOutput)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     QIFValidation::RunFailure failure;
-    const CommandResult result =
-        ExecuteCommand(dir / "bin/xsltproc", {"--nonet", "a", "b"}, {60s, 1024}, failure);
+    const CommandResult result = ExecuteCommand(dir / "bin/xsltproc", {"--nonet", "a", "b"}, {60s, 1024}, failure);
     EXPECT_EQ(failure.printed, "popen() failed!");
     EXPECT_EQ(failure.kind, QIFValidation::FailureKind::ToolNotStarted);
     EXPECT_EQ(result.end, CommandEnd::NotStarted);
@@ -37,7 +37,8 @@ TEST(ExecuteCommand, AToolThatCannotBeStartedGivesTheMessageWithoutLineEndAndNoO
 // no message for those.
 TEST(ExecuteCommand, PrintsTheMessageOnlyWhenTheToolGaveNothing)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     struct Case {
         const char* label;
         const char* body;
@@ -48,11 +49,14 @@ TEST(ExecuteCommand, PrintsTheMessageOnlyWhenTheToolGaveNothing)
     };
     const Case cases[] = {
         {"silent tool", "", CommandEnd::Exited, "", "", QIFValidation::FailureKind::None},
-        {"failing tool", "printf '<r/>'\nexit 2\n", CommandEnd::Exited, "<r/>", "", QIFValidation::FailureKind::None},
-        {"killed tool", "printf '<r>'\nkill -9 $$\n", CommandEnd::Signalled, "<r>", "", QIFValidation::FailureKind::None},
-        {"tool past the cap", "printf '%65s' x\n", CommandEnd::OutputTooLarge, "", "", QIFValidation::FailureKind::None},
-        {"tool at the time limit", "printf '<r>'\nexec sleep 100\n", CommandEnd::TimedOut, "",
-         "popen() failed!", QIFValidation::FailureKind::ToolTimedOut},
+        {"failing tool", "printf '<r/>'\nexit 2\n", CommandEnd::Exited, "<r/>", "",
+         QIFValidation::FailureKind::None},
+        {"killed tool", "printf '<r>'\nkill -9 $$\n", CommandEnd::Signalled, "<r>", "",
+         QIFValidation::FailureKind::None},
+        {"tool past the cap", "printf '%65s' x\n", CommandEnd::OutputTooLarge, "", "",
+         QIFValidation::FailureKind::None},
+        {"tool at the time limit", "printf '<r>'\nexec sleep 100\n", CommandEnd::TimedOut, "", "popen() failed!",
+         QIFValidation::FailureKind::ToolTimedOut},
     };
     const CommandLimits limits{1000ms, 64};
     for (const Case& c : cases) {

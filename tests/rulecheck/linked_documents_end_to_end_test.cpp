@@ -80,7 +80,8 @@ std::vector<Finding> Findings(const std::string& input, const std::string& qifDi
     TempDir out;
     const std::string report = out / "report.xml";
     testsupport::StdoutCapture capture;
-    QIFValidation::QIFValidator validator(input.c_str(), report.c_str(), testsupport::RealToolsDir().c_str(), qifDir.c_str());
+    QIFValidation::QIFValidator validator(input.c_str(), report.c_str(), testsupport::RealToolsDir().c_str(),
+                                          qifDir.c_str());
     const bool written = validator.Validate();
     const std::string printed = capture.Finish();
     EXPECT_TRUE(written) << printed;
@@ -115,8 +116,10 @@ std::vector<Finding> OfCheck(const std::vector<Finding>& findings, const std::st
 
 std::string Qif(const std::string& qpid, const std::string& body)
 {
-    return "<?xml version=\"1.0\"?>\n<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\" versionQIF=\"3.0.0\">\n"
-           "<QPId>" + qpid + "</QPId>\n" + body + "</QIFDocument>\n";
+    return "<?xml version=\"1.0\"?>\n<QIFDocument xmlns=\"http://qifstandards.org/xsd/qif3\" "
+           "versionQIF=\"3.0.0\">\n"
+           "<QPId>" +
+           qpid + "</QPId>\n" + body + "</QIFDocument>\n";
 }
 
 std::string Links(const std::vector<std::pair<std::string, std::string>>& qpidAndUri)
@@ -206,7 +209,8 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
 #if defined(_WIN32)
         EXPECT_EQ(f3[0].report, "External document not found (F3): entry id=2, URI(fifo.QIF) names no file");
 #else
-        EXPECT_EQ(f3[0].report, "External document not found (F3): entry id=2, URI(fifo.QIF) is not a regular file");
+        EXPECT_EQ(f3[0].report,
+                  "External document not found (F3): entry id=2, URI(fifo.QIF) is not a regular file");
 #endif
         const auto f2 = OfCheck(findings, "F2");
         ASSERT_EQ(f2.size(), 1u);
@@ -229,10 +233,9 @@ TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther
     EXPECT_EQ(f3[0].report, "External document not found (F3): entry id=2001, URI(DoesNotExist) names no file");
     EXPECT_EQ(f3[0].node, "/QIFDocument/ExternalQIFReferences/ExternalQIFDocument{2001}");
     ASSERT_EQ(f4.size(), 1u);
-    EXPECT_EQ(f4[0].report,
-              "External document QPId mismatch (F4): entry id=2002, URI(check_lesson4_pol.QIF) has "
-              "QPId(0399d590-b2dd-11e8-b568-0800200c9a66), the entry names "
-              "QPId(78652b70-b5be-11e8-b568-0800200c9a66); its references are not followed");
+    EXPECT_EQ(f4[0].report, "External document QPId mismatch (F4): entry id=2002, URI(check_lesson4_pol.QIF) has "
+                            "QPId(0399d590-b2dd-11e8-b568-0800200c9a66), the entry names "
+                            "QPId(78652b70-b5be-11e8-b568-0800200c9a66); its references are not followed");
     EXPECT_EQ(f4[0].node, "/QIFDocument/ExternalQIFReferences/ExternalQIFDocument[2]{2002}");
     // A document with another QPId is not checked in its place.
     for (const Finding& f : findings) EXPECT_EQ(f.document, "-") << f.report;
@@ -257,8 +260,8 @@ TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDept
               "Maximum recursion level (D2): entry id=1, URI(.\\Exploded_Plan.QIF) is not opened: the document is "
               "at depth 1, MaxRecursionLevel(1)");
     // Every reference into the plan resolves to an element of the right type.
-    for (const char* name : {"Exploded_Results1.QIF", "Exploded_Results2.QIF", "Mixed_Exploded_Results1.QIF",
-                             "Exploded_Plan.QIF"}) {
+    for (const char* name :
+         {"Exploded_Results1.QIF", "Exploded_Results2.QIF", "Mixed_Exploded_Results1.QIF", "Exploded_Plan.QIF"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Findings(Exploded(name)).empty());
     }
@@ -320,7 +323,8 @@ TEST_F(LinkedDocuments, LinkedFindingsAreMarkedAndEachDocumentIsCheckedOnce)
 
     const QifDir one("1");
     seen.clear();
-    for (const Finding& f : Findings(dir / "main.QIF", one.path())) seen.push_back(f.check + " " + f.document + " " + f.depth);
+    for (const Finding& f : Findings(dir / "main.QIF", one.path()))
+        seen.push_back(f.check + " " + f.document + " " + f.depth);
     EXPECT_EQ(seen, (std::vector<std::string>{"F2 - ", "F2 a.QIF 1", "D2 a.QIF 1", "D2 a.QIF 1", "F2 sub/b.QIF 1",
                                               "D2 sub/b.QIF 1"}));
 }
@@ -350,10 +354,15 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
     const std::string link = "link.QIF";
     fs::create_symlink(dir / "outside.QIF", dir / "root/link.QIF");
 #endif
-    WriteFile(dir / "root/main.QIF",
-              Qif("qm", Links({{"qe", "entity.QIF"}, {"qb", "broken.QIF"}, {"qx", "other.xml"},
-                               {"qo", "../outside.QIF"}, {"qo", dir / "outside.QIF"}, {"qo", link},
-                               {"qo", "http://127.0.0.1:1/outside.QIF"}, {"qn", ""}, {"q11", "xml11.QIF"}})));
+    WriteFile(dir / "root/main.QIF", Qif("qm", Links({{"qe", "entity.QIF"},
+                                                      {"qb", "broken.QIF"},
+                                                      {"qx", "other.xml"},
+                                                      {"qo", "../outside.QIF"},
+                                                      {"qo", dir / "outside.QIF"},
+                                                      {"qo", link},
+                                                      {"qo", "http://127.0.0.1:1/outside.QIF"},
+                                                      {"qn", ""},
+                                                      {"q11", "xml11.QIF"}})));
     const Environment on(kOn, "1");
     const auto findings = Findings(dir / "root/main.QIF");
     std::vector<std::string> reports;
@@ -364,31 +373,33 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
         reports.push_back(f.report);
     }
     const std::string absolute = dir / "outside.QIF";
-    EXPECT_EQ(reports,
-              (std::vector<std::string>{
-                  "External document not checked (F3): entry id=1, URI(entity.QIF) declares external entities or an "
-                  "external DTD, which the rule-check tool would read from other files, so it does not open it",
-                  "External document not checked (F3): entry id=2, URI(broken.QIF) could not be read to its end as "
-                  "well-formed XML within the validator's limits, so the rule-check tool does not open it",
-                  "External document is not a QIF document (F3): entry id=3, URI(other.xml) has no QIFDocument root "
-                  "in the QIF namespace",
-                  "External document refused (F3): entry id=4, URI(../outside.QIF) leads outside the folder that "
-                  "linked documents may come from",
-                  "External document refused (F3): entry id=5, URI(" + absolute +
-                      ") is an absolute path; only paths relative to the referencing document are opened",
+    EXPECT_EQ(
+        reports, (std::vector<std::string> {
+            "External document not checked (F3): entry id=1, URI(entity.QIF) declares external entities or an "
+            "external DTD, which the rule-check tool would read from other files, so it does not open it",
+                "External document not checked (F3): entry id=2, URI(broken.QIF) could not be read to its end as "
+                "well-formed XML within the validator's limits, so the rule-check tool does not open it",
+                "External document is not a QIF document (F3): entry id=3, URI(other.xml) has no QIFDocument root "
+                "in the QIF namespace",
+                "External document refused (F3): entry id=4, URI(../outside.QIF) leads outside the folder that "
+                "linked documents may come from",
+                "External document refused (F3): entry id=5, URI(" + absolute +
+                    ") is an absolute path; only paths relative to the referencing document are opened",
 #if defined(_WIN32)
-                  "External document refused (F3): entry id=6, URI(" + link + ") leads outside the folder that "
-                  "linked documents may come from",
+                "External document refused (F3): entry id=6, URI(" + link +
+                    ") leads outside the folder that "
+                    "linked documents may come from",
 #else
                   "External document refused (F3): entry id=6, URI(link.QIF) leads through a symbolic link outside "
                   "the folder that linked documents may come from",
 #endif
-                  "External document refused (F3): entry id=7, URI(http://127.0.0.1:1/outside.QIF) is not a plain "
-                  "relative path (a scheme other than file, a query, a fragment, a control character or a broken "
-                  "escape)",
-                  "External document not checkable (F3): entry id=8, QPId(qn) has no URI",
-                  "External document not checked (F3): entry id=9, URI(xml11.QIF) is XML 1.1, which the rule-check "
-                  "tool cannot read, so it does not open it"}));
+                "External document refused (F3): entry id=7, URI(http://127.0.0.1:1/outside.QIF) is not a plain "
+                "relative path (a scheme other than file, a query, a fragment, a control character or a broken "
+                "escape)",
+                "External document not checkable (F3): entry id=8, QPId(qn) has no URI",
+                "External document not checked (F3): entry id=9, URI(xml11.QIF) is XML 1.1, which the rule-check "
+                "tool cannot read, so it does not open it"
+        }));
 
     // With the root one folder up, the file beside the document's folder is
     // allowed (and checked); the absolute path still is not.
@@ -403,15 +414,16 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
 TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightType)
 {
     TempDir dir;
-    WriteFile(dir / "plan.QIF",
-              Qif("qp",
-                  "<Product><AsmPaths n=\"1\"><AsmPath id=\"20\"/></AsmPaths></Product>\n"
-                  "<Features><FeatureDefinitions n=\"1\"><CircleFeatureDefinition id=\"30\"/></FeatureDefinitions>\n"
-                  "<FeatureNominals n=\"1\"><CircleFeatureNominal id=\"31\"/></FeatureNominals>\n"
-                  "<FeatureItems n=\"1\"><CircleFeatureItem id=\"32\"/></FeatureItems></Features>\n"
-                  "<Characteristics><CharacteristicItems n=\"2\"><DiameterCharacteristicItem id=\"5\"/>"
-                  "<DiameterCharacteristicItem id=\"6\"/><DiameterCharacteristicItem id=\"6\"/>"
-                  "</CharacteristicItems></Characteristics>\n"));
+    WriteFile(
+        dir / "plan.QIF",
+        Qif("qp",
+            "<Product><AsmPaths n=\"1\"><AsmPath id=\"20\"/></AsmPaths></Product>\n"
+            "<Features><FeatureDefinitions n=\"1\"><CircleFeatureDefinition id=\"30\"/></FeatureDefinitions>\n"
+            "<FeatureNominals n=\"1\"><CircleFeatureNominal id=\"31\"/></FeatureNominals>\n"
+            "<FeatureItems n=\"1\"><CircleFeatureItem id=\"32\"/></FeatureItems></Features>\n"
+            "<Characteristics><CharacteristicItems n=\"2\"><DiameterCharacteristicItem id=\"5\"/>"
+            "<DiameterCharacteristicItem id=\"6\"/><DiameterCharacteristicItem id=\"6\"/>"
+            "</CharacteristicItems></Characteristics>\n"));
     WriteFile(dir / "results.QIF",
               Qif("qr", Links({{"QP", "plan.QIF"}}) +
                             "<Results><MeasurementResultsSet><MeasurementResults id=\"2\"><MeasuredFeatures>\n"
@@ -439,18 +451,19 @@ TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightTyp
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "results.QIF"))
         if (f.check == "F5" || f.check.rfind("D3", 0) == 0) seen.push_back(f.check + ": " + f.report);
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{
-                  "F5: External entity not found (F5): CharacteristicItemId xId(99) names no element in URI(plan.QIF)",
-                  "F5: External entity not found (F5): CharacteristicItemId xId(6) names 2 elements in URI(plan.QIF)",
-                  "F5: External entity not found (F5): SensorIds XIds(98) names no element in URI(plan.QIF)",
-                  "F5: External entity not found (F5): ReferencedComponent asmPathXId(30) names a "
-                  "CircleFeatureDefinition, not an AsmPath, in URI(plan.QIF)",
-                  "D3d: External reference of the wrong type (D3d): FeatureItemId xId(31) in URI(plan.QIF) names a "
-                  "CircleFeatureNominal, not a CircleFeatureItem in Features/FeatureItems",
-                  "D3a: External reference of the wrong type (D3a): CharacteristicItemId xId(5) in URI(plan.QIF) names "
-                  "a DiameterCharacteristicItem, not a WidthCharacteristicItem in Characteristics/CharacteristicItems",
-              }));
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{
+            "F5: External entity not found (F5): CharacteristicItemId xId(99) names no element in URI(plan.QIF)",
+            "F5: External entity not found (F5): CharacteristicItemId xId(6) names 2 elements in URI(plan.QIF)",
+            "F5: External entity not found (F5): SensorIds XIds(98) names no element in URI(plan.QIF)",
+            "F5: External entity not found (F5): ReferencedComponent asmPathXId(30) names a "
+            "CircleFeatureDefinition, not an AsmPath, in URI(plan.QIF)",
+            "D3d: External reference of the wrong type (D3d): FeatureItemId xId(31) in URI(plan.QIF) names a "
+            "CircleFeatureNominal, not a CircleFeatureItem in Features/FeatureItems",
+            "D3a: External reference of the wrong type (D3a): CharacteristicItemId xId(5) in URI(plan.QIF) names "
+            "a DiameterCharacteristicItem, not a WidthCharacteristicItem in Characteristics/CharacteristicItems",
+        }));
 }
 
 // D3g: statistics name the measurements they were made from. A wrong
@@ -473,46 +486,60 @@ TEST_F(LinkedDocuments, StatisticsMeasuredIdsNameMeasurementsOfTheirOwnCharacter
         for (const char x : xids) list += "<Id xId=\"" + std::string(1, x) + "\">1</Id>";
         return "<MeasuredIds><Ids n=\"" + std::to_string(xids.size()) + "\">" + list + "</Ids></MeasuredIds>";
     };
-    WriteFile(dir / "statistics.QIF",
-              Qif("qs", Links({{"qr", "results.QIF"}}) +
-                            "<Statistics><StatisticalStudiesResults n=\"1\"><SimpleStudyResults id=\"2\">"
-                            "<CharacteristicsStats n=\"3\">\n"
-                            "<DiameterCharacteristicStats>" + ids("349") + "</DiameterCharacteristicStats>\n"
-                            "<WidthCharacteristicStats>" + ids("45") + "</WidthCharacteristicStats>\n"
-                            "<DiameterCharacteristicStats><Subgroups n=\"2\"><Subgroup>" + ids("3") +
-                            "</Subgroup><Subgroup>" + ids("4") + "</Subgroup></Subgroups></DiameterCharacteristicStats>\n"
-                            "</CharacteristicsStats></SimpleStudyResults></StatisticalStudiesResults></Statistics>\n"
-                            "<Results><MeasurementResultsSet><MeasurementResults id=\"6\"><MeasuredFeatures>"
-                            "<CircleFeatureMeasurement id=\"7\"><AverageFeature>" + ids("3") +
-                            "</AverageFeature></CircleFeatureMeasurement></MeasuredFeatures></MeasurementResults>"
-                            "</MeasurementResultsSet></Results>\n"));
+    WriteFile(
+        dir / "statistics.QIF",
+        Qif("qs", Links({{"qr", "results.QIF"}}) +
+                      "<Statistics><StatisticalStudiesResults n=\"1\"><SimpleStudyResults id=\"2\">"
+                      "<CharacteristicsStats n=\"3\">\n"
+                      "<DiameterCharacteristicStats>" +
+                      ids("349") +
+                      "</DiameterCharacteristicStats>\n"
+                      "<WidthCharacteristicStats>" +
+                      ids("45") +
+                      "</WidthCharacteristicStats>\n"
+                      "<DiameterCharacteristicStats><Subgroups n=\"2\"><Subgroup>" +
+                      ids("3") + "</Subgroup><Subgroup>" + ids("4") +
+                      "</Subgroup></Subgroups></DiameterCharacteristicStats>\n"
+                      "</CharacteristicsStats></SimpleStudyResults></StatisticalStudiesResults></Statistics>\n"
+                      "<Results><MeasurementResultsSet><MeasurementResults id=\"6\"><MeasuredFeatures>"
+                      "<CircleFeatureMeasurement id=\"7\"><AverageFeature>" +
+                      ids("3") +
+                      "</AverageFeature></CircleFeatureMeasurement></MeasuredFeatures></MeasurementResults>"
+                      "</MeasurementResultsSet></Results>\n"));
     const Environment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "statistics.QIF"))
-        if (f.check == "F5" || f.check.rfind("D3", 0) == 0) seen.push_back(f.check + ": " + f.report + " @ " + f.node);
-    const std::string stats = "/QIFDocument/Statistics/StatisticalStudiesResults/SimpleStudyResults{2}/CharacteristicsStats/";
-    const std::string in = " in Results/MeasurementResultsSet/MeasurementResults/MeasuredCharacteristics/CharacteristicMeasurements";
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{
-                  "F5: External entity not found (F5): Id xId(9) names no element in URI(results.QIF) @ " + stats +
-                      "DiameterCharacteristicStats/MeasuredIds/Ids/Id[3]",
-                  "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) in "
-                  "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" + in +
-                      " @ " + stats + "DiameterCharacteristicStats/MeasuredIds/Ids/Id[2]",
-                  "D3g: External reference of the wrong type (D3g): WidthCharacteristicStats MeasuredIds Id xId(5) in "
-                  "URI(results.QIF) names a DiameterCharacteristicMeasurement, not a WidthCharacteristicMeasurement" + in +
-                      " @ " + stats + "WidthCharacteristicStats/MeasuredIds/Ids/Id[2]",
-                  "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) in "
-                  "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" + in +
-                      " @ " + stats + "DiameterCharacteristicStats[2]/Subgroups/Subgroup[2]/MeasuredIds/Ids/Id",
-              }));
+        if (f.check == "F5" || f.check.rfind("D3", 0) == 0)
+            seen.push_back(f.check + ": " + f.report + " @ " + f.node);
+    const std::string stats =
+        "/QIFDocument/Statistics/StatisticalStudiesResults/SimpleStudyResults{2}/CharacteristicsStats/";
+    const std::string in =
+        " in Results/MeasurementResultsSet/MeasurementResults/MeasuredCharacteristics/CharacteristicMeasurements";
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{
+            "F5: External entity not found (F5): Id xId(9) names no element in URI(results.QIF) @ " + stats +
+                "DiameterCharacteristicStats/MeasuredIds/Ids/Id[3]",
+            "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) "
+            "in "
+            "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" +
+                in + " @ " + stats + "DiameterCharacteristicStats/MeasuredIds/Ids/Id[2]",
+            "D3g: External reference of the wrong type (D3g): WidthCharacteristicStats MeasuredIds Id xId(5) in "
+            "URI(results.QIF) names a DiameterCharacteristicMeasurement, not a WidthCharacteristicMeasurement" +
+                in + " @ " + stats + "WidthCharacteristicStats/MeasuredIds/Ids/Id[2]",
+            "D3g: External reference of the wrong type (D3g): DiameterCharacteristicStats MeasuredIds Id xId(4) "
+            "in "
+            "URI(results.QIF) names a WidthCharacteristicMeasurement, not a DiameterCharacteristicMeasurement" +
+                in + " @ " + stats + "DiameterCharacteristicStats[2]/Subgroups/Subgroup[2]/MeasuredIds/Ids/Id",
+        }));
 }
 
 // The time limit covers the document's run and its linked documents' runs
 // together: a host's bound does not grow with the number of links.
 TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
 {
-    ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that takes 0.2 s per run, which the Windows one (tests/windows/fake_tool.cpp) does not do");
+    ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that takes 0.2 s per run, which the Windows one "
+                          "(tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
     fs::create_directory(dir / "tools");
     fs::create_directory(dir / "tools/bin");
@@ -531,8 +558,8 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
     const Environment limit("ORVEL_QIF_RULECHECK_TIMEOUT", "2");
     const auto validate = [&](const std::string& input, std::string& printed) {
         testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(),
-                                              (dir / "tools").c_str(), testsupport::ResourcesDir().c_str());
+        QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(), (dir / "tools").c_str(),
+                                              testsupport::ResourcesDir().c_str());
         const bool written = validator.Validate();
         printed = capture.Finish();
         return written;
@@ -549,7 +576,8 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
 // tool: the run that could have read it gives no result.
 TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
 {
-    ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that changes a file while it runs, which the Windows one (tests/windows/fake_tool.cpp) does not do");
+    ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that changes a file while it runs, which the Windows one "
+                          "(tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
     fs::create_directory(dir / "tools");
     fs::create_directory(dir / "tools/bin");
@@ -563,7 +591,8 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
         testsupport::WriteScript(
             dir / "tools/bin/xsltproc",
             std::string("#!/bin/sh\nfor last; do :; done\n") +
-                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" + "' ;; esac\n" : "") +
+                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" + "' ;; esac\n"
+                        : "") +
                 "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n");
         testsupport::StdoutCapture capture;
         QIFValidation::QIFValidator validator((dir / "main.QIF").c_str(), (dir / "report.xml").c_str(),
@@ -591,14 +620,16 @@ TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFi
     fs::create_directory(dir / "sp ace");
     WriteFile(dir / name, Qif("qp", std::string("<Characteristics><CharacteristicItems n=\"1\">"
                                                 "<DiameterCharacteristicItem id=\"5\"/></CharacteristicItems>"
-                                                "</Characteristics>") + kOwnDefect));
-    WriteFile(dir / "r.QIF",
-              Qif("qr", Links({{"qp", uri}}) +
-                            "<Results><MeasurementResultsSet><MeasurementResults id=\"2\"><MeasuredCharacteristics>"
-                            "<CharacteristicMeasurements><DiameterCharacteristicMeasurement id=\"3\">"
-                            "<CharacteristicItemId xId=\"5\">1</CharacteristicItemId>"
-                            "</DiameterCharacteristicMeasurement></CharacteristicMeasurements>"
-                            "</MeasuredCharacteristics></MeasurementResults></MeasurementResultsSet></Results>"));
+                                                "</Characteristics>") +
+                                        kOwnDefect));
+    WriteFile(
+        dir / "r.QIF",
+        Qif("qr", Links({{"qp", uri}}) +
+                      "<Results><MeasurementResultsSet><MeasurementResults id=\"2\"><MeasuredCharacteristics>"
+                      "<CharacteristicMeasurements><DiameterCharacteristicMeasurement id=\"3\">"
+                      "<CharacteristicItemId xId=\"5\">1</CharacteristicItemId>"
+                      "</DiameterCharacteristicMeasurement></CharacteristicMeasurements>"
+                      "</MeasuredCharacteristics></MeasurementResults></MeasurementResultsSet></Results>"));
     const Environment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "r.QIF")) seen.push_back(f.check + " " + f.document);
@@ -616,7 +647,8 @@ TEST_F(LinkedDocuments, LinkedQualityFindingsPassTheFreeEdgeFilter)
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"C0A1E5D2-4B7F-4C19-8E3A-6F2D1B9C0A72", "edges.qif"}})));
     const Environment on(kOn, "1");
     std::vector<std::string> seen;
-    for (const Finding& f : Findings(dir / "main.QIF")) seen.push_back(f.section + " " + f.check + " " + f.document);
+    for (const Finding& f : Findings(dir / "main.QIF"))
+        seen.push_back(f.section + " " + f.check + " " + f.document);
     EXPECT_EQ(seen, (std::vector<std::string>(3, "CheckQuality X-TP-UN edges.qif")));
 }
 

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "validator/environment.h"
 #include "os/command_line_limits.h"
 #include "os/real_path.h"
 #include "os/resource_paths.h"
@@ -23,6 +22,7 @@
 #include "rulecheck/linked_documents.h"
 #include "schema/linked_vetting.h"
 #include "test_support.h"
+#include "validator/environment.h"
 
 namespace fs = std::filesystem;
 using namespace QIFValidation;
@@ -287,8 +287,9 @@ TEST(ResolveLinkWindows, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRef
 
 TEST_F(ResolveLinkTest, TheFileUriOfALinkedDocumentIsAcceptedUpToItsLimitAndRefusedPastIt)
 {
-    ORVEL_SKIP_ON_WINDOWS("Windows paths stop at MAX_PATH before their URIs reach 2048 bytes from a temporary folder "
-                          "(ResolveLinkWindows tests that limit from a short root)");
+    ORVEL_SKIP_ON_WINDOWS(
+        "Windows paths stop at MAX_PATH before their URIs reach 2048 bytes from a temporary folder "
+        "(ResolveLinkWindows tests that limit from a short root)");
     // Folders of 200 characters until the URI of a file in them can be made
     // exactly as long as the limit.
     std::string folder = root_;
@@ -430,17 +431,18 @@ TEST(LinkedDocumentVetting, GathersTheEntriesInDocumentOrderAsTheStylesheetSeesT
 {
     testsupport::EnsureXercesInitialized();
     TempDir dir;
-    WriteFile(dir / "doc.QIF",
-              Qif(" 6558F196-D952-4b80-8054-0A0756D60526 ",
-                  "<ExternalQIFReferences n=\"3\">"
-                  "<ExternalQIFDocument id=\"1\"><QPId>q1</QPId><URI>a.QIF</URI><URI>second</URI></ExternalQIFDocument>"
-                  "<ExternalQIFDocument id=\"2\"><QPId>q2</QPId></ExternalQIFDocument>"
-                  "<ExternalQIFDocument id=\"3\"><URI>.\\b&amp;c.QIF</URI><QPId>q3</QPId></ExternalQIFDocument>"
-                  "<Other xmlns=\"urn:x\"><URI>no</URI></Other>"
-                  "</ExternalQIFReferences>"
-                  "<Product><ExternalQIFReferences><ExternalQIFDocument id=\"9\"/></ExternalQIFReferences></Product>"
-                  "<ExternalQIFReferences><ExternalQIFDocument id=\"4\"><URI></URI></ExternalQIFDocument>"
-                  "<x:ExternalQIFDocument xmlns:x=\"urn:x\" id=\"5\"/></ExternalQIFReferences>"));
+    WriteFile(
+        dir / "doc.QIF",
+        Qif(" 6558F196-D952-4b80-8054-0A0756D60526 ",
+            "<ExternalQIFReferences n=\"3\">"
+            "<ExternalQIFDocument id=\"1\"><QPId>q1</QPId><URI>a.QIF</URI><URI>second</URI></ExternalQIFDocument>"
+            "<ExternalQIFDocument id=\"2\"><QPId>q2</QPId></ExternalQIFDocument>"
+            "<ExternalQIFDocument id=\"3\"><URI>.\\b&amp;c.QIF</URI><QPId>q3</QPId></ExternalQIFDocument>"
+            "<Other xmlns=\"urn:x\"><URI>no</URI></Other>"
+            "</ExternalQIFReferences>"
+            "<Product><ExternalQIFReferences><ExternalQIFDocument id=\"9\"/></ExternalQIFReferences></Product>"
+            "<ExternalQIFReferences><ExternalQIFDocument id=\"4\"><URI></URI></ExternalQIFDocument>"
+            "<x:ExternalQIFDocument xmlns:x=\"urn:x\" id=\"5\"/></ExternalQIFReferences>"));
     const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
     ASSERT_EQ(static_cast<int>(vetted.outcome), static_cast<int>(VetOutcome::Vetted));
     const ExternalReferences& refs = vetted.references;
@@ -464,8 +466,14 @@ TEST(LinkedDocumentSettings, OnlyTheHostAsksForThemAndTheParametersFileGivesTheD
         const char* variable;
         bool asked;
     };
-    for (const Request& r : std::vector<Request>{{nullptr, false}, {"1", true}, {"true", true}, {" true ", true},
-                                                 {"0", false}, {"false", false}, {"yes", false}, {"", false}}) {
+    for (const Request& r : std::vector<Request>{{nullptr, false},
+                                                 {"1", true},
+                                                 {"true", true},
+                                                 {" true ", true},
+                                                 {"0", false},
+                                                 {"false", false},
+                                                 {"yes", false},
+                                                 {"", false}}) {
         SCOPED_TRACE(r.variable ? r.variable : "(unset)");
         const Environment variable(kLinkedDocumentsVariable, r.variable);
         QIFValidation::RunRequest request;
@@ -484,13 +492,16 @@ TEST(LinkedDocumentSettings, OnlyTheHostAsksForThemAndTheParametersFileGivesTheD
         {nullptr, 1},
         {"", 1},
         // The file's switch is the stylesheet's business, not the library's.
-        {"<Parameter name=\"CheckLinkedDocuments\">false</Parameter><Parameter name=\"MaxRecursionLevel\">2</Parameter>", 2},
+        {"<Parameter name=\"CheckLinkedDocuments\">false</Parameter><Parameter "
+         "name=\"MaxRecursionLevel\">2</Parameter>",
+         2},
         {"<Parameter name=\"MaxRecursionLevel\">0</Parameter>", 0},
         {"<Parameter name=\"MaxRecursionLevel\"> 3 </Parameter>", 3},
         {"<Parameter name=\"MaxRecursionLevel\">2.0</Parameter>", 2},
         {"<Parameter name=\"MaxRecursionLevel\">-1</Parameter>", 1},
         {"<Parameter name=\"MaxRecursionLevel\">two</Parameter>", 1},
-        {"<Parameter name=\"MaxRecursionLevel\">2</Parameter><Parameter name=\"MaxRecursionLevel\">5</Parameter>", 2},
+        {"<Parameter name=\"MaxRecursionLevel\">2</Parameter><Parameter name=\"MaxRecursionLevel\">5</Parameter>",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body ? c.body : "(no file)");
@@ -532,7 +543,8 @@ TEST(LinkedDocumentSettings, AParametersFileThatIsNoRegularFileOrTooLargeIsIgnor
         {"at the bound", [&] { WriteFile(file, padded(kMaxParametersFileBytes)); }, 2, nullptr},
         {"one byte past it", [&] { WriteFile(file, padded(kMaxParametersFileBytes + 1)); }, 1,
          "is larger than 1048576 bytes"},
-        {"a folder", [&] { fs::create_directory(file); }, 1, "is not a regular file (a FIFO, a device or a folder)"},
+        {"a folder", [&] { fs::create_directory(file); }, 1,
+         "is not a regular file (a FIFO, a device or a folder)"},
 #if !defined(_WIN32)
         // Opened by a plain open(), a FIFO without a writer would block for ever.
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, 1,
@@ -564,7 +576,8 @@ TEST(LinkedDocumentWalk, ListsEveryEntryUpToTheEntryLimitAndNoMore)
     TempDir dir;
     std::string entries;
     for (std::size_t i = 0; i <= kMaxLinkedEntries; ++i)
-        entries += "<ExternalQIFDocument id=\"" + std::to_string(i + 1) + "\"><QPId>q</QPId></ExternalQIFDocument>";
+        entries +=
+            "<ExternalQIFDocument id=\"" + std::to_string(i + 1) + "\"><QPId>q</QPId></ExternalQIFDocument>";
     WriteFile(dir / "doc.QIF", Qif("q", "<ExternalQIFReferences>" + entries + "</ExternalQIFReferences>"));
     const VettedDocument vetted = VetLinkedDocument(dir / "doc.QIF");
     ASSERT_EQ(vetted.references.Entries().size(), kMaxLinkedEntries + 1);
@@ -602,13 +615,13 @@ TEST(LinkedDocumentWalk, EachDocumentIsVettedAndCheckedOnceAndNothingIsOpenedAtT
                "</URI></ExternalQIFDocument>";
     };
     // main -> a (twice, once with another QPId), b; a -> main, b; b -> c.
-    WriteFile(dir / "main.QIF", Qif("qm", "<ExternalQIFReferences>" + link("1", "qa", "a.QIF") +
-                                             link("2", "other", "./a.QIF") + link("3", "qb", "b.QIF") +
-                                             "</ExternalQIFReferences>"));
+    WriteFile(dir / "main.QIF",
+              Qif("qm", "<ExternalQIFReferences>" + link("1", "qa", "a.QIF") + link("2", "other", "./a.QIF") +
+                            link("3", "qb", "b.QIF") + "</ExternalQIFReferences>"));
     WriteFile(dir / "a.QIF", Qif("qa", "<ExternalQIFReferences>" + link("1", "QM", "main.QIF") +
-                                          link("2", "qb", "b.QIF") + "</ExternalQIFReferences>"));
-    WriteFile(dir / "b.QIF", Qif("qb", "<ExternalQIFReferences>" + link("1", "qc", "c.QIF") +
-                                          "</ExternalQIFReferences>"));
+                                           link("2", "qb", "b.QIF") + "</ExternalQIFReferences>"));
+    WriteFile(dir / "b.QIF",
+              Qif("qb", "<ExternalQIFReferences>" + link("1", "qc", "c.QIF") + "</ExternalQIFReferences>"));
     WriteFile(dir / "c.QIF", Qif("qc", ""));
     const VettedDocument main = VetLinkedDocument(dir / "main.QIF");
     const std::string real = Real(dir.path());

@@ -46,10 +46,7 @@ constexpr std::chrono::milliseconds kGrace = 5s;
 // ids of the processes it starts into ("$1").
 class PidTool {
 public:
-    explicit PidTool(const std::string& body)
-    {
-        WriteScript(dir_ / "tool", "#!/bin/sh\n" + body);
-    }
+    explicit PidTool(const std::string& body) { WriteScript(dir_ / "tool", "#!/bin/sh\n" + body); }
     ChildResult Run(const ChildLimits& limits) const
     {
         return RunCollectingStdout(dir_ / "tool", {pidFile()}, limits);
@@ -69,7 +66,8 @@ private:
 // holds the pipe is not waited for either.
 TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     struct Case {
         const char* label;
         const char* body;
@@ -109,7 +107,8 @@ TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
 // gone with everything it started.
 TEST(RunCollectingStdout, EndsAHangingToolWhenTheHostStops)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     struct Case {
         const char* label;
         const char* body;
@@ -143,7 +142,8 @@ TEST(RunCollectingStdout, EndsAHangingToolWhenTheHostStops)
 // A stop that came before the call starts nothing at all.
 TEST(RunCollectingStdout, StartsNoToolOnceTheHostHasStopped)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     PidTool tool("echo $$ >> \"$1\"\n");
     const std::atomic<bool> stop{true};
     ChildLimits limits{60s, kRoomyCap};
@@ -156,7 +156,8 @@ TEST(RunCollectingStdout, StartsNoToolOnceTheHostHasStopped)
 // ends just before the limit is waited for; its status counts.
 TEST(RunCollectingStdout, WaitsForAToolThatClosesItsOutputAndEndsWithinTheLimit)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     PidTool tool("printf done\nexec >&-\nsleep 0.5\nexit 6\n");
     const ChildResult result = tool.Run({kShortLimit * 2, kRoomyCap});
     EXPECT_EQ(result.end, ChildEnd::Exited);
@@ -168,7 +169,8 @@ TEST(RunCollectingStdout, WaitsForAToolThatClosesItsOutputAndEndsWithinTheLimit)
 // the pipe) does not leave it running in the host's name.
 TEST(RunCollectingStdout, KillsWhatAToolLeftRunningWhenItEnds)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     PidTool tool("sleep 100 > /dev/null 2>&1 &\necho $! >> \"$1\"\necho done\n");
     const ChildResult result = tool.Run({60s, kRoomyCap});
     EXPECT_EQ(result.end, ChildEnd::Exited);
@@ -181,7 +183,8 @@ TEST(RunCollectingStdout, KillsWhatAToolLeftRunningWhenItEnds)
 
 TEST(RunCollectingStdout, AcceptsOutputUpToTheCapAndNotOneByteMore)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     struct Case {
         std::size_t cap;
         std::size_t bytes;
@@ -189,9 +192,12 @@ TEST(RunCollectingStdout, AcceptsOutputUpToTheCapAndNotOneByteMore)
     };
     // 200000 bytes arrive in several reads: the cap holds across them.
     const Case cases[] = {
-        {1000, 999, ChildEnd::Exited},  {1000, 1000, ChildEnd::Exited},
-        {1000, 1001, ChildEnd::OutputTooLarge}, {0, 0, ChildEnd::Exited},
-        {0, 1, ChildEnd::OutputTooLarge},       {200000, 200000, ChildEnd::Exited},
+        {1000, 999, ChildEnd::Exited},
+        {1000, 1000, ChildEnd::Exited},
+        {1000, 1001, ChildEnd::OutputTooLarge},
+        {0, 0, ChildEnd::Exited},
+        {0, 1, ChildEnd::OutputTooLarge},
+        {200000, 200000, ChildEnd::Exited},
         {200000, 200001, ChildEnd::OutputTooLarge},
     };
     for (const Case& c : cases) {
@@ -209,7 +215,8 @@ TEST(RunCollectingStdout, AcceptsOutputUpToTheCapAndNotOneByteMore)
 // writer and its children are killed.
 TEST(RunCollectingStdout, StopsAnEndlessWriterAtTheCap)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     PidTool tool("sleep 100 &\necho $! >> \"$1\"\nexec cat /dev/zero\n");
     const std::vector<int> descriptors = rulechecktest::OpenDescriptors();
     const ChildResult result = tool.Run({60s, 4 * 1024 * 1024});
@@ -226,7 +233,8 @@ TEST(RunCollectingStdout, StopsAnEndlessWriterAtTheCap)
 // SIGKILL so that no code of its own runs) takes the tool with it.
 TEST(RunCollectingStdout, TheToolDiesWithItsHost)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     PidTool tool("echo $$ >> \"$1\"\nexec sleep 100\n");
     const pid_t host = ::fork();
     ASSERT_GE(host, 0);
@@ -250,7 +258,8 @@ TEST(RunCollectingStdout, TheToolDiesWithItsHost)
 // reads its own state.
 TEST(RunCollectingStdout, TheToolStartsWithDefaultSignalsAndNoneBlocked)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     const int ignored[] = {SIGPIPE, SIGINT, SIGXFSZ, SIGHUP, SIGQUIT};
@@ -276,7 +285,8 @@ TEST(RunCollectingStdout, TheToolStartsWithDefaultSignalsAndNoneBlocked)
 // and the host's own group and signals are left as they were.
 TEST(RunCollectingStdout, TheToolLeadsAProcessGroupOfItsOwn)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     // The fifth field of /proc/PID/stat is the process group.
     WriteScript(dir / "tool", "#!/bin/sh\necho $$ $(cut -d' ' -f5 /proc/$$/stat)\n");

@@ -34,8 +34,7 @@ namespace {
 // object lives.
 class RedirectedDescriptor {
 public:
-    RedirectedDescriptor(int which, const std::string& path, int flags)
-        : which_(which), saved_(::dup(which))
+    RedirectedDescriptor(int which, const std::string& path, int flags) : which_(which), saved_(::dup(which))
     {
         const int fd = ::open(path.c_str(), flags, 0600);
         ::dup2(fd, which_);
@@ -80,7 +79,8 @@ std::string RunScript(const TempDir& dir, const std::string& body)
 // byte; what matters is that all of them come back in order.
 TEST(RunCollectingStdout, ReturnsTheOutputByteForByte)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     struct Case {
         const char* label;
         std::string bytes;
@@ -115,7 +115,8 @@ TEST(RunCollectingStdout, ReturnsTheOutputByteForByte)
 // a signal is told apart from an exit.
 TEST(RunCollectingStdout, ReportsHowTheToolEnded)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     struct Case {
         const char* label;
         const char* body;
@@ -128,14 +129,14 @@ TEST(RunCollectingStdout, ReportsHowTheToolEnded)
         {"success", "printf '<r/>'\n", ChildEnd::Exited, 0, 0, "<r/>"},
         {"a non-zero exit", "printf 'partial'\nexit 3\n", ChildEnd::Exited, 3, 0, "partial"},
         {"the highest exit status", "exit 255\n", ChildEnd::Exited, 255, 0, ""},
-        {"killed after printing part of its output", "printf 'before'\nkill -9 $$\n",
-         ChildEnd::Signalled, 0, SIGKILL, "before"},
+        {"killed after printing part of its output", "printf 'before'\nkill -9 $$\n", ChildEnd::Signalled, 0,
+         SIGKILL, "before"},
         {"terminated", "printf '<r>'\nkill -TERM $$\n", ChildEnd::Signalled, 0, SIGTERM, "<r>"},
         {"aborted", "exec kill -ABRT $$\n", ChildEnd::Signalled, 0, SIGABRT, ""},
         // The status is the one the tool ends with, not what it had when
         // its output closed.
-        {"closes its output, then exits", "printf 'x'\nexec >&-\nsleep 0.2\nexit 4\n",
-         ChildEnd::Exited, 4, 0, "x"},
+        {"closes its output, then exits", "printf 'x'\nexec >&-\nsleep 0.2\nexit 4\n", ChildEnd::Exited, 4, 0,
+         "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -155,7 +156,8 @@ TEST(RunCollectingStdout, ReportsHowTheToolEnded)
 // and nothing in it is expanded or executed. printf is started directly.
 TEST(RunCollectingStdout, ArgumentsReachTheProgramUnchangedAndNothingElseRuns)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     const std::string marker = dir / "ran";
     const std::vector<std::string> arguments = {
@@ -188,7 +190,8 @@ TEST(RunCollectingStdout, ArgumentsReachTheProgramUnchangedAndNothingElseRuns)
 
 TEST(RunCollectingStdout, ReportsAProgramThatCannotBeStarted)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     WriteFile(dir / "not-executable", "#!/bin/sh\necho hi\n");
     ::chmod((dir / "not-executable").c_str(), 0644);
@@ -220,7 +223,8 @@ TEST(RunCollectingStdout, ReportsAProgramThatCannotBeStarted)
 
 TEST(RunCollectingStdout, TheChildGetsTheHostsWorkingDirectoryAndEnvironment)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     ::setenv("ORVEL_PROCESS_TEST", "value with blanks", 1);
     const std::string output = RunScript(dir, "pwd\nprintf '%s' \"$ORVEL_PROCESS_TEST\"\n");
@@ -232,7 +236,8 @@ TEST(RunCollectingStdout, TheChildGetsTheHostsWorkingDirectoryAndEnvironment)
 // child reads the host's standard input.
 TEST(RunCollectingStdout, TheChildUsesTheHostsStandardInputAndError)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     WriteFile(dir / "stdin", "from the host's input");
     std::string output;
@@ -250,13 +255,13 @@ TEST(RunCollectingStdout, TheChildUsesTheHostsStandardInputAndError)
 // another pipe) open.
 TEST(RunCollectingStdout, TheChildInheritsNoOtherDescriptorOfTheHost)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     WriteFile(dir / "host-file", "x");
     const int hostFd = ::open((dir / "host-file").c_str(), O_RDONLY);  // no O_CLOEXEC
     ASSERT_GE(hostFd, 0);
-    const std::string output =
-        RunScript(dir, "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done\n");
+    const std::string output = RunScript(dir, "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done\n");
     ::close(hostFd);
     EXPECT_NE(output, "<not started>");
     EXPECT_EQ(output.find("host-file"), std::string::npos) << output;
@@ -264,7 +269,8 @@ TEST(RunCollectingStdout, TheChildInheritsNoOtherDescriptorOfTheHost)
 
 TEST(RunCollectingStdout, LeavesNoChildAndNoDescriptorBehind)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     WriteFile(dir / "big", std::string(300000, 'b'));
     const std::vector<int> before = rulechecktest::OpenDescriptors();
@@ -283,7 +289,8 @@ TEST(RunCollectingStdout, LeavesNoChildAndNoDescriptorBehind)
 // descriptor 1, and the tool's output would vanish.
 TEST(RunCollectingStdout, WorksWhenTheHostHasClosedItsStandardDescriptors)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     WriteScript(dir / "tool", "#!/bin/sh\necho collected\n");
     const int savedOut = ::dup(STDOUT_FILENO);
@@ -303,7 +310,8 @@ TEST(RunCollectingStdout, WorksWhenTheHostHasClosedItsStandardDescriptors)
 // hang or fail the run.
 TEST(RunCollectingStdout, WorksWhenTheHostIgnoresSigchld)
 {
-    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows process layer under Wine");
+    ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
+                          "process layer under Wine");
     TempDir dir;
     struct sigaction ignore {};
     struct sigaction previous {};

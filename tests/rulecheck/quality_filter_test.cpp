@@ -23,14 +23,19 @@ struct NodeCase {
 
 const NodeCase kNodeCases[] = {
     // The free-edge finding and where its phrase may stand.
-    {"phrase at the start", "<Error><Report>Free edge (G-SH-FR): id=204, nEdgeRef(1)</Report><Node>/Q</Node></Error>", true, false},
+    {"phrase at the start",
+     "<Error><Report>Free edge (G-SH-FR): id=204, nEdgeRef(1)</Report><Node>/Q</Node></Error>", true, false},
     {"phrase alone", "<Error><Report>Free edge (G-SH-FR):</Report></Error>", true, false},
     {"phrase in the middle", "<Error><Report>id=1 Free edge (G-SH-FR): x</Report></Error>", true, false},
     {"phrase at the end", "<Error><Report>id=1 Free edge (G-SH-FR):</Report></Error>", true, false},
-    {"Report as a grandchild", "<Error><Detail><Report>Free edge (G-SH-FR): x</Report></Detail></Error>", true, false},
-    {"phrase split by a comment", "<Error><Report>Free edge <!-- note -->(G-SH-FR): x</Report></Error>", true, false},
-    {"phrase split by a CDATA section", "<Error><Report>Free edge <![CDATA[(G-SH-FR):]]></Report></Error>", true, false},
-    {"phrase split across child elements", "<Error><Report><b>Free edge</b> (G-SH-FR):</Report></Error>", true, false},
+    {"Report as a grandchild", "<Error><Detail><Report>Free edge (G-SH-FR): x</Report></Detail></Error>", true,
+     false},
+    {"phrase split by a comment", "<Error><Report>Free edge <!-- note -->(G-SH-FR): x</Report></Error>", true,
+     false},
+    {"phrase split by a CDATA section", "<Error><Report>Free edge <![CDATA[(G-SH-FR):]]></Report></Error>", true,
+     false},
+    {"phrase split across child elements", "<Error><Report><b>Free edge</b> (G-SH-FR):</Report></Error>", true,
+     false},
     {"attributes on Error", "<Error level=\"1\"><Report>Free edge (G-SH-FR): x</Report></Error>", true, false},
     // Near misses of the phrase.
     {"lower-case first letter", "<Error><Report>free edge (G-SH-FR): x</Report></Error>", false, false},
@@ -39,16 +44,19 @@ const NodeCase kNodeCases[] = {
     {"another check", "<Error><Report>Over-used edge (G-SH-NM): id=225</Report></Error>", false, false},
     {"phrase in an attribute of Report", "<Error><Report text=\"Free edge (G-SH-FR):\"/></Error>", false, false},
     {"phrase in Error, outside Report", "<Error>Free edge (G-SH-FR):<Report>x</Report></Error>", false, false},
-    {"phrase in a comment inside Report", "<Error><Report><!--Free edge (G-SH-FR):--></Report></Error>", false, false},
+    {"phrase in a comment inside Report", "<Error><Report><!--Free edge (G-SH-FR):--></Report></Error>", false,
+     false},
     // The Report element must be the only one.
     {"no Report", "<Error><Node>Free edge (G-SH-FR):</Node></Error>", false, false},
-    {"two Reports, one with the phrase", "<Error><Report>Free edge (G-SH-FR):</Report><Report>x</Report></Error>", false, false},
+    {"two Reports, one with the phrase", "<Error><Report>Free edge (G-SH-FR):</Report><Report>x</Report></Error>",
+     false, false},
     {"Report nested in Report", "<Error><Report>Free edge (G-SH-FR):<Report/></Report></Error>", false, false},
     {"Report in another case", "<Error><report>Free edge (G-SH-FR):</report></Error>", false, false},
     // The element must be named exactly Error.
     {"lower-case error", "<error><Report>Free edge (G-SH-FR):</Report></error>", false, false},
     {"longer name", "<Errors><Report>Free edge (G-SH-FR):</Report></Errors>", false, false},
-    {"namespace prefix", "<q:Error xmlns:q=\"urn:q\"><Report>Free edge (G-SH-FR):</Report></q:Error>", false, false},
+    {"namespace prefix", "<q:Error xmlns:q=\"urn:q\"><Report>Free edge (G-SH-FR):</Report></q:Error>", false,
+     false},
     {"Warning", "<Warning><Report>Free edge (G-SH-FR):</Report></Warning>", false, false},
     {"processing instruction Error", "<?Error <Report>Free edge (G-SH-FR):</Report>?>", false, false},
     // Text and the other kinds of node.
@@ -111,11 +119,9 @@ TEST(QualityFilter, TextIsBlankOnlyForTheSixWhitespaceUnits)
         {"letter after blanks", u"   a", false},
     };
     testsupport::EnsureXercesInitialized();
-    xercesc::DOMImplementation* dom =
-        xercesc::DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
+    xercesc::DOMImplementation* dom = xercesc::DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
     std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> document(
-        dom->createDocument(nullptr, u"CheckQuality", nullptr),
-        [](xercesc::DOMDocument* d) { d->release(); });
+        dom->createDocument(nullptr, u"CheckQuality", nullptr), [](xercesc::DOMDocument* d) { d->release(); });
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.label);
         xercesc::DOMText* text = document->createTextNode(c.text.c_str());

@@ -25,8 +25,8 @@ TEST(RuleCheckCommand, StartsXsltprocUnderToolsDirWithoutNetworkOnStylesheetAndD
 {
     const auto command = MakeRuleCheckCommand("/opt/tools", "/opt/qif", "/data/part.qif");
     EXPECT_EQ(command.program, "/opt/tools" + kTool);
-    EXPECT_EQ(command.arguments,
-              (std::vector<std::string>{"--nonet", "--huge", "--nowrite", "--nomkdir", "/opt/qif" + kStylesheet, "/data/part.qif"}));
+    EXPECT_EQ(command.arguments, (std::vector<std::string>{"--nonet", "--huge", "--nowrite", "--nomkdir",
+                                                           "/opt/qif" + kStylesheet, "/data/part.qif"}));
 }
 
 // The folders are joined as the host gave them: blanks stay (no shell splits
@@ -120,11 +120,21 @@ TEST(CheckSettings, RefusesTextThatCouldBreakTheParameter)
         bool taken;
     };
     const Case cases[] = {
-        {"MaxLinks", "5", true},          {"Severity.F2", "info", true},  {"KnotTolerance", "0.000000001", true},
-        {"X_Y+Z-1", "-1", true},          {longest, longest, true},       {longest + "a", "1", false},
-        {"MaxLinks", longest + "a", false}, {"", "1", false},            {"MaxLinks", "", false},
-        {"MaxLinks", "4 5", false},       {"MaxLinks", "4'", false},      {"Max\"Links", "4", false},
-        {"MaxLinks", "4=5", false},       {"MaxLinks", "\xc3\xa9", false}, {"MaxLinks", "4\n", false},
+        {"MaxLinks", "5", true},
+        {"Severity.F2", "info", true},
+        {"KnotTolerance", "0.000000001", true},
+        {"X_Y+Z-1", "-1", true},
+        {longest, longest, true},
+        {longest + "a", "1", false},
+        {"MaxLinks", longest + "a", false},
+        {"", "1", false},
+        {"MaxLinks", "", false},
+        {"MaxLinks", "4 5", false},
+        {"MaxLinks", "4'", false},
+        {"Max\"Links", "4", false},
+        {"MaxLinks", "4=5", false},
+        {"MaxLinks", "\xc3\xa9", false},
+        {"MaxLinks", "4\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);
@@ -137,7 +147,8 @@ TEST(CheckSettings, RefusesTextThatCouldBreakTheParameter)
 TEST(CheckSettings, MaxRecursionLevelOnlyAsAWholeNumber)
 {
     const std::pair<const char*, std::optional<unsigned>> cases[] = {
-        {"0", 0u}, {"2", 2u}, {"999999", 999999u}, {"1000000", std::nullopt}, {"1.5", std::nullopt}, {"x", std::nullopt}};
+        {"0", 0u},          {"2", 2u}, {"999999", 999999u}, {"1000000", std::nullopt}, {"1.5", std::nullopt},
+        {"x", std::nullopt}};
     for (const auto& c : cases) {
         QIFValidation::CheckSettings settings;
         ASSERT_TRUE(settings.Set("MaxRecursionLevel", c.first));

@@ -10,8 +10,8 @@
 
 #include "process_probe.h"
 #include "rulecheck/execute_command.h"
-#include "validator/environment.h"
 #include "test_support.h"
+#include "validator/environment.h"
 
 using QIFValidation::kLongestRuleCheckTimeout;
 using QIFValidation::kMaxRuleCheckOutputBytes;
@@ -96,9 +96,8 @@ TEST(RuleCheckLimits, TakesTheTimeLimitFromTheEnvironmentAndFallsBackToTheDefaul
         milliseconds timeout;
     };
     const Case cases[] = {
-        {nullptr, kRuleCheckTimeout},  {"", kRuleCheckTimeout},
-        {"0", kRuleCheckTimeout},      {"-5", kRuleCheckTimeout},
-        {"ten", kRuleCheckTimeout},    {"2.5", milliseconds(2500)},
+        {nullptr, kRuleCheckTimeout},  {"", kRuleCheckTimeout},    {"0", kRuleCheckTimeout},
+        {"-5", kRuleCheckTimeout},     {"ten", kRuleCheckTimeout}, {"2.5", milliseconds(2500)},
         {"900", milliseconds(900000)}, {"1e9", kRuleCheckTimeout},
     };
     for (const Case& c : cases) {

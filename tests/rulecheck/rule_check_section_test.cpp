@@ -116,7 +116,8 @@ std::string ManyFindings(unsigned quality, unsigned others, std::vector<std::str
         }
     }
     out += "</CheckQuality>\n<CheckSemantic>\n";
-    for (unsigned i = 1; i <= others; ++i) out += Finding("semantic " + std::to_string(i), "/s" + std::to_string(i));
+    for (unsigned i = 1; i <= others; ++i)
+        out += Finding("semantic " + std::to_string(i), "/s" + std::to_string(i));
     return out + "</CheckSemantic>\n</CheckReport>\n";
 }
 
@@ -138,8 +139,8 @@ TEST_F(RuleCheckSection, AHundredThousandFindingsAreAllCopiedInOrder)
     std::vector<std::string> kept;
     const std::string output = ManyFindings(kQuality, kOthers, kept);
     QIFValidation::RunFailure failure;
-    const DOMElement* section = BuildRuleCheckSection(report, output, failure,
-                                                      QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
+    const DOMElement* section = BuildRuleCheckSection(
+        report, output, failure, QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
     EXPECT_EQ(failure.printed, "");
     ASSERT_NE(section, nullptr);
 
@@ -161,8 +162,8 @@ TEST_F(RuleCheckSection, ALinkedDocumentsHundredThousandFindingsAreAllAppendedIn
     DOMElement* section = BuildRuleCheckSection(report, ManyFindings(10, 1, unused), failure);
     ASSERT_NE(section, nullptr);
     std::vector<std::string> kept;
-    ASSERT_TRUE(QIFValidation::AppendLinkedFindings(report, section, ManyFindings(100000, 1000, kept), "linked.qif",
-                                                    1, failure));
+    ASSERT_TRUE(QIFValidation::AppendLinkedFindings(report, section, ManyFindings(100000, 1000, kept),
+                                                    "linked.qif", 1, failure));
     EXPECT_EQ(failure.printed, "");
     std::vector<std::string> expected = unused;
     expected.insert(expected.end(), kept.begin(), kept.end());

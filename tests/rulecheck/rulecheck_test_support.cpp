@@ -17,8 +17,7 @@ using namespace xercesc;
 
 namespace rulechecktest {
 
-StepHarness::StepHarness(const std::string& inputFile, const std::string& toolsDir,
-                         const std::string& qifDir)
+StepHarness::StepHarness(const std::string& inputFile, const std::string& toolsDir, const std::string& qifDir)
 {
     testsupport::EnsureXercesInitialized();
     QIFValidation::RunRequest run;
@@ -56,8 +55,7 @@ std::string Serialize(const DOMNode* node)
 std::vector<DOMNode*> ChildNodes(const DOMNode* parent)
 {
     std::vector<DOMNode*> nodes;
-    for (DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling())
-        nodes.push_back(child);
+    for (DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling()) nodes.push_back(child);
     return nodes;
 }
 

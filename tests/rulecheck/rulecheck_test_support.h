@@ -11,8 +11,8 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "fake_tool.h"
-#include "test_support.h"
 #include "rulecheck/rule_check_stage.h"
+#include "test_support.h"
 
 namespace rulechecktest {
 
@@ -27,8 +27,7 @@ struct StepResult {
 // The schema stage's outcome is a document it let through.
 class StepHarness {
 public:
-    StepHarness(const std::string& inputFile, const std::string& toolsDir,
-                const std::string& qifDir);
+    StepHarness(const std::string& inputFile, const std::string& toolsDir, const std::string& qifDir);
     ~StepHarness();
     StepHarness(const StepHarness&) = delete;
     StepHarness& operator=(const StepHarness&) = delete;

@@ -65,7 +65,8 @@ TEST(Run, EachEndOfTheToolGivesItsKindAndTheFixedMessages)
         rulechecktest::FakeTool tool;
         tool.Serve(c.output, c.exitCode);
         TempDir dir;
-        const QIFValidation::RunResult result = QIFValidation::Run(RequestFor(sample, dir / "r.xml", tool.toolsDir()));
+        const QIFValidation::RunResult result =
+            QIFValidation::Run(RequestFor(sample, dir / "r.xml", tool.toolsDir()));
         EXPECT_EQ(result.failure.kind, c.kind);
         EXPECT_EQ(Printed(result.failure), c.printed);
         EXPECT_EQ(result.reportWritten, c.kind == FailureKind::None);
@@ -91,8 +92,8 @@ TEST(Run, AReportThatCannotBeWrittenNamesItsPathOnALineOfItsOwn)
     testsupport::EnsureXercesInitialized();
     TempDir dir;
     const std::string report = dir / "missing/folder/r.xml";
-    const QIFValidation::RunResult result =
-        QIFValidation::Run(RequestFor(testsupport::SampleDocuments().front(), report, testsupport::RealToolsDir()));
+    const QIFValidation::RunResult result = QIFValidation::Run(
+        RequestFor(testsupport::SampleDocuments().front(), report, testsupport::RealToolsDir()));
     EXPECT_EQ(result.failure.kind, FailureKind::WriteFailed);
     EXPECT_TRUE(result.failure.flush);
     EXPECT_EQ(Printed(result.failure), "Failed to write to document " + report + "\n");
@@ -124,7 +125,8 @@ TEST(Run, ATimedOutToolNamesTheLimitOfTheRequest)
     TempDir dir;
     std::filesystem::create_directories(dir / "bin");
     testsupport::WriteScript(dir / "bin/xsltproc", "#!/bin/sh\nexec sleep 100\n");
-    QIFValidation::RunRequest request = RequestFor(testsupport::SampleDocuments().front(), dir / "r.xml", dir.path());
+    QIFValidation::RunRequest request =
+        RequestFor(testsupport::SampleDocuments().front(), dir / "r.xml", dir.path());
     request.ruleCheckTimeLimit = std::chrono::milliseconds(300);
     const QIFValidation::RunResult result = QIFValidation::Run(request);
     EXPECT_EQ(result.failure.kind, FailureKind::ToolTimedOut);

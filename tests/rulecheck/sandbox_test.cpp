@@ -27,11 +27,11 @@ namespace {
 
 constexpr char kSecret[] = "SECRET-7c1f";
 
-#define ORVEL_SKIP_WITHOUT_LANDLOCK()                                                                   \
-    do {                                                                                                \
-        ORVEL_SKIP_ON_WINDOWS("Landlock confines reads on Linux only; docs/security.md tells Windows"); \
-        if (!QIFValidation::os::SandboxAvailable())                                                     \
-            GTEST_SKIP() << "this kernel (see uname -r) has no Landlock: nothing to confine with";    \
+#define ORVEL_SKIP_WITHOUT_LANDLOCK()                                                                             \
+    do {                                                                                                          \
+        ORVEL_SKIP_ON_WINDOWS("Landlock confines reads on Linux only; docs/security.md tells Windows");           \
+        if (!QIFValidation::os::SandboxAvailable())                                                               \
+            GTEST_SKIP() << "this kernel (see uname -r) has no Landlock: nothing to confine with";                \
     } while (false)
 
 // The files of one run: its stylesheet folder, its document and one vetted
@@ -50,8 +50,8 @@ public:
         // Beside the document, but on no run's list.
         WriteFile(temp_ / "docs/unvetted.xml", std::string("<other>") + kSecret + "</other>");
         // Vetted in the test's story, yet naming the secret by an entity.
-        WriteFile(temp_ / "docs/entity.xml", "<!DOCTYPE e [<!ENTITY s SYSTEM \"file://" + Secret() +
-                                                 "\">]><e>&s;</e>");
+        WriteFile(temp_ / "docs/entity.xml",
+                  "<!DOCTYPE e [<!ENTITY s SYSTEM \"file://" + Secret() + "\">]><e>&s;</e>");
         WriteFile(temp_ / "QIFCheck/included.xsl",
                   "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                   "<xsl:template name=\"own\"><xsl:value-of select=\"/doc\"/></xsl:template></xsl:stylesheet>");
@@ -70,11 +70,11 @@ public:
                                        std::chrono::milliseconds limit = std::chrono::seconds(60)) const
     {
         const std::string stylesheet = temp_ / "QIFCheck/Check.xsl";
-        WriteFile(stylesheet,
-                  "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-                  "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
-                  "<xsl:include href=\"included.xsl\"/>"
-                  "<xsl:template match=\"/\"><out>" + body + "</out></xsl:template></xsl:stylesheet>");
+        WriteFile(stylesheet, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+                              "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+                              "<xsl:include href=\"included.xsl\"/>"
+                              "<xsl:template match=\"/\"><out>" +
+                                  body + "</out></xsl:template></xsl:stylesheet>");
         QIFValidation::os::ToolSandbox sandbox;
         QIFValidation::os::ChildLimits limits{limit, 1 << 20};
         if (confined) {
@@ -82,7 +82,8 @@ public:
             EXPECT_EQ(ConfineRuleCheckRun(sandbox, reads, SandboxMode::Required), u"");
             limits.sandbox = &sandbox;
         }
-        return QIFValidation::os::RunCollectingStdout(testsupport::RealXsltproc(), {stylesheet, Document()}, limits);
+        return QIFValidation::os::RunCollectingStdout(testsupport::RealXsltproc(), {stylesheet, Document()},
+                                                      limits);
     }
 
 private:
@@ -127,8 +128,8 @@ TEST(RuleCheckSandbox, StopsWhatAStylesheetReachesBeyondTheRun)
         SCOPED_TRACE(attempt.name);
         HostileRun run;
         const std::string body = WithRoot(attempt.body, run.Path(""));
-        const std::string written = attempt.body.find("made") != std::string::npos ? "written/made/out.xml"
-                                                                                    : "written/out.xml";
+        const std::string written =
+            attempt.body.find("made") != std::string::npos ? "written/made/out.xml" : "written/out.xml";
         const std::chrono::milliseconds limit =
             attempt.kind == Attempt::Connects ? std::chrono::seconds(1) : std::chrono::seconds(60);
         const auto open = run.Run(body, false, limit);
@@ -163,8 +164,8 @@ TEST(RuleCheckSandbox, LeavesTheRunItsOwnFiles)
 {
     ORVEL_SKIP_WITHOUT_LANDLOCK();
     HostileRun run;
-    const auto confined =
-        run.Run("<xsl:call-template name=\"own\"/>|<xsl:value-of select=\"document('" + run.Linked() + "')\"/>", true);
+    const auto confined = run.Run(
+        "<xsl:call-template name=\"own\"/>|<xsl:value-of select=\"document('" + run.Linked() + "')\"/>", true);
     EXPECT_EQ(confined.end, QIFValidation::os::ChildEnd::Exited);
     EXPECT_EQ(confined.exitCode, 0);
     EXPECT_NE(confined.output.find("<out>own text|vetted text</out>"), std::string::npos) << confined.output;
@@ -220,9 +221,10 @@ TEST(RuleCheckSandbox, StartsTheToolWithTheConfinedToken)
     QIFValidation::os::ToolSandbox sandbox;
     ASSERT_TRUE(sandbox.Prepare(testsupport::RealXsltproc(), {}));
     const std::string stylesheet = run.Path("QIFCheck/Check.xsl");
-    WriteFile(stylesheet,
-              "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-              "<xsl:template match=\"/\"><out><xsl:value-of select=\"/doc\"/></out></xsl:template></xsl:stylesheet>");
+    WriteFile(
+        stylesheet,
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><out><xsl:value-of select=\"/doc\"/></out></xsl:template></xsl:stylesheet>");
     QIFValidation::os::ChildLimits limits{std::chrono::seconds(60), 1 << 20};
     limits.sandbox = &sandbox;
     const auto result =

@@ -100,7 +100,8 @@ std::string Flat(const xercesc::DOMNode* node)
     std::vector<std::string> attributes;
     const xercesc::DOMNamedNodeMap* map = node->getAttributes();
     for (XMLSize_t i = 0; i < map->getLength(); ++i)
-        attributes.push_back(testsupport::NodeName(map->item(i)) + "=" + testsupport::ToUtf8(map->item(i)->getNodeValue()));
+        attributes.push_back(testsupport::NodeName(map->item(i)) + "=" +
+                             testsupport::ToUtf8(map->item(i)->getNodeValue()));
     std::sort(attributes.begin(), attributes.end());
     for (const std::string& a : attributes) flat += " " + a;
     flat += ">";
@@ -168,8 +169,8 @@ TEST_P(ThirdPartyCheckSet, TheReportsSectionIsTheToolsOwnOutputFilteredWhetherOr
         TempDir out;
         const std::string report = out / "report.xml";
         testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator(GetParam().c_str(), report.c_str(), testsupport::RealToolsDir().c_str(),
-                                              qif_.path().c_str());
+        QIFValidation::QIFValidator validator(GetParam().c_str(), report.c_str(),
+                                              testsupport::RealToolsDir().c_str(), qif_.path().c_str());
         const bool written = validator.Validate();
         const std::string printed = capture.Finish();
         ASSERT_TRUE(written) << printed;

@@ -57,10 +57,7 @@ Expected ExpectedFor(const std::string& document)
 // Changes the process's working directory while the object lives.
 class WorkingDirectory {
 public:
-    explicit WorkingDirectory(const std::string& path) : previous_(fs::current_path())
-    {
-        fs::current_path(path);
-    }
+    explicit WorkingDirectory(const std::string& path) : previous_(fs::current_path()) { fs::current_path(path); }
     ~WorkingDirectory() { fs::current_path(previous_); }
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
@@ -124,7 +121,8 @@ TEST(ValidateXsltWithXsltproc, OpensDocumentsWithAnyNameAndRunsNothingElse)
         "$(touch " + marker + ").qif",
         "`touch " + marker + "`.qif",
         "it's.qif",
-        "Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif",
+        "Pr\xC3\xBC"
+        "fung \xE4\xB8\xAD.qif",
         "100%25 done.qif",
     };
     for (const std::string& name : names) {
@@ -192,7 +190,8 @@ TEST(ValidateXsltWithXsltproc, AMissingDocumentGivesNoRootNode)
 
 TEST(ValidateXsltWithXsltproc, LeavesNoChildAndNoDescriptorBehind)
 {
-    ORVEL_SKIP_ON_WINDOWS("counts child processes and descriptors the POSIX way; tests/windows/ checks the Windows process layer");
+    ORVEL_SKIP_ON_WINDOWS(
+        "counts child processes and descriptors the POSIX way; tests/windows/ checks the Windows process layer");
     const rulechecktest::StylesheetFolder qif;
     const auto documents = testsupport::SampleDocuments();
     const std::vector<int> before = rulechecktest::OpenDescriptors();

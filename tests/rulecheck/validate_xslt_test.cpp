@@ -23,8 +23,7 @@ using testsupport::TextContent;
 
 namespace {
 
-const std::string kMinimal =
-    "<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>";
+const std::string kMinimal = "<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>";
 
 // The section belongs to the validator's report document, so the outcome
 // keeps the validator alive.
@@ -62,12 +61,14 @@ std::string Utf16(const std::string& ascii, bool bigEndian)
 TEST(ValidateXslt, BuildsTheSectionFromTheThreeResultElementsAtAnyDepth)
 {
     FakeTool tool;
-    const Outcome result = RunWithOutput(tool,
+    const Outcome result = RunWithOutput(
+        tool,
         "<?xml version=\"1.0\"?>\n"
         "<Whatever>\n"
         "  <Deeper><CheckSemantic kind=\"semantic\"><Error><Report>s</Report></Error></CheckSemantic></Deeper>\n"
         "  <CheckQuality tool=\"attribute\"><Error><Report>q</Report></Error></CheckQuality>\n"
-        "  <A><B><C><CheckFormat kind=\"format\" n=\"1\">\n    <Error><Report>f</Report></Error>\n  </CheckFormat></C></B></A>\n"
+        "  <A><B><C><CheckFormat kind=\"format\" n=\"1\">\n    <Error><Report>f</Report></Error>\n  "
+        "</CheckFormat></C></B></A>\n"
         "</Whatever>\n");
     ASSERT_NE(result.section, nullptr);
     EXPECT_EQ(result.printed, "");
@@ -90,18 +91,18 @@ TEST(ValidateXslt, BuildsTheSectionFromTheThreeResultElementsAtAnyDepth)
 TEST(ValidateXslt, KeepsOnlyTheQualityFindingsThatAreNotFreeEdgesOrBlankText)
 {
     FakeTool tool;
-    const Outcome result = RunWithOutput(tool,
-        "<CheckReport><CheckFormat/><CheckSemantic/>\n"
-        "<CheckQuality>\n"
-        "  <Error><Report>Free edge (G-SH-FR): id=1</Report></Error>\n"
-        "  <Error><Report>Over-used edge (G-SH-NM): id=2</Report></Error>\n"
-        "  <!-- a comment -->\n"
-        "  <?pi data?>\n"
-        "  <![CDATA[   ]]>\n"
-        "  loose text\n"
-        "  <Error><Report>Free edge (G-SH-FR): id=3</Report><Report>second</Report></Error>\n"
-        "  <Error><Wrap><Report>Free edge (G-SH-FR): id=4</Report></Wrap></Error>\n"
-        "</CheckQuality></CheckReport>");
+    const Outcome result =
+        RunWithOutput(tool, "<CheckReport><CheckFormat/><CheckSemantic/>\n"
+                            "<CheckQuality>\n"
+                            "  <Error><Report>Free edge (G-SH-FR): id=1</Report></Error>\n"
+                            "  <Error><Report>Over-used edge (G-SH-NM): id=2</Report></Error>\n"
+                            "  <!-- a comment -->\n"
+                            "  <?pi data?>\n"
+                            "  <![CDATA[   ]]>\n"
+                            "  loose text\n"
+                            "  <Error><Report>Free edge (G-SH-FR): id=3</Report><Report>second</Report></Error>\n"
+                            "  <Error><Wrap><Report>Free edge (G-SH-FR): id=4</Report></Wrap></Error>\n"
+                            "</CheckQuality></CheckReport>");
     ASSERT_NE(result.section, nullptr);
     const xercesc::DOMElement* quality = ChildElements(result.section)[1];
     EXPECT_EQ(Serialize(quality),
@@ -146,8 +147,7 @@ TEST(ValidateXslt, RefusesOutputWithoutExactlyOneOfEachSection)
         {"the document element is the only CheckFormat",
          "<CheckFormat><CheckQuality/><CheckSemantic/></CheckFormat>"},
         {"names in another case", "<R><checkformat/><CheckQuality/><CheckSemantic/></R>"},
-        {"a namespace prefix",
-         "<R xmlns:c=\"urn:c\"><c:CheckFormat/><CheckQuality/><CheckSemantic/></R>"},
+        {"a namespace prefix", "<R xmlns:c=\"urn:c\"><c:CheckFormat/><CheckQuality/><CheckSemantic/></R>"},
         {"only an attribute of that name", "<R CheckFormat=\"x\"><CheckQuality/><CheckSemantic/></R>"},
         {"cut off after the first section", "<R><CheckFormat/><CheckQuality>"},
         {"a NUL byte before the last section",
@@ -168,8 +168,7 @@ TEST(ValidateXslt, RefusesOutputWithoutExactlyOneOfEachSection)
 
 TEST(ValidateXslt, OutputWithoutADocumentElementHasNoRootNode)
 {
-    const char* cases[] = {"", "\n  \n", "just text", "<?xml version=\"1.0\"?>",
-                           "<!-- only a comment -->"};
+    const char* cases[] = {"", "\n  \n", "just text", "<?xml version=\"1.0\"?>", "<!-- only a comment -->"};
     FakeTool tool;
     for (const char* output : cases) {
         SCOPED_TRACE(output);
@@ -185,12 +184,8 @@ TEST(ValidateXslt, OutputThatIsNotOneWellFormedDocumentIsBroken)
 {
     const std::string complete = "<R><CheckFormat/><CheckQuality><Error>x</Error></CheckQuality><CheckSemantic/>";
     const char* cases[][2] = {
-        {"RootNeverClosed", "</R>"},
-        {"UnclosedChild", "<Junk></R>"},
-        {"JunkAfterRoot", "</R><R/>"},
-        {"TextAfterRoot", "</R>trailing"},
-        {"UndeclaredEntity", "<X>&x;</X></R>"},
-        {"CutInATag", "<Err"},
+        {"RootNeverClosed", "</R>"},       {"UnclosedChild", "<Junk></R>"},        {"JunkAfterRoot", "</R><R/>"},
+        {"TextAfterRoot", "</R>trailing"}, {"UndeclaredEntity", "<X>&x;</X></R>"}, {"CutInATag", "<Err"},
     };
     FakeTool tool;
     for (const auto& c : cases) {
@@ -207,9 +202,9 @@ TEST(ValidateXslt, OutputThatIsNotOneWellFormedDocumentIsBroken)
 TEST(ValidateXslt, EntitiesInTheOutputArriveAsTheirText)
 {
     FakeTool tool;
-    const Outcome result = RunWithOutput(
-        tool, "<!DOCTYPE R [<!ENTITY x \"expanded\"><!ENTITY ext SYSTEM \"/etc/passwd\">]>"
-              "<R><CheckFormat>&x;|&ext;|</CheckFormat><CheckQuality/><CheckSemantic/></R>");
+    const Outcome result =
+        RunWithOutput(tool, "<!DOCTYPE R [<!ENTITY x \"expanded\"><!ENTITY ext SYSTEM \"/etc/passwd\">]>"
+                            "<R><CheckFormat>&x;|&ext;|</CheckFormat><CheckQuality/><CheckSemantic/></R>");
     ASSERT_NE(result.section, nullptr);
     EXPECT_EQ(Serialize(ChildElements(result.section)[0]), "<CheckFormat>expanded||</CheckFormat>");
 }
@@ -221,15 +216,15 @@ TEST(ValidateXslt, ReadsOutputInAnyEncodingTheParserDetects)
         std::string output;
     };
     // "Prüfung" in the tool's CheckFormat.
-    const std::string latin1 =
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><CheckFormat t=\"Pr\xFC" "fung\"/>"
-        "<CheckQuality/><CheckSemantic/></R>";
-    const std::string withEntity =
-        "<R><CheckFormat t=\"Pr&#252;fung\"/><CheckQuality/><CheckSemantic/></R>";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><CheckFormat t=\"Pr\xFC"
+                               "fung\"/>"
+                               "<CheckQuality/><CheckSemantic/></R>";
+    const std::string withEntity = "<R><CheckFormat t=\"Pr&#252;fung\"/><CheckQuality/><CheckSemantic/></R>";
     const Case cases[] = {
-        {"UTF-8", "<R><CheckFormat t=\"Pr\xC3\xBC" "fung\"/><CheckQuality/><CheckSemantic/></R>"},
-        {"UTF-8 with a byte-order mark",
-         "\xEF\xBB\xBF<R><CheckFormat t=\"Pr\xC3\xBC" "fung\"/><CheckQuality/><CheckSemantic/></R>"},
+        {"UTF-8", "<R><CheckFormat t=\"Pr\xC3\xBC"
+                  "fung\"/><CheckQuality/><CheckSemantic/></R>"},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<R><CheckFormat t=\"Pr\xC3\xBC"
+                                         "fung\"/><CheckQuality/><CheckSemantic/></R>"},
         {"ISO-8859-1 by declaration", latin1},
         {"UTF-16LE with a byte-order mark", Utf16(withEntity, false)},
         {"UTF-16BE with a byte-order mark", Utf16(withEntity, true)},
@@ -239,7 +234,8 @@ TEST(ValidateXslt, ReadsOutputInAnyEncodingTheParserDetects)
         SCOPED_TRACE(c.label);
         const Outcome result = RunWithOutput(tool, c.output);
         ASSERT_NE(result.section, nullptr);
-        EXPECT_EQ(Attribute(ChildElements(result.section)[0], "t"), "Pr\xC3\xBC" "fung");
+        EXPECT_EQ(Attribute(ChildElements(result.section)[0], "t"), "Pr\xC3\xBC"
+                                                                    "fung");
     }
 }
 
@@ -247,9 +243,9 @@ TEST(ValidateXslt, LongLinesAndTrailingNulBytesArriveWhole)
 {
     const std::string longValue(5000, 'v');
     FakeTool tool;
-    const Outcome result = RunWithOutput(
-        tool, "<R><CheckFormat a=\"" + longValue + "\">" + std::string(300, 'w') +
-                  "</CheckFormat><CheckQuality/><CheckSemantic/></R>" + std::string("\0\n", 2));
+    const Outcome result =
+        RunWithOutput(tool, "<R><CheckFormat a=\"" + longValue + "\">" + std::string(300, 'w') +
+                                "</CheckFormat><CheckQuality/><CheckSemantic/></R>" + std::string("\0\n", 2));
     ASSERT_NE(result.section, nullptr);
     const xercesc::DOMElement* format = ChildElements(result.section)[0];
     EXPECT_EQ(Attribute(format, "a"), longValue);
@@ -278,9 +274,11 @@ TEST(ValidateXslt, OutputOfAToolThatFailedIsBroken)
 // that part happens to be a whole document.
 TEST(ValidateXslt, OutputOfAToolKilledBySignalIsBroken)
 {
-    ORVEL_SKIP_ON_WINDOWS("Windows has no signals; a crashed worker is tested by tests/windows/ (windows.cli.crashed_worker)");
+    ORVEL_SKIP_ON_WINDOWS(
+        "Windows has no signals; a crashed worker is tested by tests/windows/ (windows.cli.crashed_worker)");
     FakeTool tool;
-    testsupport::WriteScript(tool.program(), std::string("#!/bin/sh\nprintf '%s' '") + kMinimal + "'\nkill -9 $$\n");
+    testsupport::WriteScript(tool.program(),
+                             std::string("#!/bin/sh\nprintf '%s' '") + kMinimal + "'\nkill -9 $$\n");
     StepHarness harness("doc.qif", tool.toolsDir(), "/qif");
     const StepResult result = harness.Run();
     EXPECT_EQ(result.section, nullptr);
@@ -291,7 +289,8 @@ TEST(ValidateXslt, OutputOfAToolKilledBySignalIsBroken)
 // printed plenty: that is broken output, not a tool that printed nothing.
 TEST(ValidateXslt, OutputPastTheCapIsBroken)
 {
-    ORVEL_SKIP_ON_WINDOWS("the stand-in tool serves a file; the runner's cap itself is tested by process_limits_test");
+    ORVEL_SKIP_ON_WINDOWS(
+        "the stand-in tool serves a file; the runner's cap itself is tested by process_limits_test");
     FakeTool tool;
     testsupport::WriteScript(tool.program(), "#!/bin/sh\nexec cat /dev/zero\n");
     StepHarness harness("doc.qif", tool.toolsDir(), "/qif");
@@ -342,7 +341,10 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
         {tool.Path("`touch " + marker + "`.qif"), tool.Path("`touch " + marker + "`.qif")},
         {tool.Path("semi;colon & amp | pipe > out.qif"), tool.Path("semi;colon & amp | pipe > out.qif")},
         {tool.Path("it's 'quoted'.qif"), tool.Path("it's 'quoted'.qif")},
-        {tool.Path("Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif"), tool.Path("Pr\xC3\xBC" "fung \xE4\xB8\xAD.qif")},
+        {tool.Path("Pr\xC3\xBC"
+                   "fung \xE4\xB8\xAD.qif"),
+         tool.Path("Pr\xC3\xBC"
+                   "fung \xE4\xB8\xAD.qif")},
         {"\"" + tool.Path("wrapped in quotes.qif") + "\"", "\"" + tool.Path("wrapped in quotes.qif") + "\""},
         {"-v.qif", kHere + "-v.qif"},
         {"", ""},
@@ -363,8 +365,8 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
 #endif
         EXPECT_NE(harness.Run().section, nullptr);
         EXPECT_EQ(tool.RecordedArguments(),
-                  (std::vector<std::string>{tool.toolsDir() + kTool, "--nonet", "--huge", "--nowrite", "--nomkdir", qifDir + kStylesheet,
-                                            c.argument}));
+                  (std::vector<std::string>{tool.toolsDir() + kTool, "--nonet", "--huge", "--nowrite", "--nomkdir",
+                                            qifDir + kStylesheet, c.argument}));
     }
     EXPECT_FALSE(testsupport::PathExists(marker));
 }
@@ -410,9 +412,9 @@ TEST(ValidateXslt, TurnsRealToolOutputsIntoTheReportSection)
 TEST(ValidateXslt, RefusesRealOutputWithLinkedDocumentSections)
 {
     FakeTool tool;
-    const Outcome result = RunWithOutput(
-        tool, testsupport::ReadFile(testsupport::SamplesDir() +
-                                    "/SampleXSLTCheckInstanceFiles/check_car_XSL_output.xml"));
+    const Outcome result =
+        RunWithOutput(tool, testsupport::ReadFile(testsupport::SamplesDir() +
+                                                  "/SampleXSLTCheckInstanceFiles/check_car_XSL_output.xml"));
     EXPECT_EQ(result.section, nullptr);
     EXPECT_EQ(result.printed, "Broken output from xsltproc.exe");
 }

@@ -23,7 +23,10 @@ namespace {
 const char* kPlan = "Plans/simplePlan.QIF";
 const char* kModel = "NISTmodels/nist_ctc_01_asme1_ap242.qif";
 
-std::string Sample(const char* relativePath) { return testsupport::ReadFile(testsupport::SamplesDir() + "/" + relativePath); }
+std::string Sample(const char* relativePath)
+{
+    return testsupport::ReadFile(testsupport::SamplesDir() + "/" + relativePath);
+}
 
 // UTF-16LE with a byte order mark; every sample is ASCII.
 std::string AsUtf16WithMark(const std::string& text)
@@ -42,8 +45,8 @@ struct NoteCase {
     const char* name;
     std::function<std::string()> document;
     Kind kind;
-    const char* messagePart;              // the parser's own text stays as it was
-    std::vector<const char*> noteWords;   // the note says each of these
+    const char* messagePart;             // the parser's own text stays as it was
+    std::vector<const char*> noteWords;  // the note says each of these
 };
 void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -68,49 +71,72 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NotedBreakage,
     ::testing::Values(
         NoteCase{"DecimalComma",
-                 [] { return EditedSample(kModel, "<XYZ>50.0000000000001 28.8674865405187 45</XYZ>",
-                                          "<XYZ>50.0000000000001 28,8674865405187 45</XYZ>"); },
-                 Kind::Error, "invalid character encountered",
+                 [] {
+                     return EditedSample(kModel, "<XYZ>50.0000000000001 28.8674865405187 45</XYZ>",
+                                         "<XYZ>50.0000000000001 28,8674865405187 45</XYZ>");
+                 },
+                 Kind::Error,
+                 "invalid character encountered",
                  {"'28,8674865405187'", "XYZ", "xs:double list item 2 of 3", "decimal point, not a comma"}},
         NoteCase{"EnumerationTypo",
-                 [] { return EditedSample(kPlan, "<StandardsOrganizationEnum>ASME<", "<StandardsOrganizationEnum>ASNE<"); },
-                 Kind::Error, "value 'ASNE' not in enumeration", {"allowed values: ", "ISO", "did you mean 'ASME'?"}},
+                 [] {
+                     return EditedSample(kPlan, "<StandardsOrganizationEnum>ASME<",
+                                         "<StandardsOrganizationEnum>ASNE<");
+                 },
+                 Kind::Error,
+                 "value 'ASNE' not in enumeration",
+                 {"allowed values: ", "ISO", "did you mean 'ASME'?"}},
         NoteCase{"TruncatedFile",
                  [] {
                      const std::string text = Sample(kModel);
                      // Cut inside the text of the first coordinate triple.
                      return text.substr(0, text.find("<XYZ>50.0000000000001") + 9);
                  },
-                 Kind::Fatal, "input ended before all started tags were ended",
+                 Kind::Fatal,
+                 "input ended before all started tags were ended",
                  {"the file ends inside element 'XYZ' opened at line "}},
         NoteCase{"TruncatedInsideAStartTag",
                  [] {
                      const std::string text = Sample(kModel);
                      return text.substr(0, text.find("<XYZ>50.0000000000001") + 3);
                  },
-                 Kind::Fatal, "unexpected end of input", {"the file ends inside element 'Point' opened at line "}},
+                 Kind::Fatal,
+                 "unexpected end of input",
+                 {"the file ends inside element 'Point' opened at line "}},
         NoteCase{"QifTwoNamespace",
-                 [] { return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
-                                          "xmlns=\"http://qifstandards.org/xsd/qif2\""); },
-                 Kind::Error, "no declaration found for element 'QIFDocument'",
+                 [] {
+                     return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
+                                         "xmlns=\"http://qifstandards.org/xsd/qif2\"");
+                 },
+                 Kind::Error,
+                 "no declaration found for element 'QIFDocument'",
                  {"this is a QIF 2 document", "schema set is QIF 3.0.0"}},
         NoteCase{"OtherNamespace",
-                 [] { return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
-                                          "xmlns=\"http://example.com/qif\""); },
-                 Kind::Error, "no declaration found for element 'QIFDocument'",
+                 [] {
+                     return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
+                                         "xmlns=\"http://example.com/qif\"");
+                 },
+                 Kind::Error,
+                 "no declaration found for element 'QIFDocument'",
                  {"namespace is 'http://example.com/qif'", "expected 'http://qifstandards.org/xsd/qif3'"}},
         NoteCase{"Utf16DeclaredUtf8",
                  [] {
                      std::string text = Sample(kPlan);
-                     return AsUtf16WithMark(text.replace(0, text.find("?>"),
-                                                         "<?xml version=\"1.0\" encoding=\"UTF-8\""));
+                     return AsUtf16WithMark(
+                         text.replace(0, text.find("?>"), "<?xml version=\"1.0\" encoding=\"UTF-8\""));
                  },
-                 Kind::Fatal, "invalid document structure", {"UTF-16 (byte order mark)", "declares encoding UTF-8"}},
+                 Kind::Fatal,
+                 "invalid document structure",
+                 {"UTF-16 (byte order mark)", "declares encoding UTF-8"}},
         NoteCase{"DuplicateId",
                  [] { return EditedSample(kPlan, "<DatumDefinition id=\"43\">", "<DatumDefinition id=\"42\">"); },
-                 Kind::Error, "declares duplicate identity constraint",
+                 Kind::Error,
+                 "declares duplicate identity constraint",
                  {"the value '42' is used twice", "'QIFIdUnique'", "give one of them another value"}},
-        NoteCase{"EmptyFile", [] { return std::string(); }, Kind::Fatal, "invalid document structure",
+        NoteCase{"EmptyFile",
+                 [] { return std::string(); },
+                 Kind::Fatal,
+                 "invalid document structure",
                  {"the file is empty"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -148,9 +174,14 @@ struct DistanceCase {
 TEST(EditDistance, CountsInsertionsDeletionsAndSubstitutions)
 {
     const DistanceCase cases[] = {
-        {u"", u"", 0},           {u"", u"abc", 3},           {u"abc", u"", 3},
-        {u"ASME", u"ASME", 0},   {u"ASNE", u"ASME", 1},      {u"SuplierCode", u"SupplierCode", 1},
-        {u"kitten", u"sitting", 3}, {u"DETAILED", u"DETAIL", 2},
+        {u"", u"", 0},
+        {u"", u"abc", 3},
+        {u"abc", u"", 3},
+        {u"ASME", u"ASME", 0},
+        {u"ASNE", u"ASME", 1},
+        {u"SuplierCode", u"SupplierCode", 1},
+        {u"kitten", u"sitting", 3},
+        {u"DETAILED", u"DETAIL", 2},
     };
     for (const DistanceCase& c : cases) {
         EXPECT_EQ(QIFValidation::EditDistance(c.a, c.b), c.distance);

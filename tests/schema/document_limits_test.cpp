@@ -97,8 +97,7 @@ TEST_P(DocumentLimits, StopAtTheLimitAndNotBefore)
         return;
     }
     ASSERT_EQ(result.fatalErrors.size(), 1u) << result.Describe();
-    EXPECT_NE(result.fatalErrors[0].message.find(GetParam().fatalMessage), std::string::npos)
-        << result.Describe();
+    EXPECT_NE(result.fatalErrors[0].message.find(GetParam().fatalMessage), std::string::npos) << result.Describe();
     EXPECT_GT(result.fatalErrors[0].line, 0u);
     EXPECT_NE(result.ruleCheckRefusal.find("could not read the document to its end"), std::string::npos);
 }

@@ -41,25 +41,75 @@ struct LexicalCase {
 };
 
 const std::vector<LexicalCase> kLexicalCases = {
-    {u"0", true}, {u"1", true}, {u"-1", true}, {u"+1", true}, {u"-0", true}, {u"+0", true},
-    {u"-0.0", true}, {u"00012", true}, {u".5", true}, {u"5.", true}, {u"-.5e-3", true},
-    {u"1e5", true}, {u"1E5", true}, {u"1e+5", true}, {u"1e-5", true}, {u"1.5E-05", true},
+    {u"0", true},
+    {u"1", true},
+    {u"-1", true},
+    {u"+1", true},
+    {u"-0", true},
+    {u"+0", true},
+    {u"-0.0", true},
+    {u"00012", true},
+    {u".5", true},
+    {u"5.", true},
+    {u"-.5e-3", true},
+    {u"1e5", true},
+    {u"1E5", true},
+    {u"1e+5", true},
+    {u"1e-5", true},
+    {u"1.5E-05", true},
     // 17 significant digits, the limits of the type, subnormal and past
     // the limits (the library accepts those as zero or infinity).
-    {u"0.12345678901234567", true}, {u"12345678901234567", true},
-    {u"1.7976931348623157e308", true}, {u"1.7976931348623159e308", true},
-    {u"2.2250738585072014e-308", true}, {u"4.9e-324", true}, {u"1e-400", true},
-    {u"1e309", true}, {u"-1e309", true}, {u"1e99999", true}, {u"0e99999", true},
-    {u"INF", true}, {u"-INF", true}, {u"NaN", true},
+    {u"0.12345678901234567", true},
+    {u"12345678901234567", true},
+    {u"1.7976931348623157e308", true},
+    {u"1.7976931348623159e308", true},
+    {u"2.2250738585072014e-308", true},
+    {u"4.9e-324", true},
+    {u"1e-400", true},
+    {u"1e309", true},
+    {u"-1e309", true},
+    {u"1e99999", true},
+    {u"0e99999", true},
+    {u"INF", true},
+    {u"-INF", true},
+    {u"NaN", true},
     // Left to the library: rejected there, or accepted by rules of its
     // own (surrounding blanks).
-    {u"", false}, {u" 1", false}, {u"1 ", false}, {u"\t1", false}, {u".", false}, {u"-", false},
-    {u"+", false}, {u"e5", false}, {u".e5", false}, {u"1e", false}, {u"1e+", false}, {u"1e-", false},
-    {u"1..2", false}, {u"1.5e3.2", false}, {u"--1", false}, {u"+-1", false}, {u"1e5e5", false},
-    {u"+INF", false}, {u"-NaN", false}, {u"+NaN", false}, {u"INFINITY", false}, {u"INFx", false},
-    {u"IN", false}, {u"NaNa", false}, {u"inf", false}, {u"nan", false}, {u"Infinity", false},
-    {u"0x10", false}, {u"1d5", false}, {u"1f", false}, {u"1,5", false}, {u"\u0661", false},
-    {u"\uFF11", false}, {u"1\u00A0", false}, {u"1e\uFF15", false},
+    {u"", false},
+    {u" 1", false},
+    {u"1 ", false},
+    {u"\t1", false},
+    {u".", false},
+    {u"-", false},
+    {u"+", false},
+    {u"e5", false},
+    {u".e5", false},
+    {u"1e", false},
+    {u"1e+", false},
+    {u"1e-", false},
+    {u"1..2", false},
+    {u"1.5e3.2", false},
+    {u"--1", false},
+    {u"+-1", false},
+    {u"1e5e5", false},
+    {u"+INF", false},
+    {u"-NaN", false},
+    {u"+NaN", false},
+    {u"INFINITY", false},
+    {u"INFx", false},
+    {u"IN", false},
+    {u"NaNa", false},
+    {u"inf", false},
+    {u"nan", false},
+    {u"Infinity", false},
+    {u"0x10", false},
+    {u"1d5", false},
+    {u"1f", false},
+    {u"1,5", false},
+    {u"\u0661", false},
+    {u"\uFF11", false},
+    {u"1\u00A0", false},
+    {u"1e\uFF15", false},
 };
 
 class FastDoubles : public ::testing::Test {
@@ -86,7 +136,8 @@ TEST_F(FastDoubles, GiveTheLibrarysVerdictAndMessageOnEveryEdge)
 
 TEST_F(FastDoubles, StandInForTheBuiltInTypeWhereTheLibraryStartsThem)
 {
-    DatatypeValidator* registered = DatatypeValidatorFactory::getBuiltInRegistry()->get(SchemaSymbols::fgDT_DOUBLE);
+    DatatypeValidator* registered =
+        DatatypeValidatorFactory::getBuiltInRegistry()->get(SchemaSymbols::fgDT_DOUBLE);
     ASSERT_NE(registered, nullptr);
     // Where another part of the process started the library first (a
     // shard of several test suites), the built-in type stays the library's.

@@ -59,12 +59,12 @@ TEST(ContentHash, GivesTheReferenceValues)
     } cases[] = {
         // Every tail length (8-, 4- and 1-byte steps) below and above one
         // 32-byte stripe, and several stripes.
-        {0, 0xef46db3751d8e999ULL},  {1, 0xf592c0c7639c4cb6ULL},  {3, 0x22c08528601d4f27ULL},
-        {4, 0xfb1e5cf2f1ae4d95ULL},  {5, 0x9d213eca1f68f273ULL},  {7, 0x5613ac510496c04eULL},
-        {8, 0x57cb2b7521f3e21aULL},  {9, 0xc3f1d09775257b66ULL},  {15, 0x90a9714eb00e8d29ULL},
+        {0, 0xef46db3751d8e999ULL},   {1, 0xf592c0c7639c4cb6ULL},   {3, 0x22c08528601d4f27ULL},
+        {4, 0xfb1e5cf2f1ae4d95ULL},   {5, 0x9d213eca1f68f273ULL},   {7, 0x5613ac510496c04eULL},
+        {8, 0x57cb2b7521f3e21aULL},   {9, 0xc3f1d09775257b66ULL},   {15, 0x90a9714eb00e8d29ULL},
         {31, 0xe4a0e629e519a4aeULL},  {32, 0xcc6b8aaada790b2dULL},  {33, 0x35ec49850475a832ULL},
         {63, 0xbf9f0ba3cf95b28aULL},  {64, 0x155ccce4bf32befcULL},  {65, 0xda5ee441a595cfb8ULL},
-        {100, 0x4826e367566ea023ULL},  {299, 0x080cf089b14caf7aULL},  {300, 0x8923b28a8498a506ULL},
+        {100, 0x4826e367566ea023ULL}, {299, 0x080cf089b14caf7aULL}, {300, 0x8923b28a8498a506ULL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
@@ -122,7 +122,8 @@ protected:
     {
         auto number = [&](std::size_t at, int bytes) {
             std::uint64_t value = 0;
-            for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(image.at(at + i));
+            for (int i = bytes - 1; i >= 0; --i)
+                value = (value << 8) | static_cast<unsigned char>(image.at(at + i));
             return static_cast<std::size_t>(value);
         };
         std::size_t at = 16 + 4;
@@ -399,7 +400,8 @@ TEST_F(GrammarImage, ReadsAnImageUpToTheSizeLimit)
     EXPECT_EQ(LoadGrammarImage(QifDir(), size - 1).status, GrammarImageStatus::TooLarge);
 
     // The limit itself, with files of zeros (sparse: nothing is written).
-    for (const std::uint64_t bytes : {QIFValidation::kMaxGrammarImageBytes, QIFValidation::kMaxGrammarImageBytes + 1}) {
+    for (const std::uint64_t bytes :
+         {QIFValidation::kMaxGrammarImageBytes, QIFValidation::kMaxGrammarImageBytes + 1}) {
         SCOPED_TRACE(bytes);
         fs::resize_file(GrammarImagePath(QifDir()), 0);
         fs::resize_file(GrammarImagePath(QifDir()), bytes);
@@ -427,11 +429,12 @@ TEST_F(GrammarImage, IsNotMadeFromABrokenSet)
     // A set whose entry includes a file from outside the folder.
     TempDir outside;
     fs::create_directories(outside / "qif/QIFApplications");
-    WriteFile(outside / "other.xsd",
-              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"http://qifstandards.org/xsd/qif3\">"
-              "<xs:element name=\"QIFDocument\"/></xs:schema>");
+    WriteFile(outside / "other.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                     "targetNamespace=\"http://qifstandards.org/xsd/qif3\">"
+                                     "<xs:element name=\"QIFDocument\"/></xs:schema>");
     WriteFile(outside / "qif/QIFApplications/QIFDocument.xsd",
-              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"http://qifstandards.org/xsd/qif3\">"
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+              "targetNamespace=\"http://qifstandards.org/xsd/qif3\">"
               "<xs:include schemaLocation=\"../../other.xsd\"/></xs:schema>");
     error.clear();
     EXPECT_EQ(MakeGrammarImage(outside / "qif", error), "");

@@ -80,7 +80,8 @@ class SampleForIdentityEngine : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SampleForIdentityEngine, GivesTheLibrarysDiagnostics) { ExpectSameDiagnostics(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(IdentityEngine, SampleForIdentityEngine, ::testing::ValuesIn(testsupport::SampleDocuments()),
+INSTANTIATE_TEST_SUITE_P(IdentityEngine, SampleForIdentityEngine,
+                         ::testing::ValuesIn(testsupport::SampleDocuments()),
                          [](const auto& info) { return TestName(info.param); });
 
 // A sample with every match of `pattern` replaced by `replacement`
@@ -93,7 +94,8 @@ std::string Broken(const std::string& sample, const std::string& pattern, const 
     // level of recursion per character, which overflows the stack on a
     // model's remaining megabyte in an optimized sanitizer build.
     const std::string toTheEnd = "[^]*";
-    if (pattern.size() > toTheEnd.size() && pattern.compare(pattern.size() - toTheEnd.size(), toTheEnd.size(), toTheEnd) == 0) {
+    if (pattern.size() > toTheEnd.size() &&
+        pattern.compare(pattern.size() - toTheEnd.size(), toTheEnd.size(), toTheEnd) == 0) {
         std::smatch start;
         if (!std::regex_search(text, start, std::regex(pattern.substr(0, pattern.size() - toTheEnd.size()))))
             return text;
@@ -181,12 +183,13 @@ TEST_P(BrokenForIdentityEngine, GivesTheLibrarysDiagnostics)
     TempDir dir;
     const std::string path = dir / "broken.qif";
     const std::string text = Broken(c.sample, c.pattern, c.replacement, c.count);
-    ASSERT_NE(text, testsupport::ReadFile(testsupport::SamplesDir() + "/" + c.sample)) << "the edit changed nothing";
+    ASSERT_NE(text, testsupport::ReadFile(testsupport::SamplesDir() + "/" + c.sample))
+        << "the edit changed nothing";
     WriteFile(path, text);
     const SchemaResult library = ExpectSameDiagnostics(path);
     const std::string all = library.Describe();
-    const bool constraintDiagnostic = all.find("identity constraint") != std::string::npos ||
-                                      all.find("keyref") != std::string::npos;
+    const bool constraintDiagnostic =
+        all.find("identity constraint") != std::string::npos || all.find("keyref") != std::string::npos;
     EXPECT_EQ(constraintDiagnostic, c.expectConstraintDiagnostic) << all;
 }
 
@@ -198,13 +201,15 @@ INSTANTIATE_TEST_SUITE_P(IdentityEngine, BrokenForIdentityEngine, ::testing::Val
 TEST(IdentityEngineLimit, StopsWhereTheLibraryStops)
 {
     std::string copies;
-    for (int i = 0; i < 10050; ++i) copies += "<DatumDefinition id=\"42\"><DatumLabel>B</DatumLabel></DatumDefinition>";
+    for (int i = 0; i < 10050; ++i)
+        copies += "<DatumDefinition id=\"42\"><DatumLabel>B</DatumLabel></DatumDefinition>";
     TempDir dir;
     const std::string path = dir / "many.qif";
     WriteFile(path, Broken(kPlan, R"(<DatumDefinition id="43">)", copies + R"(<DatumDefinition id="43">)"));
     const SchemaResult library = ExpectSameDiagnostics(path);
     ASSERT_EQ(library.fatalErrors.size(), 1u);
-    EXPECT_NE(library.fatalErrors[0].message.find("more than"), std::string::npos) << library.fatalErrors[0].message;
+    EXPECT_NE(library.fatalErrors[0].message.find("more than"), std::string::npos)
+        << library.fatalErrors[0].message;
 }
 
 // Without the kept schema set the grammar is compiled in the middle of the

@@ -40,7 +40,10 @@ protected:
         table.Put(b);
         return table.Contains(a);
     }
-    static std::u16string Digits(const std::string& digits) { return std::u16string(digits.begin(), digits.end()); }
+    static std::u16string Digits(const std::string& digits)
+    {
+        return std::u16string(digits.begin(), digits.end());
+    }
 };
 
 TEST_F(KeySequences, CompareAsTheirTypesDefineEquality)

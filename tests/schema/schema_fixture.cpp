@@ -6,8 +6,8 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "test_support.h"
 #include "schema/schema_stage.h"
+#include "test_support.h"
 #include "validator/environment.h"
 
 using namespace xercesc;
@@ -16,7 +16,8 @@ namespace schematest {
 
 namespace {
 
-std::vector<Diagnostic> Copy(const QIFValidation::QIFErrorHandler& collector, QIFValidation::QIFErrorHandler::List which)
+std::vector<Diagnostic> Copy(const QIFValidation::QIFErrorHandler& collector,
+                             QIFValidation::QIFErrorHandler::List which)
 {
     using List = QIFValidation::QIFErrorHandler::List;
     const auto& list = which == List::Warnings ? collector.Warnings()
@@ -24,7 +25,8 @@ std::vector<Diagnostic> Copy(const QIFValidation::QIFErrorHandler& collector, QI
                                                : collector.FatalErrors();
     std::vector<Diagnostic> out;
     for (std::size_t i = 0; i < list.size(); ++i)
-        out.push_back({list[i].getLineNumber(), list[i].getColumnNumber(), testsupport::ToUtf8(list[i].getMessage()),
+        out.push_back({list[i].getLineNumber(), list[i].getColumnNumber(),
+                       testsupport::ToUtf8(list[i].getMessage()),
                        testsupport::ToUtf8(collector.NoteOf(which, i).c_str())});
     return out;
 }

@@ -102,10 +102,10 @@ TEST(SchemaNetwork, DocumentCannotMakeTheValidatorFetchAnything)
 {
     testsupport::LoopbackListener server;
     TempDir dir;
-    std::string text = EditedSample(kPlan, "<QIFDocument",
-                                    "<!DOCTYPE QIFDocument SYSTEM \"" + server.Url("evil.dtd") +
-                                        "\" [<!ENTITY remote SYSTEM \"" + server.Url("entity") +
-                                        "\">]>\n<QIFDocument");
+    std::string text =
+        EditedSample(kPlan, "<QIFDocument",
+                     "<!DOCTYPE QIFDocument SYSTEM \"" + server.Url("evil.dtd") + "\" [<!ENTITY remote SYSTEM \"" +
+                         server.Url("entity") + "\">]>\n<QIFDocument");
     text.replace(text.find("</QPId>"), 7, "&remote;</QPId>");
     text.replace(text.find("../QIFApplications/QIFDocument.xsd"), 34,
                  "../QIFApplications/QIFDocument.xsd urn:other " + server.Url("other.xsd"));
@@ -185,13 +185,14 @@ TEST(SchemaDocumentFiles, ExternalDtdSubsetIsNotRead)
     TempDir dir;
     // If this DTD were read, its broken markup would give a fatal error.
     WriteFile(dir / "broken.dtd", "<!ELEMENT this is not a DTD");
-    WriteFile(dir / "dtd.qif", EditedSample(kPlan, "<QIFDocument",
-                                            "<!DOCTYPE QIFDocument SYSTEM \"broken.dtd\">\n<QIFDocument"));
+    WriteFile(dir / "dtd.qif",
+              EditedSample(kPlan, "<QIFDocument", "<!DOCTYPE QIFDocument SYSTEM \"broken.dtd\">\n<QIFDocument"));
     const auto result = RunSchemaStage(dir / "dtd.qif", testsupport::SchemaDir());
     EXPECT_TRUE(result.fatalErrors.empty()) << result.Describe();
     ASSERT_EQ(result.errors.size(), 1u) << result.Describe();
     EXPECT_NE(result.errors[0].message.find("'broken.dtd' was not loaded"), std::string::npos);
-    EXPECT_EQ(result.errors[0].line, 1u + schematest::LineOf(testsupport::ReadFile(dir / "dtd.qif"), "<!DOCTYPE") - 1);
+    EXPECT_EQ(result.errors[0].line,
+              1u + schematest::LineOf(testsupport::ReadFile(dir / "dtd.qif"), "<!DOCTYPE") - 1);
 }
 
 TEST(SchemaDocumentFiles, SchemaHintOutsideTheQifDirIsNotFollowed)
@@ -225,8 +226,8 @@ TEST(SchemaDocumentFiles, EntityExpansionIsBounded)
 TEST(SchemaDocumentFiles, InternalEntitiesStillWork)
 {
     TempDir dir;
-    std::string text = EditedSample(kPlan, "<QIFDocument",
-                                    "<!DOCTYPE QIFDocument [<!ENTITY org \"ASME\">]>\n<QIFDocument");
+    std::string text =
+        EditedSample(kPlan, "<QIFDocument", "<!DOCTYPE QIFDocument [<!ENTITY org \"ASME\">]>\n<QIFDocument");
     text.replace(text.find(">ASME<"), 6, ">&org;<");
     WriteFile(dir / "entity.qif", text);
     const auto result = RunSchemaStage(dir / "entity.qif", testsupport::SchemaDir());

@@ -116,7 +116,8 @@ TEST(StartTagGuard, TellsTheLineAndColumnOfTheTripWhateverTheReads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), c.text.size()}) {
+        for (const std::size_t piece :
+             {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), c.text.size()}) {
             StartTagGuard guard(1);
             Feed(guard, c.text, piece);
             ASSERT_TRUE(guard.Tripped()) << "piece " << piece;

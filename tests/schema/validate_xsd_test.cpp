@@ -85,17 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenDocument,
     ::testing::Values(
         // A required element missing is noticed when the parent's content ends.
-        BrokenCase{"MissingRequiredElement", "<QPId>bb3b9be1-0bae-4c03-932f-39f68fd50305</QPId>", "",
-                   Kind::Error, "</QIFDocument>", "is not allowed for content model"},
-        BrokenCase{"BadEnumerationValue", "<StandardsOrganizationEnum>ASME<",
-                   "<StandardsOrganizationEnum>ASMEX<", Kind::Error, "ASMEX</StandardsOrganizationEnum>",
-                   "value 'ASMEX' not in enumeration"},
+        BrokenCase{"MissingRequiredElement", "<QPId>bb3b9be1-0bae-4c03-932f-39f68fd50305</QPId>", "", Kind::Error,
+                   "</QIFDocument>", "is not allowed for content model"},
+        BrokenCase{"BadEnumerationValue", "<StandardsOrganizationEnum>ASME<", "<StandardsOrganizationEnum>ASMEX<",
+                   Kind::Error, "ASMEX</StandardsOrganizationEnum>", "value 'ASMEX' not in enumeration"},
         // Identity constraints are checked when their scope element ends.
         BrokenCase{"BrokenKeyref", "<DatumDefinitionId>42</DatumDefinitionId>",
                    "<DatumDefinitionId>4242</DatumDefinitionId>", Kind::Error, "</QIFDocument>",
                    "identity constraint key for element 'QIFDocument' not found"},
-        BrokenCase{"UndeclaredAttribute", "<QPId>", "<QPId bogus=\"1\">", Kind::Error,
-                   "<QPId bogus=\"1\">", "attribute 'bogus' is not declared for element 'QPId'"},
+        BrokenCase{"UndeclaredAttribute", "<QPId>", "<QPId bogus=\"1\">", Kind::Error, "<QPId bogus=\"1\">",
+                   "attribute 'bogus' is not declared for element 'QPId'"},
         BrokenCase{"MismatchedEndTag", "</Version>", "</Versio>", Kind::Fatal, "</Versio>",
                    "expected end of tag 'Version'", -7}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -128,7 +127,8 @@ TEST(SchemaStage, TruncatedFileIsAFatalErrorAtItsEnd)
 
     const auto result = RunSchemaStage(dir / "truncated.qif", testsupport::SchemaDir());
     ASSERT_EQ(result.fatalErrors.size(), 1u) << result.Describe();
-    EXPECT_NE(result.fatalErrors[0].message.find("input ended before all started tags were ended"), std::string::npos)
+    EXPECT_NE(result.fatalErrors[0].message.find("input ended before all started tags were ended"),
+              std::string::npos)
         << result.fatalErrors[0].message;
     EXPECT_EQ(result.fatalErrors[0].line, 1u + std::count(text.begin(), text.end(), '\n'));
 }

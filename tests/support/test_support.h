@@ -168,8 +168,7 @@ std::string NodeName(const xercesc::DOMNode* node);
 std::string Attribute(const xercesc::DOMElement* element, const std::string& name);
 std::string TextContent(const xercesc::DOMNode* node);
 // Direct child elements, optionally only those with the given name.
-std::vector<xercesc::DOMElement*> ChildElements(const xercesc::DOMNode* parent,
-                                                const std::string& name = "");
+std::vector<xercesc::DOMElement*> ChildElements(const xercesc::DOMNode* parent, const std::string& name = "");
 // The one direct child element with this name, or null.
 xercesc::DOMElement* Child(const xercesc::DOMNode* parent, const std::string& name);
 

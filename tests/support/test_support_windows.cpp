@@ -8,13 +8,13 @@
 #include <iostream>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,8 @@ int mkdir(const char* path, int) { return ::_wmkdir(testsupport::Utf8ToWide(path
 
 int link(const char* existing, const char* name)
 {
-    if (::CreateHardLinkW(testsupport::Utf8ToWide(name).c_str(), testsupport::Utf8ToWide(existing).c_str(), nullptr))
+    if (::CreateHardLinkW(testsupport::Utf8ToWide(name).c_str(), testsupport::Utf8ToWide(existing).c_str(),
+                          nullptr))
         return 0;
     errno = EACCES;
     return -1;
@@ -48,10 +49,11 @@ std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8); }
 std::string Narrow(const std::wstring& wide)
 {
     if (wide.empty()) return {};
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
     std::string utf8(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr,
+                          nullptr);
     return utf8;
 }
 
@@ -65,8 +67,8 @@ std::string MakeUniqueFolder(const std::string& prefix)
     if (length == 0 || length > MAX_PATH) throw std::runtime_error("GetTempPathW failed");
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::wstring name = std::wstring(base) + Wide(prefix) + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(++counter) + L"-" + std::to_wstring(::GetTickCount());
+        const std::wstring name = std::wstring(base) + Wide(prefix) + std::to_wstring(::GetCurrentProcessId()) +
+                                  L"-" + std::to_wstring(++counter) + L"-" + std::to_wstring(::GetTickCount());
         if (::CreateDirectoryW(name.c_str(), nullptr)) return Narrow(name);
         if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
@@ -97,7 +99,8 @@ bool PathExists(const std::string& path)
 void LinkSchemaSet(const std::string& qifDir)
 {
     for (const char* part : {"QIFApplications", "QIFLibrary"})
-        fs::copy(fs::u8path(SchemaDir() + "/" + part), fs::u8path(qifDir + "/" + part), fs::copy_options::recursive);
+        fs::copy(fs::u8path(SchemaDir() + "/" + part), fs::u8path(qifDir + "/" + part),
+                 fs::copy_options::recursive);
 }
 
 // The callers take away POSIX permission bits (chmod) and need a user they

@@ -74,8 +74,8 @@ protected:
             job.report = dir_ / ("report-" + std::to_string(t) + ".xml");
             const std::string tools = testsupport::RealToolsDir();
             const std::string qif = testsupport::ResourcesDir();
-            job.validator = std::make_unique<QIFValidator>(job.document.c_str(), job.report.c_str(),
-                                                           tools.c_str(), qif.c_str());
+            job.validator = std::make_unique<QIFValidator>(job.document.c_str(), job.report.c_str(), tools.c_str(),
+                                                           qif.c_str());
             jobs_.push_back(std::move(job));
         }
     }

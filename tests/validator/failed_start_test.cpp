@@ -183,7 +183,8 @@ TEST(FailedStart, HostLivesOnWhenAnAllocationOfTheStartFails)
         const ChildRun run = TwoRunsInChild(arm, disarm, document, dir / "report.xml", dir / "stdout.txt");
         ASSERT_TRUE(run.exited) << "killed by signal " << run.status << "\n" << run.output;
         ASSERT_EQ(run.status & ~(kFirstRunWritten | kSecondRunWritten), kChildFinished)
-            << "exit status " << run.status << "\n" << run.output;
+            << "exit status " << run.status << "\n"
+            << run.output;
         const bool first = run.status & kFirstRunWritten;
         const bool second = run.status & kSecondRunWritten;
         if (first) {
@@ -208,7 +209,7 @@ TEST(FailedStart, HostLivesOnWhenTheXmlLibraryCannotStart)
     testsupport::TempDir dir;
     const std::string document = testsupport::SamplesDir() + "/Plans/simplePlan.QIF";
     const long KiB = 1024, MiB = 1024 * KiB;
-    const std::vector<long> headrooms = {0,       64 * KiB, 128 * KiB, 256 * KiB, 512 * KiB, 1 * MiB, 2 * MiB,
+    const std::vector<long> headrooms = {0,       64 * KiB, 128 * KiB, 256 * KiB, 512 * KiB, 1 * MiB,  2 * MiB,
                                          4 * MiB, 8 * MiB,  16 * MiB,  32 * MiB,  64 * MiB,  128 * MiB};
     int startFailures = 0, laterFailures = 0, written = 0;
     for (const long headroom : headrooms) {
@@ -216,7 +217,8 @@ TEST(FailedStart, HostLivesOnWhenTheXmlLibraryCannotStart)
         const ChildRun run = RunUnderLimit(headroom, document, dir / "report.xml", dir / "stdout.txt");
         ASSERT_TRUE(run.exited) << "killed by signal " << run.status << "\n" << run.output;
         ASSERT_EQ(run.status & ~(kFirstRunWritten | kSecondRunWritten), kChildFinished)
-            << "exit status " << run.status << "\n" << run.output;
+            << "exit status " << run.status << "\n"
+            << run.output;
         const bool first = run.status & kFirstRunWritten;
         const bool second = run.status & kSecondRunWritten;
         if (first) {

@@ -56,34 +56,34 @@ TEST_P(HostileDocument, OtherFilesStayUnread)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileDocument,
-    ::testing::Values(
-        HostileCase{"UsedExternalEntity",
-                    [](const std::string& secret) {
-                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + secret + "\">]>",
-                                               "&s;");
-                    },
-                    false},
-        HostileCase{"UnusedExternalEntity",
-                    [](const std::string& secret) {
-                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + secret + "\">]>");
-                    },
-                    false},
-        HostileCase{"ExternalDtd",
-                    [](const std::string& secret) {
-                        return PlanWithDoctype("<!DOCTYPE QIFDocument SYSTEM \"" + secret + "\">");
-                    },
-                    false},
-        HostileCase{"ExternalParameterEntity",
-                    [](const std::string& secret) {
-                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"" + secret +
-                                               "\"> %p;]>");
-                    },
-                    false},
-        HostileCase{"InternalEntitiesOnly",
-                    [](const std::string&) {
-                        return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;");
-                    },
-                    true}),
+    ::testing::Values(HostileCase{"UsedExternalEntity",
+                                  [](const std::string& secret) {
+                                      return PlanWithDoctype(
+                                          "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + secret + "\">]>", "&s;");
+                                  },
+                                  false},
+                      HostileCase{"UnusedExternalEntity",
+                                  [](const std::string& secret) {
+                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" +
+                                                             secret + "\">]>");
+                                  },
+                                  false},
+                      HostileCase{"ExternalDtd",
+                                  [](const std::string& secret) {
+                                      return PlanWithDoctype("<!DOCTYPE QIFDocument SYSTEM \"" + secret + "\">");
+                                  },
+                                  false},
+                      HostileCase{"ExternalParameterEntity",
+                                  [](const std::string& secret) {
+                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"" +
+                                                             secret + "\"> %p;]>");
+                                  },
+                                  false},
+                      HostileCase{"InternalEntitiesOnly",
+                                  [](const std::string&) {
+                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;");
+                                  },
+                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With the project's stylesheet and the real xsltproc, which would
@@ -113,8 +113,8 @@ TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
         testsupport::WriteFile(dir / "doc.qif", text);
 
         StdoutCapture out;
-        QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), testsupport::RealToolsDir().c_str(),
-                               testsupport::ResourcesDir().c_str());
+        QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
+                               testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
         EXPECT_TRUE(validator.Validate());
         out.Finish();
         const std::string report = testsupport::ReadFile(dir / "report.xml");
@@ -142,12 +142,13 @@ TEST(HostileDocument, Xml11GetsAReportWithoutTheRuleChecks)
             continue;
         RunFolder run;
         const std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
-        testsupport::WriteFile(run.path("doc.qif"),
-                               "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" + text.substr(text.find("<QIFDocument")));
+        testsupport::WriteFile(run.path("doc.qif"), "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" +
+                                                        text.substr(text.find("<QIFDocument")));
         const std::string tools = c.realTool ? testsupport::RealToolsDir() : run.toolsDir();
         const std::string qif = c.realTool ? testsupport::ResourcesDir() : run.qifDir();
         StdoutCapture out;
-        QIFValidator validator(run.path("doc.qif").c_str(), run.path("report.xml").c_str(), tools.c_str(), qif.c_str());
+        QIFValidator validator(run.path("doc.qif").c_str(), run.path("report.xml").c_str(), tools.c_str(),
+                               qif.c_str());
         EXPECT_TRUE(validator.Validate());
         EXPECT_EQ(out.Finish(), "");
         if (!c.realTool) {
@@ -187,8 +188,8 @@ TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
     text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
     testsupport::WriteFile(dir / "doc.qif", text);
     StdoutCapture out;
-    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(), testsupport::RealToolsDir().c_str(),
-                           testsupport::ResourcesDir().c_str());
+    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
+                           testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
     EXPECT_TRUE(validator.Validate());
     out.Finish();
     EXPECT_NE(testsupport::ReadFile(dir / "report.xml").find("The rule checks were not run"), std::string::npos);

@@ -28,8 +28,8 @@ TEST(LargeContent, AFiftyMegabyteTextNodeAndATwelveMegabyteAttributeAreRuleCheck
     testsupport::WriteFile(dir / "cloud.qif", text);
 
     StdoutCapture out;
-    QIFValidator validator((dir / "cloud.qif").c_str(), (dir / "report.xml").c_str(), testsupport::RealToolsDir().c_str(),
-                           testsupport::ResourcesDir().c_str());
+    QIFValidator validator((dir / "cloud.qif").c_str(), (dir / "report.xml").c_str(),
+                           testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
     EXPECT_TRUE(validator.Validate());
     EXPECT_EQ(out.Finish(), "");
     const auto counts = ReadReport(dir / "report.xml");
@@ -45,7 +45,8 @@ namespace {
 std::size_t Occurrences(const std::string& text, const std::string& part)
 {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 
@@ -87,8 +88,8 @@ TEST(LargeContent, FortyThousandUnusedVerticesAreAllInTheReport)
     EXPECT_EQ(Occurrences(report, "check=\"X-TP-UN\""), kVertices);
     const std::string list = "<Node>/QIFDocument/Product/TopologySet/VertexSet/Vertex";
     const std::size_t first = report.find(list + "{2}</Node>");
-    const std::size_t last = report.find(list + "[" + std::to_string(kVertices) + "]{" +
-                                         std::to_string(kVertices + 1) + "}</Node>");
+    const std::size_t last =
+        report.find(list + "[" + std::to_string(kVertices) + "]{" + std::to_string(kVertices + 1) + "}</Node>");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(last, std::string::npos);
     EXPECT_LT(first, last);

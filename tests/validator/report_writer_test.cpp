@@ -39,7 +39,8 @@ DocumentPtr MakeReport(const std::function<void(DOMDocument*, DOMElement*)>& bui
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnwritableContent,
     ::testing::Values(
         // The serializer writes these as they are, giving a broken file.
-        ContentCase{"EntityReference", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createEntityReference(u"x")); }},
+        ContentCase{"EntityReference",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createEntityReference(u"x")); }},
         ContentCase{"EntityReferenceDeepDown",
                     [](DOMDocument* d, DOMElement* r) {
                         DOMElement* e = d->createElement(u"Error");
@@ -81,23 +83,37 @@ INSTANTIATE_TEST_SUITE_P(
                         e->appendChild(d->createTextNode(u"before"));
                         e->appendChild(d->createEntityReference(u"x"));
                     }},
-        ContentCase{"DoubleHyphenInComment", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"a--b")); }},
-        ContentCase{"CommentEndingInHyphen", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"a-")); }},
-        ContentCase{"EndMarkerInProcessingInstruction",
-                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createProcessingInstruction(u"t", u"a?>b")); }},
-        ContentCase{"ControlCharacterInCdata", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createCDATASection(u"a\x01")); }},
-        ContentCase{"CarriageReturnInComment", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"a\rb")); }},
-        ContentCase{"CarriageReturnInCdata", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createCDATASection(u"a\rb")); }},
+        ContentCase{"DoubleHyphenInComment",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"a--b")); }},
+        ContentCase{"CommentEndingInHyphen",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"a-")); }},
+        ContentCase{
+            "EndMarkerInProcessingInstruction",
+            [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createProcessingInstruction(u"t", u"a?>b")); }},
+        ContentCase{"ControlCharacterInCdata",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createCDATASection(u"a\x01")); }},
+        ContentCase{"CarriageReturnInComment",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"a\rb")); }},
+        ContentCase{"CarriageReturnInCdata",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createCDATASection(u"a\rb")); }},
         // The serializer splits it and loses the "]]>".
-        ContentCase{"EndMarkerInCdata", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createCDATASection(u"a]]>b")); }},
+        ContentCase{"EndMarkerInCdata",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createCDATASection(u"a]]>b")); }},
         // The serializer throws on these (the write must still end cleanly).
-        ContentCase{"ControlCharacterInText", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(u"a\x01")); }},
-        ContentCase{"EscapeCharacterInAttribute", [](DOMDocument*, DOMElement* r) { r->setAttribute(u"a", u"\x1b[0m"); }},
-        ContentCase{"ControlCharacterInComment", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"\x1f")); }},
-        ContentCase{"LoneLeadSurrogateInText", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kLoneLead)); }},
-        ContentCase{"LoneTrailSurrogateInAttribute", [](DOMDocument*, DOMElement* r) { r->setAttribute(u"a", kLoneTrail); }},
-        ContentCase{"SwappedSurrogatePair", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kSwappedPair)); }},
-        ContentCase{"NonCharacter", [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kNonCharacter)); }}),
+        ContentCase{"ControlCharacterInText",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(u"a\x01")); }},
+        ContentCase{"EscapeCharacterInAttribute",
+                    [](DOMDocument*, DOMElement* r) { r->setAttribute(u"a", u"\x1b[0m"); }},
+        ContentCase{"ControlCharacterInComment",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"\x1f")); }},
+        ContentCase{"LoneLeadSurrogateInText",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kLoneLead)); }},
+        ContentCase{"LoneTrailSurrogateInAttribute",
+                    [](DOMDocument*, DOMElement* r) { r->setAttribute(u"a", kLoneTrail); }},
+        ContentCase{"SwappedSurrogatePair",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kSwappedPair)); }},
+        ContentCase{"NonCharacter",
+                    [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kNonCharacter)); }}),
     CaseName);
 
 // The value of the first node of `type` in the root's first child element,
@@ -134,7 +150,9 @@ TEST_P(WritableContent, ReadsBackUnchanged)
         case DOMNode::ATTRIBUTE_NODE: holder->setAttribute(u"a", value); break;
         case DOMNode::CDATA_SECTION_NODE: holder->appendChild(d->createCDATASection(value)); break;
         case DOMNode::COMMENT_NODE: holder->appendChild(d->createComment(value)); break;
-        case DOMNode::PROCESSING_INSTRUCTION_NODE: holder->appendChild(d->createProcessingInstruction(u"pi", value)); break;
+        case DOMNode::PROCESSING_INSTRUCTION_NODE:
+            holder->appendChild(d->createProcessingInstruction(u"pi", value));
+            break;
         default: holder->appendChild(d->createTextNode(value)); break;
         }
     });
@@ -146,22 +164,23 @@ TEST_P(WritableContent, ReadsBackUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WritableContent,
-    ::testing::Values(
-        RoundTripCase{"MarkupCharactersInText", DOMNode::TEXT_NODE, u"a<b>&c\"d'e]]>f"},
-        RoundTripCase{"CarriageReturnAndTabInText", DOMNode::TEXT_NODE, u"a\r\nb\tc\rd"},
-        RoundTripCase{"LineSeparatorsInText", DOMNode::TEXT_NODE, u"a\u0085b\u2028c\u007f"},
-        RoundTripCase{"SupplementaryCharacterInText", DOMNode::TEXT_NODE, u"a\U0001F600b\U0010FFFD"},
-        RoundTripCase{"WhitespaceInAttribute", DOMNode::ATTRIBUTE_NODE, u" a\tb\nc\rd "},
-        RoundTripCase{"MarkupCharactersInAttribute", DOMNode::ATTRIBUTE_NODE, u"<a>&\"'"},
-        RoundTripCase{"SingleHyphensInComment", DOMNode::COMMENT_NODE, u" -a-b- c"},
-        RoundTripCase{"BracketsInCdata", DOMNode::CDATA_SECTION_NODE, u"a]]b]>c<&"},
-        RoundTripCase{"QuestionMarkInProcessingInstruction", DOMNode::PROCESSING_INSTRUCTION_NODE, u"a?b>c"}),
+    ::testing::Values(RoundTripCase{"MarkupCharactersInText", DOMNode::TEXT_NODE, u"a<b>&c\"d'e]]>f"},
+                      RoundTripCase{"CarriageReturnAndTabInText", DOMNode::TEXT_NODE, u"a\r\nb\tc\rd"},
+                      RoundTripCase{"LineSeparatorsInText", DOMNode::TEXT_NODE, u"a\u0085b\u2028c\u007f"},
+                      RoundTripCase{"SupplementaryCharacterInText", DOMNode::TEXT_NODE, u"a\U0001F600b\U0010FFFD"},
+                      RoundTripCase{"WhitespaceInAttribute", DOMNode::ATTRIBUTE_NODE, u" a\tb\nc\rd "},
+                      RoundTripCase{"MarkupCharactersInAttribute", DOMNode::ATTRIBUTE_NODE, u"<a>&\"'"},
+                      RoundTripCase{"SingleHyphensInComment", DOMNode::COMMENT_NODE, u" -a-b- c"},
+                      RoundTripCase{"BracketsInCdata", DOMNode::CDATA_SECTION_NODE, u"a]]b]>c<&"},
+                      RoundTripCase{"QuestionMarkInProcessingInstruction", DOMNode::PROCESSING_INSTRUCTION_NODE,
+                                    u"a?b>c"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST(ReportWriter, FailedWriteLeavesNothingBehind)
 {
     TempDir dir;
-    const DocumentPtr document = MakeReport([](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(u"x")); });
+    const DocumentPtr document =
+        MakeReport([](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(u"x")); });
     EXPECT_EQ(WriteReport(document.get(), dir / "missing/report.xml", {}), ReportWrite::Failed);
     EXPECT_EQ(WriteReport(nullptr, dir / "report.xml", {}), ReportWrite::Failed);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});

@@ -32,7 +32,8 @@ namespace {
 
 const char* kPlan = "Plans/simplePlan.QIF";
 
-bool RunValidator(const RunFolder& run, const std::string& document, const std::string& report, std::string* printed = nullptr)
+bool RunValidator(const RunFolder& run, const std::string& document, const std::string& report,
+                  std::string* printed = nullptr)
 {
     StdoutCapture out;
     QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
@@ -45,7 +46,8 @@ bool RunValidator(const RunFolder& run, const std::string& document, const std::
 std::vector<std::string> Entries(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -104,11 +106,13 @@ TEST(ReportWriting, FailedWriteLeavesTheOldReportAndNoLitter)
     ::mkdir(folder.c_str(), 0755);
     testsupport::WriteFile(folder + "/report.xml", "old report");
     ::chmod(folder.c_str(), 0555);
-    const int result = testsupport::RunWithoutPrivileges([&] {
-        std::string printed;
-        const bool ok = RunValidator(run, document, folder + "/report.xml", &printed);
-        return !ok && printed == "Failed to write to document " + folder + "/report.xml\n";
-    }, {document, run.qifDir() + "/QIFApplications/QIFDocument.xsd", run.toolsDir() + "/bin/xsltproc"});
+    const int result = testsupport::RunWithoutPrivileges(
+        [&] {
+            std::string printed;
+            const bool ok = RunValidator(run, document, folder + "/report.xml", &printed);
+            return !ok && printed == "Failed to write to document " + folder + "/report.xml\n";
+        },
+        {document, run.qifDir() + "/QIFApplications/QIFDocument.xsd", run.toolsDir() + "/bin/xsltproc"});
     ::chmod(folder.c_str(), 0755);
     if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(result, 0) << "the write did not fail with its message";
@@ -335,10 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
         SelfReportCase{"SamePath", [](const RunFolder& run, int) { return run.path("doc.qif"); }},
         SelfReportCase{"DotComponent", [](const RunFolder& run, int) { return run.path("./doc.qif"); }},
         SelfReportCase{"DotDotComponent", [](const RunFolder& run, int) { return run.path("sub/../doc.qif"); }},
-        SelfReportCase{"RelativeToWorkingFolder",
-                       [](const RunFolder& run, int) {
-                           return std::filesystem::relative(run.path("doc.qif")).string();
-                       }},
+        SelfReportCase{
+            "RelativeToWorkingFolder",
+            [](const RunFolder& run, int) { return std::filesystem::relative(run.path("doc.qif")).string(); }},
         SelfReportCase{"SymbolicLink",
                        [](const RunFolder& run, int) { return SymbolicLink(run, "doc.qif", "link.xml"); }},
         SelfReportCase{"LinkToALink",
@@ -412,9 +415,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "<?xml version=\"1.0\"?>\n<!DOCTYPE CheckReport [<!ENTITY x \"expanded\">]>\n"
                        "<CheckReport><CheckFormat><Error><Report>&x;</Report></Error></CheckFormat>"
                        "<CheckQuality/><CheckSemantic/></CheckReport>\n"},
-        ToolOutputCase{"EntityReferenceInQuality",
-                       "<?xml version=\"1.0\"?>\n<!DOCTYPE CheckReport [<!ENTITY x \"<Error>e</Error>\">]>\n"
-                       "<CheckReport><CheckFormat/><CheckQuality>&x;</CheckQuality><CheckSemantic/></CheckReport>\n"},
+        ToolOutputCase{
+            "EntityReferenceInQuality",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE CheckReport [<!ENTITY x \"<Error>e</Error>\">]>\n"
+            "<CheckReport><CheckFormat/><CheckQuality>&x;</CheckQuality><CheckSemantic/></CheckReport>\n"},
         // XML 1.1 allows control characters as references; XML 1.0 not at all.
         ToolOutputCase{"Xml11ControlCharacterInText",
                        "<?xml version=\"1.1\"?>\n<CheckReport><CheckFormat><Error><Report>a&#x1;b</Report></Error>"

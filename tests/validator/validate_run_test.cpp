@@ -88,7 +88,8 @@ TEST(ValidateRun, AFatalErrorKeepsTheToolAwayAndStillGivesAReport)
         {"Truncated", plan.substr(0, plan.size() / 2)},
         {"NotXml", "this is not XML"},
         {"JunkAfterRoot", plan + "<more/>"},
-        {"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n" + plan.substr(plan.find("<QIFDocument"))},
+        {"UnknownEncoding",
+         "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n" + plan.substr(plan.find("<QIFDocument"))},
         {"UnsupportedVersion", "<?xml version=\"2.0\"?>\n" + plan.substr(plan.find("<QIFDocument"))},
         {"TooDeep", deep},
     };
@@ -107,7 +108,8 @@ TEST(ValidateRun, AFatalErrorKeepsTheToolAwayAndStillGivesAReport)
         ASSERT_TRUE(counts.parsed);
         EXPECT_NE(counts.fatalErrors, "0");
         EXPECT_TRUE(counts.hasRuleCheckSection);
-        EXPECT_NE(testsupport::ReadFile(run.path("r.xml")).find("The rule checks were not run"), std::string::npos);
+        EXPECT_NE(testsupport::ReadFile(run.path("r.xml")).find("The rule checks were not run"),
+                  std::string::npos);
     }
 }
 
@@ -193,7 +195,8 @@ TEST(ValidateRun, TwoRunsWriteTheReportTwice)
     ASSERT_TRUE(validator.Validate());
     EXPECT_EQ(testsupport::ReadFile(report).find("second"), std::string::npos);
 
-    run.SetToolOutput("<CheckReport><CheckFormat>second</CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>");
+    run.SetToolOutput(
+        "<CheckReport><CheckFormat>second</CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>");
     ASSERT_TRUE(validator.Validate());
     EXPECT_NE(testsupport::ReadFile(report).find("<CheckFormat>second</CheckFormat>"), std::string::npos);
     EXPECT_EQ(run.ToolRuns(), 2);

@@ -25,8 +25,8 @@ inline void Check(bool ok, const char* what, const std::string& detail, int line
 }  // namespace wintest
 
 #define CHECK(condition, detail) wintest::Check((condition), #condition, (detail), __LINE__)
-#define CHECK_EQ(actual, expected)                                                                  \
-    wintest::Check((actual) == (expected), #actual " == " #expected,                             \
+#define CHECK_EQ(actual, expected)                                                                                \
+    wintest::Check((actual) == (expected), #actual " == " #expected,                                              \
                    std::string("got '") + (actual) + "', expected '" + (expected) + "'", __LINE__)
 
 #endif

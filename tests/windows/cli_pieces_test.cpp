@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include <io.h>
 #include "os/windows_api.h"
+#include <io.h>
 
 #include "batch_output_capture.h"
 #include "check.h"
@@ -25,10 +25,11 @@ namespace {
 void Write(const std::string& path, const std::string& text)
 {
     const std::wstring wide = QIFValidation::os::FileApiPath(path);
-    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
-    if (file != INVALID_HANDLE_VALUE) ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     ::CloseHandle(file);
 }
 
@@ -56,9 +57,12 @@ void Names()
         const char* last;
     };
     const Case cases[] = {
-        {"C:\\a\\b.xml", "C:\\a\\", "b.xml"},    {"C:/a/b.xml", "C:/a/", "b.xml"},
-        {"C:b.xml", "C:", "b.xml"},              {"b.xml", "", "b.xml"},
-        {"a\\sub/b.xml", "a\\sub/", "b.xml"},    {"\\\\server\\share\\b.xml", "\\\\server\\share\\", "b.xml"},
+        {"C:\\a\\b.xml", "C:\\a\\", "b.xml"},
+        {"C:/a/b.xml", "C:/a/", "b.xml"},
+        {"C:b.xml", "C:", "b.xml"},
+        {"b.xml", "", "b.xml"},
+        {"a\\sub/b.xml", "a\\sub/", "b.xml"},
+        {"\\\\server\\share\\b.xml", "\\\\server\\share\\", "b.xml"},
         {"C:\\", "C:\\", ""},
     };
     for (const Case& c : cases) {
@@ -87,11 +91,16 @@ void Identity(const std::string& scratch)
     const std::string a = Fresh(scratch, "a.qif"), b = Fresh(scratch, "b.qif"), hard = Fresh(scratch, "hard.xml");
     Write(a, "a");
     Write(b, "b");
-    CHECK(QIFValidation::os::IdentityOfFile(a) && QIFValidation::os::IdentityOfFile(b) && !(*QIFValidation::os::IdentityOfFile(a) == *QIFValidation::os::IdentityOfFile(b)), "two files, two identities");
+    CHECK(QIFValidation::os::IdentityOfFile(a) && QIFValidation::os::IdentityOfFile(b) &&
+              !(*QIFValidation::os::IdentityOfFile(a) == *QIFValidation::os::IdentityOfFile(b)),
+          "two files, two identities");
     const bool linked = ::CreateHardLinkW(QIFValidation::os::FileApiPath(hard).c_str(),
                                           QIFValidation::os::FileApiPath(a).c_str(), nullptr) != 0;
     CHECK(linked, "CreateHardLinkW");
-    if (linked) CHECK(QIFValidation::os::IdentityOfFile(hard) && *QIFValidation::os::IdentityOfFile(hard) == *QIFValidation::os::IdentityOfFile(a), "a hard link is the same file");
+    if (linked)
+        CHECK(QIFValidation::os::IdentityOfFile(hard) &&
+                  *QIFValidation::os::IdentityOfFile(hard) == *QIFValidation::os::IdentityOfFile(a),
+              "a hard link is the same file");
     CHECK(!QIFValidation::os::IdentityOfFile(Fresh(scratch, "missing.qif")), "nothing for a missing file");
 }
 
@@ -159,8 +168,9 @@ void RenameWhileTheReportIsOpen(const std::string& scratch)
         Write(folder->Path() + from, "new");
         Write(folder->Path() + to, "old");
         // Open as a reader that shares no deletion: the rename cannot replace it.
-        const HANDLE held = ::CreateFileW(QIFValidation::os::FileApiPath(folder->Path() + to).c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE held =
+            ::CreateFileW(QIFValidation::os::FileApiPath(folder->Path() + to).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         CHECK(held != INVALID_HANDLE_VALUE, std::to_string(::GetLastError()));
         HANDLE releaser = nullptr;
         if (letsGo) {

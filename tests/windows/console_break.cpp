@@ -107,8 +107,9 @@ int wmain(int argc, wchar_t** argv)
 {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (argc < 5 || (mode != L"break" && mode != L"kill" && mode != L"detached")) {
-        std::fprintf(stderr,
-                     "usage: windows_console_break break|kill|detached QIF_VALIDATE.EXE REPORT_FOLDER ARGUMENTS...\n");
+        std::fprintf(
+            stderr,
+            "usage: windows_console_break break|kill|detached QIF_VALIDATE.EXE REPORT_FOLDER ARGUMENTS...\n");
         return 2;
     }
     const bool detached = mode == L"detached";
@@ -129,7 +130,8 @@ int wmain(int argc, wchar_t** argv)
     startup.cb = sizeof startup;
     PROCESS_INFORMATION run{};
     if (!::CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE,
-                          detached ? DETACHED_PROCESS : CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &run)) {
+                          detached ? DETACHED_PROCESS : CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                          &run)) {
         std::fprintf(stderr, "FAIL: cannot start qif-validate.exe (error %lu)\n", ::GetLastError());
         return 1;
     }

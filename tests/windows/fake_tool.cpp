@@ -38,9 +38,9 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 namespace {
 
@@ -126,7 +126,8 @@ void PassBarrier(const std::string& text)
     const std::string rest = text.substr(std::min(text.size(), text.find('\n') + 1));
     const int count = std::atoi(rest.c_str());
     const std::wstring wideFolder = Wide(folder) + L"\\";
-    if (FILE* own = ::_wfopen((wideFolder + std::to_wstring(::GetCurrentProcessId())).c_str(), L"wb")) std::fclose(own);
+    if (FILE* own = ::_wfopen((wideFolder + std::to_wstring(::GetCurrentProcessId())).c_str(), L"wb"))
+        std::fclose(own);
     for (int waited = 0; waited < 500; ++waited) {
         int seen = 0;
         WIN32_FIND_DATAW entry;

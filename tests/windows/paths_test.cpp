@@ -25,8 +25,8 @@ int main()
     struct {
         const char* path;
         bool absolute;
-    } forms[] = {{"\\x", true}, {"/x", true}, {"C:x", true}, {"c:\\x", true}, {"\\\\s\\x", true},
-                 {"x", false}, {".\\x", false}, {"..\\x", false}};
+    } forms[] = {{"\\x", true},      {"/x", true}, {"C:x", true},   {"c:\\x", true},
+                 {"\\\\s\\x", true}, {"x", false}, {".\\x", false}, {"..\\x", false}};
     for (const auto& form : forms) CHECK(IsAbsolutePath(form.path) == form.absolute, form.path);
 
     // Folder names compare without regard to case, as the file system does.
@@ -56,8 +56,8 @@ int main()
         {"\\\\?\\C:\\QIF\\resources", "C:\\QIF\\resources"},
         {"\\\\?\\UNC\\server\\share\\a.qif", "\\\\server\\share\\a.qif"},
         {"\\\\?\\C:\\\xCE\xB1\xE6\xA3\x80\\a.qif", "C:\\\xCE\xB1\xE6\xA3\x80\\a.qif"},
-        {"\\\\?\\C:\\x\\CON", "\\\\?\\C:\\x\\CON"},            // a device in the plain form
-        {"\\\\?\\C:\\x\\a.", "\\\\?\\C:\\x\\a."},              // the dot would be dropped
+        {"\\\\?\\C:\\x\\CON", "\\\\?\\C:\\x\\CON"},              // a device in the plain form
+        {"\\\\?\\C:\\x\\a.", "\\\\?\\C:\\x\\a."},                // the dot would be dropped
         {"\\\\?\\C:\\x\\..\\a.qif", "\\\\?\\C:\\x\\..\\a.qif"},  // ".." would be folded
         {"\\\\?\\Volume{0}\\a.qif", "\\\\?\\Volume{0}\\a.qif"},
         {"C:\\plain\\a.qif", "C:\\plain\\a.qif"},

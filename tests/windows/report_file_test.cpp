@@ -24,7 +24,8 @@ std::string Read(const std::string& path)
     std::string text;
     char buffer[256];
     long long n;
-    while (file.IsOpen() && (n = file.Read(buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while (file.IsOpen() && (n = file.Read(buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
     return text;
 }
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         const char* name;
         const char* content;
     } files[] = {
-        {"\xEF\xBC\xA1\xEF\xBC\xA2.xml", "<r>fullwidth</r>\n"},          // ＡＢ.xml: best fit would give AB.xml
+        {"\xEF\xBC\xA1\xEF\xBC\xA2.xml", "<r>fullwidth</r>\n"},  // ＡＢ.xml: best fit would give AB.xml
         {"\xE6\xA4\x9C\xE6\x9F\xBB\\\xE9\x83\xA8\xE5\x93\x81.xml", "<r>cjk</r>\n"},  // 検査\部品.xml: "??\??.xml"
         {"AB.xml", "<r>best-fit</r>\n"},
     };

@@ -73,7 +73,8 @@ SampleResult SampleConic(const Curve& curve, double a, double b)
     for (std::size_t i = 0; i <= segments; ++i) {
         const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(segments);
         const double c = a * std::cos(t), s = b * std::sin(t);
-        Push(result.xyz, {center.x + c * u.x + s * v.x, center.y + c * u.y + s * v.y, center.z + c * u.z + s * v.z});
+        Push(result.xyz,
+             {center.x + c * u.x + s * v.x, center.y + c * u.y + s * v.y, center.z + c * u.z + s * v.z});
     }
     return result;
 }
@@ -137,7 +138,8 @@ SampleResult SampleNurbs(const Curve& curve)
     result.xyz.reserve((segments + 1) * 3);
     std::size_t span = p;
     for (std::size_t i = 0; i <= segments; ++i) {
-        const double t = i == segments ? t1 : t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(segments);
+        const double t =
+            i == segments ? t1 : t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(segments);
         while (span + 1 < ncp && curve.knots[span + 1] <= t) ++span;
         Push(result.xyz, DeBoor(curve, span, t));
     }
@@ -193,7 +195,8 @@ SampleResult SampleCurve(const Curve& curve)
             }
             // Joined pieces share their end points: each is kept once.
             const std::size_t skip = result.xyz.empty() ? 0 : 3;
-            result.xyz.insert(result.xyz.end(), part.xyz.begin() + static_cast<std::ptrdiff_t>(skip), part.xyz.end());
+            result.xyz.insert(result.xyz.end(), part.xyz.begin() + static_cast<std::ptrdiff_t>(skip),
+                              part.xyz.end());
         }
         return result;
     }

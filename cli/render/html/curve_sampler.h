@@ -25,8 +25,8 @@ constexpr unsigned kMaxNurbsOrder = 32;
 constexpr std::size_t kMaxPolylinePoints = 4096;
 
 struct SampleResult {
-    std::vector<double> xyz;   // at least two points when drawn
-    std::string problem;       // why the curve is not drawn; empty when drawn
+    std::vector<double> xyz;  // at least two points when drawn
+    std::string problem;      // why the curve is not drawn; empty when drawn
 };
 
 SampleResult SampleCurve(const Curve& curve);

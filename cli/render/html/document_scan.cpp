@@ -1,8 +1,8 @@
 #include "document_scan.h"
 
 #include <charconv>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -57,9 +57,11 @@ std::string ToUtf8(const XMLCh* text)
 
 bool ParseId(std::string_view text, ElementId& id)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
     if (text.empty()) return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -86,7 +88,8 @@ public:
     {
         FinishText();
         if (stack_.size() >= kMaxScanDepth)
-            throw ScanStop{"the document nests elements more than " + std::to_string(kMaxScanDepth) + " levels deep"};
+            throw ScanStop{"the document nests elements more than " + std::to_string(kMaxScanDepth) +
+                           " levels deep"};
         stack_.push_back(ToUtf8(localname));
         // A B-rep lives in the product's GeometrySet and TopologySet, but
         // also elsewhere (a measuring device's working volume): its sets
@@ -99,9 +102,12 @@ public:
             return;
         }
         const std::string& set = S(3);
-        if (set == "PointSet") StartPointSet(attrs);
-        else if (set == "Curve13Set") StartCurve(attrs);
-        else StartTopology(attrs);
+        if (set == "PointSet")
+            StartPointSet(attrs);
+        else if (set == "Curve13Set")
+            StartCurve(attrs);
+        else
+            StartTopology(attrs);
     }
 
     void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override
@@ -129,9 +135,12 @@ public:
             if (target_ == Target::Binary) {
                 Base64Char(ascii);
             } else if (target_ == Target::Numbers) {
-                if (IsBlank(ascii)) EndToken();
-                else if (token_.size() < kMaxNumberTokenBytes) token_ += ascii;
-                else tokenTooLong_ = true;
+                if (IsBlank(ascii))
+                    EndToken();
+                else if (token_.size() < kMaxNumberTokenBytes)
+                    token_ += ascii;
+                else
+                    tokenTooLong_ = true;
             } else if (text_.size() < kMaxNumberTokenBytes * 4) {
                 text_ += ascii;
             }
@@ -213,7 +222,8 @@ private:
         if (curve_->type == CurveType::Aggregate && StartSubCurve(depth, name, attrs)) return;
         if (depth == 6) {
             if (name == "Transform") curve_->transformed = true;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Core") == 0) ReadCoreAttributes(*curve_, attrs);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "Core") == 0)
+                ReadCoreAttributes(*curve_, attrs);
             return;
         }
         if (depth != 7 || S(5).size() < 4 || S(5).compare(S(5).size() - 4, 4, "Core") != 0) return;
@@ -223,12 +233,18 @@ private:
     static void SetType(Curve& curve, const std::string& name)
     {
         curve.typeName = name;
-        if (name == "Segment13") curve.type = CurveType::Segment;
-        else if (name == "Polyline13") curve.type = CurveType::Polyline;
-        else if (name == "ArcCircular13") curve.type = CurveType::ArcCircular;
-        else if (name == "ArcConic13") curve.type = CurveType::ArcConic;
-        else if (name == "Nurbs13") curve.type = CurveType::Nurbs;
-        else if (name == "Aggregate13") curve.type = CurveType::Aggregate;
+        if (name == "Segment13")
+            curve.type = CurveType::Segment;
+        else if (name == "Polyline13")
+            curve.type = CurveType::Polyline;
+        else if (name == "ArcCircular13")
+            curve.type = CurveType::ArcCircular;
+        else if (name == "ArcConic13")
+            curve.type = CurveType::ArcConic;
+        else if (name == "Nurbs13")
+            curve.type = CurveType::Nurbs;
+        else if (name == "Aggregate13")
+            curve.type = CurveType::Aggregate;
     }
 
     // Aggregate13/Aggregate13Core/SubCurves/SubCurve/XCore/...: the piece's
@@ -260,7 +276,8 @@ private:
         if (!text.empty()) {
             double a = 0, b = 0;
             const std::size_t blank = text.find_first_of(" \t\r\n");
-            const std::size_t second = blank == std::string::npos ? blank : text.find_first_not_of(" \t\r\n", blank);
+            const std::size_t second =
+                blank == std::string::npos ? blank : text.find_first_not_of(" \t\r\n", blank);
             if (second != std::string::npos && ParseDouble(text.substr(0, blank), a) &&
                 ParseDouble(text.substr(second, text.find_last_not_of(" \t\r\n") - second + 1), b)) {
                 curve.hasDomain = true;
@@ -284,13 +301,18 @@ private:
             quadBits_ = 0;
             bytes_ = 0;
             byteCount_ = 0;
-        }
-        else if (name == "Knots") Collect(Target::Numbers, &curve.knots);
-        else if (name == "Weights") Collect(Target::Numbers, &curve.weights);
-        else if (name == "Center") Collect(Target::Numbers, &curve.center);
-        else if (name == "DirBeg") Collect(Target::Numbers, &curve.dirBeg);
-        else if (name == "Normal") Collect(Target::Numbers, &curve.normal);
-        else if (name == "Order" || name == "Radius" || name == "A" || name == "B") Collect(Target::Text);
+        } else if (name == "Knots")
+            Collect(Target::Numbers, &curve.knots);
+        else if (name == "Weights")
+            Collect(Target::Numbers, &curve.weights);
+        else if (name == "Center")
+            Collect(Target::Numbers, &curve.center);
+        else if (name == "DirBeg")
+            Collect(Target::Numbers, &curve.dirBeg);
+        else if (name == "Normal")
+            Collect(Target::Numbers, &curve.normal);
+        else if (name == "Order" || name == "Radius" || name == "A" || name == "B")
+            Collect(Target::Text);
     }
 
     Group* NewGroup(std::vector<Group>& groups, ElementKind kind, const Attributes& attrs)
@@ -339,8 +361,10 @@ private:
         if (edge_ != SIZE_MAX && depth == 7) {
             const std::string& ref = S(5);
             Edge& edge = model_.edges[edge_];
-            idInto_ = ref == "Curve" ? &edge.curve : ref == "VertexBeg" ? &edge.vertexBeg
-                    : ref == "VertexEnd" ? &edge.vertexEnd : nullptr;
+            idInto_ = ref == "Curve"       ? &edge.curve
+                      : ref == "VertexBeg" ? &edge.vertexBeg
+                      : ref == "VertexEnd" ? &edge.vertexEnd
+                                           : nullptr;
             if (idInto_) Collect(Target::IdValue);
         } else if (vertex_ && depth == 7 && S(5) == "Point") {
             idInto_ = &model_.vertexPoint[vertex_];
@@ -354,8 +378,10 @@ private:
             else if (depth == 7 && set == "ShellSet" && S(5) == "FaceIds")
                 idList_ = &group_->members;
             else if (depth == 7 && set == "BodySet")
-                idList_ = S(5) == "FaceIds" ? &group_->members : S(5) == "ShellIds" ? &group_->shells
-                        : S(5) == "EdgeIds" ? &group_->edges : nullptr;
+                idList_ = S(5) == "FaceIds"    ? &group_->members
+                          : S(5) == "ShellIds" ? &group_->shells
+                          : S(5) == "EdgeIds"  ? &group_->edges
+                                               : nullptr;
             if (idList_) Collect(Target::IdList);
         }
     }
@@ -371,12 +397,18 @@ private:
     void Base64Char(char c)
     {
         int v = -1;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else if (c == '=' || IsBlank(c)) return;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=' || IsBlank(c))
+            return;
         if (v < 0) {
             curve_->malformed = true;
             return;
@@ -453,8 +485,10 @@ private:
         const std::string& name = stack_.back();
         if (name == "Order") {
             ElementId order = 0;
-            if (ParseId(text, order) && order <= 1000) curve->order = static_cast<unsigned>(order);
-            else curve->malformed = true;
+            if (ParseId(text, order) && order <= 1000)
+                curve->order = static_cast<unsigned>(order);
+            else
+                curve->malformed = true;
             return;
         }
         double value = 0;
@@ -462,9 +496,12 @@ private:
             curve->malformed = true;
             return;
         }
-        if (name == "Radius") curve->radius = value;
-        else if (name == "A") curve->a = value;
-        else if (name == "B") curve->b = value;
+        if (name == "Radius")
+            curve->radius = value;
+        else if (name == "A")
+            curve->a = value;
+        else if (name == "B")
+            curve->b = value;
     }
 
     GeometryModel& model_;
@@ -482,7 +519,7 @@ private:
     std::size_t edge_ = SIZE_MAX;
     ElementId vertex_ = 0;
     std::size_t setIndex_ = SIZE_MAX;  // place of the set being read in stack_
-    Curve* scalarCurve_ = nullptr;  // the curve or piece whose core child is read
+    Curve* scalarCurve_ = nullptr;     // the curve or piece whose core child is read
     std::uint32_t quad_ = 0;
     int quadBits_ = 0;
     std::uint64_t bytes_ = 0;

@@ -21,7 +21,9 @@ private:
 
 }  // namespace
 
-TeeFile::TeeFile(const std::string& path, LineCapture* lines) : file_(std::fopen(path.c_str(), "rb")), lines_(lines) {}
+TeeFile::TeeFile(const std::string& path, LineCapture* lines)
+    : file_(std::fopen(path.c_str(), "rb")), lines_(lines)
+{}
 
 std::size_t TeeFile::Read(void* into, std::size_t size)
 {

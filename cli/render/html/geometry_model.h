@@ -19,18 +19,18 @@ enum class CurveType { Segment, Polyline, ArcCircular, ArcConic, Nurbs, Aggregat
 
 struct Curve {
     CurveType type = CurveType::Other;
-    std::string typeName;          // the element's name, for "not drawn" notes
+    std::string typeName;  // the element's name, for "not drawn" notes
     bool hasDomain = false;
     double domain[2] = {0, 0};
-    bool transformed = false;      // refers to a Transform: not applied, so not drawn
-    bool malformed = false;        // a number that did not parse
-    std::vector<double> points;    // StartPoint+EndPoint, polyline points or control points (xyz)
+    bool transformed = false;    // refers to a Transform: not applied, so not drawn
+    bool malformed = false;      // a number that did not parse
+    std::vector<double> points;  // StartPoint+EndPoint, polyline points or control points (xyz)
     std::vector<double> knots;
     std::vector<double> weights;
     unsigned order = 0;
     double radius = 0, a = 0, b = 0;
     std::vector<double> center, dirBeg, normal;
-    std::string form;              // ArcConic13 form
+    std::string form;  // ArcConic13 form
     // Aggregate13: its pieces, each a core of the types above; a turned
     // piece runs backwards.
     std::vector<Curve> subCurves;
@@ -49,9 +49,9 @@ struct Group {
     ElementId id = 0;
     bool hidden = false;
     std::string label;
-    std::vector<ElementId> members;   // LoopIds / EdgeOriented / FaceIds / ...
-    std::vector<ElementId> shells;    // bodies: ShellIds
-    std::vector<ElementId> edges;     // bodies: EdgeIds
+    std::vector<ElementId> members;  // LoopIds / EdgeOriented / FaceIds / ...
+    std::vector<ElementId> shells;   // bodies: ShellIds
+    std::vector<ElementId> edges;    // bodies: EdgeIds
 };
 
 enum class ElementKind { Point, Vertex, Curve, Edge, Loop, Face, Shell, Body };
@@ -62,13 +62,13 @@ struct ElementRef {
 };
 
 struct GeometryModel {
-    std::unordered_map<ElementId, std::vector<double>> points;   // PointSet: xyz
-    std::unordered_map<ElementId, ElementId> vertexPoint;        // VertexSet
-    std::unordered_map<ElementId, Curve> curves;                 // Curve13Set
-    std::vector<Edge> edges;                                     // document order
+    std::unordered_map<ElementId, std::vector<double>> points;  // PointSet: xyz
+    std::unordered_map<ElementId, ElementId> vertexPoint;       // VertexSet
+    std::unordered_map<ElementId, Curve> curves;                // Curve13Set
+    std::vector<Edge> edges;                                    // document order
     std::vector<Group> loops, faces, shells, bodies;
     std::unordered_map<ElementId, ElementRef> byId;
-    std::vector<ElementId> vertexOrder;                          // VertexSet order
+    std::vector<ElementId> vertexOrder;  // VertexSet order
 };
 
 }  // namespace qifvalidate::html

@@ -7,10 +7,10 @@
 
 #include "document_scan.h"
 #include "model_arrays.h"
+#include "os/file_identity.h"
 #include "page_file.h"
 #include "page_markup.h"
 #include "report_limits.h"
-#include "os/file_identity.h"
 
 namespace qifvalidate {
 
@@ -38,8 +38,8 @@ bool BuildHtmlReport(const HtmlReportInput& input, std::string& page, std::strin
         shown.items.resize(html::kMaxPageItems);
     }
     const HtmlReportCounts& c = input.counts;
-    const std::size_t counted = c.warnings + c.errors + c.fatalErrors + c.formatFindings + c.qualityFindings +
-                                c.semanticFindings;
+    const std::size_t counted =
+        c.warnings + c.errors + c.fatalErrors + c.formatFindings + c.qualityFindings + c.semanticFindings;
     if (counted > input.items.size()) leftOut = std::max(leftOut, counted - shown.items.size());
 
     std::set<std::uint64_t> wanted;
@@ -86,7 +86,9 @@ bool WriteHtmlReport(const HtmlReportInput& input, const std::string& path, std:
     }
     std::string page;
     if (!BuildHtmlReport(input, page, error)) return false;
-    if (!WritePageFile(path, page, [&] { return SameFile(path, input.documentPath); }, error)) return false;
+    if (!WritePageFile(
+            path, page, [&] { return SameFile(path, input.documentPath); }, error))
+        return false;
     return true;
 }
 

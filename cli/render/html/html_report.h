@@ -17,11 +17,11 @@ enum class HtmlItemKind { SchemaWarning, SchemaError, SchemaFatalError, Format, 
 // One schema diagnostic or one rule-check finding, as the XML report has it.
 struct HtmlReportItem {
     HtmlItemKind kind = HtmlItemKind::SchemaError;
-    std::string code;      // check code such as "G-SH-NM"; empty when unknown
+    std::string code;  // check code such as "G-SH-NM"; empty when unknown
     std::string message;
     std::uint64_t line = 0;    // 0: the report gives no line
     std::uint64_t column = 0;  // 0: none
-    std::string nodePath;  // /QIFDocument/.../Edge[4]{2888}; empty for schema diagnostics
+    std::string nodePath;      // /QIFDocument/.../Edge[4]{2888}; empty for schema diagnostics
 };
 
 struct HtmlReportCounts {

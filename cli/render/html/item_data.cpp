@@ -76,32 +76,39 @@ std::string ItemPlace(const HtmlReportItem& item)
 std::string ItemDataJson(const HtmlReportInput& input, const DocumentScan& scan)
 {
     const std::vector<HtmlReportItem>& items = input.items;
-    static const HtmlItemKind kKinds[] = {HtmlItemKind::SchemaWarning, HtmlItemKind::SchemaError,
+    static const HtmlItemKind kKinds[] = {HtmlItemKind::SchemaWarning,    HtmlItemKind::SchemaError,
                                           HtmlItemKind::SchemaFatalError, HtmlItemKind::Format,
-                                          HtmlItemKind::Quality, HtmlItemKind::Semantic};
-    std::string out = "{\"kinds\":" + JsonArray(std::size(kKinds), [&](std::size_t k, std::string& o) {
-        o += "[\"" + std::string(ItemKindClass(kKinds[k])) + "\",\"" + HtmlItemKindLabel(kKinds[k]) + "\"]";
-    });
+                                          HtmlItemKind::Quality,          HtmlItemKind::Semantic};
+    std::string out =
+        "{\"kinds\":" + JsonArray(std::size(kKinds), [&](std::size_t k, std::string& o) {
+            o += "[\"" + std::string(ItemKindClass(kKinds[k])) + "\",\"" + HtmlItemKindLabel(kKinds[k]) + "\"]";
+        });
     // One digit per item: its place in "kinds".
     out += ",\"kind\":\"";
     for (const HtmlReportItem& item : items)
-        out += static_cast<char>('0' + (std::find(std::begin(kKinds), std::end(kKinds), item.kind) - std::begin(kKinds)));
+        out += static_cast<char>(
+            '0' + (std::find(std::begin(kKinds), std::end(kKinds), item.kind) - std::begin(kKinds)));
     out += '"';
     std::set<std::string> codeSet;
     for (const HtmlReportItem& item : items) codeSet.insert(item.code);
     const std::vector<std::string> codes(codeSet.begin(), codeSet.end());
-    out += ",\"codes\":" + JsonArray(codes.size(), [&](std::size_t i, std::string& o) { o += JsonString(codes[i]); });
+    out +=
+        ",\"codes\":" + JsonArray(codes.size(), [&](std::size_t i, std::string& o) { o += JsonString(codes[i]); });
     out += ",\"code\":" + JsonArray(items.size(), [&](std::size_t i, std::string& o) {
-        o += std::to_string(std::lower_bound(codes.begin(), codes.end(), items[i].code) - codes.begin());
-    });
-    out += ",\"message\":" + JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += JsonString(items[i].message); });
-    out += ",\"line\":" + JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += std::to_string(items[i].line); });
-    out += ",\"column\":" + JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += std::to_string(items[i].column); });
-    out += ",\"path\":" + JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += JsonString(items[i].nodePath); });
+               o += std::to_string(std::lower_bound(codes.begin(), codes.end(), items[i].code) - codes.begin());
+           });
+    out += ",\"message\":" +
+           JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += JsonString(items[i].message); });
+    out += ",\"line\":" +
+           JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += std::to_string(items[i].line); });
+    out += ",\"column\":" +
+           JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += std::to_string(items[i].column); });
+    out += ",\"path\":" +
+           JsonArray(items.size(), [&](std::size_t i, std::string& o) { o += JsonString(items[i].nodePath); });
     out += ",\"element\":" + JsonArray(items.size(), [&](std::size_t i, std::string& o) {
-        const NamedElement named = ElementNamedBy(items[i].nodePath, scan.model);
-        o += named.found ? "\"" + std::to_string(named.id) + "\"" : "\"\"";
-    });
+               const NamedElement named = ElementNamedBy(items[i].nodePath, scan.model);
+               o += named.found ? "\"" + std::to_string(named.id) + "\"" : "\"\"";
+           });
     // The document lines around items, each once, in line order.
     std::vector<std::pair<std::uint64_t, const std::string*>> shown;
     std::uint64_t lastAdded = 0;
@@ -110,19 +117,19 @@ std::string ItemDataJson(const HtmlReportInput& input, const DocumentScan& scan)
         if (item.line) itemLines.push_back(item.line);
     std::sort(itemLines.begin(), itemLines.end());
     for (const std::uint64_t at : itemLines) {
-        const std::uint64_t first = std::max<std::uint64_t>(at > kContextLines ? at - kContextLines : 1, lastAdded + 1);
+        const std::uint64_t first =
+            std::max<std::uint64_t>(at > kContextLines ? at - kContextLines : 1, lastAdded + 1);
         for (std::uint64_t line = first; line <= at + kContextLines; ++line) {
             const auto it = scan.lines.find(line);
             if (it != scan.lines.end()) shown.emplace_back(line, &it->second);
             lastAdded = line;
         }
     }
-    out += ",\"lineNumbers\":" + JsonArray(shown.size(), [&](std::size_t i, std::string& o) {
-        o += std::to_string(shown[i].first);
-    });
+    out += ",\"lineNumbers\":" +
+           JsonArray(shown.size(), [&](std::size_t i, std::string& o) { o += std::to_string(shown[i].first); });
     out += ",\"lineTexts\":" + JsonArray(shown.size(), [&](std::size_t i, std::string& o) {
-        o += JsonString(ShownContextLine(*shown[i].second));
-    });
+               o += JsonString(ShownContextLine(*shown[i].second));
+           });
     out += ",\"contextLines\":" + std::to_string(kContextLines) + "}";
     return out;
 }

@@ -202,7 +202,8 @@ ModelArrays BuildModelArrays(const GeometryModel& model, const std::vector<std::
         std::set<std::size_t> edges;
         membership.EdgesOf(model.bodies[b].id, edges);
         for (const std::size_t e : edges) {
-            if (edgeBody[e] < 0 || (model.bodies[static_cast<std::size_t>(edgeBody[e])].hidden && !model.bodies[b].hidden))
+            if (edgeBody[e] < 0 ||
+                (model.bodies[static_cast<std::size_t>(edgeBody[e])].hidden && !model.bodies[b].hidden))
                 edgeBody[e] = static_cast<int>(b);
             ++owners[e];
             if (!model.bodies[b].hidden) ++visibleOwners[e];
@@ -212,8 +213,10 @@ ModelArrays BuildModelArrays(const GeometryModel& model, const std::vector<std::
     const double center[3] = {points ? (lo[0] + hi[0]) / 2 : 0, points ? (lo[1] + hi[1]) / 2 : 0,
                               points ? (lo[2] + hi[2]) / 2 : 0};
     double radius = 0;
-    if (points) radius = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                   (hi[2] - lo[2]) * (hi[2] - lo[2])) / 2;
+    if (points)
+        radius = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                           (hi[2] - lo[2]) * (hi[2] - lo[2])) /
+                 2;
 
     std::vector<float> xyz;
     xyz.reserve(points * 3);
@@ -277,7 +280,8 @@ ModelArrays BuildModelArrays(const GeometryModel& model, const std::vector<std::
         highlightHasPoint.push_back(marked ? 1 : 0);
         if (marked)
             for (int k = 0; k < 3; ++k)
-                highlightPoints.push_back(static_cast<float>(point->second[static_cast<std::size_t>(k)] - center[k]));
+                highlightPoints.push_back(
+                    static_cast<float>(point->second[static_cast<std::size_t>(k)] - center[k]));
     }
     highlightIds += ']';
     arrays.highlightedEdges = highlightedEdges.size();
@@ -308,15 +312,14 @@ ModelArrays BuildModelArrays(const GeometryModel& model, const std::vector<std::
     }
     notDrawn += ']';
 
-    arrays.json = "{\"edgesInDocument\":" + std::to_string(arrays.edgesInDocument) +
-                  ",\"center\":[" + Number(center[0]) + "," + Number(center[1]) + "," + Number(center[2]) +
-                  "],\"radius\":" + Number(radius) + ",\"edges\":{\"count\":" + std::to_string(arrays.edgesDrawn) +
-                  ",\"ids\":" + ids + ",\"body\":" + bodies + ",\"start\":\"" +
-                  Base64(start.data(), start.size() * sizeof(std::uint32_t)) + "\",\"points\":\"" +
-                  Base64(xyz.data(), xyz.size() * sizeof(float)) + "\",\"hidden\":\"" +
-                  Base64(hidden.data(), hidden.size()) + "\"},\"bodies\":" + bodyList +
-                  ",\"highlights\":" + highlights + ",\"highlightedEdges\":" +
-                  std::to_string(arrays.highlightedEdges) + ",\"notDrawn\":" + notDrawn + "}";
+    arrays.json =
+        "{\"edgesInDocument\":" + std::to_string(arrays.edgesInDocument) + ",\"center\":[" + Number(center[0]) +
+        "," + Number(center[1]) + "," + Number(center[2]) + "],\"radius\":" + Number(radius) +
+        ",\"edges\":{\"count\":" + std::to_string(arrays.edgesDrawn) + ",\"ids\":" + ids + ",\"body\":" + bodies +
+        ",\"start\":\"" + Base64(start.data(), start.size() * sizeof(std::uint32_t)) + "\",\"points\":\"" +
+        Base64(xyz.data(), xyz.size() * sizeof(float)) + "\",\"hidden\":\"" +
+        Base64(hidden.data(), hidden.size()) + "\"},\"bodies\":" + bodyList + ",\"highlights\":" + highlights +
+        ",\"highlightedEdges\":" + std::to_string(arrays.highlightedEdges) + ",\"notDrawn\":" + notDrawn + "}";
     return arrays;
 }
 

@@ -28,10 +28,10 @@ NamedElement ElementNamedBy(const std::string& nodePath, const GeometryModel& mo
 struct ModelArrays {
     std::size_t edgesInDocument = 0;
     std::size_t edgesDrawn = 0;
-    std::size_t highlightedItems = 0;     // findings whose element is in the view
-    std::size_t highlightedEdges = 0;     // distinct drawn edges named by findings
+    std::size_t highlightedItems = 0;             // findings whose element is in the view
+    std::size_t highlightedEdges = 0;             // distinct drawn edges named by findings
     std::map<std::string, std::size_t> notDrawn;  // reason -> edges
-    std::string json;                     // the page's data, safe inside <script>
+    std::string json;                             // the page's data, safe inside <script>
 };
 
 ModelArrays BuildModelArrays(const GeometryModel& model, const std::vector<std::string>& itemNodePaths);

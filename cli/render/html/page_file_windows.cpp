@@ -14,9 +14,10 @@ namespace {
 std::wstring PrivateName(const std::wstring& target)
 {
     static std::atomic<unsigned long> serial{0};
-    const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(clock % 1000000007ULL) +
-           L"-" + std::to_wstring(++serial) + L".tmp";
+    const auto clock =
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(clock % 1000000007ULL) + L"-" + std::to_wstring(++serial) + L".tmp";
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ bool WritePageFile(const std::string& path, const std::string& page, const std::
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = PrivateName(target);
-        file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
@@ -44,8 +46,8 @@ bool WritePageFile(const std::string& path, const std::string& page, const std::
     for (std::size_t done = 0; written && done < page.size();) {
         const std::size_t left = page.size() - done;
         DWORD n = 0;
-        written = ::WriteFile(file, page.data() + done, left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left), &n,
-                              nullptr) &&
+        written = ::WriteFile(file, page.data() + done, left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left),
+                              &n, nullptr) &&
                   n > 0;
         done += n;
     }

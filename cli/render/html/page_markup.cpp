@@ -54,12 +54,14 @@ std::string ViewSection(const DocumentScan& scan, const ModelArrays& arrays)
                  " edges could be drawn.";
     } else if (ViewerScript().empty()) {
         state = "not-built";
-        status = "No 3D view: this qif-validate was built without it (scripts/setup-web.sh installs what it needs).";
+        status =
+            "No 3D view: this qif-validate was built without it (scripts/setup-web.sh installs what it needs).";
     } else {
         state = "loading";
-        status = std::to_string(arrays.edgesDrawn) + " of " + std::to_string(arrays.edgesInDocument) +
-                 " edges drawn; " + std::to_string(arrays.highlightedEdges) +
-                 " highlighted (named by findings). Drag to orbit, right-drag or shift-drag to pan, wheel to zoom.";
+        status =
+            std::to_string(arrays.edgesDrawn) + " of " + std::to_string(arrays.edgesInDocument) +
+            " edges drawn; " + std::to_string(arrays.highlightedEdges) +
+            " highlighted (named by findings). Drag to orbit, right-drag or shift-drag to pan, wheel to zoom.";
     }
     std::string out = "<section id=\"view\" aria-label=\"3D view\" data-state=\"" + state +
                       "\" data-expected-edges=\"" + std::to_string(arrays.edgesDrawn) +
@@ -117,15 +119,17 @@ std::string Table(const HtmlReportInput& input, const DocumentScan& scan)
                       std::to_string(input.items.size()) + "</span> of " + std::to_string(input.items.size()) +
                       " shown)</h2>\n<div class=\"filters\">"
                       "<label>Kind <select id=\"filter-kind\"><option value=\"\">all</option>";
-    for (const HtmlItemKind kind : {HtmlItemKind::SchemaWarning, HtmlItemKind::SchemaError,
-                                    HtmlItemKind::SchemaFatalError, HtmlItemKind::Format, HtmlItemKind::Quality,
-                                    HtmlItemKind::Semantic})
-        out += std::string("<option value=\"") + ItemKindClass(kind) + "\">" + HtmlItemKindLabel(kind) + "</option>";
+    for (const HtmlItemKind kind :
+         {HtmlItemKind::SchemaWarning, HtmlItemKind::SchemaError, HtmlItemKind::SchemaFatalError,
+          HtmlItemKind::Format, HtmlItemKind::Quality, HtmlItemKind::Semantic})
+        out +=
+            std::string("<option value=\"") + ItemKindClass(kind) + "\">" + HtmlItemKindLabel(kind) + "</option>";
     out += "</select></label><label>Code <select id=\"filter-code\"><option value=\"\">all</option>";
     for (const std::string& code : codes)
         out += "<option value=\"" + EscapeHtml(code) + "\">" + EscapeHtml(code) + "</option>";
     out += "</select></label><label>Text <input type=\"search\" id=\"filter-text\"></label></div>\n";
-    if (input.items.empty()) out += "<p class=\"notice\" id=\"no-items\">The report has no diagnostics and no findings.</p>\n";
+    if (input.items.empty())
+        out += "<p class=\"notice\" id=\"no-items\">The report has no diagnostics and no findings.</p>\n";
     if (scan.linesDropped)
         out += "<p class=\"notice\">Some document lines are not shown: the page keeps at most " +
                std::to_string(kMaxContextBytes >> 20) + " MiB of them.</p>\n";
@@ -145,9 +149,9 @@ std::string Table(const HtmlReportInput& input, const DocumentScan& scan)
         const HtmlReportItem& item = input.items[i];
         const std::string line = item.line ? std::to_string(item.line) : std::string();
         const NamedElement named = ElementNamedBy(item.nodePath, scan.model);
-        out += "<tr tabindex=\"0\" data-index=\"" + std::to_string(i) + "\" data-kind=\"" + ItemKindClass(item.kind) +
-               "\" data-code=\"" + EscapeHtml(item.code) + "\" data-line=\"" + line + "\" data-element=\"" +
-               EscapeHtml(item.nodePath) + "\"" +
+        out += "<tr tabindex=\"0\" data-index=\"" + std::to_string(i) + "\" data-kind=\"" +
+               ItemKindClass(item.kind) + "\" data-code=\"" + EscapeHtml(item.code) + "\" data-line=\"" + line +
+               "\" data-element=\"" + EscapeHtml(item.nodePath) + "\"" +
                (named.found ? " class=\"named\" data-element-id=\"" + std::to_string(named.id) + "\"" : "") + ">";
         out += "<td>" + std::to_string(i + 1) + "</td><td class=\"kind-" + ItemKindClass(item.kind) + "\">" +
                HtmlItemKindLabel(item.kind) + "</td><td>" + EscapeHtml(item.code) + "</td><td class=\"message\">" +

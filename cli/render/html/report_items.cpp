@@ -70,16 +70,24 @@ public:
         const std::size_t depth = stack_.size();
         if (depth == 1 && name != "qif_validation") throw ReportBroken{"the file is not a validation report"};
         if (depth == 3 && stack_[1] == "XSDValidation") {
-            if (name == "Warnings") kind_ = HtmlItemKind::SchemaWarning;
-            else if (name == "Errors") kind_ = HtmlItemKind::SchemaError;
-            else if (name == "FatalErrors") kind_ = HtmlItemKind::SchemaFatalError;
-            else return;
+            if (name == "Warnings")
+                kind_ = HtmlItemKind::SchemaWarning;
+            else if (name == "Errors")
+                kind_ = HtmlItemKind::SchemaError;
+            else if (name == "FatalErrors")
+                kind_ = HtmlItemKind::SchemaFatalError;
+            else
+                return;
             ++sections_;
         } else if (depth == 3 && stack_[1] == "XSLTValidation") {
-            if (name == "CheckFormat") kind_ = HtmlItemKind::Format;
-            else if (name == "CheckQuality") kind_ = HtmlItemKind::Quality;
-            else if (name == "CheckSemantic") kind_ = HtmlItemKind::Semantic;
-            else return;
+            if (name == "CheckFormat")
+                kind_ = HtmlItemKind::Format;
+            else if (name == "CheckQuality")
+                kind_ = HtmlItemKind::Quality;
+            else if (name == "CheckSemantic")
+                kind_ = HtmlItemKind::Semantic;
+            else
+                return;
             ++sections_;
         } else if (depth == 4 && (stack_[1] == "XSDValidation" || stack_[1] == "XSLTValidation")) {
             Count();
@@ -104,8 +112,10 @@ public:
     {
         const std::size_t depth = stack_.size();
         if (item_ && depth == 5 && stack_[1] == "XSLTValidation") {
-            if (stack_[4] == "Report") item_->message = Trimmed(text_);
-            else if (stack_[4] == "Node") item_->nodePath = Trimmed(text_);
+            if (stack_[4] == "Report")
+                item_->message = Trimmed(text_);
+            else if (stack_[4] == "Node")
+                item_->nodePath = Trimmed(text_);
         } else if (item_ && depth == 4) {
             if (stack_[1] == "XSDValidation" || item_->message.empty()) {
                 if (item_->message.empty()) item_->message = Trimmed(text_);
@@ -223,8 +233,9 @@ bool ReadHtmlReportItems(const std::string& reportPath, HtmlReportInput& input, 
     }
     const HtmlReportCounts& c = input.counts;
     if (input.verdict.empty())
-        input.verdict = std::string("is ") +
-                        VerdictWords(c.errors, c.fatalErrors, c.formatFindings + c.qualityFindings + c.semanticFindings);
+        input.verdict =
+            std::string("is ") +
+            VerdictWords(c.errors, c.fatalErrors, c.formatFindings + c.qualityFindings + c.semanticFindings);
     return true;
 }
 

@@ -12,10 +12,17 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i)
     if (c < 0x80) return 1;
     std::size_t n = 0;
     std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else
+        return 0;
     if (i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -43,9 +50,12 @@ std::string SanitizeUtf8(std::string_view text)
             continue;
         }
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (n == 1 && (c < 0x20 && c != '\t' && c != '\n')) out += kReplacement;
-        else if (n == 1 && c == 0x7F) out += kReplacement;
-        else out.append(text.substr(i, n));
+        if (n == 1 && (c < 0x20 && c != '\t' && c != '\n'))
+            out += kReplacement;
+        else if (n == 1 && c == 0x7F)
+            out += kReplacement;
+        else
+            out.append(text.substr(i, n));
         i += n;
     }
     return out;
@@ -79,7 +89,8 @@ std::string JsonString(std::string_view text)
         const unsigned char c = static_cast<unsigned char>(clean[i]);
         // U+2028 and U+2029 end a line in older script parsers.
         if (c == 0xE2 && i + 2 < clean.size() && static_cast<unsigned char>(clean[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(clean[i + 2]) == 0xA8 || static_cast<unsigned char>(clean[i + 2]) == 0xA9)) {
+            (static_cast<unsigned char>(clean[i + 2]) == 0xA8 ||
+             static_cast<unsigned char>(clean[i + 2]) == 0xA9)) {
             out += static_cast<unsigned char>(clean[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
             i += 2;
             continue;
@@ -89,7 +100,10 @@ std::string JsonString(std::string_view text)
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
-        case '<': case '>': case '&': case '\'':
+        case '<':
+        case '>':
+        case '&':
+        case '\'':
             out += "\\u00";
             out += kHex[c >> 4];
             out += kHex[c & 0xF];
