@@ -15,6 +15,8 @@ if [ "${1:-}" != "--run" ]; then
   packages+=(python3-junitparser python3-jsonschema python3-rfc3987)
   # the Python package's tables, Dask bags and tests
   packages+=(python3-pandas python3-dask python3-distributed python3-pytest)
+  # the style stage: the tree's format and clang-tidy's checks
+  packages+=(clang-format clang-tidy)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -130,6 +130,10 @@ else
   stages+=("fuzz smoke run: not run (no clang with libFuzzer here)")
 fi
 
+# The tree's format, and clang-tidy on the C++ files that differ from the
+# upstream branch (none in a fresh clone).
+run_step "style" "$root/scripts/check-style.sh" "$root/build" && stages+=("style: passed")
+
 details="$(printf '%s; ' "${stages[@]}")"
 echo "test.sh: $passed passed, $failed failed (${details%; })"
 [ "$failed" -eq 0 ]
