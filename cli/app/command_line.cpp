@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "summary_text.h"
 #include "batch_workers.h"
 #include "rulecheck/rule_check_limits.h"
 #include "standard_input_copy.h"
-#include "summary_text.h"
 #include "timeout_option.h"
 
 namespace qifvalidate {

@@ -1,7 +1,7 @@
 #include "failure_cause.h"
 
-#include "path_checks.h"
 #include "seconds_text.h"
+#include "path_checks.h"
 #include "write_probe.h"
 
 namespace qifvalidate {

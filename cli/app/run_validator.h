@@ -3,10 +3,10 @@
 #ifndef QIF_VALIDATE_RUN_VALIDATOR_H
 #define QIF_VALIDATE_RUN_VALIDATOR_H
 
-#include "command_line.h"
-#include "validator/run.h"
 #include <optional>
 #include <string>
+#include "command_line.h"
+#include "validator/run.h"
 
 namespace qifvalidate {
 

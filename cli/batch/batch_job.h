@@ -4,12 +4,12 @@
 #ifndef QIF_VALIDATE_BATCH_JOB_H
 #define QIF_VALIDATE_BATCH_JOB_H
 
-#include "report_target.h"
-#include "validator/run.h"
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include "report_target.h"
+#include "validator/run.h"
 
 namespace qifvalidate {
 

@@ -7,19 +7,19 @@
 #include <cstring>
 #include <iostream>
 
-#include "baseline.h"
+#include "output_collisions.h"
 #include "batch_escape.h"
 #include "batch_html_pages.h"
 #include "batch_inputs.h"
 #include "batch_output_file.h"
 #include "batch_report_names.h"
+#include "baseline.h"
 #include "batch_results.h"
 #include "batch_terminal.h"
 #include "batch_workers.h"
 #include "default_paths.h"
 #include "exit_status.h"
 #include "junit_report.h"
-#include "output_collisions.h"
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"

@@ -1,8 +1,8 @@
 #include "os/file_identity.h"
 
-#include "os/wide_path.h"
-#include "os/windows_api.h"
 #include <io.h>
+#include "os/windows_api.h"
+#include "os/wide_path.h"
 
 namespace QIFValidation::os {
 

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <string>
 #include <cwchar>
 #include <optional>
-#include <string>
 #include <utility>
 
 #include "os/windows_api.h"

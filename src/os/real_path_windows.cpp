@@ -1,7 +1,7 @@
 #include "os/real_path.h"
 
-#include "os/wide_path.h"
 #include "os/windows_api.h"
+#include "os/wide_path.h"
 
 namespace QIFValidation::os {
 

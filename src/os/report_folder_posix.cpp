@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -7,9 +7,9 @@
 #include "os/file_identity.h"
 #include "os/paths.h"
 #include "os/paths_platform.h"
-#include "os/unique_handle.h"
 #include "os/unique_name.h"
 #include "os/wide_path.h"
+#include "os/unique_handle.h"
 #include "os/windows_errors.h"
 
 namespace QIFValidation::os {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "os/wide_path.h"
 #include "os/report_folder.h"
 #include "os/termination_cleanup_slots.h"
-#include "os/wide_path.h"
 #include "os/windows_errors.h"
 
 namespace QIFValidation::os {

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #if defined(_WIN32)
-#include "os/windows_api.h"
 #include <io.h>
+#include "os/windows_api.h"
 #else
 #include <unistd.h>
 #endif

@@ -16,11 +16,11 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "os/utf8.h"
-#include "results/run_failure.h"
 #include "rulecheck/quality_filter.h"
 #include "rulecheck/rule_check_deadline.h"
 #include "rulecheck/transcoded_text.h"
+#include "os/utf8.h"
+#include "results/run_failure.h"
 
 namespace QIFValidation {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "os/resource_paths.h"
 #include "os/utf8.h"
 #include "rulecheck/check_set.h"
 #include "rulecheck/execute_command.h"
 #include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
+#include "os/resource_paths.h"
 #include "rulecheck/rule_check_deadline.h"
 #include "rulecheck/rule_check_sandbox.h"
 #include "rulecheck/rule_check_section.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 
 #include "schema/document_vetting.h"
 #include "schema/qif_error_handler.h"

@@ -10,15 +10,15 @@
 #include "os/input_file.h"
 #include "os/utf8.h"
 #include "schema/bounded_diagnostics.h"
-#include "schema/diagnostic_notes.h"
 #include "schema/document_limits.h"
+#include "schema/diagnostic_notes.h"
 #include "schema/document_vetting.h"
 #include "schema/exception_elements.h"
 #include "schema/identity_reader.h"
 #include "schema/schema_cache.h"
 #include "schema/schema_resolver.h"
-#include "schema/xerces_owner.h"
 #include "schema/xml_version_watch.h"
+#include "schema/xerces_owner.h"
 
 using namespace xercesc;
 

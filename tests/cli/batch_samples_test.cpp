@@ -3,8 +3,8 @@
 // real consumers.
 #include <algorithm>
 #include <deque>
-#include <memory>
 #include <sstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 

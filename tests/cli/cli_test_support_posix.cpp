@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <csignal>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "validator/environment.h"
 #include "os/command_line_limits.h"
 #include "os/real_path.h"
 #include "os/resource_paths.h"
@@ -22,7 +23,6 @@
 #include "rulecheck/linked_documents.h"
 #include "schema/linked_vetting.h"
 #include "test_support.h"
-#include "validator/environment.h"
 
 namespace fs = std::filesystem;
 using namespace QIFValidation;

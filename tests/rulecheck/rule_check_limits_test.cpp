@@ -10,8 +10,8 @@
 
 #include "process_probe.h"
 #include "rulecheck/execute_command.h"
-#include "test_support.h"
 #include "validator/environment.h"
+#include "test_support.h"
 
 using QIFValidation::kLongestRuleCheckTimeout;
 using QIFValidation::kMaxRuleCheckOutputBytes;

@@ -11,8 +11,8 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "fake_tool.h"
-#include "rulecheck/rule_check_stage.h"
 #include "test_support.h"
+#include "rulecheck/rule_check_stage.h"
 
 namespace rulechecktest {
 

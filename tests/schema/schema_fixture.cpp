@@ -6,8 +6,8 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "schema/schema_stage.h"
 #include "test_support.h"
+#include "schema/schema_stage.h"
 #include "validator/environment.h"
 
 using namespace xercesc;

@@ -8,13 +8,13 @@
 #include <iostream>
 #include <stdexcept>
 
-#include <direct.h>
 #include <fcntl.h>
+#include <direct.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
 
 namespace fs = std::filesystem;
 

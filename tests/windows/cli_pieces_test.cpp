@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "os/windows_api.h"
 #include <io.h>
+#include "os/windows_api.h"
 
 #include "batch_output_capture.h"
 #include "check.h"

@@ -38,9 +38,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 namespace {
 

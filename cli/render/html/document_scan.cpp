@@ -1,8 +1,8 @@
 #include "document_scan.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string_view>

@@ -7,10 +7,10 @@
 
 #include "document_scan.h"
 #include "model_arrays.h"
-#include "os/file_identity.h"
 #include "page_file.h"
 #include "page_markup.h"
 #include "report_limits.h"
+#include "os/file_identity.h"
 
 namespace qifvalidate {
 
