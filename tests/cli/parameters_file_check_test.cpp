@@ -107,10 +107,16 @@ TEST(ParametersFileRun, EditedFileStopsTheRunBeforeValidating)
     const std::string input = temp / "part.qif";
     testsupport::WriteFile(input, clitest::CleanSampleText());
     const std::string report = temp / "report.xml";
-    const clitest::ProcessResult result = clitest::RunQifValidate({"--qif-dir", qifDir, input, report});
+    const clitest::ProcessResult result =
+        clitest::RunQifValidate({"--qif-dir", qifDir, "--tools-dir", testsupport::RealToolsDir(), input, report});
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
-    EXPECT_EQ(result.err, "qif-validate: " + parameters + ":" + std::to_string(line) +
-                              ": Parameter 'MaxDegree' value (eight) is not a whole number of at least 1\n");
+    // The file is named as the run found it (on Windows with the folder's own separators).
+    const std::string said = "CheckParameters.xml:" + std::to_string(line) +
+                             ": Parameter 'MaxDegree' value (eight) is not a whole number of at least 1\n";
+    EXPECT_EQ(result.err.rfind("qif-validate: ", 0), 0u) << result.err;
+    ASSERT_GE(result.err.size(), said.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - said.size()), said) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_FALSE(std::filesystem::exists(report));
 }
 

@@ -142,8 +142,9 @@ batch)
   run --report-dir "$(z "$work/formats")" --sarif "$(z "$work/r.sarif")" --junit "$(z "$work/r.junit.xml")" \
     "$(z "$work/in")"
   expect_status 1 "batch with --sarif and --junit"
-  grep -q '"uri": "file:///Z:/.*/in/sub/copy.QIF"' "$work/r.sarif" 2> /dev/null \
-    || fail "SARIF: no file:///Z:/ URI for in\\sub\\copy.QIF"
+  # (relative to %SRCROOT% when the file lies below the working folder)
+  grep -qE '"uri": "(file:///Z:/)?[^"]*in/sub/copy.QIF"' "$work/r.sarif" 2> /dev/null \
+    || fail "SARIF: no URI for in\\sub\\copy.QIF"
   grep -q '<testsuite' "$work/r.junit.xml" 2> /dev/null || fail "JUnit: no test suite"
   # The index links every page, below subfolders too, for a report folder
   # named relative to the working folder and by its absolute path.
@@ -200,7 +201,7 @@ overwrite)
   # The HTML page must not replace the document either.
   run --html "$(z "$work/IN.qif")" "$(z "$work/in.qif")" "$(z "$work/r.xml")"
   expect_status 2 "HTML page over the input"
-  expect_err "the HTML page was not written: the page .* would replace the document" "HTML page over the input"
+  expect_err "--html '.*' is the input of this run; nothing validated" "HTML page over the input"
   [ "$(md5sum < "$work/in.qif")" = "$before" ] || fail "the HTML page changed the input"
   # A batch refuses a report folder entry that is an input.
   mkdir -p "$work/out"
