@@ -53,7 +53,8 @@ int HighestOpenDescriptor()
         while (const dirent* entry = ::readdir(dir)) {
             char* end = nullptr;
             const long fd = std::strtol(entry->d_name, &end, 10);
-            if (end != entry->d_name && *end == '\0' && fd > highest && fd < INT_MAX) highest = static_cast<int>(fd);
+            if (end != entry->d_name && *end == '\0' && fd > highest && fd < INT_MAX)
+                highest = static_cast<int>(fd);
         }
         ::closedir(dir);
         return highest;
