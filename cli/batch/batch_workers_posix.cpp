@@ -76,9 +76,9 @@ bool FollowBatch(pid_t batch)
     ::_exit(status);
 }
 
-bool DescriptorFrom(const std::string& text, long long max, long long& value)
+bool NumberFrom(const std::string& text, long long max, long long& value)
 {
-    if (text.empty() || text.size() > 19) return false;
+    if (text.empty() || text.size() > 10) return false;
     value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
@@ -263,7 +263,7 @@ bool IsWorkerInvocation(const std::vector<std::string>& arguments)
 int RunAsWorker(const std::vector<std::string>& arguments)
 {
     long long fd = 0, batch = 0;
-    if (!DescriptorFrom(arguments[1], INT_MAX, fd) || !DescriptorFrom(arguments[2], INT_MAX, batch))
+    if (!NumberFrom(arguments[1], INT_MAX, fd) || !NumberFrom(arguments[2], INT_MAX, batch))
         return kWorkerFailureStatus;
     const int channel = static_cast<int>(fd);
     // A descriptor this process did not get from a batch is no socket of
