@@ -366,6 +366,9 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  ORVEL_QIF_STYLESHEET_CACHE   0: check the stylesheet in every run\n"
          << "  ORVEL_QIF_SCHEMA_CACHE       0: compile the schema set in every run\n"
          << "  ORVEL_QIF_GRAMMAR_IMAGE      0: compile the schema set, not load its image\n"
+#if defined(__linux__)
+         << "  ORVEL_QIF_BATCH_WORKERS      spawn: start batch workers anew, not forked\n"
+#endif
          << "  TMPDIR                       folder for temporary files (default: /tmp)\n"
          << "\n"
          << "Exit status:\n"

@@ -45,10 +45,8 @@ int main(int argc, char** argv)
 {
     IgnoreFileSizeSignal();
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
-#if defined(_WIN32)
-    // A batch's worker processes are this program, started by the batch.
+    // A batch's worker processes may be this program, started by the batch.
     if (IsWorkerInvocation(arguments)) return RunAsWorker(arguments);
-#endif
     const TerminalForUtf8 terminal;
     const CommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.action) {

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "os/paths.h"
+#include "schema/schema_cache.h"
+#include "schema/xerces_platform.h"
 #include "validator/environment.h"
 
 namespace qifvalidate {
@@ -48,6 +50,19 @@ QIFValidation::RunResult RunValidator(QIFValidation::RunRequest options, const s
     options.toolsDir = QIFValidation::os::HostPath(toolsDir.c_str());
     options.qifDir = QIFValidation::os::HostPath(qifDir.c_str());
     return QIFValidation::Run(options);
+}
+
+bool KeepSchemaSet(const QIFValidation::RunRequest& options, const std::string& qifDir)
+{
+    if (!options.schema.useSchemaCache) return false;
+    try {
+        QIFValidation::StartXerces();
+        // The key the runs' schema stage asks for: RunValidator's qif dir.
+        return QIFValidation::CompiledSchemaSetFor(QIFValidation::os::HostPath(qifDir.c_str()),
+                                                   options.schema.useGrammarImage) != nullptr;
+    } catch (...) {
+        return false;
+    }
 }
 
 std::string FixedMessages(const QIFValidation::RunFailure& failure)

@@ -25,6 +25,13 @@ QIFValidation::RunResult RunValidator(QIFValidation::RunRequest options, const s
                                       const std::string& reportFile, const std::string& toolsDir,
                                       const std::string& qifDir);
 
+// Compiles (or loads) the schema set that runs of `options` on `qifDir`
+// use, and keeps it in this process as their first run would: processes
+// forked afterwards inherit it. False when such runs keep no set (the
+// cache is off, the set does not compile cleanly, the XML library failed):
+// each run then compiles its own, and reports what it finds. Never throws.
+bool KeepSchemaSet(const QIFValidation::RunRequest& options, const std::string& qifDir);
+
 // What the library prints for `failure`, as text.
 std::string FixedMessages(const QIFValidation::RunFailure& failure);
 

@@ -14,7 +14,7 @@
 namespace qifvalidate {
 
 enum : char {
-    kSettings = 'S',   // parent (Windows): the qif dir and the tools dir, first
+    kSettings = 'S',   // parent, to a worker it started anew: the JobSettings, first
     kJob = 'J',        // parent: validate job number N (Windows: then its input and report paths)
     kDecision = 'D',   // parent: put the report in place (1) or not (0)
     kPrepared = 'T',   // worker: the private report file it is about to write

@@ -2,8 +2,10 @@
 //
 // Processes rather than threads: the XML library's initialisation and the
 // validator's per-run state are not made for concurrent use. Each worker
-// validates one document after another, so it compiles the QIF schema set
-// once and reuses it (the library keeps it per process). The parent hands
+// validates one document after another on one compiled QIF schema set (the
+// library keeps it per process): on Linux the set the batch loaded before
+// it forked the worker, shared by all of them; elsewhere the worker's own,
+// compiled by its first run. The parent hands
 // out the next document to whichever worker is free, reads each report,
 // and tells the worker whether to put it in place; a worker that dies
 // costs its one document, and a new worker takes over the rest.
@@ -44,8 +46,9 @@ struct JobEvents {
 unsigned AvailableCores();
 
 // Runs `jobs` in the order `order` gives, in at most `workers` processes
-// (POSIX: forked; Windows: this program started again as a worker, given
-// its jobs over pipes).
+// (Linux: forked after the compiled schema set is loaded, so that they
+// share it, or started again where forking is not safe; Windows: this
+// program started again as a worker, given its jobs over pipes).
 void RunInWorkers(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
                   unsigned workers, const JobEvents& events);
 
@@ -54,13 +57,13 @@ void RunInWorkers(const std::vector<Job>& jobs, const std::vector<std::size_t>& 
 void RunHere(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
              const JobEvents& events);
 
-#if defined(_WIN32)
-// True for the arguments a batch starts its worker processes with (never
-// typed by a user: they name handles the batch made for the worker).
+// True for the arguments a batch starts its worker processes with when it
+// runs this program again (Windows always; POSIX where it does not fork
+// them, see batch_worker_launch.h). Never typed by a user: they name the
+// handles or the socket the batch made for the worker.
 bool IsWorkerInvocation(const std::vector<std::string>& arguments);
 // A worker's whole life; the process's exit status.
 int RunAsWorker(const std::vector<std::string>& arguments);
-#endif
 
 }  // namespace qifvalidate
 

@@ -1,6 +1,7 @@
 #include "batch_workers.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,9 @@
 #include <sys/prctl.h>
 #endif
 
+#include "batch_worker_launch.h"
 #include "batch_worker_pool.h"
+#include "run_validator.h"
 #include "termination_cleanup.h"
 
 namespace qifvalidate {
@@ -49,20 +53,38 @@ bool ReadAll(Channel fd, char* data, std::size_t size)
 
 namespace {
 
-[[noreturn]] void WorkerMain(int fd, pid_t parent, const JobSettings& settings)
+// A worker's end of its batch: dies with the batch, and never serves a
+// batch that is not its parent (one that ended before this line ran).
+bool FollowBatch(pid_t batch)
 {
 #ifdef __linux__
     // A parent that is gone (killed) takes its workers along; each then
-    // removes its private report file on the way out.
+    // removes its private report file on the way out. Kept across exec.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
-    if (::getppid() != parent) ::_exit(kWorkerFailureStatus);
+    return ::getppid() == batch;
+}
+
+[[noreturn]] void ForkedWorkerMain(int fd, pid_t batch, const JobSettings& settings)
+{
+    if (!FollowBatch(batch)) ::_exit(kWorkerFailureStatus);
     // This process's own private files are the ones its handler removes.
     InstallTerminationCleanup();
     const int status = ServeJobs(fd, fd, settings);
     // Not exit(): the parent's static objects and buffers are the
     // parent's to finish.
     ::_exit(status);
+}
+
+bool NumberFrom(const std::string& text, long long max, long long& value)
+{
+    if (text.empty() || text.size() > 10) return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= max;
 }
 
 std::string HowItEnded(int status)
@@ -78,10 +100,15 @@ std::string HowItEnded(int status)
     return "the worker process validating it ended";
 }
 
-// Workers forked from this process, each with its end of a socket pair.
+// Workers forked from this process, each with its end of a socket pair;
+// forked workers serve jobs at once, started ones run this program again
+// (batch_worker_launch.h).
 class ForkedPool : public WorkerPool {
 public:
-    using WorkerPool::WorkerPool;
+    ForkedPool(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
+               const JobEvents& events, WorkerLaunch launch)
+        : WorkerPool(jobs, order, settings, events), launch_(launch)
+    {}
 
     ~ForkedPool() override
     {
@@ -108,6 +135,10 @@ private:
         std::cerr.flush();
         std::fflush(nullptr);
         const pid_t parent = ::getpid();
+        // Everything the child needs is made here: between fork and exec
+        // a started worker's child may not allocate.
+        const int highest = HighestOpenDescriptor();
+        const WorkerExec exec = WorkerExecFor(ends[1], parent);
         const pid_t pid = ::fork();
         if (pid < 0) {
             ::close(ends[0]);
@@ -115,12 +146,12 @@ private:
             return false;
         }
         if (pid == 0) {
-            ::close(ends[0]);
-            // The other workers' ends: a worker holding one would keep its
-            // peer from ever seeing the end of its jobs.
-            for (const auto& other : workers_)
-                if (Of(*other).fd >= 0) ::close(Of(*other).fd);
-            WorkerMain(ends[1], parent, settings_);
+            // The other workers' ends among them: a worker holding one
+            // would keep its peer from ever seeing the end of its jobs.
+            CloseInheritedDescriptors(ends[1], highest);
+            if (launch_ == WorkerLaunch::Forked) ForkedWorkerMain(ends[1], parent, settings_);
+            if (FollowBatch(parent)) ExecWorker(exec, ends[1]);
+            ::_exit(kWorkerFailureStatus);
         }
         ::close(ends[1]);
         worker.pid = pid;
@@ -129,6 +160,10 @@ private:
         worker.job = 0;
         worker.deliver = false;
         worker.privateFile.clear();
+        if (launch_ == WorkerLaunch::Started && !Send(worker.fd, kSettings, Encoded(settings_))) {
+            End(worker, Loss::ProtocolBroken);
+            return false;
+        }
         return true;
     }
 
@@ -187,6 +222,8 @@ private:
         }
         worker.pid = -1;
     }
+
+    const WorkerLaunch launch_;
 };
 
 }  // namespace
@@ -209,8 +246,43 @@ unsigned AvailableCores()
 void RunInWorkers(const std::vector<Job>& jobs, const std::vector<std::size_t>& order, const JobSettings& settings,
                   unsigned workers, const JobEvents& events)
 {
-    ForkedPool pool(jobs, order, settings, events);
+    const WorkerLaunch launch = ChooseWorkerLaunch();
+    // Before the first fork, so that every worker inherits the set. When
+    // it cannot be kept (the cache is off, the set does not compile
+    // cleanly) each worker compiles its own, as a single run does.
+    if (launch == WorkerLaunch::Forked) KeepSchemaSet(settings.options, settings.qifDir);
+    ForkedPool pool(jobs, order, settings, events, launch);
     pool.Run(workers);
+}
+
+bool IsWorkerInvocation(const std::vector<std::string>& arguments)
+{
+    return arguments.size() == 3 && arguments[0] == kWorkerFlag;
+}
+
+int RunAsWorker(const std::vector<std::string>& arguments)
+{
+    long long fd = 0, batch = 0;
+    if (!NumberFrom(arguments[1], INT_MAX, fd) || !NumberFrom(arguments[2], INT_MAX, batch))
+        return kWorkerFailureStatus;
+    const int channel = static_cast<int>(fd);
+    // A descriptor this process did not get from a batch is no socket of
+    // one; a batch that ended before the exec has no use for it.
+    struct stat st;
+    if (::fstat(channel, &st) != 0 || !S_ISSOCK(st.st_mode) || ::getppid() != static_cast<pid_t>(batch))
+        return kWorkerFailureStatus;
+    // This process's own private files are the ones its handler removes.
+    InstallTerminationCleanup();
+    try {
+        Message settingsMessage;
+        JobSettings settings;
+        if (!Receive(channel, settingsMessage) || settingsMessage.type != kSettings ||
+            !Decoded(settingsMessage.payload, settings))
+            return kWorkerFailureStatus;
+        return ServeJobs(channel, channel, settings);
+    } catch (...) {
+        return kWorkerFailureStatus;
+    }
 }
 
 }  // namespace qifvalidate

@@ -59,11 +59,11 @@ protected:
         batchtest::MakeDirs(in + "/sub");
     }
 
-    ProcessResult Batch(std::vector<std::string> arguments)
+    ProcessResult Batch(std::vector<std::string> arguments, const clitest::RunSetup& setup = {})
     {
         std::vector<std::string> all{"--report-dir", out};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return RunQifValidate(bench.Arguments(all));
+        return RunQifValidate(bench.Arguments(all), setup);
     }
 
     std::vector<std::string> LeftoverPrivateFiles() const
@@ -100,13 +100,20 @@ TEST_F(BatchRun, FolderTreeIsMirroredAndTheStatusIsTheWorst)
     EXPECT_EQ(result.out, "");
 }
 
+// How the workers start (ORVEL_QIF_BATCH_WORKERS): POSIX forks them by
+// default and starts them as the program again on request; Windows always
+// starts them anew.
+class BatchRunWorkers : public BatchRun, public ::testing::WithParamInterface<std::string> {};
+
 // A document without a report and a worker killed in the middle of one:
 // each costs its own document only, and no private file is left behind.
-TEST_F(BatchRun, FailuresAndAKilledWorkerNeverStopTheBatch)
+TEST_P(BatchRunWorkers, FailuresAndAKilledWorkerNeverStopTheBatch)
 {
     for (const char* name : {"a.qif", "b-fail.qif", "c-crash.qif", "d.qif", "e.qif", "f.qif"})
         WriteFile(in + "/" + name, clitest::CleanSampleText());
-    const ProcessResult result = Batch({"--jobs", "2", in});
+    clitest::RunSetup setup;
+    setup.environment.push_back("ORVEL_QIF_BATCH_WORKERS=" + GetParam());
+    const ProcessResult result = Batch({"--jobs", "2", in}, setup);
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
     EXPECT_EQ(batchtest::FilesBelow(out),
               (std::vector<std::string>{"a.qif.xml", "d.qif.xml", "e.qif.xml", "f.qif.xml"}));
@@ -125,6 +132,15 @@ TEST_F(BatchRun, FailuresAndAKilledWorkerNeverStopTheBatch)
     EXPECT_EQ(result.out, "No root node in xsltproc.exe\n");
     EXPECT_EQ(LeftoverPrivateFiles(), std::vector<std::string>{});
 }
+
+#if defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(Launches, BatchRunWorkers, ::testing::Values(std::string("")));
+#else
+INSTANTIATE_TEST_SUITE_P(Launches, BatchRunWorkers, ::testing::Values(std::string(""), std::string("spawn")),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param.empty() ? std::string("Forked") : std::string("Started");
+                         });
+#endif
 
 TEST_F(BatchRun, TwoFileInputsWithOneNameGetNumberedReports)
 {

@@ -63,6 +63,20 @@ protected:
 testsupport::TempDir* BatchSamples::temp_ = nullptr;
 clitest::ProcessResult* BatchSamples::batch_ = nullptr;
 
+// The lines a batch printed, sorted (each document's block comes when it
+// ends), with its report folder `reportDir` made one name, without the closing
+// line's time.
+std::vector<std::string> SortedLines(const std::string& text, const std::string& reportDir)
+{
+    std::vector<std::string> lines = Lines(text);
+    if (!lines.empty()) lines.back() = lines.back().substr(0, lines.back().rfind(" in "));
+    for (std::string& line : lines)
+        for (auto at = line.find(reportDir); at != std::string::npos; at = line.find(reportDir, at))
+            line.replace(at, reportDir.size(), "REPORTS");
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 // Workers keep their compiled schema set from one document to the next;
 // a single run compiles its own. The reports must not differ by a byte.
 TEST_F(BatchSamples, EveryReportEqualsASingleRunsReport)
@@ -102,6 +116,26 @@ TEST_F(BatchSamples, EveryReportEqualsASingleRunsReport)
     row >> files >> valid >> findings >> failedToValidate >> failedToRun;
     EXPECT_EQ(files, samples.size()) << batch_->err;
     EXPECT_EQ(failedToRun, 0u) << batch_->err;
+}
+
+// POSIX workers forked from the batch share the schema set it loaded;
+// workers started as the program again load their own. Nothing they write
+// or print may differ.
+TEST_F(BatchSamples, ForkedAndStartedWorkersGiveTheSameBatch)
+{
+    ORVEL_SKIP_ON_WINDOWS("Windows workers are always started anew");
+    clitest::RunSetup started;
+    started.environment.push_back("ORVEL_QIF_BATCH_WORKERS=spawn");
+    const clitest::ProcessResult again = clitest::RunQifValidate(
+        {"--report-dir", *temp_ / "started", "--jobs", "4", testsupport::SamplesDir()}, started);
+    EXPECT_EQ(again.status, batch_->status) << again.err;
+    const std::vector<std::string> reports = batchtest::FilesBelow(*temp_ / "batch");
+    ASSERT_EQ(reports.size(), testsupport::SampleDocuments().size());
+    EXPECT_EQ(batchtest::FilesBelow(*temp_ / "started"), reports);
+    for (const std::string& report : reports)
+        EXPECT_EQ(ReadFile(*temp_ / "started/" + report), ReadFile(*temp_ / "batch/" + report)) << report;
+    EXPECT_EQ(again.out, batch_->out);
+    EXPECT_EQ(SortedLines(again.err, *temp_ / "started"), SortedLines(batch_->err, *temp_ / "batch"));
 }
 
 TEST_F(BatchSamples, JUnitReaderSeesOneCasePerSample)

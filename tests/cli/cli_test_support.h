@@ -69,6 +69,11 @@ public:
 
     // Windows has only SIGKILL: the run's job is ended.
     void Signal(int signal) const;
+#if !defined(_WIN32)
+    // To the run's process group, as a terminal sends Ctrl+C: for a run
+    // that leads a group of its own (RunSetup::wrapper {"/usr/bin/setsid"}).
+    void SignalGroup(int signal) const;
+#endif
     // Waits for the end, at most a minute (then kills it); the status is
     // 128 + N when the run ended by signal N.
     ProcessResult Wait();

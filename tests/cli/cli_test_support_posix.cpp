@@ -182,6 +182,11 @@ void BackgroundRun::Signal(int signal) const
     if (pid_ >= 0) ::kill(pid_, signal);
 }
 
+void BackgroundRun::SignalGroup(int signal) const
+{
+    if (pid_ >= 0) ::kill(-pid_, signal);
+}
+
 ProcessResult BackgroundRun::Wait()
 {
     ProcessResult result;
