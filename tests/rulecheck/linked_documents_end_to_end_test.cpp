@@ -7,19 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "QIFValidator.h"
+#include "process_state.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 using testsupport::Attribute;
 using testsupport::ChildElements;
 using testsupport::NodeName;
+using testsupport::ScopedEnvironment;
 using testsupport::TempDir;
 using testsupport::TextContent;
 using testsupport::WriteFile;
@@ -28,31 +29,6 @@ namespace {
 
 const char kOn[] = "ORVEL_QIF_LINKED_DOCUMENTS";
 const char kRoot[] = "ORVEL_QIF_LINKED_ROOT";
-
-class Environment {
-public:
-    Environment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Environment()
-    {
-        if (previous_)
-            ::setenv(name_, previous_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 struct Finding {
     std::string section;
@@ -193,7 +169,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"ql", "linked.QIF"}, {"qf", "fifo.QIF"}})));
     for (const char* value : {static_cast<const char*>(nullptr), "0", "false", "no"}) {
         SCOPED_TRACE(value ? value : "(unset)");
-        const Environment on(kOn, value);
+        const ScopedEnvironment on(kOn, value);
         for (const Finding& f : Findings(dir / "main.QIF")) {
             EXPECT_EQ(f.document, "-") << f.report;
             EXPECT_NE(f.check, "F3");
@@ -202,7 +178,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
     {
         // Switched on, the linked document is checked, and the FIFO is
         // refused without being opened.
-        const Environment on(kOn, "1");
+        const ScopedEnvironment on(kOn, "1");
         const auto findings = Findings(dir / "main.QIF");
         const auto f3 = OfCheck(findings, "F3");
         ASSERT_EQ(f3.size(), 1u);
@@ -225,7 +201,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
 
 TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther)
 {
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const auto findings = Findings(testsupport::SamplesDir() + "/SampleXSLTCheckInstanceFiles/check_car.QIF");
     const auto f3 = OfCheck(findings, "F3");
     const auto f4 = OfCheck(findings, "F4");
@@ -243,7 +219,7 @@ TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther
 
 TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDepthLimit)
 {
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     // Statistics -> two results files -> the plan: at MaxRecursionLevel 1
     // each results file is checked, and its link to the plan is not opened.
     // Its four MeasuredIds name measurements of their own type: no D3g.
@@ -269,7 +245,7 @@ TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDept
 
 TEST_F(LinkedDocuments, MaxRecursionLevelBoundsWhatIsOpened)
 {
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     {
         // 0: the validated document's own entries are at the limit.
         const QifDir level("0");
@@ -296,10 +272,10 @@ TEST_F(LinkedDocuments, TheParametersFileAloneSwitchesNothingOn)
     const QifDir file("1", true);
     for (const char* value : {static_cast<const char*>(nullptr), "0"}) {
         SCOPED_TRACE(value ? value : "(unset)");
-        const Environment on(kOn, value);
+        const ScopedEnvironment on(kOn, value);
         EXPECT_TRUE(Findings(Exploded("Exploded_Statistics.QIF"), file.path()).empty());
     }
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     EXPECT_EQ(OfCheck(Findings(Exploded("Exploded_Statistics.QIF"), file.path()), "D2").size(), 2u);
 }
 
@@ -314,7 +290,7 @@ TEST_F(LinkedDocuments, LinkedFindingsAreMarkedAndEachDocumentIsCheckedOnce)
     WriteFile(dir / "a.QIF", Qif("qa", Links({{"qm", "main.QIF"}, {"qb", "sub/b.QIF"}}) + kOwnDefect));
     WriteFile(dir / "sub/b.QIF", Qif("qb", Links({{"qc", "../c.QIF"}}) + kOwnDefect));
     WriteFile(dir / "c.QIF", Qif("qc", kOwnDefect));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const QifDir level("2");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "main.QIF", level.path()))
@@ -363,7 +339,7 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
                                                       {"qo", "http://127.0.0.1:1/outside.QIF"},
                                                       {"qn", ""},
                                                       {"q11", "xml11.QIF"}})));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const auto findings = Findings(dir / "root/main.QIF");
     std::vector<std::string> reports;
     for (const Finding& f : findings) {
@@ -403,7 +379,7 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
 
     // With the root one folder up, the file beside the document's folder is
     // allowed (and checked); the absolute path still is not.
-    const Environment root(kRoot, dir.path().c_str());
+    const ScopedEnvironment root(kRoot, dir.path().c_str());
     std::vector<std::string> marked;
     for (const Finding& f : Findings(dir / "root/main.QIF"))
         if (f.document != "-") marked.push_back(f.check + " " + f.document);
@@ -447,7 +423,7 @@ TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightTyp
                             "<ReferencedComponent asmPathId=\"1\" asmPathXId=\"30\">12</ReferencedComponent>"
                             "</MeasuredPointSet></MeasuredPointSets>\n"
                             "</MeasurementResults></MeasurementResultsSet></Results>\n"));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "results.QIF"))
         if (f.check == "F5" || f.check.rfind("D3", 0) == 0) seen.push_back(f.check + ": " + f.report);
@@ -506,7 +482,7 @@ TEST_F(LinkedDocuments, StatisticsMeasuredIdsNameMeasurementsOfTheirOwnCharacter
                       ids("3") +
                       "</AverageFeature></CircleFeatureMeasurement></MeasuredFeatures></MeasurementResults>"
                       "</MeasurementResultsSet></Results>\n"));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "statistics.QIF"))
         if (f.check == "F5" || f.check.rfind("D3", 0) == 0)
@@ -554,8 +530,8 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
     }
     WriteFile(dir / "one.QIF", Qif("qm", Links({links[0]})));
     WriteFile(dir / "eleven.QIF", Qif("qm", Links(links)));
-    const Environment on(kOn, "1");
-    const Environment limit("ORVEL_QIF_RULECHECK_TIMEOUT", "2");
+    const ScopedEnvironment on(kOn, "1");
+    const ScopedEnvironment limit("ORVEL_QIF_RULECHECK_TIMEOUT", "2");
     const auto validate = [&](const std::string& input, std::string& printed) {
         testsupport::StdoutCapture capture;
         QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(), (dir / "tools").c_str(),
@@ -583,7 +559,7 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
     fs::create_directory(dir / "tools/bin");
     WriteFile(dir / "linked.QIF", Qif("ql", ""));
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"ql", "linked.QIF"}})));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     for (const bool change : {false, true}) {
         SCOPED_TRACE(change ? "changed" : "unchanged");
         // The tool's last argument is the document; while the validated
@@ -630,7 +606,7 @@ TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFi
                       "<CharacteristicItemId xId=\"5\">1</CharacteristicItemId>"
                       "</DiameterCharacteristicMeasurement></CharacteristicMeasurements>"
                       "</MeasuredCharacteristics></MeasurementResults></MeasurementResultsSet></Results>"));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "r.QIF")) seen.push_back(f.check + " " + f.document);
     EXPECT_EQ(seen, (std::vector<std::string>{"F2 " + name}));
@@ -645,7 +621,7 @@ TEST_F(LinkedDocuments, LinkedQualityFindingsPassTheFreeEdgeFilter)
     // vertices (kept).
     fs::copy_file(testsupport::SourceDir() + "/tests/stylesheet/fixtures/edges_free.qif", dir / "edges.qif");
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"C0A1E5D2-4B7F-4C19-8E3A-6F2D1B9C0A72", "edges.qif"}})));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "main.QIF"))
         seen.push_back(f.section + " " + f.check + " " + f.document);
@@ -686,7 +662,7 @@ TEST_F(LinkedDocuments, EntriesBeyondWhatTheToolsListHoldsAreFindingsAndTheRepor
     const std::size_t entries = 10000;
     while (links.size() < entries) links.push_back({qpid, std::string(300, 'x')});
     WriteFile(dir / "main.QIF", Qif("E6D9B721-B5CB-435a-B77B-0C9ADDE33F8D", Links(links)));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const auto findings = Findings(dir / "main.QIF");
     std::size_t beyond = 0;
     std::size_t looked = 0;
