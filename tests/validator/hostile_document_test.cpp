@@ -28,7 +28,8 @@ std::string PlanWithDoctype(const std::string& doctype, const std::string& qpidP
 
 struct HostileCase {
     const char* name;
-    std::string (*document)(const std::string& secret);
+    const char* doctype;     // {secret} stands for the file that must stay unread
+    const char* qpidPrefix;  // an entity reference in the document's text, or nothing
     bool toolRuns;
 };
 // ctest lists each case by its name rather than by its bytes.
@@ -38,52 +39,33 @@ class HostileDocument : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileDocument, OtherFilesStayUnread)
 {
+    const HostileCase& c = GetParam();
     RunFolder run;
     testsupport::WriteFile(run.path("secret.txt"), "TOP-SECRET");
     const std::string document = run.path("doc.qif");
-    testsupport::WriteFile(document, GetParam().document(run.path("secret.txt")));
+    const std::string doctype = testsupport::ReplaceAll(c.doctype, "{secret}", run.path("secret.txt"));
+    testsupport::WriteFile(document, PlanWithDoctype(doctype, c.qpidPrefix));
     const std::string report = run.path("report.xml");
 
     StdoutCapture out;
     QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
     EXPECT_TRUE(validator.Validate());
     out.Finish();
-    EXPECT_EQ(run.ToolRuns(), GetParam().toolRuns ? 1 : 0);
+    EXPECT_EQ(run.ToolRuns(), c.toolRuns ? 1 : 0);
     const std::string text = testsupport::ReadFile(report);
     EXPECT_EQ(text.find("TOP-SECRET"), std::string::npos);
-    EXPECT_EQ(text.find("The rule checks were not run") != std::string::npos, !GetParam().toolRuns) << text;
+    EXPECT_EQ(text.find("The rule checks were not run") != std::string::npos, !c.toolRuns) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileDocument,
-    ::testing::Values(HostileCase{"UsedExternalEntity",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype(
-                                          "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + secret + "\">]>", "&s;");
-                                  },
-                                  false},
-                      HostileCase{"UnusedExternalEntity",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" +
-                                                             secret + "\">]>");
-                                  },
-                                  false},
-                      HostileCase{"ExternalDtd",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument SYSTEM \"" + secret + "\">");
-                                  },
-                                  false},
-                      HostileCase{"ExternalParameterEntity",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"" +
-                                                             secret + "\"> %p;]>");
-                                  },
-                                  false},
-                      HostileCase{"InternalEntitiesOnly",
-                                  [](const std::string&) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;");
-                                  },
-                                  true}),
+    ::testing::Values(
+        HostileCase{"UsedExternalEntity", "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"{secret}\">]>", "&s;", false},
+        HostileCase{"UnusedExternalEntity", "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"{secret}\">]>", "", false},
+        HostileCase{"ExternalDtd", "<!DOCTYPE QIFDocument SYSTEM \"{secret}\">", "", false},
+        HostileCase{"ExternalParameterEntity", "<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"{secret}\"> %p;]>", "",
+                    false},
+        HostileCase{"InternalEntitiesOnly", "<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With the project's stylesheet and the real xsltproc, which would
