@@ -44,12 +44,6 @@ std::string Exploded(const std::string& name)
     return testsupport::SamplesDir() + "/ExternalReferencesAndQPIds/" + name;
 }
 
-bool StylesheetAvailable()
-{
-    return testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") &&
-           testsupport::PathExists(testsupport::RealXsltproc());
-}
-
 // Every finding of the report, in order; the parameter findings left out.
 std::vector<Finding> Findings(const std::string& input, const std::string& qifDir = testsupport::ResourcesDir())
 {
@@ -140,13 +134,35 @@ private:
     TempDir dir_;
 };
 
+// A line of a stand-in tool's script that prints a clean result.
+const char kCleanOutputLine[] = "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n";
+
+// Makes tools/bin/xsltproc of `dir` a shell script that runs `body`.
+void UseStandInTool(const TempDir& dir, const std::string& body)
+{
+    fs::create_directories(dir / "tools/bin");
+    testsupport::WriteScript(dir / "tools/bin/xsltproc", "#!/bin/sh\n" + body);
+}
+
+// Validates `input` into report.xml of `dir` with that stand-in tool and the
+// assembled resources: whether the report was written, and what was printed.
+bool ValidateWithStandInTool(const TempDir& dir, const std::string& input, std::string& printed)
+{
+    testsupport::StdoutCapture capture;
+    QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(), (dir / "tools").c_str(),
+                                          testsupport::ResourcesDir().c_str());
+    const bool written = validator.Validate();
+    printed = capture.Finish();
+    return written;
+}
+
 }  // namespace
 
 class LinkedDocuments : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!StylesheetAvailable()) GTEST_SKIP() << "no assembled resources or xsltproc";
+        if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "no assembled resources or xsltproc";
     }
 };
 
@@ -517,11 +533,7 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
     ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that takes 0.2 s per run, which the Windows one "
                           "(tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
-    fs::create_directory(dir / "tools");
-    fs::create_directory(dir / "tools/bin");
-    testsupport::WriteScript(dir / "tools/bin/xsltproc",
-                             "#!/bin/sh\nsleep 0.2\n"
-                             "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n");
+    UseStandInTool(dir, std::string("sleep 0.2\n") + kCleanOutputLine);
     std::vector<std::pair<std::string, std::string>> links;
     for (int i = 0; i < 11; ++i) {
         const std::string name = "l" + std::to_string(i) + ".QIF";
@@ -532,19 +544,11 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
     WriteFile(dir / "eleven.QIF", Qif("qm", Links(links)));
     const ScopedEnvironment on(kOn, "1");
     const ScopedEnvironment limit("ORVEL_QIF_RULECHECK_TIMEOUT", "2");
-    const auto validate = [&](const std::string& input, std::string& printed) {
-        testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(), (dir / "tools").c_str(),
-                                              testsupport::ResourcesDir().c_str());
-        const bool written = validator.Validate();
-        printed = capture.Finish();
-        return written;
-    };
     std::string printed;
     // Two runs of 0.2 s fit; twelve (2.4 s) do not, although each would.
-    EXPECT_TRUE(validate(dir / "one.QIF", printed)) << printed;
+    EXPECT_TRUE(ValidateWithStandInTool(dir, dir / "one.QIF", printed)) << printed;
     EXPECT_EQ(printed, "");
-    EXPECT_FALSE(validate(dir / "eleven.QIF", printed));
+    EXPECT_FALSE(ValidateWithStandInTool(dir, dir / "eleven.QIF", printed));
     EXPECT_EQ(printed, "popen() failed!No root node in xsltproc.exe");
 }
 
@@ -555,8 +559,6 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
     ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that changes a file while it runs, which the Windows one "
                           "(tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
-    fs::create_directory(dir / "tools");
-    fs::create_directory(dir / "tools/bin");
     WriteFile(dir / "linked.QIF", Qif("ql", ""));
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"ql", "linked.QIF"}})));
     const ScopedEnvironment on(kOn, "1");
@@ -564,18 +566,13 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
         SCOPED_TRACE(change ? "changed" : "unchanged");
         // The tool's last argument is the document; while the validated
         // document's run goes, the linked file grows by a comment.
-        testsupport::WriteScript(
-            dir / "tools/bin/xsltproc",
-            std::string("#!/bin/sh\nfor last; do :; done\n") +
-                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" + "' ;; esac\n"
-                        : "") +
-                "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n");
-        testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator((dir / "main.QIF").c_str(), (dir / "report.xml").c_str(),
-                                              (dir / "tools").c_str(), testsupport::ResourcesDir().c_str());
-        const bool written = validator.Validate();
-        const std::string printed = capture.Finish();
-        EXPECT_EQ(written, !change);
+        UseStandInTool(dir, std::string("for last; do :; done\n") +
+                                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" +
+                                              "' ;; esac\n"
+                                        : "") +
+                                kCleanOutputLine);
+        std::string printed;
+        EXPECT_EQ(ValidateWithStandInTool(dir, dir / "main.QIF", printed), !change);
         EXPECT_EQ(printed, change ? "Broken output from xsltproc.exe" : "");
     }
 }

@@ -47,6 +47,10 @@ std::string StylesheetIn(const std::string& qifDir) { return qifDir + "/QIFCheck
 std::string InCurrentFolder(const std::string& relative) { return "./" + relative; }
 #endif
 std::string RealXsltproc() { return ToolProgram(RealToolsDir()); }
+bool RealRuleChecksAvailable()
+{
+    return PathExists(ResourcesDir() + "/QIFCheck/Check.xsl") && PathExists(RealXsltproc());
+}
 
 void RunRuleChecksUnconfined() { setenv("ORVEL_QIF_SANDBOX", "off", 1); }
 
@@ -113,6 +117,18 @@ std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool UnnamableHere(const std::string& name)
+{
+#if defined(_WIN32)
+    if (name.find('"') == std::string::npos) return false;
+    std::cout << "skipped on Windows: \"" << name << "\" (no Windows file name holds '\"')\n";
+    return true;
+#else
+    static_cast<void>(name);
+    return false;
+#endif
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder)

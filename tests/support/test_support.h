@@ -55,6 +55,9 @@ std::string ResourcesDir();
 std::string RealToolsDir();
 // That tool itself.
 std::string RealXsltproc();
+// True when the assembled resources hold the project's stylesheet and that
+// tool is there: what a run with the real rule checks needs.
+bool RealRuleChecksAvailable();
 // The rule-check tool below `toolsDir` and the stylesheet below `qifDir`, in
 // the form the library joins them: .../bin/xsltproc and
 // .../QIFCheck/Check.xsl, on Windows with backslashes and
@@ -86,6 +89,9 @@ private:
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
+// True for a name that no file name of this system can hold (on Windows,
+// one with '"'), after printing that the test passes over it.
+bool UnnamableHere(const std::string& name);
 // The names in `folder` (not "." and ".."), sorted; {"cannot open
 // <folder>"} when it cannot be listed, which no expected list matches.
 std::vector<std::string> FolderEntries(const std::string& folder);

@@ -68,6 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"InternalEntitiesOnly", "<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The plan after `declaration`, with an entity for the file `target` that a
+// reference's target id takes its text from: a missing-reference finding
+// would quote it.
+std::string PlanQuotingEntity(const std::string& declaration, const std::string& target)
+{
+    const std::string plan = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
+    std::string text = declaration + "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + target + "\">]>\n" +
+                       plan.substr(plan.find("<QIFDocument"));
+    text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
+    return text;
+}
+
+// Validates doc.qif of `dir` into its report.xml with the real tool and the
+// assembled resources; the report's text.
+std::string ReportWithTheRealTool(const testsupport::TempDir& dir)
+{
+    StdoutCapture out;
+    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
+                           testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
+    EXPECT_TRUE(validator.Validate());
+    out.Finish();
+    return testsupport::ReadFile(dir / "report.xml");
+}
+
 // With the project's stylesheet and the real xsltproc, which would
 // substitute the entity into the findings it prints.
 // Each case declares an entity that the real xsltproc would substitute into
@@ -75,9 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 // schema stage's parser does not, so that it stops before the DOCTYPE.
 TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
 {
-    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists(testsupport::RealXsltproc()))
-        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "needs the assembled resources and xsltproc";
     const char* declarations[] = {"", "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n",
                                   "<?xml version=\"1.0\" encoding=\"KOI8-T\"?>\n",
                                   "<?xml version=\"1.0\" encoding=\"VISCII\"?>\n"};
@@ -85,21 +107,8 @@ TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
         SCOPED_TRACE(declaration);
         testsupport::TempDir dir;
         testsupport::WriteFile(dir / "secret.txt", "4242");
-        // A reference whose target id comes from the file: a missing-reference
-        // finding would quote it.
-        std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
-        text = declaration + text.substr(text.find("<QIFDocument"));
-        text.insert(text.find("<QIFDocument"),
-                    "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + (dir / "secret.txt") + "\">]>\n");
-        text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
-        testsupport::WriteFile(dir / "doc.qif", text);
-
-        StdoutCapture out;
-        QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
-                               testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
-        EXPECT_TRUE(validator.Validate());
-        out.Finish();
-        const std::string report = testsupport::ReadFile(dir / "report.xml");
+        testsupport::WriteFile(dir / "doc.qif", PlanQuotingEntity(declaration, dir / "secret.txt"));
+        const std::string report = ReportWithTheRealTool(dir);
         EXPECT_EQ(report.find("4242"), std::string::npos) << report;
         EXPECT_NE(report.find("The rule checks were not run"), std::string::npos) << report;
         const auto counts = ReadReport(dir / "report.xml");
@@ -119,9 +128,7 @@ TEST(HostileDocument, Xml11GetsAReportWithoutTheRuleChecks)
     };
     for (const Case& c : {Case{"stand-in tool", false}, Case{"real xsltproc", true}}) {
         SCOPED_TRACE(c.name);
-        if (c.realTool && (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-                           !testsupport::PathExists(testsupport::RealXsltproc())))
-            continue;
+        if (c.realTool && !testsupport::RealRuleChecksAvailable()) continue;
         RunFolder run;
         const std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
         testsupport::WriteFile(run.path("doc.qif"), "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" +
@@ -148,34 +155,18 @@ TEST(HostileDocument, Xml11GetsAReportWithoutTheRuleChecks)
     }
 }
 
-#if defined(_WIN32)
+// An entity naming a FIFO would block whoever opens it until a writer comes.
 // Windows has no FIFOs in its file system (its named pipes live in a
 // namespace of their own that an entity's file URL cannot reach).
 TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
 {
-    GTEST_SKIP() << "Windows has no FIFOs in the file system";
-}
-#else
-// An entity naming a FIFO would block whoever opens it until a writer comes.
-TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
-{
-    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists(testsupport::RealXsltproc()))
-        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs in the file system");
+    if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "needs the assembled resources and xsltproc";
     testsupport::TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
-    text = "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" +
-           (dir / "fifo") + "\">]>\n" + text.substr(text.find("<QIFDocument"));
-    text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
-    testsupport::WriteFile(dir / "doc.qif", text);
-    StdoutCapture out;
-    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
-                           testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
-    EXPECT_TRUE(validator.Validate());
-    out.Finish();
-    EXPECT_NE(testsupport::ReadFile(dir / "report.xml").find("The rule checks were not run"), std::string::npos);
+    testsupport::WriteFile(dir / "doc.qif",
+                           PlanQuotingEntity("<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n", dir / "fifo"));
+    EXPECT_NE(ReportWithTheRealTool(dir).find("The rule checks were not run"), std::string::npos);
 }
-#endif
 
 }  // namespace

@@ -46,12 +46,7 @@ TEST(ValidatorPaths, OddCharactersInAllFourPaths)
     const char* names[] = {"blank here", "\xC3\xA9\xE2\x82\xAC non-ASCII", "quote \" and '", "#hash %20percent",
                            "$(touch pwned) `x`; y"};
     for (const char* name : names) {
-#if defined(_WIN32)
-        if (std::string(name).find('"') != std::string::npos) {
-            std::cout << "skipped on Windows: \"" << name << "\" (no Windows file name holds '\"')\n";
-            continue;
-        }
-#endif
+        if (testsupport::UnnamableHere(name)) continue;
         RunFolder run(name);
         const std::string document = run.CopySample(kPlan, std::string("doc ") + name + ".qif");
         const std::string report = run.path(std::string("report ") + name + ".xml");
