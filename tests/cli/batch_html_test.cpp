@@ -55,9 +55,7 @@ std::vector<std::string> LinkedPaths(const std::string& index)
 
 TEST(BatchHtmlPages, EveryReportGetsItsPageAndTheIndexLinksThem)
 {
-    if (!PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !PathExists(testsupport::RealXsltproc()))
-        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "needs the assembled resources and xsltproc";
 #if defined(_WIN32)
     // Windows file names hold no angle brackets; an ampersand must be
     // escaped too. The build's qif-validate.exe has no xsltproc.exe beside it.

@@ -83,24 +83,6 @@ std::string Joined(const std::string& folder, const std::string& relative)
 #endif
 }
 
-std::string ToolProgram(const std::string& toolsDir)
-{
-#if defined(_WIN32)
-    return toolsDir + "\\bin\\xsltproc.exe";
-#else
-    return toolsDir + "/bin/xsltproc";
-#endif
-}
-
-std::string StylesheetIn(const std::string& qifDir)
-{
-#if defined(_WIN32)
-    return qifDir + "\\QIFCheck\\Check.xsl";
-#else
-    return qifDir + "/QIFCheck/Check.xsl";
-#endif
-}
-
 std::vector<std::string> Workbench::Arguments(const std::vector<std::string>& operands) const
 {
     std::vector<std::string> arguments{"--qif-dir", qifDir_, "--tools-dir", toolsDir_};

@@ -108,11 +108,9 @@ std::string Native(const std::string& path);
 std::string Joined(const std::string& folder, const std::string& relative);
 
 // The tool that qif-validate starts in `toolsDir`, and the stylesheet in
-// `qifDir` that it hands it, in the form the library joins them:
-// .../bin/xsltproc, .../QIFCheck/Check.xsl; on Windows with backslashes,
-// ...\bin\xsltproc.exe.
-std::string ToolProgram(const std::string& toolsDir);
-std::string StylesheetIn(const std::string& qifDir);
+// `qifDir` that it hands it.
+using testsupport::StylesheetIn;
+using testsupport::ToolProgram;
 
 // What the fake rule-check tool prints.
 std::string CleanCheckOutput();

@@ -2,13 +2,11 @@
 // report path is changed while they run. Each run's summary and status must
 // come from its own report, and no path that changed during the run may be
 // written through.
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,36 +23,17 @@ using clitest::BackgroundRun;
 using clitest::ProcessResult;
 using clitest::RunQifValidate;
 using clitest::Workbench;
+using testsupport::FolderEntries;
 using testsupport::PathExists;
 using testsupport::ReadFile;
+using testsupport::ReplaceAll;
 using testsupport::WriteFile;
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return {"cannot open " + folder};
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Temporary files of the program or of the library, left in `folder`.
 std::vector<std::string> Leftovers(const std::string& folder)
 {
     std::vector<std::string> left;
-    for (const std::string& name : Entries(folder))
+    for (const std::string& name : FolderEntries(folder))
         if (name.rfind(".qif-", 0) == 0 || name.rfind("cannot open", 0) == 0) left.push_back(name);
     return left;
 }
@@ -132,7 +111,7 @@ TEST(ConcurrentRuns, EachRunGivesTheSummaryAndStatusOfItsOwnInput)
             const ProcessResult result = runs[i]->Wait();
             EXPECT_EQ(result.status, own.result.status)
                 << "round " << round << ", run " << i << ": " << result.err;
-            EXPECT_EQ(result.err, Replaced(own.result.err, own.reportPath, shared))
+            EXPECT_EQ(result.err, ReplaceAll(own.result.err, own.reportPath, shared))
                 << "round " << round << ", run " << i;
         }
         // One whole report, of one of the runs.

@@ -2,6 +2,7 @@
 // report reader finds in the written report of each sample, and of
 // documents with diagnostics and findings, is the run's own diagnostics and
 // findings.
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,16 +19,13 @@ namespace {
 
 using testsupport::TempDir;
 
-// The reader keeps each text on one line; the run keeps it as it is.
+// The reader keeps each text on one line, the run keeps it as it is: the
+// reader's text is the run's words with one blank between them.
 std::string OnOneLine(const std::string& text)
 {
+    std::istringstream words(text);
     std::string line;
-    for (const char c : text) {
-        const bool blank = c == '\n' || c == '\r' || c == '\t';
-        if (blank && (line.empty() || line.back() == ' ')) continue;
-        line += blank ? ' ' : c;
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+    for (std::string word; words >> word;) line += (line.empty() ? "" : " ") + word;
     return line;
 }
 

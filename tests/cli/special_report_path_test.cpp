@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,28 +25,10 @@ using clitest::ProcessResult;
 using clitest::RunQifValidate;
 using clitest::RunSetup;
 using clitest::Workbench;
+using testsupport::FolderEntries;
 using testsupport::ReadFile;
+using testsupport::ReplaceAll;
 using testsupport::WriteFile;
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return {"cannot open " + folder};
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 // Reads a FIFO from its own thread, as another program would.
 class FifoReader {
@@ -169,13 +150,13 @@ TEST_P(ReportToSpecialFile, GivesTheSummaryAndStatusOfARegularFile)
 #else
     const std::string shown = reportPath;
 #endif
-    EXPECT_EQ(result.err, Replaced(regular.err, regularReport, shown));
+    EXPECT_EQ(result.err, ReplaceAll(regular.err, regularReport, shown));
     EXPECT_EQ(result.out, "");
     // Whole, byte for byte what a regular file gets, and only once.
     if (reader) {
         EXPECT_EQ(reader->Finish(), ReadFile(regularReport));
     }
-    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,8 +178,8 @@ TEST_F(SpecialReportPath, DevStdoutOnAPipeGetsTheReport)
     const ProcessResult result = Run("/dev/stdout", setup);
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err;
     EXPECT_EQ(result.out, ReadFile(regularReport));
-    EXPECT_EQ(result.err, Replaced(regular.err, regularReport, "/dev/stdout"));
-    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(result.err, ReplaceAll(regular.err, regularReport, "/dev/stdout"));
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{});
 }
 
 // Standard output on a regular file: the library writes that file itself,
@@ -220,8 +201,8 @@ TEST_F(SpecialReportPath, DevStdoutOnARegularFileGetsTheReportInPlace)
     ASSERT_EQ(::stat(out.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_dev, before.st_dev);
-    EXPECT_EQ(result.err, Replaced(regular.err, regularReport, "/dev/stdout"));
-    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(result.err, ReplaceAll(regular.err, regularReport, "/dev/stdout"));
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{});
 }
 
 // A device that refuses the bytes: the run ends without a report, after
@@ -233,7 +214,7 @@ TEST_F(SpecialReportPath, CopyThatFailsGivesTwo)
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     EXPECT_EQ(result.err, "qif-validate: cannot write the report to '/dev/full': No space left on device\n");
     EXPECT_TRUE(bench.ToolRan());
-    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{});
 }
 
 // A failed run never writes the FIFO; the temporary folder goes all the same.
@@ -251,7 +232,7 @@ TEST_F(SpecialReportPath, FailedRunToAFifoLeavesNothingBehind)
                               bench.toolsDir() +
                               "/bin/xsltproc' printed nothing (its own messages, if any, are above)\n");
     EXPECT_EQ(reader.Finish(), "");
-    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{});
 }
 
 // The temporary folder is made before the validation starts; a regular

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
+#include "process_state.h"
 #include "resource_check.h"
 #include "stylesheet_check.h"
 
@@ -102,9 +103,7 @@ TEST(StylesheetVerdictCache, ABrokenSetIsReportedAfterTheSoundOneWasRemembered)
     if (!testsupport::PathExists(testsupport::RealXsltproc())) GTEST_SKIP() << "xsltproc is not installed";
     CopiedSet set;
     const std::string cache = set.temp / "cache";
-    const char* old = std::getenv("XDG_CACHE_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const testsupport::ScopedEnvironment cacheHome("XDG_CACHE_HOME", cache.c_str());
     const auto limit = std::chrono::seconds(60);
     EXPECT_EQ(qifvalidate::CheckStylesheet(set.qifDir, testsupport::RealToolsDir(), limit), std::nullopt);
     const auto key = StylesheetSetKey(testsupport::RealXsltproc(), set.stylesheet);
@@ -116,10 +115,6 @@ TEST(StylesheetVerdictCache, ABrokenSetIsReportedAfterTheSoundOneWasRemembered)
     const auto problem = qifvalidate::CheckStylesheet(set.qifDir, testsupport::RealToolsDir(), limit);
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("does not compile"), std::string::npos) << *problem;
-    if (old)
-        ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CACHE_HOME");
 }
 #endif
 

@@ -18,17 +18,9 @@ using clitest::ProcessResult;
 using clitest::RunQifValidate;
 using clitest::RunSetup;
 using clitest::Workbench;
+using testsupport::FolderEntries;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class TerminalOnlyRun : public ::testing::Test {
 protected:
@@ -63,8 +55,8 @@ TEST_F(TerminalOnlyRun, WithoutReportPrintsTheResultsAndLeavesNoFile)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), input + " fails to validate against the QIF schema: 1 schema error") << result.err;
     EXPECT_NE(result.err.find(input + ":24:"), std::string::npos) << result.err;
-    EXPECT_EQ(Entries(documents), std::vector<std::string>{"part.qif"});
-    EXPECT_EQ(Entries(scratch), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(documents), std::vector<std::string>{"part.qif"});
+    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{});
 }
 
 // -o and --report keep the report, as the REPORT operand does.
@@ -78,7 +70,7 @@ TEST_F(TerminalOnlyRun, ReportOptionWritesTheReport)
         EXPECT_NE(result.err.find("; report written to " + report), std::string::npos) << result.err;
         EXPECT_NE(ReadFile(report).find("<XSDValidation"), std::string::npos) << option;
     }
-    EXPECT_EQ(Entries(scratch), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{});
 }
 
 #if !defined(_WIN32)
@@ -92,7 +84,7 @@ TEST_F(TerminalOnlyRun, StandardInputIsNamedStdinInEveryLine)
     for (const std::string& line : Lines(result.err)) EXPECT_EQ(line.rfind("<stdin>", 0), 0u) << line;
     EXPECT_NE(result.err.find("<stdin>:24:"), std::string::npos) << result.err;
     EXPECT_NE(ReadFile(report).find("<XSDValidation"), std::string::npos);
-    EXPECT_EQ(Entries(scratch), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{});
 }
 
 TEST_F(TerminalOnlyRun, EmptyStandardInputIsAFatalErrorNotAHang)
@@ -103,7 +95,7 @@ TEST_F(TerminalOnlyRun, EmptyStandardInputIsAFatalErrorNotAHang)
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err;
     EXPECT_NE(result.err.find("<stdin>: schema: 0 warnings, 0 errors, 1 fatal error"), std::string::npos)
         << result.err;
-    EXPECT_EQ(Entries(scratch), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{});
 }
 #endif
 

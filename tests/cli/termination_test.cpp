@@ -2,12 +2,10 @@
 // runs, or by the file size limit while the report is written. No temporary
 // file or folder may stay behind, an old report stays as it was, and the
 // way the run ended shows in its status.
-#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -24,22 +22,9 @@ using clitest::ProcessResult;
 using clitest::RunQifValidate;
 using clitest::RunSetup;
 using clitest::Workbench;
+using testsupport::FolderEntries;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return {"cannot open " + folder};
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Finding(int i)
 {
@@ -85,7 +70,7 @@ protected:
     std::vector<std::string> ReportFolderLeftovers() const
     {
         std::vector<std::string> left;
-        for (const std::string& name : Entries(bench.temp().path()))
+        for (const std::string& name : FolderEntries(bench.temp().path()))
             if (name.rfind(".qif-", 0) == 0) left.push_back(name);
         return left;
     }
@@ -120,14 +105,14 @@ TEST_P(TerminatedBySignal, LeavesNoTemporaryFileAndDiesOfTheSignal)
     // regular report's private file gets its name only once it is whole,
     // so that even SIGKILL, which no handler sees, leaves nothing.
     if (c.specialReport)
-        EXPECT_EQ(Entries(tmp.path()).size(), 1u);
+        EXPECT_EQ(FolderEntries(tmp.path()).size(), 1u);
     else
         EXPECT_EQ(ReportFolderLeftovers(), std::vector<std::string>{});
     run.Signal(c.signal);
     const ProcessResult result = run.Wait();
 
     EXPECT_EQ(result.status, 128 + c.signal) << result.err << result.out;
-    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{});
     EXPECT_EQ(ReportFolderLeftovers(), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(report), kOldReport);
 }
@@ -181,7 +166,7 @@ TEST_F(Termination, FileSizeLimitFailsTheWriteWithAMessage)
     EXPECT_EQ(result.out.rfind("Failed to write to document ", 0), 0u) << result.out;
     EXPECT_EQ(ReadFile(report), kOldReport);
     EXPECT_EQ(ReportFolderLeftovers(), std::vector<std::string>{});
-    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -38,6 +38,35 @@ protected:
                                      clitest::CleanCheckOutput() + "'\n");
     }
 
+    // A tool that sleeps ten seconds, far past every limit below.
+    void UseSleepingTool()
+    {
+#if defined(_WIN32)
+        bench.SetToolFile("sleep-ms", "10000");
+#else
+        testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "exec sleep 10\n");
+#endif
+    }
+
+    // Runs on the input with `options` while the caller's variable is
+    // `callersValue` (empty: not set). The wrapper removes any value the
+    // test run itself may have.
+    ProcessResult RunWith(const std::vector<std::string>& options, const std::string& callersValue) const
+    {
+        RunSetup setup;
+        std::vector<std::string> arguments = options;
+        arguments.push_back(input);
+        arguments.push_back(report);
+#if defined(_WIN32)
+        setup.removedVariables = {"ORVEL_QIF_RULECHECK_TIMEOUT"};
+        if (!callersValue.empty()) setup.environment.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + callersValue);
+#else
+        setup.wrapper = {"/usr/bin/env", "-u", "ORVEL_QIF_RULECHECK_TIMEOUT"};
+        if (!callersValue.empty()) setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + callersValue);
+#endif
+        return RunQifValidate(bench.Arguments(arguments), setup);
+    }
+
     Workbench bench;
     std::string input = bench.path("part.qif");
     std::string report = bench.path("report.xml");
@@ -58,19 +87,7 @@ TEST_P(TimeoutReachesTheLibrary, AsItsVariable)
 {
     const PassCase& c = GetParam();
     UseRecordingTool();
-    RunSetup setup;
-    std::vector<std::string> arguments = c.options;
-    arguments.push_back(input);
-    arguments.push_back(report);
-    // The wrapper removes any value the test run itself may have.
-#if defined(_WIN32)
-    setup.removedVariables = {"ORVEL_QIF_RULECHECK_TIMEOUT"};
-    if (!c.environment.empty()) setup.environment.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
-#else
-    setup.wrapper = {"/usr/bin/env", "-u", "ORVEL_QIF_RULECHECK_TIMEOUT"};
-    if (!c.environment.empty()) setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
-#endif
-    const ProcessResult result = RunQifValidate(bench.Arguments(arguments), setup);
+    const ProcessResult result = RunWith(c.options, c.environment);
     EXPECT_EQ(result.status, qifvalidate::kExitClean) << result.err << result.out;
     EXPECT_EQ(ReadFile(seen), c.seen);
 }
@@ -101,23 +118,8 @@ class TimeLimitOfTheRun : public TimeoutRun, public ::testing::WithParamInterfac
 TEST_P(TimeLimitOfTheRun, IsTheOptionsElseTheCallersVariable)
 {
     const LimitCase& c = GetParam();
-#if defined(_WIN32)
-    bench.SetToolFile("sleep-ms", "10000");
-#else
-    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "exec sleep 10\n");
-#endif
-    RunSetup setup;
-    std::vector<std::string> arguments = c.options;
-    arguments.push_back(input);
-    arguments.push_back(report);
-#if defined(_WIN32)
-    setup.removedVariables = {"ORVEL_QIF_RULECHECK_TIMEOUT"};
-    if (!c.environment.empty()) setup.environment.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
-#else
-    setup.wrapper = {"/usr/bin/env", "-u", "ORVEL_QIF_RULECHECK_TIMEOUT"};
-    if (!c.environment.empty()) setup.wrapper.push_back("ORVEL_QIF_RULECHECK_TIMEOUT=" + c.environment);
-#endif
-    const ProcessResult result = RunQifValidate(bench.Arguments(arguments), setup);
+    UseSleepingTool();
+    const ProcessResult result = RunWith(c.options, c.environment);
     EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err << result.out;
     EXPECT_NE(
         result.err.find(std::string("did not finish within its time limit of ") + c.limit + " and was stopped"),
@@ -138,11 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TimeLimitOfTheRun,
 // the test says so instead of failing.
 TEST_F(TimeoutRun, ToolPastTheLimitIsStoppedAndNoReportWritten)
 {
-#if defined(_WIN32)
-    bench.SetToolFile("sleep-ms", "10000");
-#else
-    testsupport::WriteScript(bench.toolsDir() + "/bin/xsltproc", clitest::FakeToolStart() + "exec sleep 10\n");
-#endif
+    UseSleepingTool();
     const std::string old = "<qif_validation><old/></qif_validation>\n";
     WriteFile(report, old);
     const auto start = std::chrono::steady_clock::now();

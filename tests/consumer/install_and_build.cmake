@@ -11,19 +11,8 @@
 # ignores the prefix shows up as a file outside it instead of landing in the
 # real file system. Using the package from the staging folder also shows
 # that it is relocatable.
-foreach(var BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER SAMPLE SAMPLES_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake")
+orvel_require_variables(BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER SAMPLE SAMPLES_DIR)
 
 function(expect_file path)
   if(NOT EXISTS "${path}")

@@ -3,7 +3,6 @@
 // and a writer killed or stopped by a size limit leaves no litter.
 #include "os/report_file.h"
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -20,11 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "os/file_identity.h"
+#include "process_state.h"
 #include "test_support.h"
 
 using QIFValidation::os::IdentityOfFile;
 using QIFValidation::os::ProtectedFile;
 using QIFValidation::os::ReportFile;
+using testsupport::FileSizeLimit;
+using testsupport::FolderEntries;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -32,15 +34,6 @@ using testsupport::WriteFile;
 namespace {
 
 const char* const kDocument = "<QIFDocument>the document under validation</QIFDocument>\n";
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool WriteWhole(const std::string& path, const std::string& text, std::vector<ProtectedFile> protect = {})
 {
@@ -90,7 +83,7 @@ TEST_P(ReportNamesTheDocument, IsRefusedAndTheDocumentStaysAsItWas)
     const OpenFile reading(document, O_RDONLY);
     ASSERT_GE(reading.fd(), 0);
     const std::string report = GetParam().make(dir, reading.fd());
-    const std::vector<std::string> before = Entries(dir.path());
+    const std::vector<std::string> before = FolderEntries(dir.path());
 
     // Known both by the identity taken when it was read and by its path...
     EXPECT_FALSE(WriteWhole(report, "<report/>", {{document, IdentityOfFile(document)}})) << report;
@@ -98,7 +91,7 @@ TEST_P(ReportNamesTheDocument, IsRefusedAndTheDocumentStaysAsItWas)
     // ...and by its path alone, looked at when the report is written.
     EXPECT_FALSE(WriteWhole(report, "<report/>", {{document, std::nullopt}})) << report;
     EXPECT_EQ(ReadFile(document), kDocument);
-    EXPECT_EQ(Entries(dir.path()), before);
+    EXPECT_EQ(FolderEntries(dir.path()), before);
 }
 
 std::string Link(const TempDir& dir, const std::string& target, const std::string& name)
@@ -192,7 +185,7 @@ TEST(ReportFileProtection, PathChangedToTheDocumentDuringTheWrite)
         swap(dir);
         EXPECT_FALSE(file.Commit());
         EXPECT_EQ(ReadFile(dir / "doc.qif"), kDocument);
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"doc.qif", "report.xml"}));
+        EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"doc.qif", "report.xml"}));
     }
 }
 
@@ -244,30 +237,6 @@ TEST(ReportFileBuffer, ShortWriteToAFullDeviceFailsAtCommit)
     EXPECT_FALSE(file.Commit());
 }
 
-// A file size limit (the CLI ignores SIGXFSZ, so writes fail with EFBIG).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST(ReportFileLimits, FileSizeLimitFailsCleanlyAtItsEdge)
 {
     ORVEL_SKIP_ON_WINDOWS("Windows has no per-process file size limit (RLIMIT_FSIZE)");
@@ -284,7 +253,7 @@ TEST(ReportFileLimits, FileSizeLimitFailsCleanlyAtItsEdge)
     EXPECT_TRUE(atLimit);
     EXPECT_FALSE(overLimit);
     EXPECT_EQ(ReadFile(dir / "report.xml"), "old");
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"exact.xml", "report.xml"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"exact.xml", "report.xml"}));
 }
 
 bool AnonymousFilesWork(const std::string& dir)
@@ -330,10 +299,10 @@ TEST(ReportFileInterrupted, KilledWriterLeavesNoFile)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
         if (oldReport) {
-            EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+            EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.xml"});
             EXPECT_EQ(ReadFile(dir / "report.xml"), "old");
         } else {
-            EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+            EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{});
         }
     }
 }

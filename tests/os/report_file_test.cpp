@@ -12,20 +12,12 @@
 #include "test_support.h"
 
 using QIFValidation::os::ReportFile;
+using testsupport::FolderEntries;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool WriteWhole(const std::string& path, const std::string& text)
 {
@@ -47,7 +39,7 @@ TEST(ReportFile, CreatesANewFileWithTheUsualPermissions)
     ::umask(mask);
     ASSERT_TRUE(WriteWhole(dir / "report.xml", "<r/>"));
     EXPECT_EQ(ReadFile(dir / "report.xml"), "<r/>");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.xml"});
     EXPECT_EQ(ModeOf(dir / "report.xml"), 0666u & ~mask);
 }
 
@@ -60,7 +52,7 @@ TEST(ReportFile, ReplacesAnOldReportAndKeepsItsPermissions)
     ASSERT_TRUE(WriteWhole(dir / "report.xml", "new"));
     EXPECT_EQ(ReadFile(dir / "report.xml"), "new");
     EXPECT_EQ(ModeOf(dir / "report.xml"), 0640u);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.xml"});
 }
 
 TEST(ReportFile, UnfinishedWriteLeavesTheOldReportAndNoTemporaryFile)
@@ -73,7 +65,7 @@ TEST(ReportFile, UnfinishedWriteLeavesTheOldReportAndNoTemporaryFile)
         // No Commit: the run failed later.
     }
     EXPECT_EQ(ReadFile(dir / "report.xml"), "old");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.xml"});
 }
 
 TEST(ReportFile, FollowsSymbolicLinks)
@@ -88,7 +80,7 @@ TEST(ReportFile, FollowsSymbolicLinks)
     ASSERT_EQ(::lstat((dir / "link.xml").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadFile(dir / "real/target.xml"), "new");
-    EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>{"target.xml"});
+    EXPECT_EQ(FolderEntries(dir / "real"), std::vector<std::string>{"target.xml"});
 
     // A dangling link gets its target created.
     ASSERT_EQ(::symlink("real/fresh.xml", (dir / "dangling.xml").c_str()), 0);
@@ -120,7 +112,7 @@ TEST(ReportFile, LinkChainUpToTheKernelsLimit)
     struct stat st;
     ASSERT_EQ(::lstat((dir / "loop1").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(Entries(dir.path()).size(), kLimit + (kLimit + 1) + 1 + 2u);  // both chains, atarget.xml, the loop
+    EXPECT_EQ(FolderEntries(dir.path()).size(), kLimit + (kLimit + 1) + 1 + 2u);  // both chains, atarget.xml, the loop
 }
 
 TEST(ReportFile, DevicesAreWrittenInPlace)
@@ -179,7 +171,7 @@ TEST(ReportFile, ReadOnlyFolderFails)
     if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(result, 0) << "writing into a read-only folder did not fail";
     EXPECT_EQ(ReadFile(dir / "ro/report.xml"), "old");
-    EXPECT_EQ(Entries(dir / "ro"), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(dir / "ro"), std::vector<std::string>{"report.xml"});
 }
 
 TEST(ReportFile, NoDescriptorIsLeft)

@@ -7,12 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "QIFValidator.h"
+#include "process_state.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -54,25 +54,18 @@ TEST(BlockingParametersFile, AFifoThereIsNeverOpenedForReadingAndTheRunEnds)
         fs::create_directory(qif / "QIFCheck");
         testsupport::WriteFile(qif / "QIFCheck/Check.xsl", Stylesheet(c.declaresList));
         ASSERT_EQ(::mkfifo((qif / "QIFCheck/CheckParameters.xml").c_str(), 0600), 0);
-        const std::optional<std::string> previous =
-            std::getenv("ORVEL_QIF_LINKED_DOCUMENTS")
-                ? std::optional<std::string>(std::getenv("ORVEL_QIF_LINKED_DOCUMENTS"))
-                : std::nullopt;
-        if (c.asked)
-            ::setenv("ORVEL_QIF_LINKED_DOCUMENTS", c.asked, 1);
-        else
-            ::unsetenv("ORVEL_QIF_LINKED_DOCUMENTS");
         TempDir out;
         const std::string report = out / "report.xml";
-        testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator(document.c_str(), report.c_str(),
-                                              testsupport::RealToolsDir().c_str(), qif.path().c_str());
-        const bool written = validator.Validate();
-        const std::string printed = capture.Finish();
-        if (previous)
-            ::setenv("ORVEL_QIF_LINKED_DOCUMENTS", previous->c_str(), 1);
-        else
-            ::unsetenv("ORVEL_QIF_LINKED_DOCUMENTS");
+        bool written = false;
+        std::string printed;
+        {
+            const testsupport::ScopedEnvironment linked("ORVEL_QIF_LINKED_DOCUMENTS", c.asked);
+            testsupport::StdoutCapture capture;
+            QIFValidation::QIFValidator validator(document.c_str(), report.c_str(),
+                                                  testsupport::RealToolsDir().c_str(), qif.path().c_str());
+            written = validator.Validate();
+            printed = capture.Finish();
+        }
         ASSERT_TRUE(written) << printed;
         EXPECT_EQ(printed, "");
         testsupport::XmlFile file(report);

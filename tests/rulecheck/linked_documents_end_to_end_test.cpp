@@ -7,19 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "QIFValidator.h"
+#include "process_state.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 using testsupport::Attribute;
 using testsupport::ChildElements;
 using testsupport::NodeName;
+using testsupport::ScopedEnvironment;
 using testsupport::TempDir;
 using testsupport::TextContent;
 using testsupport::WriteFile;
@@ -28,31 +29,6 @@ namespace {
 
 const char kOn[] = "ORVEL_QIF_LINKED_DOCUMENTS";
 const char kRoot[] = "ORVEL_QIF_LINKED_ROOT";
-
-class Environment {
-public:
-    Environment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Environment()
-    {
-        if (previous_)
-            ::setenv(name_, previous_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 struct Finding {
     std::string section;
@@ -66,12 +42,6 @@ struct Finding {
 std::string Exploded(const std::string& name)
 {
     return testsupport::SamplesDir() + "/ExternalReferencesAndQPIds/" + name;
-}
-
-bool StylesheetAvailable()
-{
-    return testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") &&
-           testsupport::PathExists(testsupport::RealXsltproc());
 }
 
 // Every finding of the report, in order; the parameter findings left out.
@@ -164,13 +134,35 @@ private:
     TempDir dir_;
 };
 
+// A line of a stand-in tool's script that prints a clean result.
+const char kCleanOutputLine[] = "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n";
+
+// Makes tools/bin/xsltproc of `dir` a shell script that runs `body`.
+void UseStandInTool(const TempDir& dir, const std::string& body)
+{
+    fs::create_directories(dir / "tools/bin");
+    testsupport::WriteScript(dir / "tools/bin/xsltproc", "#!/bin/sh\n" + body);
+}
+
+// Validates `input` into report.xml of `dir` with that stand-in tool and the
+// assembled resources: whether the report was written, and what was printed.
+bool ValidateWithStandInTool(const TempDir& dir, const std::string& input, std::string& printed)
+{
+    testsupport::StdoutCapture capture;
+    QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(), (dir / "tools").c_str(),
+                                          testsupport::ResourcesDir().c_str());
+    const bool written = validator.Validate();
+    printed = capture.Finish();
+    return written;
+}
+
 }  // namespace
 
 class LinkedDocuments : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!StylesheetAvailable()) GTEST_SKIP() << "no assembled resources or xsltproc";
+        if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "no assembled resources or xsltproc";
     }
 };
 
@@ -193,7 +185,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"ql", "linked.QIF"}, {"qf", "fifo.QIF"}})));
     for (const char* value : {static_cast<const char*>(nullptr), "0", "false", "no"}) {
         SCOPED_TRACE(value ? value : "(unset)");
-        const Environment on(kOn, value);
+        const ScopedEnvironment on(kOn, value);
         for (const Finding& f : Findings(dir / "main.QIF")) {
             EXPECT_EQ(f.document, "-") << f.report;
             EXPECT_NE(f.check, "F3");
@@ -202,7 +194,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
     {
         // Switched on, the linked document is checked, and the FIFO is
         // refused without being opened.
-        const Environment on(kOn, "1");
+        const ScopedEnvironment on(kOn, "1");
         const auto findings = Findings(dir / "main.QIF");
         const auto f3 = OfCheck(findings, "F3");
         ASSERT_EQ(f3.size(), 1u);
@@ -225,7 +217,7 @@ TEST_F(LinkedDocuments, AreNotOpenedUnlessAskedFor)
 
 TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther)
 {
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const auto findings = Findings(testsupport::SamplesDir() + "/SampleXSLTCheckInstanceFiles/check_car.QIF");
     const auto f3 = OfCheck(findings, "F3");
     const auto f4 = OfCheck(findings, "F4");
@@ -243,7 +235,7 @@ TEST_F(LinkedDocuments, CheckCarNamesItsMissingDocumentAndTheWrongQPIdOfTheOther
 
 TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDepthLimit)
 {
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     // Statistics -> two results files -> the plan: at MaxRecursionLevel 1
     // each results file is checked, and its link to the plan is not opened.
     // Its four MeasuredIds name measurements of their own type: no D3g.
@@ -269,7 +261,7 @@ TEST_F(LinkedDocuments, ExplodedSamplesResolveTheirBackslashUrisAndStopAtTheDept
 
 TEST_F(LinkedDocuments, MaxRecursionLevelBoundsWhatIsOpened)
 {
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     {
         // 0: the validated document's own entries are at the limit.
         const QifDir level("0");
@@ -296,10 +288,10 @@ TEST_F(LinkedDocuments, TheParametersFileAloneSwitchesNothingOn)
     const QifDir file("1", true);
     for (const char* value : {static_cast<const char*>(nullptr), "0"}) {
         SCOPED_TRACE(value ? value : "(unset)");
-        const Environment on(kOn, value);
+        const ScopedEnvironment on(kOn, value);
         EXPECT_TRUE(Findings(Exploded("Exploded_Statistics.QIF"), file.path()).empty());
     }
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     EXPECT_EQ(OfCheck(Findings(Exploded("Exploded_Statistics.QIF"), file.path()), "D2").size(), 2u);
 }
 
@@ -314,7 +306,7 @@ TEST_F(LinkedDocuments, LinkedFindingsAreMarkedAndEachDocumentIsCheckedOnce)
     WriteFile(dir / "a.QIF", Qif("qa", Links({{"qm", "main.QIF"}, {"qb", "sub/b.QIF"}}) + kOwnDefect));
     WriteFile(dir / "sub/b.QIF", Qif("qb", Links({{"qc", "../c.QIF"}}) + kOwnDefect));
     WriteFile(dir / "c.QIF", Qif("qc", kOwnDefect));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const QifDir level("2");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "main.QIF", level.path()))
@@ -363,7 +355,7 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
                                                       {"qo", "http://127.0.0.1:1/outside.QIF"},
                                                       {"qn", ""},
                                                       {"q11", "xml11.QIF"}})));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const auto findings = Findings(dir / "root/main.QIF");
     std::vector<std::string> reports;
     for (const Finding& f : findings) {
@@ -403,7 +395,7 @@ TEST_F(LinkedDocuments, RefusedAndUnvettedLinksAreFindingsAndNeverReachTheTool)
 
     // With the root one folder up, the file beside the document's folder is
     // allowed (and checked); the absolute path still is not.
-    const Environment root(kRoot, dir.path().c_str());
+    const ScopedEnvironment root(kRoot, dir.path().c_str());
     std::vector<std::string> marked;
     for (const Finding& f : Findings(dir / "root/main.QIF"))
         if (f.document != "-") marked.push_back(f.check + " " + f.document);
@@ -447,7 +439,7 @@ TEST_F(LinkedDocuments, ReferencesIntoALinkedDocumentNameOneElementOfTheRightTyp
                             "<ReferencedComponent asmPathId=\"1\" asmPathXId=\"30\">12</ReferencedComponent>"
                             "</MeasuredPointSet></MeasuredPointSets>\n"
                             "</MeasurementResults></MeasurementResultsSet></Results>\n"));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "results.QIF"))
         if (f.check == "F5" || f.check.rfind("D3", 0) == 0) seen.push_back(f.check + ": " + f.report);
@@ -506,7 +498,7 @@ TEST_F(LinkedDocuments, StatisticsMeasuredIdsNameMeasurementsOfTheirOwnCharacter
                       ids("3") +
                       "</AverageFeature></CircleFeatureMeasurement></MeasuredFeatures></MeasurementResults>"
                       "</MeasurementResultsSet></Results>\n"));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "statistics.QIF"))
         if (f.check == "F5" || f.check.rfind("D3", 0) == 0)
@@ -541,11 +533,7 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
     ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that takes 0.2 s per run, which the Windows one "
                           "(tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
-    fs::create_directory(dir / "tools");
-    fs::create_directory(dir / "tools/bin");
-    testsupport::WriteScript(dir / "tools/bin/xsltproc",
-                             "#!/bin/sh\nsleep 0.2\n"
-                             "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n");
+    UseStandInTool(dir, std::string("sleep 0.2\n") + kCleanOutputLine);
     std::vector<std::pair<std::string, std::string>> links;
     for (int i = 0; i < 11; ++i) {
         const std::string name = "l" + std::to_string(i) + ".QIF";
@@ -554,21 +542,13 @@ TEST_F(LinkedDocuments, OneTimeLimitCoversEveryRunOfTheTool)
     }
     WriteFile(dir / "one.QIF", Qif("qm", Links({links[0]})));
     WriteFile(dir / "eleven.QIF", Qif("qm", Links(links)));
-    const Environment on(kOn, "1");
-    const Environment limit("ORVEL_QIF_RULECHECK_TIMEOUT", "2");
-    const auto validate = [&](const std::string& input, std::string& printed) {
-        testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator(input.c_str(), (dir / "report.xml").c_str(), (dir / "tools").c_str(),
-                                              testsupport::ResourcesDir().c_str());
-        const bool written = validator.Validate();
-        printed = capture.Finish();
-        return written;
-    };
+    const ScopedEnvironment on(kOn, "1");
+    const ScopedEnvironment limit("ORVEL_QIF_RULECHECK_TIMEOUT", "2");
     std::string printed;
     // Two runs of 0.2 s fit; twelve (2.4 s) do not, although each would.
-    EXPECT_TRUE(validate(dir / "one.QIF", printed)) << printed;
+    EXPECT_TRUE(ValidateWithStandInTool(dir, dir / "one.QIF", printed)) << printed;
     EXPECT_EQ(printed, "");
-    EXPECT_FALSE(validate(dir / "eleven.QIF", printed));
+    EXPECT_FALSE(ValidateWithStandInTool(dir, dir / "eleven.QIF", printed));
     EXPECT_EQ(printed, "popen() failed!No root node in xsltproc.exe");
 }
 
@@ -579,27 +559,20 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
     ORVEL_SKIP_ON_WINDOWS("needs a stand-in tool that changes a file while it runs, which the Windows one "
                           "(tests/windows/fake_tool.cpp) does not do");
     TempDir dir;
-    fs::create_directory(dir / "tools");
-    fs::create_directory(dir / "tools/bin");
     WriteFile(dir / "linked.QIF", Qif("ql", ""));
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"ql", "linked.QIF"}})));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     for (const bool change : {false, true}) {
         SCOPED_TRACE(change ? "changed" : "unchanged");
         // The tool's last argument is the document; while the validated
         // document's run goes, the linked file grows by a comment.
-        testsupport::WriteScript(
-            dir / "tools/bin/xsltproc",
-            std::string("#!/bin/sh\nfor last; do :; done\n") +
-                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" + "' ;; esac\n"
-                        : "") +
-                "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n");
-        testsupport::StdoutCapture capture;
-        QIFValidation::QIFValidator validator((dir / "main.QIF").c_str(), (dir / "report.xml").c_str(),
-                                              (dir / "tools").c_str(), testsupport::ResourcesDir().c_str());
-        const bool written = validator.Validate();
-        const std::string printed = capture.Finish();
-        EXPECT_EQ(written, !change);
+        UseStandInTool(dir, std::string("for last; do :; done\n") +
+                                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" +
+                                              "' ;; esac\n"
+                                        : "") +
+                                kCleanOutputLine);
+        std::string printed;
+        EXPECT_EQ(ValidateWithStandInTool(dir, dir / "main.QIF", printed), !change);
         EXPECT_EQ(printed, change ? "Broken output from xsltproc.exe" : "");
     }
 }
@@ -630,7 +603,7 @@ TEST_F(LinkedDocuments, AFileNameWithBlanksQuotesAndEscapesReachesTheToolAsOneFi
                       "<CharacteristicItemId xId=\"5\">1</CharacteristicItemId>"
                       "</DiameterCharacteristicMeasurement></CharacteristicMeasurements>"
                       "</MeasuredCharacteristics></MeasurementResults></MeasurementResultsSet></Results>"));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "r.QIF")) seen.push_back(f.check + " " + f.document);
     EXPECT_EQ(seen, (std::vector<std::string>{"F2 " + name}));
@@ -645,7 +618,7 @@ TEST_F(LinkedDocuments, LinkedQualityFindingsPassTheFreeEdgeFilter)
     // vertices (kept).
     fs::copy_file(testsupport::SourceDir() + "/tests/stylesheet/fixtures/edges_free.qif", dir / "edges.qif");
     WriteFile(dir / "main.QIF", Qif("qm", Links({{"C0A1E5D2-4B7F-4C19-8E3A-6F2D1B9C0A72", "edges.qif"}})));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     std::vector<std::string> seen;
     for (const Finding& f : Findings(dir / "main.QIF"))
         seen.push_back(f.section + " " + f.check + " " + f.document);
@@ -686,7 +659,7 @@ TEST_F(LinkedDocuments, EntriesBeyondWhatTheToolsListHoldsAreFindingsAndTheRepor
     const std::size_t entries = 10000;
     while (links.size() < entries) links.push_back({qpid, std::string(300, 'x')});
     WriteFile(dir / "main.QIF", Qif("E6D9B721-B5CB-435a-B77B-0C9ADDE33F8D", Links(links)));
-    const Environment on(kOn, "1");
+    const ScopedEnvironment on(kOn, "1");
     const auto findings = Findings(dir / "main.QIF");
     std::size_t beyond = 0;
     std::size_t looked = 0;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,12 @@
 #include "rulecheck/check_set.h"
 #include "rulecheck/linked_documents.h"
 #include "schema/linked_vetting.h"
+#include "process_state.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 using namespace QIFValidation;
+using testsupport::ScopedEnvironment;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -57,32 +58,6 @@ std::string Below(const std::string& root, std::string relative)
         if (c == '/') c = os::kPathSeparator;
     return root + os::kPathSeparator + relative;
 }
-
-// Sets a variable for the test's duration and restores what was there.
-class Environment {
-public:
-    Environment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Environment()
-    {
-        if (previous_)
-            ::setenv(name_, previous_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 const char* StatusName(LinkStatus status)
 {
@@ -475,7 +450,7 @@ TEST(LinkedDocumentSettings, OnlyTheHostAsksForThemAndTheParametersFileGivesTheD
                                                  {"yes", false},
                                                  {"", false}}) {
         SCOPED_TRACE(r.variable ? r.variable : "(unset)");
-        const Environment variable(kLinkedDocumentsVariable, r.variable);
+        const ScopedEnvironment variable(kLinkedDocumentsVariable, r.variable);
         QIFValidation::RunRequest request;
         QIFValidation::ApplyEnvironment(request);
         EXPECT_EQ(request.linkedDocuments, r.asked);
@@ -513,7 +488,7 @@ TEST(LinkedDocumentSettings, OnlyTheHostAsksForThemAndTheParametersFileGivesTheD
         EXPECT_EQ(settings.maxDepth, c.depth);
         EXPECT_EQ(settings.parametersWarning, "");
     }
-    const Environment root(kLinkedRootVariable, "/some/root");
+    const ScopedEnvironment root(kLinkedRootVariable, "/some/root");
     QIFValidation::RunRequest request;
     QIFValidation::ApplyEnvironment(request);
     EXPECT_EQ(request.linkedRoot, "/some/root");

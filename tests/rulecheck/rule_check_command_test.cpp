@@ -3,30 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 using QIFValidation::MakeRuleCheckCommand;
-
-namespace {
-
-// The layout under the folders, in the platform's form: Windows starts
-// <tools dir>\bin\xsltproc.exe, and the library joins with backslashes.
-#if defined(_WIN32)
-const std::string kTool = "\\bin\\xsltproc.exe";
-const std::string kStylesheet = "\\QIFCheck\\Check.xsl";
-const std::string kHere = ".\\";
-#else
-const std::string kTool = "/bin/xsltproc";
-const std::string kStylesheet = "/QIFCheck/Check.xsl";
-const std::string kHere = "./";
-#endif
-
-}  // namespace
+using testsupport::InCurrentFolder;
+using testsupport::StylesheetIn;
+using testsupport::ToolProgram;
 
 TEST(RuleCheckCommand, StartsXsltprocUnderToolsDirWithoutNetworkOnStylesheetAndDocument)
 {
     const auto command = MakeRuleCheckCommand("/opt/tools", "/opt/qif", "/data/part.qif");
-    EXPECT_EQ(command.program, "/opt/tools" + kTool);
+    EXPECT_EQ(command.program, ToolProgram("/opt/tools"));
     EXPECT_EQ(command.arguments, (std::vector<std::string>{"--nonet", "--huge", "--nowrite", "--nomkdir",
-                                                           "/opt/qif" + kStylesheet, "/data/part.qif"}));
+                                                           StylesheetIn("/opt/qif"), "/data/part.qif"}));
 }
 
 // The folders are joined as the host gave them: blanks stay (no shell splits
@@ -40,12 +29,12 @@ TEST(RuleCheckCommand, JoinsTheFoldersAsGiven)
         std::string stylesheet;
     };
     const Case cases[] = {
-        {"/opt/my tools", "/opt/q i f", "/opt/my tools" + kTool, "/opt/q i f" + kStylesheet},
-        {"/opt/tools/", "/opt/qif/", "/opt/tools/" + kTool, "/opt/qif/" + kStylesheet},
-        {"relative", "res", "relative" + kTool, "res" + kStylesheet},
-        {"$(x);`y`", "\"q\"", "$(x);`y`" + kTool, "\"q\"" + kStylesheet},
+        {"/opt/my tools", "/opt/q i f", ToolProgram("/opt/my tools"), StylesheetIn("/opt/q i f")},
+        {"/opt/tools/", "/opt/qif/", ToolProgram("/opt/tools/"), StylesheetIn("/opt/qif/")},
+        {"relative", "res", ToolProgram("relative"), StylesheetIn("res")},
+        {"$(x);`y`", "\"q\"", ToolProgram("$(x);`y`"), StylesheetIn("\"q\"")},
         // A folder that xsltproc would take for an option.
-        {"-tools", "-qif", "-tools" + kTool, kHere + "-qif" + kStylesheet},
+        {"-tools", "-qif", ToolProgram("-tools"), StylesheetIn(InCurrentFolder("-qif"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toolsDir);
@@ -77,9 +66,9 @@ TEST(RuleCheckCommand, PassesTheDocumentPathAsTheToolMustSeeIt)
         {"", ""},
         {"$(rm -rf x);`y` 'z'.qif", "$(rm -rf x);`y` 'z'.qif"},
         // Options to xsltproc otherwise, or standard input for "-".
-        {"-v.qif", kHere + "-v.qif"},
-        {"--output", kHere + "--output"},
-        {"-", kHere + "-"},
+        {"-v.qif", InCurrentFolder("-v.qif")},
+        {"--output", InCurrentFolder("--output")},
+        {"-", InCurrentFolder("-")},
         {"\"-v.qif\"", "\"-v.qif\""},
         {"/data/-v.qif", "/data/-v.qif"},
         {"x-y.qif", "x-y.qif"},
@@ -106,7 +95,7 @@ TEST(RuleCheckCommand, HostSettingsAreOneStylesheetParameter)
     const auto command = MakeRuleCheckCommand("/t", "/q", "d.qif", nullptr, &settings);
     EXPECT_EQ(command.arguments,
               (std::vector<std::string>{"--nonet", "--huge", "--nowrite", "--nomkdir", "--stringparam", "settings",
-                                        " MaxLinks=6 Check.X-REF=false ", "/q" + kStylesheet, "d.qif"}));
+                                        " MaxLinks=6 Check.X-REF=false ", StylesheetIn("/q"), "d.qif"}));
 }
 
 // Text that would end the list's item or the XPath literal it is quoted

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "process_probe.h"
+#include "process_state.h"
 #include "rulecheck/execute_command.h"
 #include "validator/environment.h"
 #include "test_support.h"
@@ -19,26 +20,7 @@ using QIFValidation::kRuleCheckTimeout;
 using QIFValidation::kRuleCheckTimeoutVariable;
 using QIFValidation::ParseTimeoutSeconds;
 using std::chrono::milliseconds;
-
-namespace {
-
-// Sets the variable (or removes it, for nullptr) while the object lives.
-class TimeoutVariable {
-public:
-    explicit TimeoutVariable(const char* value)
-    {
-        if (value) {
-            ::setenv(kRuleCheckTimeoutVariable, value, 1);
-        } else {
-            ::unsetenv(kRuleCheckTimeoutVariable);
-        }
-    }
-    ~TimeoutVariable() { ::unsetenv(kRuleCheckTimeoutVariable); }
-    TimeoutVariable(const TimeoutVariable&) = delete;
-    TimeoutVariable& operator=(const TimeoutVariable&) = delete;
-};
-
-}  // namespace
+using testsupport::ScopedEnvironment;
 
 TEST(ParseTimeoutSeconds, ReadsDecimalSecondsAndRefusesEverythingElse)
 {
@@ -102,7 +84,7 @@ TEST(RuleCheckLimits, TakesTheTimeLimitFromTheEnvironmentAndFallsBackToTheDefaul
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
-        TimeoutVariable variable(c.value);
+        const ScopedEnvironment variable(kRuleCheckTimeoutVariable, c.value);
         QIFValidation::RunRequest request;
         QIFValidation::ApplyEnvironment(request);
         EXPECT_EQ(request.ruleCheckTimeLimit.count(), c.timeout.count());
@@ -125,7 +107,7 @@ TEST(RuleCheckLimits, TheVariableBoundsTheRuleCheckRun)
     const std::string program = dir / "tool";
     const std::vector<std::string> arguments = {dir / "pids"};
 #endif
-    TimeoutVariable variable("1");
+    const ScopedEnvironment variable(kRuleCheckTimeoutVariable, "1");
     QIFValidation::RunRequest request;
     QIFValidation::ApplyEnvironment(request);
     QIFValidation::RunFailure failure;

@@ -9,44 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "QIFValidator.h"
+#include "process_state.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using testsupport::ScopedEnvironment;
 using testsupport::TempDir;
 
 namespace {
-
-class Environment {
-public:
-    Environment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Environment()
-    {
-        if (previous_)
-            ::setenv(name_, previous_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 std::string FixtureCheckSet() { return testsupport::SourceDir() + "/tests/rulecheck/fixtures/linking_check_set"; }
 
@@ -165,7 +141,7 @@ TEST_P(ThirdPartyCheckSet, TheReportsSectionIsTheToolsOwnOutputFilteredWhetherOr
     ASSERT_EQ(expected.find("<CheckFormat set=linking>"), 0u + std::string("<XSLTValidation>").size()) << expected;
     for (const char* asked : {static_cast<const char*>(nullptr), "1"}) {
         SCOPED_TRACE(asked ? "linked documents asked for" : "not asked for");
-        const Environment on("ORVEL_QIF_LINKED_DOCUMENTS", asked);
+        const ScopedEnvironment on("ORVEL_QIF_LINKED_DOCUMENTS", asked);
         TempDir out;
         const std::string report = out / "report.xml";
         testsupport::StdoutCapture capture;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process_state.h"
 #include "rulecheck_test_support.h"
 #include "test_support.h"
 
@@ -18,6 +19,7 @@ using testsupport::ChildElements;
 using testsupport::NodeName;
 using testsupport::TempDir;
 using testsupport::TextContent;
+using testsupport::WorkingDirectory;
 
 namespace {
 
@@ -53,18 +55,6 @@ Expected ExpectedFor(const std::string& document)
     expected.idCount = std::to_string(ids);
     return expected;
 }
-
-// Changes the process's working directory while the object lives.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& path) : previous_(fs::current_path()) { fs::current_path(path); }
-    ~WorkingDirectory() { fs::current_path(previous_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path previous_;
-};
 
 void ExpectSectionFor(const StepResult& result, const Expected& expected)
 {

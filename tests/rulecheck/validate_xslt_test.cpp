@@ -310,18 +310,6 @@ TEST(ValidateXslt, AMissingToolGivesBothMessagesOnOneLine)
     EXPECT_EQ(result.printed, "popen() failed!No root node in xsltproc.exe");
 }
 
-// The layout under the folders as the library joins it: with backslashes
-// on Windows.
-#if defined(_WIN32)
-const std::string kTool = "\\bin\\xsltproc.exe";
-const std::string kStylesheet = "\\QIFCheck\\Check.xsl";
-const std::string kHere = ".\\";
-#else
-const std::string kTool = "/bin/xsltproc";
-const std::string kStylesheet = "/QIFCheck/Check.xsl";
-const std::string kHere = "./";
-#endif
-
 // Without a shell, no file name can run a command or split into several
 // arguments: the tool sees exactly its own path, --nonet, the stylesheet and
 // the document, each as one argument.
@@ -346,7 +334,7 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
          tool.Path("Pr\xC3\xBC"
                    "fung \xE4\xB8\xAD.qif")},
         {"\"" + tool.Path("wrapped in quotes.qif") + "\"", "\"" + tool.Path("wrapped in quotes.qif") + "\""},
-        {"-v.qif", kHere + "-v.qif"},
+        {"-v.qif", testsupport::InCurrentFolder("-v.qif")},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -365,8 +353,8 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
 #endif
         EXPECT_NE(harness.Run().section, nullptr);
         EXPECT_EQ(tool.RecordedArguments(),
-                  (std::vector<std::string>{tool.toolsDir() + kTool, "--nonet", "--huge", "--nowrite", "--nomkdir",
-                                            qifDir + kStylesheet, c.argument}));
+                  (std::vector<std::string>{testsupport::ToolProgram(tool.toolsDir()), "--nonet", "--huge", "--nowrite", "--nomkdir",
+                                            testsupport::StylesheetIn(qifDir), c.argument}));
     }
     EXPECT_FALSE(testsupport::PathExists(marker));
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "os/resource_paths.h"
+#include "process_state.h"
 #include "schema/content_hash.h"
 #include "schema/schema_cache.h"
 #include "schema_fixture.h"
@@ -218,9 +219,8 @@ TEST_F(GrammarImage, GivesWhatCompilingGives) { ExpectCompiledResults(Image()); 
 
 TEST_F(GrammarImage, GivesWhatCompilingGivesWithTheLibrarysIdentityCheck)
 {
-    ::setenv("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS", "0", 1);
+    const testsupport::ScopedEnvironment libraryCheck("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS", "0");
     ExpectCompiledResults(Image());
-    ::unsetenv("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS");
 }
 
 // Threads that validate at once on a set just read from its image (whose

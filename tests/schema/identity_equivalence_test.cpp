@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/schema_cache.h"
+#include "process_state.h"
 #include "schema_fixture.h"
 #include "test_support.h"
 
@@ -21,32 +22,9 @@ using testsupport::WriteFile;
 
 namespace {
 
-// Sets the engine switch for the runs made while it lives.
-class EngineSwitch {
-public:
-    explicit EngineSwitch(bool own)
-    {
-        const char* before = std::getenv(kName);
-        if (before) saved_ = before, hadValue_ = true;
-        setenv(kName, own ? "1" : "0", 1);
-    }
-    ~EngineSwitch()
-    {
-        if (hadValue_)
-            setenv(kName, saved_.c_str(), 1);
-        else
-            unsetenv(kName);
-    }
-
-private:
-    static constexpr const char* kName = "ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS";
-    std::string saved_;
-    bool hadValue_ = false;
-};
-
 SchemaResult Run(const std::string& document, bool own)
 {
-    EngineSwitch engine(own);
+    const testsupport::ScopedEnvironment engine("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS", own ? "1" : "0");
     return RunSchemaStage(document, testsupport::SchemaDir());
 }
 

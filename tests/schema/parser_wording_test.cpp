@@ -11,26 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "process_state.h"
 #include "schema_fixture.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-
-namespace {
-
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& path) : previous_(fs::current_path()) { fs::current_path(path); }
-    ~WorkingDirectory() { fs::current_path(previous_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path previous_;
-};
-
-}  // namespace
+using testsupport::WorkingDirectory;
 
 TEST(ParserWording, AMissingSchemaEntryIsNamedByItsFileUrl)
 {

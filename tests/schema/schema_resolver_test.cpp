@@ -51,12 +51,7 @@ TEST(SchemaPaths, OddCharactersInPathsWork)
     const char* names[] = {"with blank", "non-ASCII \xC3\xA9\xE2\x82\xAC", "hash # and % percent",
                            "quotes ' and \"", "dollar $(x) `y`;"};
     for (const char* name : names) {
-#if defined(_WIN32)
-        if (std::string(name).find('"') != std::string::npos) {
-            std::cout << "skipped on Windows: \"" << name << "\" (no Windows file name holds '\"')\n";
-            continue;
-        }
-#endif
+        if (testsupport::UnnamableHere(name)) continue;
         for (const char* locale : {"C", "C.UTF-8"}) {
             std::setlocale(LC_ALL, locale);
             TempDir dir;

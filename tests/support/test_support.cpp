@@ -37,11 +37,20 @@ std::string BuildDir() { return ORVEL_TEST_BUILD_DIR; }
 std::string ResourcesDir() { return ORVEL_TEST_RESOURCES_DIR; }
 #if defined(_WIN32)
 std::string RealToolsDir() { return ORVEL_TEST_TOOLS_DIR; }
-std::string RealXsltproc() { return RealToolsDir() + "\\bin\\xsltproc.exe"; }
+std::string ToolProgram(const std::string& toolsDir) { return toolsDir + "\\bin\\xsltproc.exe"; }
+std::string StylesheetIn(const std::string& qifDir) { return qifDir + "\\QIFCheck\\Check.xsl"; }
+std::string InCurrentFolder(const std::string& relative) { return ".\\" + relative; }
 #else
 std::string RealToolsDir() { return "/usr"; }
-std::string RealXsltproc() { return "/usr/bin/xsltproc"; }
+std::string ToolProgram(const std::string& toolsDir) { return toolsDir + "/bin/xsltproc"; }
+std::string StylesheetIn(const std::string& qifDir) { return qifDir + "/QIFCheck/Check.xsl"; }
+std::string InCurrentFolder(const std::string& relative) { return "./" + relative; }
 #endif
+std::string RealXsltproc() { return ToolProgram(RealToolsDir()); }
+bool RealRuleChecksAvailable()
+{
+    return PathExists(ResourcesDir() + "/QIFCheck/Check.xsl") && PathExists(RealXsltproc());
+}
 
 void RunRuleChecksUnconfined() { setenv("ORVEL_QIF_SANDBOX", "off", 1); }
 
@@ -108,6 +117,44 @@ std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool UnnamableHere(const std::string& name)
+{
+#if defined(_WIN32)
+    if (name.find('"') == std::string::npos) return false;
+    std::cout << "skipped on Windows: \"" << name << "\" (no Windows file name holds '\"')\n";
+    return true;
+#else
+    static_cast<void>(name);
+    return false;
+#endif
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+#if defined(_WIN32)
+    const fs::path path = fs::u8path(folder);
+#else
+    const fs::path path = folder;
+#endif
+    std::error_code error;
+    fs::directory_iterator it(path, error);
+    if (error) return {"cannot open " + folder};
+    std::vector<std::string> names;
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        names.push_back(it->path().filename().u8string());
+    if (error) return {"cannot open " + folder};
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) return text;
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 #if !defined(_WIN32)

@@ -55,6 +55,19 @@ std::string ResourcesDir();
 std::string RealToolsDir();
 // That tool itself.
 std::string RealXsltproc();
+// True when the assembled resources hold the project's stylesheet and that
+// tool is there: what a run with the real rule checks needs.
+bool RealRuleChecksAvailable();
+// The rule-check tool below `toolsDir` and the stylesheet below `qifDir`, in
+// the form the library joins them: .../bin/xsltproc and
+// .../QIFCheck/Check.xsl, on Windows with backslashes and
+// ...\bin\xsltproc.exe; the folder stays as given.
+std::string ToolProgram(const std::string& toolsDir);
+std::string StylesheetIn(const std::string& qifDir);
+// A relative path as the library hands it to the tool when it starts with
+// '-': behind ./ (Windows: .\), so that the tool cannot take it for an
+// option.
+std::string InCurrentFolder(const std::string& relative);
 
 // Every *.qif / *.QIF below SamplesDir(), sorted.
 std::vector<std::string> SampleDocuments();
@@ -76,6 +89,14 @@ private:
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
+// True for a name that no file name of this system can hold (on Windows,
+// one with '"'), after printing that the test passes over it.
+bool UnnamableHere(const std::string& name);
+// The names in `folder` (not "." and ".."), sorted; {"cannot open
+// <folder>"} when it cannot be listed, which no expected list matches.
+std::vector<std::string> FolderEntries(const std::string& folder);
+// `text` with every `from` in it replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 // Links QIFApplications/ and QIFLibrary/ of the shipped schema set into the
 // folder `qifDir` (which must exist): a qif dir without copying 3 MB.
 void LinkSchemaSet(const std::string& qifDir);

@@ -14,6 +14,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "QIFValidator.h"
+#include "process_state.h"
 #include "validator_fixture.h"
 
 using QIFValidation::QIFValidator;
@@ -144,7 +145,7 @@ TEST_F(AllocationFailure, EveryFailurePointOfARunWithTheKeptSchemaSet)
 // survive a failure there (they are noexcept), which no caller can prevent.
 TEST_F(AllocationFailure, EveryFailurePointOfARunThatCompilesTheSchemaSet)
 {
-    ::setenv("ORVEL_QIF_SCHEMA_CACHE", "0", 1);
+    const testsupport::ScopedEnvironment noCache("ORVEL_QIF_SCHEMA_CACHE", "0");
     unsigned long total = 0;
     {
         RunFolder run;
@@ -165,7 +166,6 @@ TEST_F(AllocationFailure, EveryFailurePointOfARunThatCompilesTheSchemaSet)
     }
     EXPECT_EQ(tally.threw, 0);
     EXPECT_GT(tally.failed, 0);
-    ::unsetenv("ORVEL_QIF_SCHEMA_CACHE");
 }
 
 }  // namespace

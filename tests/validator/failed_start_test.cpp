@@ -160,6 +160,16 @@ unsigned long AllocationsOfAStart(const std::string& countFile)
     return std::stoul(testsupport::ReadFile(countFile));
 }
 
+// The child ended by itself after its two runs; its status holds which of
+// them wrote their report.
+::testing::AssertionResult FinishedBothRuns(const ChildRun& run)
+{
+    if (!run.exited) return ::testing::AssertionFailure() << "killed by signal " << run.status << "\n" << run.output;
+    if ((run.status & ~(kFirstRunWritten | kSecondRunWritten)) != kChildFinished)
+        return ::testing::AssertionFailure() << "exit status " << run.status << "\n" << run.output;
+    return ::testing::AssertionSuccess();
+}
+
 // Each of the first allocations of the start, then points spread over it,
 // fails in a child whose validator is the first to start the XML library.
 TEST(FailedStart, HostLivesOnWhenAnAllocationOfTheStartFails)
@@ -181,10 +191,7 @@ TEST(FailedStart, HostLivesOnWhenAnAllocationOfTheStartFails)
         };
         const auto disarm = [] { g_allocator.Arm(0); };
         const ChildRun run = TwoRunsInChild(arm, disarm, document, dir / "report.xml", dir / "stdout.txt");
-        ASSERT_TRUE(run.exited) << "killed by signal " << run.status << "\n" << run.output;
-        ASSERT_EQ(run.status & ~(kFirstRunWritten | kSecondRunWritten), kChildFinished)
-            << "exit status " << run.status << "\n"
-            << run.output;
+        ASSERT_TRUE(FinishedBothRuns(run));
         const bool first = run.status & kFirstRunWritten;
         const bool second = run.status & kSecondRunWritten;
         if (first) {
@@ -215,10 +222,7 @@ TEST(FailedStart, HostLivesOnWhenTheXmlLibraryCannotStart)
     for (const long headroom : headrooms) {
         SCOPED_TRACE("headroom " + std::to_string(headroom / KiB) + " KiB");
         const ChildRun run = RunUnderLimit(headroom, document, dir / "report.xml", dir / "stdout.txt");
-        ASSERT_TRUE(run.exited) << "killed by signal " << run.status << "\n" << run.output;
-        ASSERT_EQ(run.status & ~(kFirstRunWritten | kSecondRunWritten), kChildFinished)
-            << "exit status " << run.status << "\n"
-            << run.output;
+        ASSERT_TRUE(FinishedBothRuns(run));
         const bool first = run.status & kFirstRunWritten;
         const bool second = run.status & kSecondRunWritten;
         if (first) {

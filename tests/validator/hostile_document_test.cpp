@@ -28,7 +28,8 @@ std::string PlanWithDoctype(const std::string& doctype, const std::string& qpidP
 
 struct HostileCase {
     const char* name;
-    std::string (*document)(const std::string& secret);
+    const char* doctype;     // {secret} stands for the file that must stay unread
+    const char* qpidPrefix;  // an entity reference in the document's text, or nothing
     bool toolRuns;
 };
 // ctest lists each case by its name rather than by its bytes.
@@ -38,53 +39,58 @@ class HostileDocument : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileDocument, OtherFilesStayUnread)
 {
+    const HostileCase& c = GetParam();
     RunFolder run;
     testsupport::WriteFile(run.path("secret.txt"), "TOP-SECRET");
     const std::string document = run.path("doc.qif");
-    testsupport::WriteFile(document, GetParam().document(run.path("secret.txt")));
+    const std::string doctype = testsupport::ReplaceAll(c.doctype, "{secret}", run.path("secret.txt"));
+    testsupport::WriteFile(document, PlanWithDoctype(doctype, c.qpidPrefix));
     const std::string report = run.path("report.xml");
 
     StdoutCapture out;
     QIFValidator validator(document.c_str(), report.c_str(), run.toolsDir().c_str(), run.qifDir().c_str());
     EXPECT_TRUE(validator.Validate());
     out.Finish();
-    EXPECT_EQ(run.ToolRuns(), GetParam().toolRuns ? 1 : 0);
+    EXPECT_EQ(run.ToolRuns(), c.toolRuns ? 1 : 0);
     const std::string text = testsupport::ReadFile(report);
     EXPECT_EQ(text.find("TOP-SECRET"), std::string::npos);
-    EXPECT_EQ(text.find("The rule checks were not run") != std::string::npos, !GetParam().toolRuns) << text;
+    EXPECT_EQ(text.find("The rule checks were not run") != std::string::npos, !c.toolRuns) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileDocument,
-    ::testing::Values(HostileCase{"UsedExternalEntity",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype(
-                                          "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + secret + "\">]>", "&s;");
-                                  },
-                                  false},
-                      HostileCase{"UnusedExternalEntity",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" +
-                                                             secret + "\">]>");
-                                  },
-                                  false},
-                      HostileCase{"ExternalDtd",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument SYSTEM \"" + secret + "\">");
-                                  },
-                                  false},
-                      HostileCase{"ExternalParameterEntity",
-                                  [](const std::string& secret) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"" +
-                                                             secret + "\"> %p;]>");
-                                  },
-                                  false},
-                      HostileCase{"InternalEntitiesOnly",
-                                  [](const std::string&) {
-                                      return PlanWithDoctype("<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;");
-                                  },
-                                  true}),
+    ::testing::Values(
+        HostileCase{"UsedExternalEntity", "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"{secret}\">]>", "&s;", false},
+        HostileCase{"UnusedExternalEntity", "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"{secret}\">]>", "", false},
+        HostileCase{"ExternalDtd", "<!DOCTYPE QIFDocument SYSTEM \"{secret}\">", "", false},
+        HostileCase{"ExternalParameterEntity", "<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"{secret}\"> %p;]>", "",
+                    false},
+        HostileCase{"InternalEntitiesOnly", "<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The plan after `declaration`, with an entity for the file `target` that a
+// reference's target id takes its text from: a missing-reference finding
+// would quote it.
+std::string PlanQuotingEntity(const std::string& declaration, const std::string& target)
+{
+    const std::string plan = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
+    std::string text = declaration + "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + target + "\">]>\n" +
+                       plan.substr(plan.find("<QIFDocument"));
+    text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
+    return text;
+}
+
+// Validates doc.qif of `dir` into its report.xml with the real tool and the
+// assembled resources; the report's text.
+std::string ReportWithTheRealTool(const testsupport::TempDir& dir)
+{
+    StdoutCapture out;
+    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
+                           testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
+    EXPECT_TRUE(validator.Validate());
+    out.Finish();
+    return testsupport::ReadFile(dir / "report.xml");
+}
 
 // With the project's stylesheet and the real xsltproc, which would
 // substitute the entity into the findings it prints.
@@ -93,9 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 // schema stage's parser does not, so that it stops before the DOCTYPE.
 TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
 {
-    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists(testsupport::RealXsltproc()))
-        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "needs the assembled resources and xsltproc";
     const char* declarations[] = {"", "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n",
                                   "<?xml version=\"1.0\" encoding=\"KOI8-T\"?>\n",
                                   "<?xml version=\"1.0\" encoding=\"VISCII\"?>\n"};
@@ -103,21 +107,8 @@ TEST(HostileDocumentRealTool, SecretNeverReachesTheReport)
         SCOPED_TRACE(declaration);
         testsupport::TempDir dir;
         testsupport::WriteFile(dir / "secret.txt", "4242");
-        // A reference whose target id comes from the file: a missing-reference
-        // finding would quote it.
-        std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
-        text = declaration + text.substr(text.find("<QIFDocument"));
-        text.insert(text.find("<QIFDocument"),
-                    "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" + (dir / "secret.txt") + "\">]>\n");
-        text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
-        testsupport::WriteFile(dir / "doc.qif", text);
-
-        StdoutCapture out;
-        QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
-                               testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
-        EXPECT_TRUE(validator.Validate());
-        out.Finish();
-        const std::string report = testsupport::ReadFile(dir / "report.xml");
+        testsupport::WriteFile(dir / "doc.qif", PlanQuotingEntity(declaration, dir / "secret.txt"));
+        const std::string report = ReportWithTheRealTool(dir);
         EXPECT_EQ(report.find("4242"), std::string::npos) << report;
         EXPECT_NE(report.find("The rule checks were not run"), std::string::npos) << report;
         const auto counts = ReadReport(dir / "report.xml");
@@ -137,9 +128,7 @@ TEST(HostileDocument, Xml11GetsAReportWithoutTheRuleChecks)
     };
     for (const Case& c : {Case{"stand-in tool", false}, Case{"real xsltproc", true}}) {
         SCOPED_TRACE(c.name);
-        if (c.realTool && (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-                           !testsupport::PathExists(testsupport::RealXsltproc())))
-            continue;
+        if (c.realTool && !testsupport::RealRuleChecksAvailable()) continue;
         RunFolder run;
         const std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
         testsupport::WriteFile(run.path("doc.qif"), "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" +
@@ -166,34 +155,18 @@ TEST(HostileDocument, Xml11GetsAReportWithoutTheRuleChecks)
     }
 }
 
-#if defined(_WIN32)
+// An entity naming a FIFO would block whoever opens it until a writer comes.
 // Windows has no FIFOs in its file system (its named pipes live in a
 // namespace of their own that an entity's file URL cannot reach).
 TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
 {
-    GTEST_SKIP() << "Windows has no FIFOs in the file system";
-}
-#else
-// An entity naming a FIFO would block whoever opens it until a writer comes.
-TEST(HostileDocumentRealTool, AnEntityNamingAFifoDoesNotHang)
-{
-    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists(testsupport::RealXsltproc()))
-        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    ORVEL_SKIP_ON_WINDOWS("Windows has no FIFOs in the file system");
+    if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "needs the assembled resources and xsltproc";
     testsupport::TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/" + kPlan);
-    text = "<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"" +
-           (dir / "fifo") + "\">]>\n" + text.substr(text.find("<QIFDocument"));
-    text.replace(text.find("<DatumDefinitionId>42<"), 22, "<DatumDefinitionId>&s;<");
-    testsupport::WriteFile(dir / "doc.qif", text);
-    StdoutCapture out;
-    QIFValidator validator((dir / "doc.qif").c_str(), (dir / "report.xml").c_str(),
-                           testsupport::RealToolsDir().c_str(), testsupport::ResourcesDir().c_str());
-    EXPECT_TRUE(validator.Validate());
-    out.Finish();
-    EXPECT_NE(testsupport::ReadFile(dir / "report.xml").find("The rule checks were not run"), std::string::npos);
+    testsupport::WriteFile(dir / "doc.qif",
+                           PlanQuotingEntity("<?xml version=\"1.0\" encoding=\"ARMSCII-8\"?>\n", dir / "fifo"));
+    EXPECT_NE(ReportWithTheRealTool(dir).find("The rule checks were not run"), std::string::npos);
 }
-#endif
 
 }  // namespace

@@ -13,9 +13,7 @@ using validatortest::ReadReport;
 
 TEST(LargeContent, AFiftyMegabyteTextNodeAndATwelveMegabyteAttributeAreRuleChecked)
 {
-    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists(testsupport::RealXsltproc()))
-        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "needs the assembled resources and xsltproc";
     std::string text = testsupport::ReadFile(testsupport::SamplesDir() + "/Plans/simplePlan.QIF");
     std::string points;
     points.reserve(51u << 20);
@@ -57,9 +55,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
 // that grew with their square took minutes after the tool was done.
 TEST(LargeContent, FortyThousandUnusedVerticesAreAllInTheReport)
 {
-    if (!testsupport::PathExists(testsupport::ResourcesDir() + "/QIFCheck/Check.xsl") ||
-        !testsupport::PathExists(testsupport::RealXsltproc()))
-        GTEST_SKIP() << "needs the assembled resources and xsltproc";
+    if (!testsupport::RealRuleChecksAvailable()) GTEST_SKIP() << "needs the assembled resources and xsltproc";
     constexpr unsigned kVertices = 40000;
     // Vertex ids 2 .. kVertices + 1, all at point 1, on no edge.
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

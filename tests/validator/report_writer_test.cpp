@@ -3,7 +3,6 @@
 // content that has one is written so that it reads back unchanged.
 #include "validator/report_writer.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -17,6 +16,7 @@
 using namespace xercesc;
 using QIFValidation::ReportWrite;
 using QIFValidation::WriteReport;
+using testsupport::FolderEntries;
 using testsupport::TempDir;
 
 namespace {
@@ -34,15 +34,6 @@ DocumentPtr MakeReport(const std::function<void(DOMDocument*, DOMElement*)>& bui
     DocumentPtr document(xml->createDocument(nullptr, u"qif_validation", nullptr));
     build(document.get(), document->getDocumentElement());
     return document;
-}
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct ContentCase {
@@ -67,7 +58,7 @@ TEST_P(UnwritableContent, FailsTheWriteAndKeepsTheOldReport)
     const DocumentPtr document = MakeReport(GetParam().build);
     EXPECT_EQ(WriteReport(document.get(), report, {}), ReportWrite::Failed);
     EXPECT_EQ(testsupport::ReadFile(report), "<previous/>");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"report.xml"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,7 +174,7 @@ TEST(ReportWriter, FailedWriteLeavesNothingBehind)
         MakeReport([](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(u"x")); });
     EXPECT_EQ(WriteReport(document.get(), dir / "missing/report.xml", {}), ReportWrite::Failed);
     EXPECT_EQ(WriteReport(nullptr, dir / "report.xml", {}), ReportWrite::Failed);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,12 +7,7 @@
 #include <ostream>
 #include <thread>
 
-#include <csignal>
-
 #include <fcntl.h>
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +16,12 @@
 #include <xercesc/sax/HandlerBase.hpp>
 
 #include "QIFValidator.h"
+#include "process_state.h"
 #include "validator_fixture.h"
 
 using QIFValidation::QIFValidator;
+using testsupport::FileSizeLimit;
+using testsupport::FolderEntries;
 using testsupport::StdoutCapture;
 using validatortest::ReadReport;
 using validatortest::RunFolder;
@@ -43,26 +41,12 @@ bool RunValidator(const RunFolder& run, const std::string& document, const std::
     return ok;
 }
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ValidatorPaths, OddCharactersInAllFourPaths)
 {
     const char* names[] = {"blank here", "\xC3\xA9\xE2\x82\xAC non-ASCII", "quote \" and '", "#hash %20percent",
                            "$(touch pwned) `x`; y"};
     for (const char* name : names) {
-#if defined(_WIN32)
-        if (std::string(name).find('"') != std::string::npos) {
-            std::cout << "skipped on Windows: \"" << name << "\" (no Windows file name holds '\"')\n";
-            continue;
-        }
-#endif
+        if (testsupport::UnnamableHere(name)) continue;
         RunFolder run(name);
         const std::string document = run.CopySample(kPlan, std::string("doc ") + name + ".qif");
         const std::string report = run.path(std::string("report ") + name + ".xml");
@@ -117,40 +101,12 @@ TEST(ReportWriting, FailedWriteLeavesTheOldReportAndNoLitter)
     if (result == 77) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(result, 0) << "the write did not fail with its message";
     EXPECT_EQ(testsupport::ReadFile(folder + "/report.xml"), "old report");
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"report.xml"});
 }
-
-#if defined(_WIN32)
-// Windows has no file size limit of the process (setrlimit).
-TEST(ReportWriting, WriteErrorLeavesTheOldReportAndNoLitter)
-{
-    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE) to make the write fail";
-}
-#else
-// A file size limit makes writing fail for every user, root included.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST(ReportWriting, WriteErrorLeavesTheOldReportAndNoLitter)
 {
+    ORVEL_SKIP_ON_WINDOWS("Windows has no per-process file size limit (RLIMIT_FSIZE) to make the write fail");
     RunFolder run;
     const std::string document = run.CopySample(kPlan, "doc.qif");
     const std::string folder = run.path("out");
@@ -163,9 +119,8 @@ TEST(ReportWriting, WriteErrorLeavesTheOldReportAndNoLitter)
     }
     EXPECT_EQ(printed, "Failed to write to document " + folder + "/report.xml\n");
     EXPECT_EQ(testsupport::ReadFile(folder + "/report.xml"), "old report");
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"report.xml"});
 }
-#endif
 
 TEST(ReportWriting, ReplacesTheOldReportWithoutLitter)
 {
@@ -176,7 +131,7 @@ TEST(ReportWriting, ReplacesTheOldReportWithoutLitter)
     testsupport::WriteFile(folder + "/report.xml", "old report");
     EXPECT_TRUE(RunValidator(run, document, folder + "/report.xml"));
     EXPECT_TRUE(ReadReport(folder + "/report.xml").parsed);
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"report.xml"});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"report.xml"});
 }
 
 #if defined(_WIN32)
@@ -404,7 +359,7 @@ TEST_P(ToolOutputWithoutXml10Form, NeverGivesABrokenReport)
         EXPECT_EQ(printed, "Failed to write to document " + report + "\n");
         EXPECT_EQ(testsupport::ReadFile(report), "<previous/>");
     }
-    EXPECT_EQ(Entries(run.path("")), (std::vector<std::string>{"doc.qif", "qif run", "report.xml", "tools run"}));
+    EXPECT_EQ(FolderEntries(run.path("")), (std::vector<std::string>{"doc.qif", "qif run", "report.xml", "tools run"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

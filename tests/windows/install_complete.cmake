@@ -9,11 +9,8 @@
 #   OBJDUMP      the tool chain's objdump
 #   SYSTEM_DLLS  cmake/windows-system-dlls.cmake
 #   CLI          1 when the build has qif-validate.exe, which must be installed then
-foreach(var BUILD_DIR WORK_DIR OBJDUMP SYSTEM_DLLS CLI)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake")
+orvel_require_variables(BUILD_DIR WORK_DIR OBJDUMP SYSTEM_DLLS CLI)
 include("${SYSTEM_DLLS}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -12,22 +12,11 @@
 #   GENERATOR, TOOLCHAIN_FILE   those of the build
 #   SAMPLES_DIR          the public QIF samples
 #   WINE                 the wine program; WINEPREFIX comes from the environment
-foreach(var INSTALL_ROOT CONSUMER_SOURCE_DIR WORK_DIR GENERATOR TOOLCHAIN_FILE SAMPLES_DIR WINE)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake")
+orvel_require_variables(INSTALL_ROOT CONSUMER_SOURCE_DIR WORK_DIR GENERATOR TOOLCHAIN_FILE SAMPLES_DIR WINE)
 if(NOT EXISTS "${INSTALL_ROOT}/bin/liborvel_qif_validator.dll")
   message(FATAL_ERROR "no installed package in ${INSTALL_ROOT}")
 endif()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
