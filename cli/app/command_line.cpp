@@ -366,6 +366,7 @@ std::string HelpText(const std::string& defaultQifDir)
          << "  ORVEL_QIF_STYLESHEET_CACHE   0: check the stylesheet in every run\n"
          << "  ORVEL_QIF_SCHEMA_CACHE       0: compile the schema set in every run\n"
          << "  ORVEL_QIF_GRAMMAR_IMAGE      0: compile the schema set, not load its image\n"
+         << "  ORVEL_QIF_OVERLAP            0: start the rule checks after the schema validation\n"
          << "  TMPDIR                       folder for temporary files (default: /tmp)\n"
          << "\n"
          << "Exit status:\n"
