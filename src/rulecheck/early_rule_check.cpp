@@ -78,6 +78,7 @@ ToolRun EarlyRuleCheck::Finish(RunFailure& failure, Clock::duration& took)
     if (error_) std::rethrow_exception(error_);
     if (failure_.Failed()) failure.Note(failure_.kind, failure_.printed);
     took = took_;
+    used_ = true;
     return std::move(run_);
 }
 

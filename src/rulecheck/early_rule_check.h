@@ -55,6 +55,8 @@ public:
     // `took`: the time from the run's start to its end, which counts
     // against the stage's time limit.
     ToolRun Finish(RunFailure& failure, Clock::duration& took);
+    // Finish() has given the run's result.
+    bool Used() const { return used_; }
 
 private:
     EarlyRuleCheck(RuleCheckRequest request, std::optional<os::FileIdentity> vetted);
@@ -68,6 +70,7 @@ private:
     RunFailure failure_;
     std::exception_ptr error_;
     Clock::duration took_{0};
+    bool used_ = false;
     // Last: the thread starts once everything it uses is there.
     std::thread thread_;
 };

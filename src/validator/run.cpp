@@ -95,6 +95,7 @@ void RunStages(const RunRequest& request, RunResult& result)
 
     started = Clock::now();
     DOMElement* section = FinishRuleCheckStage(report.get(), ruleChecks, schema, early.get(), result.failure);
+    result.ruleChecksOverlapped = early && early->Used();
     early.reset();
     result.times.ruleChecks = Clock::now() - started;
     if (!section) {

@@ -68,6 +68,9 @@ struct RunResult {
     std::vector<Finding> findings;
     RunFailure failure;
     StageTimes times;
+    // The rule-check tool ran while the schema stage did, and its run was
+    // the one used.
+    bool ruleChecksOverlapped = false;
 };
 
 // The rule-check stage's part of a request.
