@@ -91,7 +91,8 @@ std::size_t StartsNoted(const std::string& runs)
 void AwaitStarts(const std::string& runs, std::size_t count)
 {
     const auto giveUp = std::chrono::steady_clock::now() + 60s;
-    while (StartsNoted(runs) < count && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(10ms);
+    while (StartsNoted(runs) < count && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms);
 }
 
@@ -143,8 +144,10 @@ TEST(OverlappedRun, ADocumentTheSchemaStageRefusesGetsTheReportOfTheStagesInTurn
     } cases[] = {
         {"more schema errors than are kept", manyErrors, true},
         {"XML 1.1", std::string("<?xml version=\"1.1\"?>\n") + kRoot + "</QIFDocument>\n", false},
-        {"an external entity", std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE QIFDocument [<!ENTITY e SYSTEM "
-                                           "\"other.txt\">]>\n") + kRoot + "&e;</QIFDocument>\n",
+        {"an external entity",
+         std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE QIFDocument [<!ENTITY e SYSTEM "
+                     "\"other.txt\">]>\n") +
+             kRoot + "&e;</QIFDocument>\n",
          false},
         {"not well-formed", std::string("<?xml version=\"1.0\"?>\n") + kRoot + "<a></b></QIFDocument>\n", false},
     };
