@@ -85,7 +85,7 @@ std::optional<std::string> ParseParameterNames(const std::string& text, const st
     std::optional<XercesSession> session;
     try {
         session.emplace();
-    } catch (const XMLException&) {
+    } catch (...) {
         return std::string("cannot start the XML library");
     }
     try {

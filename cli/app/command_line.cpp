@@ -369,6 +369,7 @@ std::string HelpText(const std::string& defaultQifDir)
 #if defined(__linux__)
          << "  ORVEL_QIF_BATCH_WORKERS      spawn: start batch workers anew, not forked\n"
 #endif
+         << "  ORVEL_QIF_OVERLAP            0: start the rule checks after the schema validation\n"
          << "  TMPDIR                       folder for temporary files (default: /tmp)\n"
          << "\n"
          << "Exit status:\n"

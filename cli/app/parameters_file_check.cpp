@@ -164,7 +164,7 @@ std::optional<std::string> StartXerces(std::optional<XercesSession>& session)
 {
     try {
         session.emplace();
-    } catch (const XMLException&) {
+    } catch (...) {
         return std::string("cannot start the XML library");
     }
     return std::nullopt;

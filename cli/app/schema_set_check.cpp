@@ -188,7 +188,7 @@ std::optional<std::string> SchemaSetProblem(const std::string& qifDir)
     std::optional<XercesSession> session;
     try {
         session.emplace();
-    } catch (const XMLException&) {
+    } catch (...) {
         return std::string("cannot start the XML library");
     }
     std::string problem;

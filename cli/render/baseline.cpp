@@ -50,7 +50,7 @@ std::optional<std::string> Baseline::Parse(const std::string& text, const std::s
     std::optional<XercesSession> session;
     try {
         session.emplace();
-    } catch (const XMLException&) {
+    } catch (...) {
         return std::string("cannot start the XML library");
     }
     const std::string notOne = "'" + name + "' is not a baseline written by --write-baseline: ";

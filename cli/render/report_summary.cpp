@@ -192,7 +192,7 @@ ReportReadResult ParseReportSummary(const std::string& reportText, const std::st
     std::optional<XercesSession> session;
     try {
         session.emplace();
-    } catch (const XMLException&) {
+    } catch (...) {
         return Failure("cannot start the XML library");
     }
     try {

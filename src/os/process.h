@@ -66,7 +66,19 @@ struct ChildLimits {
     // no child is started. None: only the limits end the child. POSIX only:
     // on Windows the call waits for the limits as before.
     const std::atomic<bool>* stop = nullptr;
+    // The library's own flag, set when the child's output is no longer
+    // wanted (a run started ahead of a verdict that then kept the document
+    // from the tool); it ends the child exactly as `stop` does. POSIX only,
+    // as `stop`.
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+// Whether ChildLimits::stop and ChildLimits::cancel end a child that runs.
+#if defined(_WIN32)
+inline constexpr bool kFlagsEndRunningChild = false;
+#else
+inline constexpr bool kFlagsEndRunningChild = true;
+#endif
 
 // How often a waiting call looks at ChildLimits::stop.
 inline constexpr std::chrono::milliseconds kStopCheckInterval{50};

@@ -185,18 +185,24 @@ int MillisecondsUntil(Clock::time_point deadline)
 
 enum class Wait { Ready, TimedOut, Failed };
 
-// The end of every wait: the deadline, or the host's stop flag.
+// The end of every wait: the deadline, the host's stop flag or the
+// library's cancel flag.
 struct WaitEnd {
     Clock::time_point deadline;
     const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
 
-    bool Stopped() const noexcept { return stop && stop->load(std::memory_order_relaxed); }
+    static bool IsSet(const std::atomic<bool>* flag) noexcept
+    {
+        return flag && flag->load(std::memory_order_relaxed);
+    }
+    bool Stopped() const noexcept { return IsSet(stop) || IsSet(cancel); }
     // Milliseconds for one wait: until the deadline, and no longer than
     // the stop check interval when there is a flag to look at.
     int NextWait() const
     {
         const int left = MillisecondsUntil(deadline);
-        return stop ? std::min(left, static_cast<int>(kStopCheckInterval.count())) : left;
+        return stop || cancel ? std::min(left, static_cast<int>(kStopCheckInterval.count())) : left;
     }
 };
 
@@ -359,7 +365,7 @@ ChildResult FromStatus(std::optional<int> status, std::string output)
 ChildResult RunCollectingStdout(const std::string& program, const std::vector<std::string>& arguments,
                                 const ChildLimits& limits)
 {
-    const WaitEnd end{child::DeadlineAfter(limits.timeout), limits.stop};
+    const WaitEnd end{child::DeadlineAfter(limits.timeout), limits.stop, limits.cancel};
     if (end.Stopped()) return Ended(ChildEnd::TimedOut);
 
     // execve takes char* const[], but reads the strings only.

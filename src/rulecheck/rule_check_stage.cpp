@@ -1,18 +1,20 @@
 #include "rulecheck/rule_check_stage.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "os/utf8.h"
 #include "rulecheck/check_set.h"
+#include "rulecheck/early_rule_check.h"
 #include "rulecheck/execute_command.h"
 #include "rulecheck/linked_documents.h"
 #include "rulecheck/rule_check_command.h"
-#include "os/resource_paths.h"
 #include "rulecheck/rule_check_deadline.h"
-#include "rulecheck/rule_check_sandbox.h"
 #include "rulecheck/rule_check_section.h"
+#include "rulecheck/tool_run.h"
 
 namespace QIFValidation {
 
@@ -27,63 +29,13 @@ std::string RefusedRuleChecks(const std::u16string& reason)
            "</Report><Node>/</Node></Error></CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>";
 }
 
-// Output is a whole result only from a tool that ended by itself with
-// status 0. xsltproc ends otherwise only when something went wrong (the
-// document or the stylesheet could not be read, a check stopped with an
-// error): whatever it printed then may lack findings, and must not pass for
-// a clean result. A tool killed by a signal, or stopped past the output
-// cap, printed part of its output at best (past the cap the runner drops
-// even that, yet the tool did print: its output is broken, not missing).
-// Not started and timed out: the runner has noted so, and the empty output
-// fails as "No root node".
-// An exit code of -1 means the host reaped the tool itself (it ignores
-// SIGCHLD), so the status is unknown; the output is then judged alone.
-bool RanToCompletion(const CommandResult& result)
+// The section of the stage's one plain run of the tool.
+xercesc::DOMElement* PlainRunSection(xercesc::DOMDocument* report, ToolRun run, RunFailure& failure,
+                                     const RuleCheckDeadline& deadline)
 {
-    switch (result.end) {
-    case CommandEnd::Exited: return result.exitCode == 0 || result.exitCode == -1;
-    case CommandEnd::NotStarted:
-    case CommandEnd::TimedOut: return true;
-    case CommandEnd::Signalled:
-    case CommandEnd::OutputTooLarge: return false;
-    }
-    return false;
-}
-
-// The folder of the stylesheet: the tool may read everything below it.
-std::string StylesheetFolder(const std::string& qifDir)
-{
-    const std::string stylesheet = qifDir + os::kRuleCheckStylesheet;
-    return stylesheet.substr(0, stylesheet.rfind(os::kPathSeparator));
-}
-
-// What one run of the tool gave.
-struct ToolRun {
-    std::optional<std::string> output;  // nothing: broken output was noted
-    std::u16string refusal;             // not empty: the tool was not started, for this reason
-};
-
-// One run of the tool, confined to the stylesheet folder, `document` and
-// `linkedDocuments`.
-ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const RuleCheckRequest& request,
-                const std::string& document, std::vector<std::string> linkedDocuments, RunFailure& failure)
-{
-    ToolRun run;
-    os::ToolSandbox sandbox;
-    const RuleCheckReads reads{command.program, StylesheetFolder(request.qifDir), document,
-                               std::move(linkedDocuments)};
-    run.refusal = ConfineRuleCheckRun(sandbox, reads, request.sandbox);
-    if (!run.refusal.empty()) return run;
-    limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
-    CommandResult result = ExecuteCommand(command.program, command.arguments, limits, failure);
-    // A tool that printed nothing fails as "No root node", whatever ended it.
-    const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;
-    if (printed && !RanToCompletion(result)) {
-        failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
-        return run;
-    }
-    run.output = std::move(result.output);
-    return run;
+    if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
+    if (!run.output) return nullptr;
+    return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
 }
 
 }  // namespace
@@ -110,9 +62,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
         ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
                               limits, request, inputFile, {}, failure);
-        if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
-        if (!run.output) return nullptr;
-        return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
+        return PlainRunSection(report, std::move(run), failure, deadline);
     }
 
     // The validated document first, then each linked document that the
@@ -149,6 +99,21 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
         }
     }
     return section;
+}
+
+xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
+                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure)
+{
+    if (!early || !early->StandsFor(schema)) return RunRuleCheckStage(report, request, schema, failure);
+    // The time limit counts from the tool's start, as in a stage that runs
+    // after the schema stage; the wait for the schema stage is not the
+    // stage's time.
+    EarlyRuleCheck::Clock::duration took{0};
+    ToolRun run = early->Finish(failure, took);
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(took);
+    const RuleCheckDeadline deadline =
+        RuleCheckDeadline::After(std::max(request.limits.timeout - used, std::chrono::milliseconds::zero()));
+    return PlainRunSection(report, std::move(run), failure, deadline);
 }
 
 }  // namespace QIFValidation

@@ -42,6 +42,15 @@ struct RuleCheckRequest {
 xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
                                        const SchemaOutcome& schema, RunFailure& failure);
 
+class EarlyRuleCheck;
+
+// The stage after a schema stage that ran while `early` (early_rule_check.h,
+// may be null) ran the tool: the early run's output where it stands for the
+// run the stage would make, and otherwise RunRuleCheckStage's section, the
+// early run stopped and dropped. The report is the same either way.
+xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
+                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure);
+
 }  // namespace QIFValidation
 
 #endif

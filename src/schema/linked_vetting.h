@@ -2,7 +2,9 @@
 // open it, under the same limits and rules as the document being
 // validated: xsltproc substitutes entities and loads the DTD of every file
 // it opens, so a file it is given must have been read whole, as
-// well-formed XML that names no other file.
+// well-formed XML that names no other file. The document being validated
+// gets the same read when the tool starts before its schema stage
+// (rulecheck/early_rule_check.h).
 #ifndef ORVEL_SCHEMA_LINKED_VETTING_H
 #define ORVEL_SCHEMA_LINKED_VETTING_H
 

@@ -33,6 +33,7 @@ void ApplyEnvironment(RunRequest& request)
     if (IsText(Variable("ORVEL_QIF_SCHEMA_CACHE"), "0")) request.schema.useSchemaCache = false;
     if (IsText(Variable("ORVEL_QIF_GRAMMAR_IMAGE"), "0")) request.schema.useGrammarImage = false;
     if (IsText(Variable("ORVEL_QIF_DIAGNOSTIC_NOTES"), "0")) request.schema.diagnosticNotes = false;
+    if (IsText(Variable("ORVEL_QIF_OVERLAP"), "0")) request.overlapStages = false;
     const char* own = Variable("ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS");
     if (IsText(own, "1")) request.schema.ownIdentityConstraints = true;
     if (IsText(own, "0")) request.schema.ownIdentityConstraints = false;

@@ -8,6 +8,7 @@
 //   ORVEL_QIF_SCHEMA_CACHE              "0": compile the schema set in every run
 //   ORVEL_QIF_GRAMMAR_IMAGE             "0": compile the set even where a grammar image is
 //   ORVEL_QIF_OWN_IDENTITY_CONSTRAINTS  "0" or "1": the library's own identity check or the project's
+//   ORVEL_QIF_OVERLAP                   "0": the rule-check tool starts after the schema stage
 #ifndef ORVEL_VALIDATOR_ENVIRONMENT_H
 #define ORVEL_VALIDATOR_ENVIRONMENT_H
 

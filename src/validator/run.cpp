@@ -13,6 +13,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "rulecheck/early_rule_check.h"
 #include "rulecheck/rule_check_stage.h"
 #include "rulecheck/transcoded_text.h"
 #include "schema/xerces_platform.h"
@@ -55,7 +56,10 @@ void NoteException(RunFailure& failure, const XMLCh* message)
 
 // The order of a run: the report document, the schema stage, the
 // rule-check stage, the report written. A stage that fails ends the run
-// with no report; an older report file is left as it was.
+// with no report; an older report file is left as it was. The rule-check
+// tool starts before the schema stage where a quick read lets it see the
+// document, and runs while the schema stage does (early_rule_check.h); the
+// report is the one of the stages in their order.
 void RunStages(const RunRequest& request, RunResult& result)
 {
     StartXerces();
@@ -75,7 +79,9 @@ void RunStages(const RunRequest& request, RunResult& result)
         return;
     }
 
+    const RuleCheckRequest ruleChecks = RuleCheckRequestFor(request);
     auto started = Clock::now();
+    std::unique_ptr<EarlyRuleCheck> early = request.overlapStages ? EarlyRuleCheck::Start(ruleChecks) : nullptr;
     QIFErrorHandler collector;
     const SchemaOutcome schema =
         RunSchemaStage(report.get(), request.inputFile, request.qifDir, collector, request.schema);
@@ -88,7 +94,9 @@ void RunStages(const RunRequest& request, RunResult& result)
     root->appendChild(schema.section);
 
     started = Clock::now();
-    DOMElement* section = RunRuleCheckStage(report.get(), RuleCheckRequestFor(request), schema, result.failure);
+    DOMElement* section = FinishRuleCheckStage(report.get(), ruleChecks, schema, early.get(), result.failure);
+    result.ruleChecksOverlapped = early && early->Used();
+    early.reset();
     result.times.ruleChecks = Clock::now() - started;
     if (!section) {
         // Every way the stage fails notes why but the report document

@@ -47,6 +47,10 @@ struct RunRequest {
     // killed (or not started) and the run fails as at the time limit. The
     // schema stage runs to its end. Owned by the host; null: no such host.
     const std::atomic<bool>* stop = nullptr;
+    // Start the rule-check tool after a quick read of the document, to run
+    // while the schema stage validates it (the report is the same). Off:
+    // the tool starts after the schema stage.
+    bool overlapStages = true;
 };
 
 struct StageTimes {
@@ -64,6 +68,9 @@ struct RunResult {
     std::vector<Finding> findings;
     RunFailure failure;
     StageTimes times;
+    // The rule-check tool ran while the schema stage did, and its run was
+    // the one used.
+    bool ruleChecksOverlapped = false;
 };
 
 // The rule-check stage's part of a request.

@@ -102,10 +102,11 @@ TEST(RunCollectingStdout, EndsEveryHangingToolAtTheLimitAndLeavesNothingRunning)
     }
 }
 
-// A host that stops waiting gets its thread back long before the limit (an
-// hour here: a stop that went unseen would hang the test), and the tool is
-// gone with everything it started.
-TEST(RunCollectingStdout, EndsAHangingToolWhenTheHostStops)
+// A host that stops waiting, or the library cancelling a run it no longer
+// needs, gets the thread back long before the limit (an hour here: a flag
+// that went unseen would hang the test), and the tool is gone with
+// everything it started.
+TEST(RunCollectingStdout, EndsAHangingToolWhenTheHostStopsOrTheRunIsCancelled)
 {
     ORVEL_SKIP_ON_WINDOWS("drives POSIX shell-script children and signals; tests/windows/ runs the Windows "
                           "process layer under Wine");
@@ -118,24 +119,27 @@ TEST(RunCollectingStdout, EndsAHangingToolWhenTheHostStops)
         {"closes its output and keeps running", "exec >&-\necho $$ >> \"$1\"\nexec sleep 100\n"},
         {"writes a little, then sleeps", "printf 'partial'\necho $$ >> \"$1\"\nexec sleep 100\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        PidTool tool(c.body);
-        std::atomic<bool> stop{false};
-        std::thread host([&] {
-            rulechecktest::AwaitPid(tool.pidFile(), 60s);
-            stop = true;
-        });
-        ChildLimits limits{3600s, kRoomyCap};
-        limits.stop = &stop;
-        const ChildResult result = tool.Run(limits);
-        host.join();
-        EXPECT_EQ(result.end, ChildEnd::TimedOut);
-        EXPECT_TRUE(result.output.empty());
-        const std::vector<pid_t> pids = tool.Pids();
-        ASSERT_EQ(pids.size(), 1u);
-        EXPECT_TRUE(ProcessEnds(pids[0], kGrace));
-        EXPECT_TRUE(rulechecktest::HasNoChildren());
+    for (const bool cancel : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            SCOPED_TRACE(cancel ? "cancelled" : "stopped");
+            PidTool tool(c.body);
+            std::atomic<bool> stop{false};
+            std::thread host([&] {
+                rulechecktest::AwaitPid(tool.pidFile(), 60s);
+                stop = true;
+            });
+            ChildLimits limits{3600s, kRoomyCap};
+            (cancel ? limits.cancel : limits.stop) = &stop;
+            const ChildResult result = tool.Run(limits);
+            host.join();
+            EXPECT_EQ(result.end, ChildEnd::TimedOut);
+            EXPECT_TRUE(result.output.empty());
+            const std::vector<pid_t> pids = tool.Pids();
+            ASSERT_EQ(pids.size(), 1u);
+            EXPECT_TRUE(ProcessEnds(pids[0], kGrace));
+            EXPECT_TRUE(rulechecktest::HasNoChildren());
+        }
     }
 }
 

@@ -1,0 +1,65 @@
+#include "rulecheck/tool_run.h"
+
+#include <utility>
+
+#include "os/resource_paths.h"
+#include "rulecheck/rule_check_sandbox.h"
+
+namespace QIFValidation {
+
+namespace {
+
+// Output is a whole result only from a tool that ended by itself with
+// status 0. xsltproc ends otherwise only when something went wrong (the
+// document or the stylesheet could not be read, a check stopped with an
+// error): whatever it printed then may lack findings, and must not pass for
+// a clean result. A tool killed by a signal, or stopped past the output
+// cap, printed part of its output at best (past the cap the runner drops
+// even that, yet the tool did print: its output is broken, not missing).
+// Not started and timed out: the runner has noted so, and the empty output
+// fails as "No root node".
+// An exit code of -1 means the host reaped the tool itself (it ignores
+// SIGCHLD), so the status is unknown; the output is then judged alone.
+bool RanToCompletion(const CommandResult& result)
+{
+    switch (result.end) {
+    case CommandEnd::Exited: return result.exitCode == 0 || result.exitCode == -1;
+    case CommandEnd::NotStarted:
+    case CommandEnd::TimedOut: return true;
+    case CommandEnd::Signalled:
+    case CommandEnd::OutputTooLarge: return false;
+    }
+    return false;
+}
+
+// The folder of the stylesheet: the tool may read everything below it.
+std::string StylesheetFolder(const std::string& qifDir)
+{
+    const std::string stylesheet = qifDir + os::kRuleCheckStylesheet;
+    return stylesheet.substr(0, stylesheet.rfind(os::kPathSeparator));
+}
+
+}  // namespace
+
+ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const RuleCheckRequest& request,
+                const std::string& document, std::vector<std::string> linkedDocuments, RunFailure& failure)
+{
+    ToolRun run;
+    os::ToolSandbox sandbox;
+    const RuleCheckReads reads{command.program, StylesheetFolder(request.qifDir), document,
+                               std::move(linkedDocuments)};
+    run.refusal = ConfineRuleCheckRun(sandbox, reads, request.sandbox);
+    if (!run.refusal.empty()) return run;
+    limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
+    CommandResult result = ExecuteCommand(command.program, command.arguments, limits, failure);
+    // A tool that printed nothing fails as "No root node", whatever ended it.
+    const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;
+    if (printed && !RanToCompletion(result)) {
+        failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
+        return run;
+    }
+    run.output = std::move(result.output);
+    return run;
+}
+
+}  // namespace QIFValidation
