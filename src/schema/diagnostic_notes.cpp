@@ -183,6 +183,11 @@ std::u16string DiagnosticNote(const xercesc::SAXParseException& diagnostic, bool
         const auto* reader = dynamic_cast<const IdentityCheckingReader*>(context.reader);
         return reader ? reader->DuplicateNote() : Message();
     }
+    if (!fatal && context.reader && StartsWith(message, u"identity constraint key for element '") &&
+        message.find(u"' not found") != Message::npos) {
+        const auto* reader = dynamic_cast<const IdentityCheckingReader*>(context.reader);
+        return reader ? reader->ReferenceNote() : Message();
+    }
     if (!context.parse) return {};
     const DocumentVetting& parse = *context.parse;
     if (fatal && (message == u"unexpected end of input" || StartsWith(message, u"expected end of tag") ||

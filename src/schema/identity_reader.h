@@ -30,6 +30,7 @@ public:
     void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
 
     const std::u16string& DuplicateNote() const { return engine_.DuplicateNote(); }
+    const std::u16string& ReferenceNote() const { return engine_.ReferenceNote(); }
 
 private:
     struct Open {

@@ -47,6 +47,9 @@ struct NoteCase {
     Kind kind;
     const char* messagePart;             // the parser's own text stays as it was
     std::vector<const char*> noteWords;  // the note says each of these
+    // The note names the line of the first occurrence of this text in the
+    // broken document ("line N"); none: no line to check.
+    const char* lineOf;
 };
 void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -63,6 +66,10 @@ TEST_P(NotedBreakage, FirstDiagnosticKeepsItsTextAndGetsANoteThatSaysWhatIsWrong
     ASSERT_FALSE(list.empty()) << result.Describe();
     EXPECT_NE(list[0].message.find(c.messagePart), std::string::npos) << list[0].message;
     for (const char* word : c.noteWords) EXPECT_NE(list[0].note.find(word), std::string::npos) << list[0].note;
+    if (c.lineOf) {
+        const std::string line = "line " + std::to_string(LineOf(testsupport::ReadFile(dir / "broken.qif"), c.lineOf));
+        EXPECT_NE(list[0].note.find(line), std::string::npos) << line << " in: " << list[0].note;
+    }
     // The report carries the note beside the diagnostic's own attributes.
     EXPECT_NE(result.sectionXml.find(" note=\""), std::string::npos) << result.sectionXml;
 }
@@ -77,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "invalid character encountered",
-                 {"'28,8674865405187'", "XYZ", "xs:double list item 2 of 3", "decimal point, not a comma"}},
+                 {"'28,8674865405187'", "XYZ", "xs:double list item 2 of 3", "decimal point, not a comma"},
+                 nullptr},
         NoteCase{"EnumerationTypo",
                  [] {
                      return EditedSample(kPlan, "<StandardsOrganizationEnum>ASME<",
@@ -85,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "value 'ASNE' not in enumeration",
-                 {"allowed values: ", "ISO", "did you mean 'ASME'?"}},
+                 {"allowed values: ", "ISO", "did you mean 'ASME'?"},
+                 nullptr},
         NoteCase{"TruncatedFile",
                  [] {
                      const std::string text = Sample(kModel);
@@ -94,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Fatal,
                  "input ended before all started tags were ended",
-                 {"the file ends inside element 'XYZ' opened at line "}},
+                 {"the file ends inside element 'XYZ' opened at line "},
+                 nullptr},
         NoteCase{"TruncatedInsideAStartTag",
                  [] {
                      const std::string text = Sample(kModel);
@@ -102,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Fatal,
                  "unexpected end of input",
-                 {"the file ends inside element 'Point' opened at line "}},
+                 {"the file ends inside element 'Point' opened at line "},
+                 nullptr},
         NoteCase{"QifTwoNamespace",
                  [] {
                      return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
@@ -110,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "no declaration found for element 'QIFDocument'",
-                 {"this is a QIF 2 document", "schema set is QIF 3.0.0"}},
+                 {"this is a QIF 2 document", "schema set is QIF 3.0.0"},
+                 nullptr},
         NoteCase{"OtherNamespace",
                  [] {
                      return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
@@ -118,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "no declaration found for element 'QIFDocument'",
-                 {"namespace is 'http://example.com/qif'", "expected 'http://qifstandards.org/xsd/qif3'"}},
+                 {"namespace is 'http://example.com/qif'", "expected 'http://qifstandards.org/xsd/qif3'"},
+                 nullptr},
         NoteCase{"Utf16DeclaredUtf8",
                  [] {
                      std::string text = Sample(kPlan);
@@ -127,17 +140,30 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Fatal,
                  "invalid document structure",
-                 {"UTF-16 (byte order mark)", "declares encoding UTF-8"}},
+                 {"UTF-16 (byte order mark)", "declares encoding UTF-8"},
+                 nullptr},
         NoteCase{"DuplicateId",
                  [] { return EditedSample(kPlan, "<DatumDefinition id=\"43\">", "<DatumDefinition id=\"42\">"); },
                  Kind::Error,
                  "declares duplicate identity constraint",
-                 {"the value '42' is used twice", "'QIFIdUnique'", "give one of them another value"}},
+                 {"the value '42' is used twice", "'QIFIdUnique'", "first used at", "give one of them another value"},
+                 "<DatumDefinition id=\"42\">"},
+        NoteCase{"DanglingReference",
+                 [] {
+                     return EditedSample(kPlan, "<DatumDefinitionId>42</DatumDefinitionId>",
+                                         "<DatumDefinitionId>9999</DatumDefinitionId>");
+                 },
+                 Kind::Error,
+                 "identity constraint key for element 'QIFDocument' not found",
+                 {"'DatumDefinitionId' refers to id '9999'", "no DatumDefinition or ExternalQIFDocument has that id",
+                  "key 'DatumDefinitionIdKey'"},
+                 "<DatumDefinitionId>9999<"},
         NoteCase{"EmptyFile",
                  [] { return std::string(); },
                  Kind::Fatal,
                  "invalid document structure",
-                 {"the file is empty"}}),
+                 {"the file is empty"},
+                 nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NotedBreakage, TruncatedFileNamesTheLineWhereTheOpenElementStarts)
