@@ -148,6 +148,57 @@ INSTANTIATE_TEST_SUITE_P(
                  "declares duplicate identity constraint",
                  {"the value '42' is used twice", "'QIFIdUnique'", "first used at", "give one of them another value"},
                  "<DatumDefinition id=\"42\">"},
+        NoteCase{"ElementNameTypo",
+                 [] {
+                     return EditedSample(kPlan, "<SupplierCode>North_Fab</SupplierCode>",
+                                         "<SuplierCode>North_Fab</SuplierCode>");
+                 },
+                 Kind::Error,
+                 "no declaration found for element 'SuplierCode'",
+                 {"'PreInspectionTraceability' allows here, after the end of 'InspectingOrganization'",
+                  "PurchaseOrderNumber", "did you mean 'SupplierCode'?"},
+                 "</InspectingOrganization>"},
+        NoteCase{"SubstitutionMemberTypo",
+                 [] {
+                     std::string text = Sample(kPlan);
+                     const std::size_t start = text.find("<PointFeatureNominal id=\"17\">");
+                     const std::size_t end = text.find("</PointFeatureNominal>", start);
+                     text.replace(end, 22, "</PointFeatureNominl>");
+                     return text.replace(start, 20, "<PointFeatureNominl");
+                 },
+                 Kind::Error,
+                 "no declaration found for element 'PointFeatureNominl'",
+                 {"'FeatureNominals' allows here", "CircleFeatureNominal", "did you mean 'PointFeatureNominal'?"},
+                 "</EdgePointFeatureNominal>"},
+        NoteCase{"MissingRequiredElement",
+                 [] {
+                     return EditedSample(
+                         kPlan, "        <Location>2460.7099609375 770.604614257813 944.993591308594</Location>\n", "");
+                 },
+                 Kind::Error,
+                 "element 'Normal' is not allowed for content model",
+                 {"'Location' is missing before 'Normal'", "it goes after the end of 'FeatureDefinitionId'"},
+                 "<FeatureDefinitionId>8<"},
+        NoteCase{"MissingFirstElement",
+                 [] { return EditedSample(kPlan, "        <FeatureDefinitionId>16</FeatureDefinitionId>\n", ""); },
+                 Kind::Error,
+                 "element 'Location' is not allowed for content model",
+                 {"'FeatureDefinitionId' is missing before 'Location'",
+                  "it goes after the start tag of 'PointFeatureNominal'"},
+                 "<PointFeatureNominal id=\"17\">"},
+        NoteCase{"MissingLastElement",
+                 [] {
+                     return EditedSample(kPlan,
+                                         "        <Normal>-0.735465884156764 -0.307902932144901 0.603560864882807</Normal>\n"
+                                         "        <AdjacentNormal>0.0411800179070127 -0.909449806293281 "
+                                         "-0.413769568671128</AdjacentNormal>\n",
+                                         "");
+                 },
+                 Kind::Error,
+                 "missing elements in content model",
+                 {"'Normal' is missing at the end of 'EdgePointFeatureNominal'",
+                  "it goes after the end of 'Location'"},
+                 "<Location>2460.7099609375"},
         NoteCase{"DanglingReference",
                  [] {
                      return EditedSample(kPlan, "<DatumDefinitionId>42</DatumDefinitionId>",
