@@ -24,7 +24,7 @@ void ContentPositions::Clear()
 void ContentPositions::Start(const XMLElementDecl& element, ComplexTypeInfo* type, XMLFileLoc line)
 {
     // The document element is nobody's child.
-    if (!open_.empty()) children_.push_back({element.getElementName(), 0});
+    if (!open_.empty()) children_.push_back({&element, 0});
     open_.push_back({&element, type, line, children_.size()});
 }
 
@@ -48,10 +48,13 @@ Message Number(XMLFileLoc value)
 
 Message LocalName(const QName* name) { return name && name->getLocalPart() ? name->getLocalPart() : u""; }
 
-// The scanner keeps its grammar resolver to itself; content models resolve
-// substitution groups through it.
+// The scanner keeps its grammar resolver to itself; substitution groups
+// are found through it.
 struct ScannerResolver : XMLScanner {
     static GrammarResolver* Of(XMLScanner& scanner) { return scanner.*(&ScannerResolver::fGrammarResolver); }
+    // The grammar of the element being read: asking the resolver builds a
+    // grammar description each time.
+    static Grammar* Current(XMLScanner& scanner) { return scanner.*(&ScannerResolver::fGrammar); }
 };
 
 bool Abstract(const XMLElementDecl* element)
@@ -60,27 +63,68 @@ bool Abstract(const XMLElementDecl* element)
     return schemaElement && (schemaElement->getMiscFlags() & SchemaSymbols::XSD_ABSTRACT) != 0;
 }
 
-// Tries sequences of children on one element's content model, as the
-// validator does at the end tag (substitution groups included).
+bool SameName(const QName* a, const QName* b)
+{
+    return a->getURI() == b->getURI() && XMLString::equals(a->getLocalPart(), b->getLocalPart());
+}
+
+// An element that may stand in a content model: the name it is shown by,
+// and the name of the model's own element it is tried as (itself, or the
+// head of the substitution group it belongs to).
+struct Candidate {
+    QName* shown;
+    QName* tried;
+};
+
+// Tries sequences of children on one element's content model. A child that
+// stands for the head of a substitution group is tried as that head, so
+// that the model matches by name alone: the library's own matching of
+// substitutes looks each one up in the grammar, tens of microseconds a
+// child, and a note tries the model once per element it could name.
 class ModelTrial {
 public:
-    ModelTrial(XMLContentModel& model, XMLScanner& scanner)
+    ModelTrial(XMLContentModel& model, const ContentSpecNode* spec, XMLScanner& scanner)
         : model_(model), scanner_(scanner), resolver_(ScannerResolver::Of(scanner))
-    {}
+    {
+        std::vector<const ContentSpecNode*> pending{spec};
+        while (!pending.empty()) {
+            const ContentSpecNode* node = pending.back();
+            pending.pop_back();
+            if (!node) continue;
+            if ((node->getType() & 0x0f) != ContentSpecNode::Leaf) {
+                pending.push_back(node->getSecond());
+                pending.push_back(node->getFirst());
+                continue;
+            }
+            QName* name = const_cast<QName*>(node->getElement());
+            if (!name || !name->getLocalPart() || !*name->getLocalPart()) continue;
+            if (std::none_of(leaves_.begin(), leaves_.end(), [&](const ModelLeaf& leaf) { return SameName(leaf.name, name); }))
+                leaves_.push_back({name, node->getElementDecl()});
+        }
+    }
 
-    // Whether the content model accepts `names` as all of the content, and
-    // else the index of the first child it cannot take (the count: more is
-    // needed).
+    // The name `element` is tried as.
+    QName* TriedAs(const XMLElementDecl* element) const
+    {
+        QName* own = const_cast<QName*>(element->getElementName());
+        if (LeafNamed(own)) return own;
+        const auto* schemaElement = dynamic_cast<const SchemaElementDecl*>(element);
+        // The chain of heads is short; the bound only stops a cycle.
+        for (int step = 0; schemaElement && step < 64; ++step) {
+            schemaElement = schemaElement->getSubstitutionGroupElem();
+            if (!schemaElement) break;
+            if (QName* head = LeafNamed(schemaElement->getElementName())) return head;
+        }
+        return own;
+    }
+
+    // Whether the model accepts `names` as all of the content, and else the
+    // index of the first one it cannot take (the count: more is needed).
     bool Accepts(std::vector<QName*>& names, XMLSize_t& failing) const
     {
         failing = 0;
-        const unsigned int emptyNamespace = scanner_.getEmptyNamespaceId();
-        if (model_.validateContent(names.data(), names.size(), emptyNamespace, &failing,
-                                   scanner_.getMemoryManager()))
-            return true;
-        return resolver_ && model_.validateContentSpecial(names.data(), names.size(), emptyNamespace, resolver_,
-                                                          resolver_->getStringPool(), &failing,
-                                                          scanner_.getMemoryManager());
+        return model_.validateContent(names.data(), names.size(), scanner_.getEmptyNamespaceId(), &failing,
+                                      scanner_.getMemoryManager());
     }
     // Whether `names` can begin the content.
     bool Begins(std::vector<QName*>& names) const
@@ -94,46 +138,57 @@ public:
         return Accepts(names, failing);
     }
 
-    // Every element the content model names, with the members of the
-    // substitution groups it names; abstract ones left out.
-    std::vector<QName*> Candidates(const ContentSpecNode* root) const
+    // Every element the model names and the members of the substitution
+    // groups it names; abstract ones left out.
+    std::vector<Candidate> Candidates() const
     {
-        std::vector<QName*> found;
-        std::vector<const ContentSpecNode*> pending{root};
-        while (!pending.empty()) {
-            const ContentSpecNode* node = pending.back();
-            pending.pop_back();
-            if (!node) continue;
-            if ((node->getType() & 0x0f) != ContentSpecNode::Leaf) {
-                pending.push_back(node->getSecond());
-                pending.push_back(node->getFirst());
-                continue;
-            }
-            QName* name = const_cast<QName*>(node->getElement());
-            if (!name || !name->getLocalPart() || !*name->getLocalPart()) continue;
-            if (!Abstract(node->getElementDecl())) Add(found, name);
-            for (SchemaElementDecl* member : Substitutes(*name))
-                if (member && !Abstract(member)) Add(found, member->getElementName());
+        std::vector<Candidate> found;
+        for (const ModelLeaf& leaf : leaves_) {
+            if (!Abstract(leaf.element)) Add(found, {leaf.name, leaf.name});
+            for (SchemaElementDecl* member : Substitutes(*leaf.name))
+                if (member && !Abstract(member)) Add(found, {member->getElementName(), leaf.name});
         }
         return found;
     }
 
 private:
-    static void Add(std::vector<QName*>& names, QName* name)
+    struct ModelLeaf {
+        QName* name;
+        const XMLElementDecl* element;
+    };
+
+    QName* LeafNamed(const QName* name) const
     {
-        for (const QName* known : names)
-            if (known->getURI() == name->getURI() && XMLString::equals(known->getLocalPart(), name->getLocalPart()))
-                return;
-        names.push_back(name);
+        for (const ModelLeaf& leaf : leaves_)
+            if (SameName(leaf.name, name)) return leaf.name;
+        return nullptr;
+    }
+
+    static void Add(std::vector<Candidate>& candidates, Candidate candidate)
+    {
+        for (const Candidate& known : candidates)
+            if (SameName(known.shown, candidate.shown)) return;
+        candidates.push_back(candidate);
     }
 
     std::vector<SchemaElementDecl*> Substitutes(const QName& head) const
     {
         std::vector<SchemaElementDecl*> members;
         if (!resolver_) return members;
-        Grammar* grammar = resolver_->getGrammar(scanner_.getURIText(head.getURI()));
-        if (!grammar || grammar->getGrammarType() != Grammar::SchemaGrammarType) return members;
-        RefHash2KeysTableOf<ElemVector>* groups = static_cast<SchemaGrammar*>(grammar)->getValidSubstitutionGroups();
+        // A model's elements mostly share one namespace: its grammar is
+        // looked up once.
+        if (!grammarKnown_ || grammarUri_ != head.getURI()) {
+            const XMLCh* uri = scanner_.getURIText(head.getURI());
+            Grammar* grammar = ScannerResolver::Current(scanner_);
+            if (!grammar || !XMLString::equals(grammar->getTargetNamespace(), uri)) grammar = resolver_->getGrammar(uri);
+            grammar_ = grammar && grammar->getGrammarType() == Grammar::SchemaGrammarType
+                           ? static_cast<SchemaGrammar*>(grammar)
+                           : nullptr;
+            grammarUri_ = head.getURI();
+            grammarKnown_ = true;
+        }
+        if (!grammar_) return members;
+        RefHash2KeysTableOf<ElemVector>* groups = grammar_->getValidSubstitutionGroups();
         ElemVector* group = groups ? groups->get(head.getLocalPart(), static_cast<int>(head.getURI())) : nullptr;
         if (group)
             for (XMLSize_t i = 0; i < group->size(); ++i) members.push_back(group->elementAt(i));
@@ -143,10 +198,14 @@ private:
     XMLContentModel& model_;
     XMLScanner& scanner_;
     GrammarResolver* resolver_;
+    std::vector<ModelLeaf> leaves_;
+    mutable bool grammarKnown_ = false;
+    mutable unsigned int grammarUri_ = 0;
+    mutable SchemaGrammar* grammar_ = nullptr;
 };
 
 // The state a note starts from: the innermost open element's model and its
-// children so far.
+// children so far, each as the model tries it.
 struct OpenContent {
     const ContentPositions::Open* open = nullptr;
     XMLContentModel* model = nullptr;
@@ -159,52 +218,61 @@ bool Prepare(const ContentPositions& positions, OpenContent& content)
     if (!content.open || !content.open->type) return false;
     // Built with the grammar (schema_compiler.h), so only read here.
     content.model = content.open->type->getContentModel();
-    if (!content.model) return false;
-    const ContentPositions::Child* children = positions.Children();
-    for (std::size_t i = 0; i < positions.ChildCount(); ++i)
-        content.children.push_back(const_cast<QName*>(children[i].name));
-    return true;
+    return content.model != nullptr;
 }
 
-// The candidates that can follow children[0, count).
-std::vector<QName*> AllowedAfter(const ModelTrial& trial, const std::vector<QName*>& candidates,
-                                 const std::vector<QName*>& children, std::size_t count)
+void TriedChildren(const ContentPositions& positions, const ModelTrial& trial, OpenContent& content)
 {
-    std::vector<QName*> allowed;
+    const ContentPositions::Child* children = positions.Children();
+    for (std::size_t i = 0; i < positions.ChildCount(); ++i) content.children.push_back(trial.TriedAs(children[i].element));
+}
+
+// The candidates that can follow children[0, count); each name tried once.
+std::vector<Candidate> AllowedAfter(const ModelTrial& trial, const std::vector<Candidate>& candidates,
+                                    const std::vector<QName*>& children, std::size_t count)
+{
+    std::vector<Candidate> allowed;
     std::vector<QName*> names(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(count));
-    for (QName* candidate : candidates) {
-        names.push_back(candidate);
-        if (trial.Begins(names)) allowed.push_back(candidate);
-        names.pop_back();
+    std::vector<std::pair<const QName*, bool>> tried;
+    for (const Candidate& candidate : candidates) {
+        auto known = std::find_if(tried.begin(), tried.end(), [&](const auto& t) { return t.first == candidate.tried; });
+        if (known == tried.end()) {
+            names.push_back(candidate.tried);
+            tried.emplace_back(candidate.tried, trial.Begins(names));
+            names.pop_back();
+            known = tried.end() - 1;
+        }
+        if (known->second) allowed.push_back(candidate);
     }
     return allowed;
 }
 
-Message Listed(const std::vector<QName*>& names)
+Message Listed(const std::vector<Candidate>& names)
 {
     Message list;
-    for (const QName* name : names) list += (list.empty() ? u"" : u", ") + LocalName(name);
+    for (const Candidate& name : names) list += (list.empty() ? u"" : u", ") + LocalName(name.shown);
     return list;
 }
 
-Message Quoted(const std::vector<QName*>& names)
+Message Quoted(const std::vector<Candidate>& names)
 {
     Message list;
     for (std::size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? u"'" : i + 1 == names.size() ? u" or '" : u", '") + LocalName(names[i]) + u"'";
+        list += (i == 0 ? u"'" : i + 1 == names.size() ? u" or '" : u", '") + LocalName(names[i].shown) + u"'";
     return list;
 }
 
 // "; did you mean 'X'?" when one allowed name is a likely typo of `name`.
-Message Nearest(const Message& name, const std::vector<QName*>& allowed)
+Message Nearest(const Message& name, const std::vector<Candidate>& allowed)
 {
     Message nearest;
     std::size_t nearestDistance = name.size();
-    for (const QName* candidate : allowed) {
-        const std::size_t distance = EditDistance(name, LocalName(candidate));
+    for (const Candidate& candidate : allowed) {
+        const Message shown = LocalName(candidate.shown);
+        const std::size_t distance = EditDistance(name, shown);
         if (distance < nearestDistance) {
             nearestDistance = distance;
-            nearest = LocalName(candidate);
+            nearest = shown;
         }
     }
     if (nearest.empty() || nearestDistance > std::max<std::size_t>(2, name.size() / 3)) return {};
@@ -219,7 +287,8 @@ Message PlaceOf(const ContentPositions& positions, const OpenContent& content, s
     if (index == 0 || index > positions.ChildCount())
         return u"after the start tag of '" + parent + u"' at line " + Number(content.open->startLine);
     const ContentPositions::Child& before = positions.Children()[index - 1];
-    return u"after the end of '" + LocalName(before.name) + u"' at line " + Number(before.endLine);
+    return u"after the end of '" + LocalName(before.element->getElementName()) + u"' at line " +
+           Number(before.endLine);
 }
 
 }  // namespace
@@ -229,9 +298,10 @@ std::u16string UndeclaredElementNote(const std::u16string& name, const ContentPo
 {
     OpenContent content;
     if (!Prepare(positions, content)) return {};
-    const ModelTrial trial(*content.model, scanner);
-    const std::vector<QName*> allowed = AllowedAfter(trial, trial.Candidates(content.open->type->getContentSpec()),
-                                                     content.children, content.children.size());
+    const ModelTrial trial(*content.model, content.open->type->getContentSpec(), scanner);
+    TriedChildren(positions, trial, content);
+    const std::vector<Candidate> allowed =
+        AllowedAfter(trial, trial.Candidates(), content.children, content.children.size());
     const Message parent = LocalName(content.open->element->getElementName());
     const Message place = PlaceOf(positions, content, content.children.size());
     if (allowed.empty()) return u"'" + parent + u"' takes no further element " + place;
@@ -242,22 +312,23 @@ std::u16string ContentModelNote(const ContentPositions& positions, XMLScanner& s
 {
     OpenContent content;
     if (!Prepare(positions, content)) return {};
-    const ModelTrial trial(*content.model, scanner);
+    const ModelTrial trial(*content.model, content.open->type->getContentSpec(), scanner);
+    TriedChildren(positions, trial, content);
     XMLSize_t failing = 0;
     if (trial.Accepts(content.children, failing)) return {};
-    const std::vector<QName*> candidates = trial.Candidates(content.open->type->getContentSpec());
+    const std::vector<Candidate> candidates = trial.Candidates();
     const std::size_t count = content.children.size();
     const std::size_t index = std::min<std::size_t>(failing, count);
-    const std::vector<QName*> allowed = AllowedAfter(trial, candidates, content.children, index);
+    const std::vector<Candidate> allowed = AllowedAfter(trial, candidates, content.children, index);
     const Message parent = LocalName(content.open->element->getElementName());
     const Message place = PlaceOf(positions, content, index);
 
     // One element inserted there that lets the content go on is the one
     // missing.
     std::vector<QName*> names(content.children.begin(), content.children.begin() + static_cast<std::ptrdiff_t>(index));
-    std::vector<QName*> missing;
-    for (QName* candidate : allowed) {
-        names.push_back(candidate);
+    std::vector<Candidate> missing;
+    for (const Candidate& candidate : allowed) {
+        names.push_back(candidate.tried);
         if (index < count) {
             names.push_back(content.children[index]);
             if (trial.Begins(names)) missing.push_back(candidate);

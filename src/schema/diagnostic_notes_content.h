@@ -22,7 +22,7 @@ namespace QIFValidation {
 class ContentPositions {
 public:
     struct Child {
-        const xercesc::QName* name;
+        const xercesc::XMLElementDecl* element;
         XMLFileLoc endLine;
     };
     struct Open {
