@@ -118,6 +118,9 @@ public:
         return own;
     }
 
+    // Whether the model names `name` (or the head it is tried as).
+    bool Names(const QName* name) const { return LeafNamed(name) != nullptr; }
+
     // Whether the model accepts `names` as all of the content, and else the
     // index of the first one it cannot take (the count: more is needed).
     bool Accepts(std::vector<QName*>& names, XMLSize_t& failing) const
@@ -299,11 +302,21 @@ std::u16string UndeclaredElementNote(const std::u16string& name, const ContentPo
     OpenContent content;
     if (!Prepare(positions, content)) return {};
     const ModelTrial trial(*content.model, content.open->type->getContentSpec(), scanner);
+    const Message parent = LocalName(content.open->element->getElementName());
+    if (positions.ChildCount() > kMaxChildrenTriedForNote) {
+        const std::vector<Candidate> all = trial.Candidates();
+        if (all.empty()) return {};
+        return u"the elements of '" + parent + u"' are: " + Listed(all) + Nearest(name, all);
+    }
     TriedChildren(positions, trial, content);
+    // An element the model does not name (an earlier misspelt one) is left
+    // out, so that the next note still says what may come.
+    content.children.erase(std::remove_if(content.children.begin(), content.children.end(),
+                                          [&](const QName* child) { return !trial.Names(child); }),
+                           content.children.end());
     const std::vector<Candidate> allowed =
         AllowedAfter(trial, trial.Candidates(), content.children, content.children.size());
-    const Message parent = LocalName(content.open->element->getElementName());
-    const Message place = PlaceOf(positions, content, content.children.size());
+    const Message place = PlaceOf(positions, content, positions.ChildCount());
     if (allowed.empty()) return u"'" + parent + u"' takes no further element " + place;
     return u"'" + parent + u"' allows here, " + place + u": " + Listed(allowed) + Nearest(name, allowed);
 }
@@ -311,7 +324,7 @@ std::u16string UndeclaredElementNote(const std::u16string& name, const ContentPo
 std::u16string ContentModelNote(const ContentPositions& positions, XMLScanner& scanner)
 {
     OpenContent content;
-    if (!Prepare(positions, content)) return {};
+    if (!Prepare(positions, content) || positions.ChildCount() > kMaxChildrenTriedForNote) return {};
     const ModelTrial trial(*content.model, content.open->type->getContentSpec(), scanner);
     TriedChildren(positions, trial, content);
     XMLSize_t failing = 0;

@@ -48,6 +48,15 @@ private:
     std::vector<Child> children_;
 };
 
+// Trying a content model costs time in the number of children tried, and
+// each note tries it once per element it could name: past this many
+// children of the parent, a note names the elements of the parent's model
+// (and the nearest one) without trying which of them may come there, and a
+// content-model error at its end tag gets no note. Real
+// QIF elements hold more only in lists of like items, where a misspelt
+// name is the same mistake over and over.
+constexpr std::size_t kMaxChildrenTriedForNote = 1000;
+
 // The note for "no declaration found for element 'NAME'", reported at the
 // start tag of NAME inside the innermost open element.
 std::u16string UndeclaredElementNote(const std::u16string& name, const ContentPositions& positions,

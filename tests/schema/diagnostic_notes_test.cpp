@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/diagnostic_notes.h"
+#include "schema/diagnostic_notes_content.h"
 #include "schema_fixture.h"
 #include "test_support.h"
 
@@ -240,6 +241,47 @@ TEST(NotedBreakage, ValidSamplesAndDiagnosticsWithoutAKnownCauseGetNoNote)
     ASSERT_EQ(result.errors.size(), 1u) << result.Describe();
     EXPECT_EQ(result.errors[0].note, "");
     EXPECT_EQ(result.sectionXml.find(" note="), std::string::npos) << result.sectionXml;
+}
+
+// Past kMaxChildrenTriedForNote children before it, a misspelt element's
+// note names the parent's elements without trying which may come there.
+TEST(NotedBreakage, MisspeltElementAfterManySiblingsNamesTheParentsElements)
+{
+    const std::string text = Sample(kPlan);
+    const std::string marker = "  </StandardsDefinitions>";
+    const std::size_t end = text.find(marker);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t begin = text.find("<StandardsDefinitions");
+    std::size_t present = 0;
+    for (std::size_t at = text.find("<Standard ", begin); at < end; at = text.find("<Standard ", at + 1)) ++present;
+    const std::string standard =
+        "    <Standard id=\"%\">\n      <Organization>\n        <StandardsOrganizationEnum>ASME"
+        "</StandardsOrganizationEnum>\n      </Organization>\n      <Designator>Y14.5</Designator>\n    </Standard>\n";
+    struct EdgeCase {
+        std::size_t before;
+        const char* words;
+    };
+    const EdgeCase cases[] = {
+        {QIFValidation::kMaxChildrenTriedForNote, "'StandardsDefinitions' allows here, after the end of 'Standard'"},
+        {QIFValidation::kMaxChildrenTriedForNote + 1, "the elements of 'StandardsDefinitions' are: Standard"},
+    };
+    for (const EdgeCase& c : cases) {
+        ASSERT_LE(present, c.before);
+        std::string extra;
+        for (std::size_t i = present; i < c.before; ++i) {
+            std::string one = standard;
+            one.replace(one.find('%'), 1, std::to_string(900000 + i));
+            extra += one;
+        }
+        extra += "    <Standrd id=\"899999\"/>\n";
+        TempDir dir;
+        WriteFile(dir / "many.qif", std::string(text).insert(end, extra));
+        const auto result = RunSchemaStage(dir / "many.qif", testsupport::SchemaDir());
+        ASSERT_FALSE(result.errors.empty()) << result.Describe();
+        EXPECT_EQ(result.errors[0].message, "no declaration found for element 'Standrd'");
+        EXPECT_NE(result.errors[0].note.find(c.words), std::string::npos) << c.before << ": " << result.errors[0].note;
+        EXPECT_NE(result.errors[0].note.find("did you mean 'Standard'?"), std::string::npos) << result.errors[0].note;
+    }
 }
 
 struct DistanceCase {
