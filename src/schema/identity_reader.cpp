@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/schema/SchemaValidator.hpp>
 
@@ -54,6 +55,7 @@ void IdentityCheckingReader::startDocument()
     engine_.StartDocument();
     open_.clear();
     positions_.Clear();
+    locator_ = nullptr;
     lastSimpleType_ = nullptr;
     SAX2XMLReaderImpl::startDocument();
 }
@@ -111,9 +113,9 @@ XMLScanner* IdentityCheckingReader::Scanner() const
 
 XMLFileLoc IdentityCheckingReader::Line() const
 {
-    XMLScanner* scanner = Scanner();
-    const Locator* locator = scanner ? scanner->getLocator() : nullptr;
-    return locator ? locator->getLineNumber() : 0;
+    if (!locator_)
+        if (XMLScanner* scanner = Scanner()) locator_ = scanner->getLocator();
+    return locator_ ? locator_->getLineNumber() : 0;
 }
 
 std::u16string IdentityCheckingReader::UndeclaredElementNote(const std::u16string& name) const

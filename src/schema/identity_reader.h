@@ -46,6 +46,8 @@ private:
     xercesc::XMLScanner* Scanner() const;
     bool keepPositions_ = false;
     ContentPositions positions_;
+    // The scanner's locator, found at the document's first tag.
+    mutable const xercesc::Locator* locator_ = nullptr;
     struct Open {
         bool checked;
         bool hasTypeInfo;
