@@ -4,7 +4,10 @@
 # NIST model (valid: no diagnostic, so no note) and on a copy of a plan
 # sample with 9,990 Standard elements whose organization is misspelt (9,990
 # enumeration errors, each noted with the allowed values and a
-# did-you-mean: the dearest note there is), made at run time.
+# did-you-mean), and on a copy with 4,995 Standard elements whose Designator
+# is misspelt (9,990 errors: the undeclared element and its parent's content
+# model, each noted with the elements allowed there, tried on the parent's
+# content model), both made at run time.
 #
 #   bench/diagnostic_notes_cost.sh [--runs N] [--build DIR] [--shared DIR]
 #
@@ -31,14 +34,17 @@ trap 'rm -rf "$work"' EXIT
 
 valid=$shared/qif3-samples/NISTmodels/nist_ftc_06_asme1_ap242.qif
 errors=$work/enumeration_errors.qif
-/usr/bin/python3 - "$shared/qif3-samples/Plans/simplePlan.QIF" "$errors" <<'PY'
+typos=$work/element_typos.qif
+/usr/bin/python3 - "$shared/qif3-samples/Plans/simplePlan.QIF" "$errors" "$typos" <<'PY'
 import sys
 text = open(sys.argv[1]).read()
-block = ('    <Standard id="%d">\n      <Organization>\n        <StandardsOrganizationEnum>ASNE'
-         '</StandardsOrganizationEnum>\n      </Organization>\n      <Designator>Y14.5</Designator>\n    </Standard>\n')
-extra = "".join(block % (900000 + i) for i in range(9990))
+block = ('    <Standard id="%d">\n      <Organization>\n        <StandardsOrganizationEnum>%s'
+         '</StandardsOrganizationEnum>\n      </Organization>\n      <%s>Y14.5</%s>\n    </Standard>\n')
 marker = "  </StandardsDefinitions>"
-open(sys.argv[2], "w").write(text.replace(marker, extra + marker, 1))
+for path, count, organization, designator in ((sys.argv[2], 9990, "ASNE", "Designator"),
+                                              (sys.argv[3], 4995, "ASME", "Designatr")):
+    extra = "".join(block % (900000 + i, organization, designator, designator) for i in range(count))
+    open(path, "w").write(text.replace(marker, extra + marker, 1))
 PY
 
 seconds() {  # NOTES DOCUMENT -> wall seconds of one process running the stage 5 times
@@ -51,7 +57,7 @@ seconds() {  # NOTES DOCUMENT -> wall seconds of one process running the stage 5
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 printf '%-28s %10s %12s %12s %8s\n' document diagnostics "notes off s" "notes on s" "on/off"
-for doc in "$valid" "$errors"; do
+for doc in "$valid" "$errors" "$typos"; do
     : >"$work/off"; : >"$work/on"
     for ((r = 0; r < runs; r++)); do
         seconds 0 "$doc" >>"$work/off"

@@ -4,13 +4,10 @@
 #include <sstream>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "rulecheck/check_settings.h"
+#include "small_xml_file.h"
 #include "xerces_session.h"
 #include "xml_text.h"
 
@@ -22,15 +19,6 @@ namespace {
 // Far above the shipped file (about 10 KiB); a bigger one is not a
 // parameters file.
 constexpr std::size_t kMaxParametersFileBytes = 1024 * 1024;
-
-class AnyError : public ErrorHandler {
-public:
-    void warning(const SAXParseException&) override {}
-    void error(const SAXParseException&) override { failed = true; }
-    void fatalError(const SAXParseException&) override { failed = true; }
-    void resetErrors() override { failed = false; }
-    bool failed = false;
-};
 
 enum class ValueKind { Switch, Number, Count, Depth };
 
@@ -89,18 +77,9 @@ std::optional<std::string> ParseParameterNames(const std::string& text, const st
         return std::string("cannot start the XML library");
     }
     try {
-        AnyError errors;
-        XercesDOMParser parser;
-        parser.setDoNamespaces(false);
-        parser.setValidationScheme(XercesDOMParser::Val_Never);
-        parser.setLoadExternalDTD(false);
-        parser.setDisableDefaultEntityResolution(true);
-        parser.setErrorHandler(&errors);
-        const MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), u"parameters");
-        parser.parse(source);
-        const DOMDocument* document = parser.getDocument();
-        const DOMElement* root = document ? document->getDocumentElement() : nullptr;
-        if (errors.failed || parser.getErrorCount() != 0 || !root)
+        SmallXmlDocument document(text, u"parameters");
+        const DOMElement* root = document.Root();
+        if (!root)
             return "the parameters file '" + name + "' is not well-formed XML";
         if (ToUtf8(root->getNodeName()) != "CheckParameters")
             return "the parameters file '" + name + "' has no CheckParameters root";

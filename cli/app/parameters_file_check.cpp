@@ -3,19 +3,15 @@
 #include <cctype>
 #include <memory>
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include "os/resource_paths.h"
 #include "os/small_file.h"
 #include "rulecheck/check_set.h"
+#include "small_xml_file.h"
 #include "xerces_session.h"
 #include "xml_text.h"
 
@@ -174,24 +170,11 @@ std::optional<std::string> StartXerces(std::optional<XercesSession>& session)
 std::optional<std::string> TextProblem(const std::string& bytes, const std::string& path)
 {
     ParametersReader reader;
-    {
-        SecurityManager security;
-        security.setEntityExpansionLimit(1000);
-        SAX2XMLReaderImpl parser;
-        parser.setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
-        parser.setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-        parser.setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        parser.setProperty(XMLUni::fgXercesSecurityManager, &security);
-        parser.setContentHandler(&reader);
-        parser.setErrorHandler(&reader);
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "parameters",
-                                 false);
-        try {
-            parser.parse(source);
-        } catch (const SAXParseException&) {
-        } catch (const XMLException& e) {
-            return path + ": cannot be read as XML: " + ToUtf8(e.getMessage());
-        }
+    try {
+        ReadSmallXml(bytes, "parameters", reader);
+    } catch (const SAXParseException&) {
+    } catch (const XMLException& e) {
+        return path + ": cannot be read as XML: " + ToUtf8(e.getMessage());
     }
     if (!reader.Problem()) return std::nullopt;
     return path + ":" + std::to_string(reader.Problem()->first) + ": " + reader.Problem()->second;

@@ -20,6 +20,7 @@
 #include "default_paths.h"
 #include "exit_status.h"
 #include "junit_report.h"
+#include "parameters_file_check.h"
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
@@ -122,6 +123,8 @@ public:
         } else {
             if (const auto status = PlanSingle()) return *status;
         }
+        // Once for every document, before the first is validated.
+        if (const auto problem = ParametersFileProblem(settings_.qifDir)) return Fail(*problem);
         if (const auto problem = VetCheckSettings(settings_.qifDir, options_.checkSettings)) return Fail(*problem);
         if (const auto problem = LinkedRootProblem(options_)) return Fail(*problem);
         std::cerr << SandboxNotice(settings_.options);

@@ -3,14 +3,11 @@
 #include <fstream>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "batch_escape.h"
 #include "problem_lines.h"
+#include "small_xml_file.h"
 #include "xerces_session.h"
 #include "xml_text.h"
 
@@ -18,15 +15,6 @@ using namespace xercesc;
 
 namespace qifvalidate {
 namespace {
-
-class AnyError : public ErrorHandler {
-public:
-    void warning(const SAXParseException&) override {}
-    void error(const SAXParseException&) override { failed = true; }
-    void fatalError(const SAXParseException&) override { failed = true; }
-    void resetErrors() override { failed = false; }
-    bool failed = false;
-};
 
 std::string Key(const std::string& document, const std::string& code, const std::string& element)
 {
@@ -55,18 +43,9 @@ std::optional<std::string> Baseline::Parse(const std::string& text, const std::s
     }
     const std::string notOne = "'" + name + "' is not a baseline written by --write-baseline: ";
     try {
-        AnyError errors;
-        XercesDOMParser parser;
-        parser.setDoNamespaces(false);
-        parser.setValidationScheme(XercesDOMParser::Val_Never);
-        parser.setLoadExternalDTD(false);
-        parser.setDisableDefaultEntityResolution(true);
-        parser.setErrorHandler(&errors);
-        const MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), u"baseline");
-        parser.parse(source);
-        const DOMDocument* document = parser.getDocument();
-        const DOMElement* root = document ? document->getDocumentElement() : nullptr;
-        if (errors.failed || parser.getErrorCount() != 0 || !root) return notOne + "not well-formed XML";
+        SmallXmlDocument document(text, u"baseline");
+        const DOMElement* root = document.Root();
+        if (!root) return notOne + "not well-formed XML";
         if (ToUtf8(root->getNodeName()) != "qif_validate_baseline")
             return notOne + "its root is not qif_validate_baseline";
         for (const DOMNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {

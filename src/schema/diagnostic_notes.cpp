@@ -183,6 +183,29 @@ std::u16string DiagnosticNote(const xercesc::SAXParseException& diagnostic, bool
         const auto* reader = dynamic_cast<const IdentityCheckingReader*>(context.reader);
         return reader ? reader->DuplicateNote() : Message();
     }
+    if (!fatal && context.reader && StartsWith(message, u"identity constraint key for element '") &&
+        message.find(u"' not found") != Message::npos) {
+        const auto* reader = dynamic_cast<const IdentityCheckingReader*>(context.reader);
+        return reader ? reader->ReferenceNote() : Message();
+    }
+    if (!fatal && context.reader &&
+        (StartsWith(message, u"no declaration found for element '") ||
+         message.find(u"' is not allowed for content model '") != Message::npos ||
+         StartsWith(message, u"missing elements in content model '") ||
+         StartsWith(message, u"empty content is not valid for content model '"))) {
+        const auto* reader = dynamic_cast<const IdentityCheckingReader*>(context.reader);
+        if (!reader) return {};
+        if (message.front() == u'n') {
+            const std::size_t open = message.find(u'\'');
+            const std::size_t close = message.rfind(u'\'');
+            if (close <= open + 1) return {};
+            Message name = message.substr(open + 1, close - open - 1);
+            // The library names the element as written, prefix and all.
+            if (const std::size_t colon = name.rfind(u':'); colon != Message::npos) name.erase(0, colon + 1);
+            return reader->UndeclaredElementNote(name);
+        }
+        return reader->ContentModelNote();
+    }
     if (!context.parse) return {};
     const DocumentVetting& parse = *context.parse;
     if (fatal && (message == u"unexpected end of input" || StartsWith(message, u"expected end of tag") ||

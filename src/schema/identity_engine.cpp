@@ -1,5 +1,7 @@
 #include "schema/identity_engine.h"
 
+#include <algorithm>
+
 #include <xercesc/framework/ValidationContext.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -46,6 +48,12 @@ struct ScannerOf : XMLValidator {
         return (validator.*get)();
     }
 };
+
+std::u16string Decimal(std::uint64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
 
 }  // namespace
 
@@ -285,9 +293,9 @@ void IdentityEngine::PathStart(Matcher& matcher, std::size_t i, const SchemaElem
                     const XMLCh* value = attribute->getValue();
                     if (type && type->getType() == DatatypeValidator::QName &&
                         XMLString::indexOf(value, chColon) != -1)
-                        Matched(matcher, QualifiedValue(value).c_str(), type, false);
+                        Matched(matcher, QualifiedValue(value).c_str(), type, false, element);
                     else
-                        Matched(matcher, value, type, false);
+                        Matched(matcher, value, type, false, element);
                 }
                 break;
             }
@@ -399,9 +407,9 @@ void IdentityEngine::MatcherEnd(std::size_t index, const SchemaElementDecl& elem
         const bool nillable = (element.getMiscFlags() & SchemaSymbols::XSD_NILLABLE) != 0;
         if (type && type->getType() == DatatypeValidator::QName &&
             XMLString::indexOf(content_.c_str(), chColon) != -1)
-            Matched(matcher, QualifiedValue(content_.c_str()).c_str(), type, nillable);
+            Matched(matcher, QualifiedValue(content_.c_str()).c_str(), type, nillable, element);
         else
-            Matched(matcher, content_.c_str(), type, nillable);
+            Matched(matcher, content_.c_str(), type, nillable, element);
         state.matched = 0;
     }
     if (!matcher.selector) return;
@@ -415,13 +423,14 @@ void IdentityEngine::MatcherEnd(std::size_t index, const SchemaElementDecl& elem
     }
 }
 
-void IdentityEngine::Matched(Matcher& matcher, const XMLCh* value, DatatypeValidator* type, bool nillable)
+void IdentityEngine::Matched(Matcher& matcher, const XMLCh* value, DatatypeValidator* type, bool nillable,
+                             const SchemaElementDecl& element)
 {
     if (matcher.selector || !matcher.store) return;
     const IdentityConstraint* constraint = matcher.field->getIdentityConstraint();
     if (nillable && constraint->getType() == IdentityConstraint::ICType_KEY)
         Validator().emitError(XMLValid::IC_KeyMatchesNillable, constraint->getElementName());
-    AddValue(*matcher.store, matcher.field, type, value);
+    AddValue(*matcher.store, matcher.field, type, value, element);
     mayMatch_[matcher.field] = false;
 }
 
@@ -431,8 +440,15 @@ IdentityEngine::ValueStore* IdentityEngine::StoreFor(const IdentityConstraint* c
     return found == stores_.end() ? nullptr : found->second.get();
 }
 
+XMLFileLoc IdentityEngine::CurrentLine() const
+{
+    XMLScanner* scanner = ScannerOf::Get(Validator());
+    const Locator* locator = scanner ? scanner->getLocator() : nullptr;
+    return locator ? locator->getLineNumber() : 0;
+}
+
 void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, DatatypeValidator* type,
-                              const XMLCh* value)
+                              const XMLCh* value, const SchemaElementDecl& element)
 {
     auto may = mayMatch_.find(field);
     if (may != mayMatch_.end() && !may->second) Validator().emitError(XMLValid::IC_FieldMultipleMatch);
@@ -454,8 +470,11 @@ void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, Datatype
     if (store.valuesCount == store.values.size()) {
         KeySequence& sequence = scratchSequence_;
         MakeKeySequence(store.values, sequence);
-        if (store.sequences.ContainsThenPut(sequence)) {
-            const short kind = store.constraint->getType();
+        const short kind = store.constraint->getType();
+        // A reference keeps its element for the note on a missing key.
+        Origin origin{OriginLine(CurrentLine()), kind == IdentityConstraint::ICType_KEYREF ? &element : nullptr};
+        Origin first;
+        if (store.sequences.ContainsThenPut(sequence, origin, &first)) {
             duplicateNote_ = u"the value '";
             for (std::size_t i = 0; i < store.values.size(); ++i)
                 duplicateNote_ += (i ? u"', '" : u"") + store.values[i].value;
@@ -463,8 +482,9 @@ void IdentityEngine::AddValue(ValueStore& store, const IC_Field* field, Datatype
             duplicateNote_ +=
                 u"' is used twice where " +
                 std::u16string(kind == IdentityConstraint::ICType_KEY ? u"key" : u"unique constraint") + u" '" +
-                std::u16string(name ? name : u"") +
-                u"' requires each to be used once: give one of them another value";
+                std::u16string(name ? name : u"") + u"' requires each to be used once";
+            if (first.line) duplicateNote_ += u" (first used at line " + Decimal(first.line) + u")";
+            duplicateNote_ += u": give one of them another value";
             if (kind == IdentityConstraint::ICType_UNIQUE)
                 Validator().emitError(XMLValid::IC_DuplicateUnique, store.constraint->getElementName());
             else if (kind == IdentityConstraint::ICType_KEY)
@@ -520,8 +540,47 @@ void IdentityEngine::CheckKeyref(ValueStore& store)
     }
     const KeySequenceTable& keys = key->second->sequences;
     store.sequences.ForEach([&](const KeySequenceTable::Entry& entry) {
-        if (!keys.Contains(entry)) Validator().emitError(XMLValid::IC_KeyNotFound, keyref->getElementName());
+        if (keys.Contains(entry)) return;
+        const Origin origin = store.sequences.OriginOf(entry);
+        referenceNote_.clear();
+        if (origin.line) referenceNote_ = u"line " + Decimal(origin.line) + u": ";
+        if (origin.element) referenceNote_ += u"'" + std::u16string(origin.element->getBaseName()) + u"' ";
+        const XMLCh* keyName = keyref->getKey()->getIdentityConstraintName();
+        const XMLCh* keyrefName = keyref->getIdentityConstraintName();
+        referenceNote_ += u"refers to id '" + store.sequences.TextOf(entry, u"', '") + u"', but no " +
+                          SelectedKinds(*keyref->getKey()) + u" has that id (keyref '" +
+                          std::u16string(keyrefName ? keyrefName : u"") + u"' of key '" +
+                          std::u16string(keyName ? keyName : u"") + u"')";
+        Validator().emitError(XMLValid::IC_KeyNotFound, keyref->getElementName());
     });
+}
+
+std::u16string IdentityEngine::SelectedKinds(const IdentityConstraint& key)
+{
+    const IC_Selector* selector = key.getSelector();
+    if (!selector) return u"element";
+    std::vector<std::u16string> kinds;
+    for (const Path& path : Compiled(selector->getXPath()).paths) {
+        if (path.empty()) continue;
+        const Step& last = path.back();
+        std::u16string kind;
+        if (last.test == XercesNodeTest::NodeType_QNAME && last.name && last.name->getLocalPart()) {
+            kind = last.name->getLocalPart();
+        } else {
+            // "SurfaceSet/*": any element there, named by its parent.
+            kind = u"element";
+            if (path.size() > 1) {
+                const Step& parent = path[path.size() - 2];
+                if (parent.test == XercesNodeTest::NodeType_QNAME && parent.name && parent.name->getLocalPart())
+                    kind += u" of " + std::u16string(parent.name->getLocalPart());
+            }
+        }
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(std::move(kind));
+    }
+    if (kinds.empty()) return u"element";
+    std::u16string words;
+    for (std::size_t i = 0; i < kinds.size(); ++i) words += (i == 0 ? u"" : i + 1 == kinds.size() ? u" or " : u", ") + kinds[i];
+    return words;
 }
 
 namespace {

@@ -59,12 +59,18 @@ public:
     // value there (null: the declaration's own).
     void EndElement(const xercesc::SchemaElementDecl& element, xercesc::DatatypeValidator* actualType);
 
-    // What the last duplicate-value error stands for, in words: the value
-    // and the constraint's name (the library's text names neither).
+    // What the last duplicate-value error stands for, in words: the value,
+    // the constraint's name and the line where the value was first used
+    // (the library's text names none of them).
     const std::u16string& DuplicateNote() const { return duplicateNote_; }
+    // What the last "key not found" error stands for: the reference's line
+    // and element, the value no key holds, and what the key collects (the
+    // library gives that error where the key's scope ends, naming none).
+    const std::u16string& ReferenceNote() const { return referenceNote_; }
 
 private:
     std::u16string duplicateNote_;
+    std::u16string referenceNote_;
     struct Step {
         unsigned short axis;
         unsigned short test;
@@ -94,7 +100,8 @@ private:
                       XMLSize_t attributeCount);
     void MatcherEnd(std::size_t index, const xercesc::SchemaElementDecl& element,
                     xercesc::DatatypeValidator* actualType);
-    void Matched(Matcher& matcher, const XMLCh* value, xercesc::DatatypeValidator* type, bool nillable);
+    void Matched(Matcher& matcher, const XMLCh* value, xercesc::DatatypeValidator* type, bool nillable,
+                 const xercesc::SchemaElementDecl& element);
     std::u16string QualifiedValue(const XMLCh* value) const;
     std::size_t ActivateField(const xercesc::IC_Field* field, int scopeDepth);
     // True when the field's path cannot match at this start tag and could
@@ -103,7 +110,12 @@ private:
                           XMLSize_t attributeCount);
     ValueStore* StoreFor(const xercesc::IdentityConstraint* constraint, int scopeDepth);
     void AddValue(ValueStore& store, const xercesc::IC_Field* field, xercesc::DatatypeValidator* type,
-                  const XMLCh* value);
+                  const XMLCh* value, const xercesc::SchemaElementDecl& element);
+    // The line the parse is at: where a field's value is found.
+    XMLFileLoc CurrentLine() const;
+    // What a key's selector picks, in words ("DatumDefinition or
+    // ExternalQIFDocument").
+    std::u16string SelectedKinds(const xercesc::IdentityConstraint& key);
     void StartValueScope(ValueStore& store);
     void EndValueScope(ValueStore& store);
     void CheckKeyref(ValueStore& store);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/schema/SchemaValidator.hpp>
 
@@ -23,10 +24,14 @@ SchemaValidator* SchemaValidatorOf(XMLValidator* validator)
 // their text. The scanner keeps the flag to itself; the validator reaches
 // the scanner.
 struct ScannerState : XMLScanner {
-    static bool Validating(XMLValidator* validator)
+    static XMLScanner* Of(XMLValidator* validator)
     {
         XMLScanner* (XMLValidator::*scannerOf)() = &ValidatorAccess::getScanner;
-        XMLScanner* scanner = validator ? (validator->*scannerOf)() : nullptr;
+        return validator ? (validator->*scannerOf)() : nullptr;
+    }
+    static bool Validating(XMLValidator* validator)
+    {
+        XMLScanner* scanner = Of(validator);
         return scanner && scanner->*(&ScannerState::fValidate);
     }
     struct ValidatorAccess : XMLValidator {
@@ -49,6 +54,8 @@ void IdentityCheckingReader::startDocument()
 {
     engine_.StartDocument();
     open_.clear();
+    positions_.Clear();
+    locator_ = nullptr;
     lastSimpleType_ = nullptr;
     SAX2XMLReaderImpl::startDocument();
 }
@@ -61,6 +68,8 @@ void IdentityCheckingReader::startElement(const XMLElementDecl& elemDecl, const 
     const bool checked = validator && elemDecl.getObjectType() == XMLElementDecl::Schema &&
                          ScannerState::Validating(getValidator());
     open_.push_back({checked, checked && validator->getCurrentTypeInfo() != nullptr});
+    if (keepPositions_)
+        positions_.Start(elemDecl, validator && checked ? validator->getCurrentTypeInfo() : nullptr, Line());
     if (checked) {
         engine_.StartElement(static_cast<const SchemaElementDecl&>(elemDecl), urlId, elemPrefix, attrList,
                              attrCount);
@@ -76,6 +85,7 @@ void IdentityCheckingReader::endElement(const XMLElementDecl& elemDecl, const un
 {
     const Open open = open_.empty() ? Open{false, false} : open_.back();
     if (!open_.empty()) open_.pop_back();
+    if (keepPositions_) positions_.End(Line());
     if (open.checked) {
         DatatypeValidator* actualType = elemDecl.isDeclared() && !open.hasTypeInfo ? lastSimpleType_ : nullptr;
         engine_.EndElement(static_cast<const SchemaElementDecl&>(elemDecl), actualType);
@@ -90,6 +100,35 @@ void IdentityCheckingReader::docCharacters(const XMLCh* const chars, const XMLSi
 {
     if (ScannerState::Validating(getValidator())) engine_.Characters(chars, length);
     SAX2XMLReaderImpl::docCharacters(chars, length, cdataSection);
+}
+
+}  // namespace QIFValidation
+
+namespace QIFValidation {
+
+XMLScanner* IdentityCheckingReader::Scanner() const
+{
+    return ScannerState::Of(const_cast<IdentityCheckingReader*>(this)->getValidator());
+}
+
+XMLFileLoc IdentityCheckingReader::Line() const
+{
+    if (!locator_)
+        if (XMLScanner* scanner = Scanner()) locator_ = scanner->getLocator();
+    return locator_ ? locator_->getLineNumber() : 0;
+}
+
+std::u16string IdentityCheckingReader::UndeclaredElementNote(const std::u16string& name) const
+{
+    XMLScanner* scanner = Scanner();
+    return keepPositions_ && scanner ? QIFValidation::UndeclaredElementNote(name, positions_, *scanner)
+                                     : std::u16string();
+}
+
+std::u16string IdentityCheckingReader::ContentModelNote() const
+{
+    XMLScanner* scanner = Scanner();
+    return keepPositions_ && scanner ? QIFValidation::ContentModelNote(positions_, *scanner) : std::u16string();
 }
 
 }  // namespace QIFValidation

@@ -13,6 +13,7 @@
 
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 
+#include "schema/diagnostic_notes_content.h"
 #include "schema/identity_engine.h"
 
 namespace QIFValidation {
@@ -30,8 +31,23 @@ public:
     void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override;
 
     const std::u16string& DuplicateNote() const { return engine_.DuplicateNote(); }
+    const std::u16string& ReferenceNote() const { return engine_.ReferenceNote(); }
+
+    // With notes on diagnostics, the reader keeps where each open
+    // element's children are (diagnostic_notes_content.h); off by default,
+    // so that a run without notes pays nothing for them.
+    void KeepContentPositions(bool keep) { keepPositions_ = keep; }
+    // Empty when the positions are not kept or the note cannot be made.
+    std::u16string UndeclaredElementNote(const std::u16string& name) const;
+    std::u16string ContentModelNote() const;
 
 private:
+    XMLFileLoc Line() const;
+    xercesc::XMLScanner* Scanner() const;
+    bool keepPositions_ = false;
+    ContentPositions positions_;
+    // The scanner's locator, found at the document's first tag.
+    mutable const xercesc::Locator* locator_ = nullptr;
     struct Open {
         bool checked;
         bool hasTypeInfo;

@@ -306,7 +306,12 @@ void KeySequenceTable::Store(std::uint32_t index, const Probe& probe, bool fresh
     ++generalCount_;
 }
 
-void KeySequenceTable::PutProbe(const Probe& probe)
+std::uint32_t OriginLine(XMLFileLoc line)
+{
+    return line > kLastOriginLine ? 0 : static_cast<std::uint32_t>(line);
+}
+
+void KeySequenceTable::PutProbe(const Probe& probe, const Origin& origin)
 {
     // Grown before the lookup, even when the sequence is there already, as
     // the library does: the bucket count decides what a lookup can find.
@@ -323,21 +328,55 @@ void KeySequenceTable::PutProbe(const Probe& probe)
     Append(data_, std::uint32_t{0});
     Append(kind_, kGeneral);
     Store(index, probe, true);
+    Append(lines_, origin.line);
+    if (origin.element || !elements_.empty()) {
+        elements_.resize(index, nullptr);
+        Append(elements_, origin.element);
+    }
     heads_[bucket] = index;
     ++count_;
 }
 
-void KeySequenceTable::Put(const KeySequence& sequence) { PutProbe(ProbeOf(sequence)); }
-
-bool KeySequenceTable::ContainsThenPut(const KeySequence& sequence)
+void KeySequenceTable::Put(const KeySequence& sequence, const Origin& origin)
 {
-    const Probe probe = ProbeOf(sequence);
-    const bool contained = ContainsProbe(probe);
-    PutProbe(probe);
-    return contained;
+    PutProbe(ProbeOf(sequence), origin);
 }
 
-void KeySequenceTable::Put(const Entry& entry) { PutProbe(ProbeOf(entry)); }
+bool KeySequenceTable::ContainsThenPut(const KeySequence& sequence, const Origin& origin, Origin* first)
+{
+    const Probe probe = ProbeOf(sequence);
+    const std::uint32_t found = count_ == 0 ? kNil : Find(probe);
+    if (found != kNil && first) *first = OriginOf(Entry(*this, found));
+    PutProbe(probe, origin);
+    return found != kNil;
+}
+
+void KeySequenceTable::Put(const Entry& entry) { PutProbe(ProbeOf(entry), entry.table_->OriginOf(entry)); }
+
+Origin KeySequenceTable::OriginOf(const Entry& entry) const
+{
+    const std::uint32_t at = entry.index_;
+    Origin origin;
+    if (at < lines_.size()) origin.line = lines_[at];
+    if (at < elements_.size()) origin.element = elements_[at];
+    return origin;
+}
+
+std::u16string KeySequenceTable::TextOf(const Entry& entry, const char16_t* separator) const
+{
+    const std::uint32_t at = entry.index_;
+    if (kind_[at] != kGeneral) {
+        XMLCh text[kNumberText];
+        return NumberText(data_[at], text);
+    }
+    std::u16string text;
+    const KeySequence& sequence = general_[data_[at]];
+    for (std::size_t i = 0; i < sequence.fields.size(); ++i) {
+        if (i) text += separator;
+        text += sequence.fields[i].value;
+    }
+    return text;
+}
 
 void KeySequenceTable::Clear()
 {
@@ -348,6 +387,8 @@ void KeySequenceTable::Clear()
     kind_.clear();
     types_.clear();
     general_.clear();
+    lines_.clear();
+    elements_.clear();
     count_ = 0;
     generalCount_ = 0;
     lastLeft_ = lastRight_ = lastBase_ = nullptr;

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <xercesc/framework/XMLElementDecl.hpp>
+#include <xercesc/util/XercesDefs.hpp>
 #include <xercesc/validators/datatype/DatatypeValidator.hpp>
 #include <xercesc/validators/schema/identity/IC_Field.hpp>
 
@@ -50,6 +52,17 @@ KeySequence MakeKeySequence(const std::vector<FieldValue>& fields);
 // The same into `sequence`, reusing its storage.
 void MakeKeySequence(const std::vector<FieldValue>& fields, KeySequence& sequence);
 
+// Where a sequence was first seen, for the notes beside the diagnostics
+// about it: the line, and for a reference the element that holds it.
+struct Origin {
+    // 0: unknown. A line past kLastOriginLine is kept as unknown: lines are
+    // kept in 32 bits, as the table's own indexes are.
+    std::uint32_t line = 0;
+    const xercesc::XMLElementDecl* element = nullptr;
+};
+constexpr std::uint64_t kLastOriginLine = 0xFFFFFFFFu;
+std::uint32_t OriginLine(XMLFileLoc line);
+
 class KeySequenceTable {
 public:
     // One entry of a table as ForEach shows it; valid while the table is
@@ -63,11 +76,16 @@ public:
 
     bool Contains(const KeySequence& sequence) const;
     bool Contains(const Entry& entry) const;
-    // Adds the sequence, or replaces the equal one already there.
-    void Put(const KeySequence& sequence);
-    // Contains() and then Put(), as one lookup of the sequence's form.
-    bool ContainsThenPut(const KeySequence& sequence);
+    // Adds the sequence, or replaces the equal one already there (whose
+    // origin stays: it is where the value was first seen).
+    void Put(const KeySequence& sequence, const Origin& origin = {});
+    // Contains() and then Put(), as one lookup of the sequence's form; when
+    // it was there, `first` (if given) gets its origin.
+    bool ContainsThenPut(const KeySequence& sequence, const Origin& origin = {}, Origin* first = nullptr);
     void Put(const Entry& entry);
+    Origin OriginOf(const Entry& entry) const;
+    // The entry's values as written, `separator` between fields.
+    std::u16string TextOf(const Entry& entry, const char16_t* separator) const;
     void Clear();
     bool Empty() const { return count_ == 0; }
     std::size_t Size() const { return count_; }
@@ -95,7 +113,7 @@ private:
     // Index of the equal entry in the probe's bucket, or kNil.
     std::uint32_t Find(const Probe& probe) const;
     bool ContainsProbe(const Probe& probe) const;
-    void PutProbe(const Probe& probe);
+    void PutProbe(const Probe& probe, const Origin& origin);
     void Store(std::uint32_t index, const Probe& probe, bool fresh);
     void Grow();
 
@@ -113,6 +131,10 @@ private:
     std::vector<std::uint8_t> kind_;
     std::vector<xercesc::DatatypeValidator*> types_;
     std::vector<KeySequence> general_;
+    // Per entry: Origin::line. The elements only once some entry has one
+    // (references keep them, keys do not).
+    std::vector<std::uint32_t> lines_;
+    std::vector<const xercesc::XMLElementDecl*> elements_;
     // The nearest common base of the last two types compared (compact
     // entries of one table mostly share one or two types).
     mutable xercesc::DatatypeValidator* lastLeft_ = nullptr;

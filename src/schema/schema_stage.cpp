@@ -86,6 +86,8 @@ SchemaOutcome RunSchemaStage(DOMDocument* report, const std::string& inputFile, 
     const XercesOwner<SAX2XMLReaderImpl> reader =
         MakeReader(schemaSet ? schemaSet->Pool() : nullptr, options.ownIdentityConstraints);
     notes.reader = reader.get();
+    if (auto* identityReader = dynamic_cast<IdentityCheckingReader*>(reader.get()))
+        identityReader->KeepContentPositions(options.diagnosticNotes);
     BoundedDiagnostics diagnostics(diagnosticsSeen, kMaxDiagnostics, options.diagnosticNotes ? &notes : nullptr);
     reader->setErrorHandler(&diagnostics);
     reader->setContentHandler(&vetting);

@@ -327,8 +327,9 @@ TEST_F(DefaultResources, CleanSampleGivesZero)
                                             temp / "report.xml");
 }
 
-// A broken key reference: Xerces' error at the document's end, and beside
-// it the rule checks' finding that names the element and the id.
+// A broken key reference: Xerces' error at the document's end, its own note
+// naming the reference's line, element and id, and beside it the rule
+// checks' finding that names the element and the id.
 TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
 {
     // The sample's one reference, to its actual component 3.
@@ -341,14 +342,19 @@ TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
     const ProcessResult result = Run({"--quiet", temp / "ref.qif", temp / "report.xml"});
     EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err << result.out;
     const std::vector<std::string> lines = Lines(result.err);
-    ASSERT_GE(lines.size(), 2u) << result.err;
+    ASSERT_GE(lines.size(), 3u) << result.err;
     EXPECT_NE(lines[0].find(": error: identity constraint key for element 'Results' not found"), std::string::npos)
         << result.err;
-    EXPECT_EQ(lines[1].rfind(temp / "ref.qif", 0), 0u) << result.err;
-    EXPECT_NE(lines[1].find(": note: the rule checks find: Invalid reference: no element with id(99999)"),
+    const std::string referenceLine =
+        std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    EXPECT_NE(lines[1].find(": note: line " + referenceLine + ": 'Id' refers to id '99999', but no ActualComponent"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(lines[1].find("/ActualComponentIds/Id]"), std::string::npos) << result.err;
+    EXPECT_EQ(lines[2].rfind(temp / "ref.qif", 0), 0u) << result.err;
+    EXPECT_NE(lines[2].find(": note: the rule checks find: Invalid reference: no element with id(99999)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(lines[2].find("/ActualComponentIds/Id]"), std::string::npos) << result.err;
 }
 
 TEST_F(DefaultResources, SchemaErrorGivesOne)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,8 @@ TEST(ParametersText, ShippedFileIsSound)
 namespace {
 
 // A whole run with the project's check set whose parameters file was
-// edited: status 2, the file and line named, no report, the tool not run.
+// edited: status 2, the file and line named, no report, the tool not run;
+// a batch checks the file once, before its first document.
 TEST(ParametersFileRun, EditedFileStopsTheRunBeforeValidating)
 {
     const testsupport::TempDir temp;
@@ -104,20 +106,36 @@ TEST(ParametersFileRun, EditedFileStopsTheRunBeforeValidating)
     testsupport::WriteFile(parameters, text);
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
 
-    const std::string input = temp / "part.qif";
+    const std::string inputs = temp / "inputs";
+    std::filesystem::create_directory(inputs);
+    const std::string input = inputs + "/part.qif";
     testsupport::WriteFile(input, clitest::CleanSampleText());
     const std::string report = temp / "report.xml";
-    const clitest::ProcessResult result =
-        clitest::RunQifValidate({"--qif-dir", qifDir, "--tools-dir", testsupport::RealToolsDir(), input, report});
-    EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
-    // The file is named as the run found it (on Windows with the folder's own separators).
-    const std::string said = "CheckParameters.xml:" + std::to_string(line) +
-                             ": Parameter 'MaxDegree' value (eight) is not a whole number of at least 1\n";
-    EXPECT_EQ(result.err.rfind("qif-validate: ", 0), 0u) << result.err;
-    ASSERT_GE(result.err.size(), said.size()) << result.err;
-    EXPECT_EQ(result.err.substr(result.err.size() - said.size()), said) << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_FALSE(std::filesystem::exists(report));
+    const std::string reportDir = temp / "reports";
+    struct RunCase {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const RunCase cases[] = {
+        {"single", {input, report}},
+        {"batch", {"--report-dir", reportDir, inputs}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--qif-dir", qifDir, "--tools-dir", testsupport::RealToolsDir()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const clitest::ProcessResult result = clitest::RunQifValidate(arguments);
+        EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
+        // The file is named as the run found it (on Windows with the folder's own separators).
+        const std::string said = "CheckParameters.xml:" + std::to_string(line) +
+                                 ": Parameter 'MaxDegree' value (eight) is not a whole number of at least 1\n";
+        EXPECT_EQ(result.err.rfind("qif-validate: ", 0), 0u) << result.err;
+        ASSERT_GE(result.err.size(), said.size()) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - said.size()), said) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(report));
+        EXPECT_FALSE(std::filesystem::exists(reportDir + "/part.xml"));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/diagnostic_notes.h"
+#include "schema/diagnostic_notes_content.h"
 #include "schema_fixture.h"
 #include "test_support.h"
 
@@ -47,6 +48,9 @@ struct NoteCase {
     Kind kind;
     const char* messagePart;             // the parser's own text stays as it was
     std::vector<const char*> noteWords;  // the note says each of these
+    // The note names the line of the first occurrence of this text in the
+    // broken document ("line N"); none: no line to check.
+    const char* lineOf;
 };
 void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -63,6 +67,10 @@ TEST_P(NotedBreakage, FirstDiagnosticKeepsItsTextAndGetsANoteThatSaysWhatIsWrong
     ASSERT_FALSE(list.empty()) << result.Describe();
     EXPECT_NE(list[0].message.find(c.messagePart), std::string::npos) << list[0].message;
     for (const char* word : c.noteWords) EXPECT_NE(list[0].note.find(word), std::string::npos) << list[0].note;
+    if (c.lineOf) {
+        const std::string line = "line " + std::to_string(LineOf(testsupport::ReadFile(dir / "broken.qif"), c.lineOf));
+        EXPECT_NE(list[0].note.find(line), std::string::npos) << line << " in: " << list[0].note;
+    }
     // The report carries the note beside the diagnostic's own attributes.
     EXPECT_NE(result.sectionXml.find(" note=\""), std::string::npos) << result.sectionXml;
 }
@@ -77,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "invalid character encountered",
-                 {"'28,8674865405187'", "XYZ", "xs:double list item 2 of 3", "decimal point, not a comma"}},
+                 {"'28,8674865405187'", "XYZ", "xs:double list item 2 of 3", "decimal point, not a comma"},
+                 nullptr},
         NoteCase{"EnumerationTypo",
                  [] {
                      return EditedSample(kPlan, "<StandardsOrganizationEnum>ASME<",
@@ -85,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "value 'ASNE' not in enumeration",
-                 {"allowed values: ", "ISO", "did you mean 'ASME'?"}},
+                 {"allowed values: ", "ISO", "did you mean 'ASME'?"},
+                 nullptr},
         NoteCase{"TruncatedFile",
                  [] {
                      const std::string text = Sample(kModel);
@@ -94,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Fatal,
                  "input ended before all started tags were ended",
-                 {"the file ends inside element 'XYZ' opened at line "}},
+                 {"the file ends inside element 'XYZ' opened at line "},
+                 nullptr},
         NoteCase{"TruncatedInsideAStartTag",
                  [] {
                      const std::string text = Sample(kModel);
@@ -102,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Fatal,
                  "unexpected end of input",
-                 {"the file ends inside element 'Point' opened at line "}},
+                 {"the file ends inside element 'Point' opened at line "},
+                 nullptr},
         NoteCase{"QifTwoNamespace",
                  [] {
                      return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
@@ -110,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "no declaration found for element 'QIFDocument'",
-                 {"this is a QIF 2 document", "schema set is QIF 3.0.0"}},
+                 {"this is a QIF 2 document", "schema set is QIF 3.0.0"},
+                 nullptr},
         NoteCase{"OtherNamespace",
                  [] {
                      return EditedSample(kPlan, "xmlns=\"http://qifstandards.org/xsd/qif3\"",
@@ -118,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "no declaration found for element 'QIFDocument'",
-                 {"namespace is 'http://example.com/qif'", "expected 'http://qifstandards.org/xsd/qif3'"}},
+                 {"namespace is 'http://example.com/qif'", "expected 'http://qifstandards.org/xsd/qif3'"},
+                 nullptr},
         NoteCase{"Utf16DeclaredUtf8",
                  [] {
                      std::string text = Sample(kPlan);
@@ -127,17 +141,81 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Fatal,
                  "invalid document structure",
-                 {"UTF-16 (byte order mark)", "declares encoding UTF-8"}},
+                 {"UTF-16 (byte order mark)", "declares encoding UTF-8"},
+                 nullptr},
         NoteCase{"DuplicateId",
                  [] { return EditedSample(kPlan, "<DatumDefinition id=\"43\">", "<DatumDefinition id=\"42\">"); },
                  Kind::Error,
                  "declares duplicate identity constraint",
-                 {"the value '42' is used twice", "'QIFIdUnique'", "give one of them another value"}},
+                 {"the value '42' is used twice", "'QIFIdUnique'", "first used at", "give one of them another value"},
+                 "<DatumDefinition id=\"42\">"},
+        NoteCase{"ElementNameTypo",
+                 [] {
+                     return EditedSample(kPlan, "<SupplierCode>North_Fab</SupplierCode>",
+                                         "<SuplierCode>North_Fab</SuplierCode>");
+                 },
+                 Kind::Error,
+                 "no declaration found for element 'SuplierCode'",
+                 {"'PreInspectionTraceability' allows here, after the end of 'InspectingOrganization'",
+                  "PurchaseOrderNumber", "did you mean 'SupplierCode'?"},
+                 "</InspectingOrganization>"},
+        NoteCase{"SubstitutionMemberTypo",
+                 [] {
+                     std::string text = Sample(kPlan);
+                     const std::size_t start = text.find("<PointFeatureNominal id=\"17\">");
+                     const std::size_t end = text.find("</PointFeatureNominal>", start);
+                     text.replace(end, 22, "</PointFeatureNominl>");
+                     return text.replace(start, 20, "<PointFeatureNominl");
+                 },
+                 Kind::Error,
+                 "no declaration found for element 'PointFeatureNominl'",
+                 {"'FeatureNominals' allows here", "CircleFeatureNominal", "did you mean 'PointFeatureNominal'?"},
+                 "</EdgePointFeatureNominal>"},
+        NoteCase{"MissingRequiredElement",
+                 [] {
+                     return EditedSample(
+                         kPlan, "        <Location>2460.7099609375 770.604614257813 944.993591308594</Location>\n", "");
+                 },
+                 Kind::Error,
+                 "element 'Normal' is not allowed for content model",
+                 {"'Location' is missing before 'Normal'", "it goes after the end of 'FeatureDefinitionId'"},
+                 "<FeatureDefinitionId>8<"},
+        NoteCase{"MissingFirstElement",
+                 [] { return EditedSample(kPlan, "        <FeatureDefinitionId>16</FeatureDefinitionId>\n", ""); },
+                 Kind::Error,
+                 "element 'Location' is not allowed for content model",
+                 {"'FeatureDefinitionId' is missing before 'Location'",
+                  "it goes after the start tag of 'PointFeatureNominal'"},
+                 "<PointFeatureNominal id=\"17\">"},
+        NoteCase{"MissingLastElement",
+                 [] {
+                     return EditedSample(kPlan,
+                                         "        <Normal>-0.735465884156764 -0.307902932144901 0.603560864882807</Normal>\n"
+                                         "        <AdjacentNormal>0.0411800179070127 -0.909449806293281 "
+                                         "-0.413769568671128</AdjacentNormal>\n",
+                                         "");
+                 },
+                 Kind::Error,
+                 "missing elements in content model",
+                 {"'Normal' is missing at the end of 'EdgePointFeatureNominal'",
+                  "it goes after the end of 'Location'"},
+                 "<Location>2460.7099609375"},
+        NoteCase{"DanglingReference",
+                 [] {
+                     return EditedSample(kPlan, "<DatumDefinitionId>42</DatumDefinitionId>",
+                                         "<DatumDefinitionId>9999</DatumDefinitionId>");
+                 },
+                 Kind::Error,
+                 "identity constraint key for element 'QIFDocument' not found",
+                 {"'DatumDefinitionId' refers to id '9999'", "no DatumDefinition or ExternalQIFDocument has that id",
+                  "key 'DatumDefinitionIdKey'"},
+                 "<DatumDefinitionId>9999<"},
         NoteCase{"EmptyFile",
                  [] { return std::string(); },
                  Kind::Fatal,
                  "invalid document structure",
-                 {"the file is empty"}}),
+                 {"the file is empty"},
+                 nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NotedBreakage, TruncatedFileNamesTheLineWhereTheOpenElementStarts)
@@ -163,6 +241,47 @@ TEST(NotedBreakage, ValidSamplesAndDiagnosticsWithoutAKnownCauseGetNoNote)
     ASSERT_EQ(result.errors.size(), 1u) << result.Describe();
     EXPECT_EQ(result.errors[0].note, "");
     EXPECT_EQ(result.sectionXml.find(" note="), std::string::npos) << result.sectionXml;
+}
+
+// Past kMaxChildrenTriedForNote children before it, a misspelt element's
+// note names the parent's elements without trying which may come there.
+TEST(NotedBreakage, MisspeltElementAfterManySiblingsNamesTheParentsElements)
+{
+    const std::string text = Sample(kPlan);
+    const std::string marker = "  </StandardsDefinitions>";
+    const std::size_t end = text.find(marker);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t begin = text.find("<StandardsDefinitions");
+    std::size_t present = 0;
+    for (std::size_t at = text.find("<Standard ", begin); at < end; at = text.find("<Standard ", at + 1)) ++present;
+    const std::string standard =
+        "    <Standard id=\"%\">\n      <Organization>\n        <StandardsOrganizationEnum>ASME"
+        "</StandardsOrganizationEnum>\n      </Organization>\n      <Designator>Y14.5</Designator>\n    </Standard>\n";
+    struct EdgeCase {
+        std::size_t before;
+        const char* words;
+    };
+    const EdgeCase cases[] = {
+        {QIFValidation::kMaxChildrenTriedForNote, "'StandardsDefinitions' allows here, after the end of 'Standard'"},
+        {QIFValidation::kMaxChildrenTriedForNote + 1, "the elements of 'StandardsDefinitions' are: Standard"},
+    };
+    for (const EdgeCase& c : cases) {
+        ASSERT_LE(present, c.before);
+        std::string extra;
+        for (std::size_t i = present; i < c.before; ++i) {
+            std::string one = standard;
+            one.replace(one.find('%'), 1, std::to_string(900000 + i));
+            extra += one;
+        }
+        extra += "    <Standrd id=\"899999\"/>\n";
+        TempDir dir;
+        WriteFile(dir / "many.qif", std::string(text).insert(end, extra));
+        const auto result = RunSchemaStage(dir / "many.qif", testsupport::SchemaDir());
+        ASSERT_FALSE(result.errors.empty()) << result.Describe();
+        EXPECT_EQ(result.errors[0].message, "no declaration found for element 'Standrd'");
+        EXPECT_NE(result.errors[0].note.find(c.words), std::string::npos) << c.before << ": " << result.errors[0].note;
+        EXPECT_NE(result.errors[0].note.find("did you mean 'Standard'?"), std::string::npos) << result.errors[0].note;
+    }
 }
 
 struct DistanceCase {
