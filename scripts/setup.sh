@@ -17,6 +17,8 @@ if [ "${1:-}" != "--run" ]; then
   packages+=(python3-pandas python3-dask python3-distributed python3-pytest)
   # the style stage: the tree's format and clang-tidy's checks
   packages+=(clang-format clang-tidy)
+  # the test builds rebuild only what changed when ~/.cache is kept between runs
+  packages+=(ccache)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -94,7 +94,8 @@ build_thread_tests() {
   source "$root/scripts/shared-dir.sh"
   shared="$(find_shared_dir "$root")" || return 1
   mkdir -p "$build"
-  cmake -S "$root" -B "$build" -DORVEL_SHARED_DIR="$shared" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON \
+  source "$root/scripts/compiler-cache.sh"
+  cmake -S "$root" -B "$build" -DORVEL_SHARED_DIR="$shared" "${compiler_cache[@]+"${compiler_cache[@]}"}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON \
     -DORVEL_BUILD_BENCHMARKS=OFF -DORVEL_BUILD_CLI=OFF > "$build/configure.log" 2>&1 \
     || { cat "$build/configure.log"; return 1; }
   cmake --build "$build" -j"$(nproc)" --target validator_thread_tests qif_resources

@@ -44,7 +44,8 @@ fi
 wineserver -p < /dev/null > /dev/null 2>&1 &
 wine cmd.exe /c exit < /dev/null > /dev/null 2>&1
 
-cmake -S "$root" -B "$build" -G Ninja \
+source "$root/scripts/compiler-cache.sh"
+cmake -S "$root" -B "$build" -G Ninja "${compiler_cache[@]+"${compiler_cache[@]}"}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_PREFIX_PATH="$prefix" -DORVEL_SHARED_DIR="$shared" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-Werror \
