@@ -54,6 +54,8 @@ std::string Encoded(const JobSettings& settings)
     out.Byte(options.schema.useSchemaCache ? 1 : 0);
     out.Byte(options.schema.useGrammarImage ? 1 : 0);
     out.Byte(options.schema.ownIdentityConstraints ? 1 : 0);
+    out.Byte(options.schema.diagnosticNotes ? 1 : 0);
+    out.Byte(static_cast<unsigned char>(options.sandbox));
     const auto& checkSettings = options.checkSettings.Entries();
     out.Number(static_cast<std::uint64_t>(checkSettings.size()));
     for (const auto& setting : checkSettings) {
@@ -68,10 +70,15 @@ bool Decoded(const std::string& payload, JobSettings& settings)
     QIFValidation::RunRequest& options = settings.options;
     Reader in(payload);
     std::uint64_t milliseconds = 0;
-    unsigned char linked = 0, cache = 0, image = 0, own = 0;
+    unsigned char linked = 0, cache = 0, image = 0, own = 0, notes = 0, sandbox = 0;
     if (!in.Text(settings.qifDir) || !in.Text(settings.toolsDir) || !in.Number(milliseconds) || !in.Byte(linked) ||
-        !in.Text(options.linkedRoot) || !in.Byte(cache) || !in.Byte(image) || !in.Byte(own))
+        !in.Text(options.linkedRoot) || !in.Byte(cache) || !in.Byte(image) || !in.Byte(own) || !in.Byte(notes) ||
+        !in.Byte(sandbox))
         return false;
+    // A mode this program does not know would run the tool as no one asked.
+    if (sandbox > static_cast<unsigned char>(QIFValidation::SandboxMode::Required)) return false;
+    options.sandbox = static_cast<QIFValidation::SandboxMode>(sandbox);
+    options.schema.diagnosticNotes = notes != 0;
     options.ruleCheckTimeLimit = std::chrono::milliseconds(static_cast<long long>(milliseconds));
     options.linkedDocuments = linked != 0;
     options.schema.useSchemaCache = cache != 0;
