@@ -137,7 +137,8 @@ TEST_F(BatchRun, WorkersRunWithTheBatchsOptions)
         std::vector<std::string> environment;
         bool notes;
     };
-    for (const Case& c : {Case{"notes on", {}, true}, Case{"notes off", {"ORVEL_QIF_DIAGNOSTIC_NOTES=0"}, false}}) {
+    for (const Case& c :
+         {Case{"notes on", {}, true}, Case{"notes off", {"ORVEL_QIF_DIAGNOSTIC_NOTES=0"}, false}}) {
         SCOPED_TRACE(c.name);
         clitest::RunSetup setup;
         setup.environment = c.environment;

@@ -311,7 +311,6 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "FAIL: %d process(es) the run started outlived it by 10 s\n", left);
         ++failures;
     }
-    if (failures == 0)
-        std::printf("%s: exit code 0x%08lX, no private file or process left\n", eventName, code);
+    if (failures == 0) std::printf("%s: exit code 0x%08lX, no private file or process left\n", eventName, code);
     return failures == 0 ? 0 : 1;
 }
