@@ -34,8 +34,14 @@ int OpenForReadingError(const std::string& path);
 // not block) and is then a regular file; -1 when it opens but is not one;
 // else the errno.
 int OpenRegularForReadingError(const std::string& path);
-// 0 when the existing file `path` may be written, else the errno.
+// 0 when the existing file `path` may be written in place, else the errno.
 int WriteAccessError(const std::string& path);
+// 0 when nothing but its folder's permissions keeps another file from
+// replacing the existing file `path`, else the errno. POSIX: always 0.
+// Windows: EACCES while another program holds it open without sharing its
+// deletion (the replacement would fail); its read-only attribute does not
+// count.
+int ReplaceAccessError(const std::string& path);
 // 0 when new entries may be made in the folder `folder`, else the errno.
 int FolderWriteAccessError(const std::string& folder);
 // A regular file this process may run.

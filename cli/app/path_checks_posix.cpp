@@ -38,6 +38,8 @@ int OpenRegularForReadingError(const std::string& path)
 
 int WriteAccessError(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }
 
+int ReplaceAccessError(const std::string&) { return 0; }
+
 int FolderWriteAccessError(const std::string& folder)
 {
     return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;

@@ -75,6 +75,16 @@ int WriteAccessError(const std::string& path)
     return handle ? 0 : LastErrno();
 }
 
+int ReplaceAccessError(const std::string& path)
+{
+    // Opening for deletion with all sharing fails exactly while another
+    // handle shares no deletion; the read-only attribute does not stop
+    // this open (only the deletion itself, which the report's rename
+    // clears first).
+    const UniqueHandle handle = OpenExisting(path, DELETE, FILE_ATTRIBUTE_NORMAL);
+    return handle ? 0 : LastErrno();
+}
+
 int FolderWriteAccessError(const std::string& folder)
 {
     // Windows rights cannot be read off a folder the way a mode can: an

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "os/file_identity.h"
+#include "os/file_links.h"
 #include "path_checks.h"
 
 namespace qifvalidate {
@@ -68,22 +69,8 @@ std::string FolderOf(const std::string& path)
 #endif
 }
 
-std::optional<std::string> CheckReport(const std::string& report, const std::string& input)
+std::optional<std::string> CheckFolderTakesTheReport(const std::string& report, const std::string& folder)
 {
-    const PathStatus reportStatus = StatusOf(report);
-    if (reportStatus.kind != EntryKind::Missing) {
-        if (reportStatus.kind == EntryKind::Folder) return "report " + Quoted(report) + " is a directory";
-        // By the file system's own identity (Windows: the volume serial
-        // number and the file index), whatever names lead there.
-        const auto reportIdentity = QIFValidation::os::IdentityOfFile(report);
-        const auto inputIdentity = QIFValidation::os::IdentityOfFile(input);
-        if (reportIdentity && inputIdentity && *reportIdentity == *inputIdentity)
-            return "report " + Quoted(report) + " would overwrite the input";
-        if (const int error = WriteAccessError(report))
-            return "cannot write " + Quoted(report) + ": " + std::strerror(error);
-        return std::nullopt;
-    }
-    const std::string folder = FolderOf(report);
     const PathStatus folderStatus = StatusOf(folder);
     if (folderStatus.kind == EntryKind::Missing)
         return "cannot write " + Quoted(report) + ": folder " + Quoted(folder) + ": " +
@@ -92,6 +79,39 @@ std::optional<std::string> CheckReport(const std::string& report, const std::str
         return "cannot write " + Quoted(report) + ": " + Quoted(folder) + " is not a directory";
     if (const int error = FolderWriteAccessError(folder))
         return "cannot write " + Quoted(report) + ": " + std::strerror(error);
+    return std::nullopt;
+}
+
+// The rule of the library's report file and of ReportTarget: a file (or a
+// missing name) gets a new file from its folder, so the folder decides,
+// not the old report's own permissions or read-only attribute (the new
+// report keeps those); a device or a pipe is written in place.
+std::optional<std::string> CheckReport(const RunPaths& paths)
+{
+    const std::string& report = paths.reportFile;
+    const PathStatus reportStatus = StatusOf(report);
+    if (reportStatus.kind == EntryKind::Folder) return "report " + Quoted(report) + " is a directory";
+    if (reportStatus.kind != EntryKind::Missing) {
+        // By the file system's own identity (Windows: the volume serial
+        // number and the file index), whatever names lead there.
+        const auto reportIdentity = QIFValidation::os::IdentityOfFile(report);
+        const auto inputIdentity = QIFValidation::os::IdentityOfFile(paths.inputFile);
+        if (reportIdentity && inputIdentity && *reportIdentity == *inputIdentity)
+            return "report " + Quoted(report) + " would overwrite the input";
+    }
+    const QIFValidation::os::FollowedPath followed = QIFValidation::os::FollowLinks(report);
+    if (followed.error) return "cannot write " + Quoted(report) + ": " + std::strerror(followed.error);
+    const bool inPlace = reportStatus.kind == EntryKind::Other || followed.kernelName;
+    if (inPlace && !paths.reportLinkReplaced) {
+        if (const int error = WriteAccessError(report))
+            return "cannot write " + Quoted(report) + ": " + std::strerror(error);
+        return std::nullopt;
+    }
+    const std::string& replaced = paths.reportLinkReplaced ? report : followed.path;
+    if (auto problem = CheckFolderTakesTheReport(report, FolderOf(replaced))) return problem;
+    if (reportStatus.kind == EntryKind::RegularFile)
+        if (const int error = ReplaceAccessError(replaced))
+            return "cannot write " + Quoted(report) + ": " + std::strerror(error);
     return std::nullopt;
 }
 
@@ -116,7 +136,7 @@ std::optional<std::string> CheckToolsDir(const std::string& toolsDir)
 std::optional<std::string> CheckRunPaths(const RunPaths& paths)
 {
     if (auto problem = CheckInput(paths.inputFile)) return problem;
-    if (auto problem = CheckReport(paths.reportFile, paths.inputFile)) return problem;
+    if (auto problem = CheckReport(paths)) return problem;
     if (auto problem = CheckQifDir(paths.qifDir)) return problem;
     return CheckToolsDir(paths.toolsDir);
 }

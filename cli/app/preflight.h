@@ -13,6 +13,9 @@ struct RunPaths {
     std::string reportFile;
     std::string qifDir;
     std::string toolsDir;
+    // A batch's report below its report folder: a link at the report's
+    // name is replaced by the report rather than followed.
+    bool reportLinkReplaced = false;
 };
 
 // The first problem found, as one line without the program name, or nothing

@@ -15,7 +15,7 @@ using QIFValidation::os::kMaxCleanupNames;
 using QIFValidation::os::RemovedOnTermination;
 using QIFValidation::os::TerminationSignalsHeld;
 #if defined(_WIN32)
-using QIFValidation::os::RemoveRegisteredNames;
+using QIFValidation::os::RemoveRegisteredNamesAndEnd;
 #endif
 
 }  // namespace qifvalidate

@@ -75,9 +75,9 @@ bool Decoded(const std::string& payload, JobSettings& settings)
         !in.Text(options.linkedRoot) || !in.Byte(cache) || !in.Byte(image) || !in.Byte(own) || !in.Byte(notes) ||
         !in.Byte(sandbox))
         return false;
-    using QIFValidation::SandboxMode;
-    if (sandbox > static_cast<unsigned char>(SandboxMode::Required)) return false;
-    options.sandbox = static_cast<SandboxMode>(sandbox);
+    // A mode this program does not know would run the tool as no one asked.
+    if (sandbox > static_cast<unsigned char>(QIFValidation::SandboxMode::Required)) return false;
+    options.sandbox = static_cast<QIFValidation::SandboxMode>(sandbox);
     options.schema.diagnosticNotes = notes != 0;
     options.ruleCheckTimeLimit = std::chrono::milliseconds(static_cast<long long>(milliseconds));
     options.linkedDocuments = linked != 0;

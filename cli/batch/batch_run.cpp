@@ -226,7 +226,7 @@ private:
         if (probe) {
             const FileResult& file = results_.files[*probe];
             if (const auto problem =
-                    CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir}))
+                    CheckRunPaths({file.input, file.report, settings_.qifDir, settings_.toolsDir, true}))
                 return Fail(*problem);
             if (const auto problem =
                     CheckStylesheet(settings_.qifDir, settings_.toolsDir, settings_.options.ruleCheckTimeLimit))

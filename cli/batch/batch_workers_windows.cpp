@@ -350,8 +350,7 @@ int RunAsWorker(const std::vector<std::string>& arguments)
     // its job when the worker goes).
     std::thread([batch] {
         ::WaitForSingleObject(batch, INFINITE);
-        RemoveRegisteredNames();
-        ::TerminateProcess(::GetCurrentProcess(), kWorkerFailureStatus);
+        RemoveRegisteredNamesAndEnd(kWorkerFailureStatus);
     }).detach();
     int status = kWorkerFailureStatus;
     try {

@@ -12,6 +12,7 @@
 #include "os/windows_api.h"
 
 #include "os/sandbox.h"
+#include "os/tool_start_lock.h"
 #include "os/wide_path.h"
 
 #include "os/child_output.h"
@@ -358,6 +359,9 @@ ChildResult RunCollectingStdout(const std::string& program, const std::vector<st
     startup.lpAttributeList = attributes.get();
 
     PROCESS_INFORMATION started{};
+    // Whoever ends this process from another thread waits until the tool
+    // is in its job (tool_start_lock.h).
+    std::optional<ToolStartHeld> held(std::in_place);
     // The application name is given, so nothing is searched for and the
     // command line is only the child's argv. Suspended until it is in the
     // job, so that nothing it starts can escape the job; no console window
@@ -379,6 +383,7 @@ ChildResult RunCollectingStdout(const std::string& program, const std::vector<st
         return Ended(ChildEnd::NotStarted);
     }
     ToolJob tool(std::move(job), std::move(process));
+    held.reset();
     if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
         tool.KillAndWait();
         return Ended(ChildEnd::NotStarted);

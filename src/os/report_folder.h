@@ -75,7 +75,8 @@ public:
     // The permission bits of `name` when it is a regular file itself.
     std::optional<unsigned> RegularFileMode(const std::string& name) const;
     int SetMode(const std::string& name, unsigned mode) const;  // never through a link
-    // Replaces the entry `to` (whatever it is, a link included) with `from`.
+    // Replaces the entry `to` (whatever it is, a link or a read-only file
+    // included) with `from`.
     int Rename(const std::string& from, const std::string& to) const;
     void Remove(const std::string& name) const;
 

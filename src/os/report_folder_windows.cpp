@@ -219,11 +219,21 @@ int ReportFolder::Rename(const std::string& from, const std::string& to) const
     const std::wstring source = FileApiPath(Inside(from));
     const std::wstring target = FileApiPath(Inside(to));
     if (source.empty() || target.empty()) return EINVAL;
+    // The move refuses to replace a read-only file, which POSIX replaces
+    // whenever the folder allows: the attribute is cleared for the move
+    // (the new file carries its own) and put back when the move fails.
+    const std::optional<DWORD> attributes = EntryAttributes(Inside(to));
+    const DWORD writable = attributes ? (*attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) : 0;
+    const bool cleared = attributes && (*attributes & FILE_ATTRIBUTE_READONLY) &&
+                         (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                         ::SetFileAttributesW(target.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
     for (int attempt = 1;; ++attempt) {
         if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
         const DWORD failed = ::GetLastError();
-        if ((failed != ERROR_ACCESS_DENIED && failed != ERROR_SHARING_VIOLATION) || attempt == kRenameAttempts)
+        if ((failed != ERROR_ACCESS_DENIED && failed != ERROR_SHARING_VIOLATION) || attempt == kRenameAttempts) {
+            if (cleared) ::SetFileAttributesW(target.c_str(), *attributes);
             return ErrnoFrom(failed);
+        }
         ::Sleep(kRenamePauseMilliseconds);
     }
 }

@@ -3,9 +3,10 @@
 // (with calls that are safe in a signal handler, on names prepared before),
 // then lets the signal end the process as it would have, so that the exit
 // status still shows the signal. Windows has no such signals: a console
-// control handler (Ctrl-C, Ctrl-Break, the console closed, logoff,
-// shutdown) removes the names there and lets the system end the program
-// as it would have (Ctrl-C: exit code 0xC000013A).
+// control handler removes the names on Ctrl-C, Ctrl-Break and the console
+// closed, then ends the program at once with kConsoleInterruptStatus, as
+// Windows' own handler ends a console program; on logoff and shutdown it
+// removes them and leaves the ending to the system.
 #ifndef ORVEL_OS_TERMINATION_CLEANUP_H
 #define ORVEL_OS_TERMINATION_CLEANUP_H
 
@@ -26,8 +27,14 @@ inline constexpr std::size_t kMaxCleanupNameBytes = 4096;
 void InstallTerminationCleanup();
 
 #if defined(_WIN32)
-// Removes every registered name now: for a worker whose batch has gone.
-void RemoveRegisteredNames();
+// The exit code of a program ended by Ctrl-C, Ctrl-Break or its console
+// closing (STATUS_CONTROL_C_EXIT).
+inline constexpr unsigned long kConsoleInterruptStatus = 0xC000013AUL;
+
+// Removes every registered name and ends the process with `status`, as
+// one step for TerminationSignalsHeld and for a rule-check tool being
+// started (tool_start_lock.h): for a worker whose batch has gone.
+[[noreturn]] void RemoveRegisteredNamesAndEnd(unsigned long status);
 #endif
 
 // Ignores SIGXFSZ (POSIX): a report past the file size limit (ulimit -f) then fails

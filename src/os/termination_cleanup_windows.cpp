@@ -5,6 +5,7 @@
 #include "os/wide_path.h"
 #include "os/report_folder.h"
 #include "os/termination_cleanup_slots.h"
+#include "os/tool_start_lock.h"
 #include "os/windows_errors.h"
 
 namespace QIFValidation::os {
@@ -53,18 +54,35 @@ void RemoveAll()
     ::LeaveCriticalSection(&Lock());
 }
 
-BOOL WINAPI RemoveAndPassOn(DWORD event)
+// Within both locks to the end: no private file is made and no tool is
+// started (tool_start_lock.h) between the removal and the end.
+[[noreturn]] void RemoveAllAndEnd(unsigned long status)
+{
+    const ToolStartHeld toolStart;
+    ::EnterCriticalSection(&Lock());
+    RemoveAll();
+    ::TerminateProcess(::GetCurrentProcess(), status);
+    // TerminateProcess on this process does not return.
+    for (;;) ::Sleep(INFINITE);
+}
+
+BOOL WINAPI RemoveAndEnd(DWORD event)
 {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
+        // Ended here, with the status Windows' own handler gives, rather
+        // than by the next handler: whether that one comes and which status
+        // it gives is the system's (Wine's ends with 0). At once, like a
+        // signal's default action on POSIX: no exit code of the program's
+        // or its DLLs' runs while another thread is inside a validation.
+        RemoveAllAndEnd(kConsoleInterruptStatus);
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT: RemoveAll(); break;
     default: break;
     }
-    // Not handled: the next handler, in the end the system's own, ends the
-    // program as it would have without this one.
+    // Not handled: the next handler, in the end the system's own, decides.
     return FALSE;
 }
 
@@ -75,10 +93,10 @@ void InstallTerminationCleanup()
     // A program started with Ctrl-C turned off (CREATE_NEW_PROCESS_GROUP)
     // gets no Ctrl-C event at all, so it stays ignored as it was.
     Lock();
-    ::SetConsoleCtrlHandler(RemoveAndPassOn, TRUE);
+    ::SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
 }
 
-void RemoveRegisteredNames() { RemoveAll(); }
+void RemoveRegisteredNamesAndEnd(unsigned long status) { RemoveAllAndEnd(status); }
 
 void IgnoreFileSizeSignal()
 {

@@ -182,6 +182,18 @@ std::vector<UsageCase> Cases()
          },
          [](const Scene& s) { return "cannot write '" + s.bench.path("ro/report.xml") + "': Permission denied"; },
          true, kNoPermissions},
+        // The report is replaced, not written into: a writable old report
+        // in a folder that takes no new file cannot be.
+        {"WritableReportInReadOnlyFolder",
+         [](Scene& s) {
+             ::mkdir(s.bench.path("ro").c_str(), 0755);
+             WriteFile(s.bench.path("ro/report.xml"), "old");
+             ::chmod(s.bench.path("ro/report.xml").c_str(), 0666);
+             ::chmod(s.bench.path("ro").c_str(), 0555);
+             return s.bench.Arguments({s.input, s.bench.path("ro/report.xml")});
+         },
+         [](const Scene& s) { return "cannot write '" + s.bench.path("ro/report.xml") + "': Permission denied"; },
+         true, kNoPermissions},
         {"QifDirMissing",
          [](Scene& s) {
              return Args{"--qif-dir", s.bench.path("nowhere"), "--tools-dir", s.bench.toolsDir(), s.input,

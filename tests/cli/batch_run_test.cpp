@@ -142,6 +142,32 @@ INSTANTIATE_TEST_SUITE_P(Launches, BatchRunWorkers, ::testing::Values(std::strin
                          });
 #endif
 
+// Worker processes run every document with the batch's own run options:
+// the schema stage's notes, on by default, off by the library's variable
+// (on Windows a worker has them from the settings message alone).
+TEST_F(BatchRun, WorkersRunWithTheBatchsOptions)
+{
+    for (const char* name : {"a.qif", "b.qif", "c.qif"}) WriteFile(in + "/" + name, "");
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        bool notes;
+    };
+    for (const Case& c :
+         {Case{"notes on", {}, true}, Case{"notes off", {"ORVEL_QIF_DIAGNOSTIC_NOTES=0"}, false}}) {
+        SCOPED_TRACE(c.name);
+        clitest::RunSetup setup;
+        setup.environment = c.environment;
+        const ProcessResult result =
+            RunQifValidate(bench.Arguments({"--report-dir", out, "--jobs", "3", in}), setup);
+        EXPECT_EQ(result.status, qifvalidate::kExitProblems) << result.err;
+        for (const char* name : {"a.qif.xml", "b.qif.xml", "c.qif.xml"}) {
+            const std::string report = ReadFile(out + "/" + name);
+            EXPECT_EQ(report.find("note=\"the file is empty\"") != std::string::npos, c.notes) << name;
+        }
+    }
+}
+
 TEST_F(BatchRun, TwoFileInputsWithOneNameGetNumberedReports)
 {
     batchtest::MakeDirs(in + "/x");

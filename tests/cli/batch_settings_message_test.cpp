@@ -1,7 +1,9 @@
 // The settings message a worker started anew runs every job with: every
-// switch of the request arrives as the batch set it, the check settings as
-// the batch vetted them, in their order, and a message with a setting the
-// library refuses fails the worker.
+// option of the request arrives as the batch set it, the check settings in
+// their order, and a message with a setting the library refuses fails the
+// worker.
+#include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,37 +37,46 @@ TEST(BatchSettingsMessage, CarriesTheCheckSettingsInTheirOrder)
     }
 }
 
-// Each switch away from its default, one at a time: a worker that lost
-// one would validate otherwise than the batch's own runs.
-TEST(BatchSettingsMessage, CarriesEverySwitchOfTheRequest)
+// Each option away from its default, one at a time, so that an option the
+// message leaves out shows as the one that arrived with its default.
+TEST(BatchSettingsMessage, CarriesEveryRunOption)
 {
-    using QIFValidation::RunRequest;
-    using QIFValidation::SandboxMode;
-    const std::vector<std::pair<const char*, void (*)(RunRequest&)>> cases = {
-        {"sandbox off", [](RunRequest& r) { r.sandbox = SandboxMode::Off; }},
-        {"sandbox required", [](RunRequest& r) { r.sandbox = SandboxMode::Required; }},
-        {"no diagnostic notes", [](RunRequest& r) { r.schema.diagnosticNotes = false; }},
-        {"no schema cache", [](RunRequest& r) { r.schema.useSchemaCache = false; }},
-        {"no grammar image", [](RunRequest& r) { r.schema.useGrammarImage = false; }},
-        {"library's identity constraints", [](RunRequest& r) { r.schema.ownIdentityConstraints = false; }},
-        {"linked documents", [](RunRequest& r) { r.linkedDocuments = true, r.linkedRoot = "/root"; }},
-        {"time limit", [](RunRequest& r) { r.ruleCheckTimeLimit = std::chrono::milliseconds(1234); }},
+    using Request = QIFValidation::RunRequest;
+    struct Case {
+        const char* option;
+        std::function<void(Request&)> change;
+        std::function<bool(const Request&, const Request&)> same;
     };
-    for (const auto& [name, change] : cases) {
+    const std::vector<Case> cases = {
+        {"time limit", [](Request& r) { r.ruleCheckTimeLimit = std::chrono::milliseconds(1234); },
+         [](const Request& a, const Request& b) { return a.ruleCheckTimeLimit == b.ruleCheckTimeLimit; }},
+        {"linked documents", [](Request& r) { r.linkedDocuments = !r.linkedDocuments; },
+         [](const Request& a, const Request& b) { return a.linkedDocuments == b.linkedDocuments; }},
+        {"linked root", [](Request& r) { r.linkedRoot = "/models"; },
+         [](const Request& a, const Request& b) { return a.linkedRoot == b.linkedRoot; }},
+        {"sandbox off", [](Request& r) { r.sandbox = QIFValidation::SandboxMode::Off; },
+         [](const Request& a, const Request& b) { return a.sandbox == b.sandbox; }},
+        {"sandbox required", [](Request& r) { r.sandbox = QIFValidation::SandboxMode::Required; },
+         [](const Request& a, const Request& b) { return a.sandbox == b.sandbox; }},
+        {"schema cache", [](Request& r) { r.schema.useSchemaCache = !r.schema.useSchemaCache; },
+         [](const Request& a, const Request& b) { return a.schema.useSchemaCache == b.schema.useSchemaCache; }},
+        {"grammar image", [](Request& r) { r.schema.useGrammarImage = !r.schema.useGrammarImage; },
+         [](const Request& a, const Request& b) { return a.schema.useGrammarImage == b.schema.useGrammarImage; }},
+        {"own identity constraints",
+         [](Request& r) { r.schema.ownIdentityConstraints = !r.schema.ownIdentityConstraints; },
+         [](const Request& a, const Request& b) {
+             return a.schema.ownIdentityConstraints == b.schema.ownIdentityConstraints;
+         }},
+        {"diagnostic notes", [](Request& r) { r.schema.diagnosticNotes = !r.schema.diagnosticNotes; },
+         [](const Request& a, const Request& b) { return a.schema.diagnosticNotes == b.schema.diagnosticNotes; }},
+    };
+    for (const Case& c : cases) {
         qifvalidate::JobSettings sent;
-        change(sent.options);
+        c.change(sent.options);
+        ASSERT_FALSE(c.same(sent.options, Request())) << c.option << ": the case changes nothing";
         qifvalidate::JobSettings received;
-        ASSERT_TRUE(qifvalidate::Decoded(qifvalidate::Encoded(sent), received)) << name;
-        const RunRequest& a = sent.options;
-        const RunRequest& b = received.options;
-        EXPECT_EQ(b.sandbox, a.sandbox) << name;
-        EXPECT_EQ(b.schema.diagnosticNotes, a.schema.diagnosticNotes) << name;
-        EXPECT_EQ(b.schema.useSchemaCache, a.schema.useSchemaCache) << name;
-        EXPECT_EQ(b.schema.useGrammarImage, a.schema.useGrammarImage) << name;
-        EXPECT_EQ(b.schema.ownIdentityConstraints, a.schema.ownIdentityConstraints) << name;
-        EXPECT_EQ(b.linkedDocuments, a.linkedDocuments) << name;
-        EXPECT_EQ(b.linkedRoot, a.linkedRoot) << name;
-        EXPECT_EQ(b.ruleCheckTimeLimit, a.ruleCheckTimeLimit) << name;
+        ASSERT_TRUE(qifvalidate::Decoded(qifvalidate::Encoded(sent), received)) << c.option;
+        EXPECT_TRUE(c.same(received.options, sent.options)) << c.option;
     }
 }
 
@@ -82,6 +93,21 @@ TEST(BatchSettingsMessage, RefusesASettingTheLibraryWouldRefuse)
     payload = qifvalidate::Encoded(sent);
     payload.pop_back();
     EXPECT_FALSE(qifvalidate::Decoded(payload, received));
+}
+
+TEST(BatchSettingsMessage, RefusesASandboxModeItDoesNotKnow)
+{
+    const qifvalidate::JobSettings sent;
+    std::string payload = qifvalidate::Encoded(sent);
+    // Without check settings the message ends with the sandbox mode's byte
+    // and their count (8 bytes).
+    ASSERT_GE(payload.size(), 9u);
+    payload[payload.size() - 9] = 3;
+    qifvalidate::JobSettings received;
+    EXPECT_FALSE(qifvalidate::Decoded(payload, received));
+    payload[payload.size() - 9] = static_cast<char>(QIFValidation::SandboxMode::Off);
+    EXPECT_TRUE(qifvalidate::Decoded(payload, received));
+    EXPECT_EQ(received.options.sandbox, QIFValidation::SandboxMode::Off);
 }
 
 }  // namespace
