@@ -6,6 +6,7 @@
 #include "batch_escape.h"
 #include "check_catalogue.h"
 #include "exit_status.h"
+#include "html/verdict_words.h"
 #include "problem_lines.h"
 
 namespace qifvalidate {
@@ -200,6 +201,14 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
                                     Location(file.input, "", "", workingDirectory) + "]}");
             continue;
         }
+        // A status, not a result: nothing in the document was found wrong.
+        if (!file.summary->ruleChecksRan)
+            notifications.push_back("          {\"level\": \"warning\", \"message\": {\"text\": " +
+                                    Quoted(file.input + ": " + kNotCheckedWords + ": the rule checks were not run" +
+                                           (file.summary->notCheckedReason.empty()
+                                                ? std::string()
+                                                : ": " + file.summary->notCheckedReason)) +
+                                    "}, \"locations\": [" + Location(file.input, "", "", workingDirectory) + "]}");
         for (const SchemaDiagnostic& diagnostic : file.summary->diagnostics) {
             const std::string id = DiagnosticRuleId(diagnostic.kind);
             resultJson.push_back(

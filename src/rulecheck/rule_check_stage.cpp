@@ -27,6 +27,21 @@ std::string RefusedRuleChecks(const std::u16string& reason)
            "</Report><Node>/</Node></Error></CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>";
 }
 
+// The section for a document the tool was not given, and the status that
+// says so: the reason without its lead-in, and without its full stop.
+xercesc::DOMElement* NotRun(xercesc::DOMDocument* report, const std::u16string& reason, RunFailure& failure,
+                            RuleCheckStatus* status)
+{
+    if (status) {
+        std::string why = os::Utf16ToUtf8(reason);
+        const std::string leadIn = kRuleChecksNotRunLeadIn;
+        if (why.compare(0, leadIn.size(), leadIn) == 0) why.erase(0, leadIn.size());
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        *status = RuleCheckStatus::NotRun(std::move(why));
+    }
+    return BuildRuleCheckSection(report, RefusedRuleChecks(reason), failure);
+}
+
 // Output is a whole result only from a tool that ended by itself with
 // status 0. xsltproc ends otherwise only when something went wrong (the
 // document or the stylesheet could not be read, a check stopped with an
@@ -89,10 +104,9 @@ ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const Rul
 }  // namespace
 
 xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure)
+                                       const SchemaOutcome& schema, RunFailure& failure, RuleCheckStatus* status)
 {
-    if (!schema.ruleCheckRefusal.empty())
-        return BuildRuleCheckSection(report, RefusedRuleChecks(schema.ruleCheckRefusal), failure);
+    if (!schema.ruleCheckRefusal.empty()) return NotRun(report, schema.ruleCheckRefusal, failure, status);
 
     // One time limit for the whole stage: every run of the tool and the
     // turning of its output into the report's section. The caller's bound
@@ -110,7 +124,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
         ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
                               limits, request, inputFile, {}, failure);
-        if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
+        if (!run.refusal.empty()) return NotRun(report, run.refusal, failure, status);
         if (!run.output) return nullptr;
         return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
     }
@@ -133,7 +147,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
                                limits, request, document, walk.ReadablePaths(run), failure);
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
-        if (!tool.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(tool.refusal), failure);
+        if (!tool.refusal.empty()) return NotRun(report, tool.refusal, failure, status);
         if (!tool.output) return nullptr;
         if (!walk.StillAsVetted(run)) {
             failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);

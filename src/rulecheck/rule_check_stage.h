@@ -11,6 +11,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "os/process.h"
+#include "results/rule_check_status.h"
 #include "results/run_failure.h"
 #include "rulecheck/check_settings.h"
 #include "rulecheck/rule_check_sandbox.h"
@@ -38,9 +39,11 @@ struct RuleCheckRequest {
 // The section, not yet attached to the report root; null after noting why
 // in `failure` when a run of the tool gave no whole result. A document the
 // schema stage refused is not given to the tool: the section then holds
-// one format finding that says why.
+// one format finding that says why, and `status`, when given, says that
+// the rule checks were not run and why.
 xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure);
+                                       const SchemaOutcome& schema, RunFailure& failure,
+                                       RuleCheckStatus* status = nullptr);
 
 }  // namespace QIFValidation
 

@@ -88,7 +88,8 @@ void RunStages(const RunRequest& request, RunResult& result)
     root->appendChild(schema.section);
 
     started = Clock::now();
-    DOMElement* section = RunRuleCheckStage(report.get(), RuleCheckRequestFor(request), schema, result.failure);
+    DOMElement* section =
+        RunRuleCheckStage(report.get(), RuleCheckRequestFor(request), schema, result.failure, &result.ruleChecks);
     result.times.ruleChecks = Clock::now() - started;
     if (!section) {
         // Every way the stage fails notes why but the report document
