@@ -66,8 +66,8 @@ void Put(Writer& out, const RunResult& result)
     out.Number(result.findings.size());
     for (const Finding& f : result.findings) {
         Put(out, f.section);
-        for (const std::string* text : {&f.element, &f.line, &f.code, &f.check, &f.severity, &f.text, &f.node,
-                                        &f.document})
+        for (const std::string* text :
+             {&f.element, &f.line, &f.code, &f.check, &f.severity, &f.text, &f.node, &f.document})
             out.Text(*text);
     }
     Put(out, result.ruleChecks.state);
@@ -99,8 +99,8 @@ bool Take(Reader& in, RunResult& result)
     for (std::uint64_t i = 0; i < count; ++i) {
         Finding f;
         if (!Take(in, f.section, Finding::Section::Semantic)) return false;
-        for (std::string* text : {&f.element, &f.line, &f.code, &f.check, &f.severity, &f.text, &f.node,
-                                  &f.document})
+        for (std::string* text :
+             {&f.element, &f.line, &f.code, &f.check, &f.severity, &f.text, &f.node, &f.document})
             if (!in.Text(*text)) return false;
         result.findings.push_back(std::move(f));
     }

@@ -48,7 +48,8 @@ std::string ClosingLine(const FileResult& file)
     case FileOutcome::WithFindings:
         return file.input + ": valid against the QIF schema; " +
                Counted(findings, "rule-check finding", "rule-check findings") + report;
-    case FileOutcome::NotChecked: return file.input + ": valid against the QIF schema" + NotChecked(summary) + report;
+    case FileOutcome::NotChecked:
+        return file.input + ": valid against the QIF schema" + NotChecked(summary) + report;
     default: break;
     }
     std::string line = file.input + ": fails to validate: ";
@@ -107,7 +108,7 @@ std::string ClosingTable(const RunResults& results, const std::string& reportDir
 {
     const Tally tally = TallyOf(results);
     // "not checked" only when some document is: a batch whose every
-    // document was checked keeps the table it always had.
+    // document was checked has the five columns alone.
     std::vector<std::pair<std::string, std::size_t>> columns = {{"files", tally.files},
                                                                 {"valid", tally.valid},
                                                                 {"valid with findings", tally.withFindings},

@@ -91,7 +91,8 @@ std::string JUnitXml(const RunResults& results)
     const Tally tally = TallyOf(results);
     const std::string counts = Attribute("tests", std::to_string(tally.files)) +
                                Attribute("failures", std::to_string(tally.withFindings + tally.failedToValidate)) +
-                               Attribute("errors", std::to_string(tally.failedToRun)) + Attribute("skipped", std::to_string(tally.notChecked)) +
+                               Attribute("errors", std::to_string(tally.failedToRun)) +
+                               Attribute("skipped", std::to_string(tally.notChecked)) +
                                Attribute("time", Seconds(results.seconds));
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     xml += "<testsuites" + Attribute("name", kSuiteName) + counts + ">\n";

@@ -219,12 +219,12 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
         }
         // A status, not a result: nothing in the document was found wrong.
         if (!file.summary->ruleChecksRan)
-            notifications.push_back("          {\"level\": \"warning\", \"message\": {\"text\": " +
-                                    Quoted(file.input + ": " + kNotCheckedWords + ": the rule checks were not run" +
-                                           (file.summary->notCheckedReason.empty()
-                                                ? std::string()
-                                                : ": " + file.summary->notCheckedReason)) +
-                                    "}, \"locations\": [" + Location(file.input, "", "", workingDirectory) + "]}");
+            notifications.push_back(
+                "          {\"level\": \"warning\", \"message\": {\"text\": " +
+                Quoted(file.input + ": " + kNotCheckedWords + ": the rule checks were not run" +
+                       (file.summary->notCheckedReason.empty() ? std::string()
+                                                               : ": " + file.summary->notCheckedReason)) +
+                "}, \"locations\": [" + Location(file.input, "", "", workingDirectory) + "]}");
         for (const SchemaDiagnostic& diagnostic : file.summary->diagnostics) {
             const std::string id = DiagnosticRuleId(diagnostic.kind);
             resultJson.push_back(

@@ -186,8 +186,8 @@ std::string SummaryText(const ReportSummary& summary, const std::string& inputNa
          << Counted(summary.errors, "error", "errors") << ", "
          << Counted(summary.fatalErrors, "fatal error", "fatal errors") << '\n';
     if (summary.ruleChecksRan)
-        text << inputName << ": rule checks: "
-             << Counted(summary.formatFindings, "format finding", "format findings") << ", "
+        text << inputName
+             << ": rule checks: " << Counted(summary.formatFindings, "format finding", "format findings") << ", "
              << Counted(summary.qualityFindings, "quality finding", "quality findings") << ", "
              << Counted(summary.semanticFindings, "semantic finding", "semantic findings") << '\n';
     else

@@ -111,8 +111,8 @@ TEST(NotChecked, JUnitSkipsTheCaseAndSarifNotifiesWithoutAResult)
     results.files = {File("v11.qif", false), File("cut.qif", true)};
     const std::string junit = JUnitXml(results);
     EXPECT_TRUE(Has(junit, "skipped=\"1\"")) << junit;
-    EXPECT_TRUE(Has(junit, std::string("<skipped message=\"not checked: the rule checks were not run: ") + kReason +
-                               "\"/>"))
+    EXPECT_TRUE(Has(junit, std::string("<skipped message=\"not checked: the rule checks were not run: ") +
+                               kReason + "\"/>"))
         << junit;
     // Failing to validate stands; the status goes beside it.
     EXPECT_TRUE(Has(junit, std::string("report: out/cut.qif.xml\nnot checked: the rule checks were not run: ") +

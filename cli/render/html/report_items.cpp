@@ -138,9 +138,10 @@ void FillHtmlReportInput(const std::vector<Diagnostic>& diagnostics, const std::
     if (input.ruleChecksRan) Add(input, findings);
     const HtmlReportCounts& c = input.counts;
     if (input.verdict.empty())
-        input.verdict = std::string("is ") + VerdictWords(c.errors, c.fatalErrors,
-                                                          c.formatFindings + c.qualityFindings + c.semanticFindings,
-                                                          input.ruleChecksRan);
+        input.verdict =
+            std::string("is ") + VerdictWords(c.errors, c.fatalErrors,
+                                              c.formatFindings + c.qualityFindings + c.semanticFindings,
+                                              input.ruleChecksRan);
 }
 
 }  // namespace qifvalidate
