@@ -87,7 +87,7 @@ TEST(SarifReport, OneResultPerDiagnosticAndFinding)
 #endif
     EXPECT_TRUE(
         Has(log, "{\"level\": \"error\", \"message\": {\"text\": \"/abs/broken model.qif: no report written: "
-                 "No root node in xsltproc.exe\"}, \"locations\": [{\"physicalLocation\": "
+                 "the rule-check tool printed nothing\"}, \"locations\": [{\"physicalLocation\": "
                  "{\"artifactLocation\": " +
                      brokenUri + "}}]}"))
         << log;
