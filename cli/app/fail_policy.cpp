@@ -27,6 +27,7 @@ bool FailsRun(FindingSeverity severity, FailOn policy)
 bool ReportFails(const ReportSummary& summary, FailOn policy)
 {
     if (summary.errors != 0 || summary.fatalErrors != 0) return true;
+    if (!summary.ruleChecksRan) return policy != FailOn::Never;
     // Findings counted but not kept as such have no severity: warnings.
     const std::size_t counted = summary.formatFindings + summary.qualityFindings + summary.semanticFindings;
     if (counted > summary.findings.size() && FailsRun(FindingSeverity::Warning, policy)) return true;

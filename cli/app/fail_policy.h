@@ -22,7 +22,9 @@ std::optional<FailOn> ParseFailOn(const std::string& text);
 bool FailsRun(FindingSeverity severity, FailOn policy);
 
 // Whether the report, read under the policy, fails the run: a schema error,
-// a fatal error, or a finding that FailsRun.
+// a fatal error, a finding that FailsRun, or rule checks that were not run
+// (whatever the level but never: a document nobody checked has not passed
+// them).
 bool ReportFails(const ReportSummary& summary, FailOn policy);
 
 }  // namespace qifvalidate

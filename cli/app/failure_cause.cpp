@@ -24,6 +24,30 @@ std::string WriteFailureCause(const std::string& writeFolder)
            (free.empty() ? std::string() : ", " + free + " free") + ")";
 }
 
+std::string RunFailureCause(const QIFValidation::RunFailure& failure, const std::string& writeFolder)
+{
+    using QIFValidation::FailureKind;
+    const std::string tool = "the rule-check tool";
+    switch (failure.kind) {
+    case FailureKind::ToolNotStarted: return tool + " could not be started";
+    case FailureKind::ToolTimedOut: return tool + " timed out after " + SecondsText(failure.timeLimit);
+    case FailureKind::ToolPrintedNothing:
+    case FailureKind::NoDocument: return tool + " printed nothing";
+    case FailureKind::BrokenToolOutput: return tool + " failed or printed broken output";
+    case FailureKind::WriteFailed:
+        if (!failure.cause.empty()) return "write failed: " + failure.cause;
+        return WriteFailureCause(writeFolder);
+    case FailureKind::ReportNotCreated: return "the report document could not be created";
+    case FailureKind::Exception:
+        return "the XML library failed: " + (failure.cause.empty() && failure.outOfMemory
+                                                 ? std::string("out of memory")
+                                                 : failure.cause.substr(0, failure.cause.find('\n')));
+    case FailureKind::XmlLibraryUnavailable: return "the XML library offers no document or serializer";
+    case FailureKind::None: break;
+    }
+    return "the validator gave no reason";
+}
+
 namespace {
 
 bool IsRegularFile(const std::string& path) { return StatusOf(path).kind == EntryKind::RegularFile; }

@@ -25,6 +25,14 @@ struct FailureContext {
 // a failed write.
 std::string FailureLine(const QIFValidation::RunFailure& failure, const FailureContext& context);
 
+// The cause alone, for the reason of a failed document in JUnit's error,
+// SARIF's notification and the batch's lines and table: "the rule-check
+// tool printed nothing", "... timed out after 600 s", "the report could not
+// be written in 'OUT': No space left on device" (the system's reason the
+// library noted, else a test write in `writeFolder`). From the failure's
+// kind and cause, never from the texts the library prints.
+std::string RunFailureCause(const QIFValidation::RunFailure& failure, const std::string& writeFolder);
+
 // Why writing a report into `writeFolder` failed, found by a test write
 // there: "the report could not be written in 'FOLDER': No space left on
 // device", or that the reason is gone now.

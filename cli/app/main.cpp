@@ -125,25 +125,22 @@ int main(int argc, char** argv)
                                       ToolPath(paths.toolsDir), FolderOf(target->WrittenPath())}));
     }
 
-    // This run's own report, summarised before it is put in place: a report
-    // that cannot be read is not put in place either, so that status 2
-    // always means that the old report is still there.
+    // Everything below renders this run's own results. Its report is read
+    // back only to be copied to a special path; one that cannot be read is
+    // not put in place, so that status 2 always means that the old report
+    // is still there.
     std::string report;
-    if (const auto problem = target->ReadWritten(report)) return Fail(*problem);
-    ReportReadResult read = ParseReportSummary(report, paths.reportFile);
-    if (!read.summary) return Fail(read.error);
-    read.summary->linkedRoot = request.linkedRoot;
-    if (const auto problem = CheckSchemaSetBehind(*read.summary, paths.qifDir)) return Fail(*problem);
+    if (target->CopiesBytes())
+        if (const auto problem = target->ReadWritten(report)) return Fail(*problem);
+    const ReportSummary summary = SummaryOf(run, request.linkedRoot);
+    if (const auto problem = CheckSchemaSetBehind(summary, paths.qifDir)) return Fail(*problem);
     HtmlReportInput page;
     if (options.htmlFile) {
-        // Read from this run's own report before it is put in place.
         page.documentPath = inputName;
-        std::string error;
-        if (!ReadHtmlReportItems(target->WrittenPath(), page, error)) return Fail(error);
+        FillHtmlReportInput(run.diagnostics, run.findings, page, run.ruleChecks);
     }
     if (const auto problem = target->Deliver(report)) return Fail(*problem);
-    std::cerr << SummaryText(*read.summary, inputName, keepsReport ? target->ShownPath() : std::string(),
-                             options.quiet);
+    std::cerr << SummaryText(summary, inputName, keepsReport ? target->ShownPath() : std::string(), options.quiet);
     if (options.htmlFile) {
         std::string error;
         if (!WriteHtmlReport(page, *options.htmlFile, error))
@@ -151,5 +148,5 @@ int main(int argc, char** argv)
                                      : std::string("the HTML page")) +
                         " was not written: " + error);
     }
-    return ExitStatusFor(*read.summary, options.failOn);
+    return ExitStatusFor(summary, options.failOn);
 }

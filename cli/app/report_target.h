@@ -7,9 +7,9 @@
 // folder under a fresh name (".qif-validate-XXXXXXXXXX.xml") that exists
 // only once the library has put its finished report there (the library's
 // report file has no name until then), so that a run killed before leaves
-// nothing behind. The summary is read from that file, and one rename puts it in place of the resolved
-// target's entry. Concurrent runs on one path thus each summarise their own
-// report, the last rename wins whole, and a path changed during the run (a
+// nothing behind. One rename puts it in place of the resolved target's
+// entry. Concurrent runs on one path thus each keep their own report until
+// then, the last rename wins whole, and a path changed during the run (a
 // link swapped in) is replaced, never written through. A target that has
 // become the input file by the end is refused.
 //
@@ -17,7 +17,7 @@
 // written once but not read back or replaced: reopening a FIFO waits for a
 // second writer that never comes, and a device gives other bytes than were
 // written. Such a report is written into a private temporary folder first,
-// summarised from there, and then copied to the path in one pass.
+// and then copied to the path in one pass.
 #ifndef QIF_VALIDATE_REPORT_TARGET_H
 #define QIF_VALIDATE_REPORT_TARGET_H
 
@@ -63,6 +63,9 @@ public:
     // their device whatever follows the dot, so no file of that name
     // appears); elsewhere, and for every file, the path itself.
     std::string ShownPath() const { return device_ ? "the device " + reportPath_ : reportPath_; }
+    // Whether Deliver copies the bytes (a special path) rather than
+    // renaming the private file: only then are they read back.
+    bool CopiesBytes() const { return !folder_; }
     // The bytes the library wrote, read back from this run's own file. One
     // line when they cannot be read.
     std::optional<std::string> ReadWritten(std::string& bytes) const;

@@ -5,6 +5,7 @@
 #include "batch_output_file.h"
 #include "html/html_report.h"
 #include "html/text_escape.h"
+#include "html/verdict_words.h"
 #include "path_checks.h"
 
 namespace qifvalidate {
@@ -16,6 +17,7 @@ const char* OutcomeText(FileOutcome outcome)
     switch (outcome) {
     case FileOutcome::Valid: return "valid";
     case FileOutcome::WithFindings: return "valid with findings";
+    case FileOutcome::NotChecked: return kNotCheckedWords;
     case FileOutcome::FailedToValidate: return "fails to validate";
     case FileOutcome::FailedToRun: return "failed to run";
     }
@@ -98,7 +100,9 @@ std::string BatchIndexPage(const RunResults& results, const std::string& reportD
             ".valid{color:#176d2d}.bad{color:#a61b1b}</style></head><body>\n"
          << "<h1>QIF validation of " << tally.files << " files</h1>\n<p id=\"tally\" data-files=\"" << tally.files
          << "\">" << tally.valid << " valid, " << tally.withFindings << " valid with findings, "
-         << tally.failedToValidate << " fail to validate, " << tally.failedToRun << " failed to run</p>\n"
+         << tally.failedToValidate << " fail to validate, " << tally.failedToRun << " failed to run"
+         << (tally.notChecked != 0 ? ", " + std::to_string(tally.notChecked) + " " + kNotCheckedWords : "")
+         << "</p>\n"
          << "<table><thead><tr><th>document</th><th>verdict</th><th>warnings</th><th>errors</th>"
             "<th>fatal errors</th><th>format</th><th>quality</th><th>semantic</th></tr></thead><tbody>\n";
     for (std::size_t i = 0; i < results.files.size(); ++i) {
@@ -113,6 +117,10 @@ std::string BatchIndexPage(const RunResults& results, const std::string& reportD
         page << "</td><td class=\"" << (outcome == FileOutcome::Valid ? "valid" : "bad") << "\">"
              << OutcomeText(outcome);
         if (outcome == FileOutcome::FailedToRun && !file.failure.empty()) page << ": " << Text(file.failure);
+        if (file.summary && !file.summary->ruleChecksRan) {
+            if (outcome != FileOutcome::NotChecked) page << "; " << kNotCheckedWords;
+            if (!file.summary->notCheckedReason.empty()) page << ": " << Text(file.summary->notCheckedReason);
+        }
         page << "</td>";
         if (file.summary) {
             const ReportSummary& s = *file.summary;
@@ -135,12 +143,9 @@ std::vector<std::string> WriteBatchHtmlPages(const RunResults& results, const st
     std::vector<bool> written(results.files.size(), false);
     for (std::size_t i = 0; i < results.files.size(); ++i) {
         const FileResult& file = results.files[i];
-        if (!file.summary || file.report.empty()) continue;
-        HtmlReportInput input;
-        input.documentPath = file.input;
+        if (!file.summary || !file.page || file.report.empty()) continue;
         std::string error;
-        if (!ReadHtmlReportItems(file.report, input, error) ||
-            !WriteHtmlReport(input, HtmlPageFor(file.report), error)) {
+        if (!WriteHtmlReport(*file.page, HtmlPageFor(file.report), error)) {
             problems.push_back("the HTML page of '" + file.input + "' was not written: " + error);
             continue;
         }

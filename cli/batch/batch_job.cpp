@@ -9,23 +9,6 @@
 
 namespace qifvalidate {
 
-namespace {
-
-// A message on one line, for the reason of a failed run.
-std::string OneLine(const std::string& text)
-{
-    std::string line;
-    for (const char c : text) {
-        const bool blank = c == '\n' || c == '\r' || c == '\t';
-        if (blank && (line.empty() || line.back() == ' ')) continue;
-        line += blank ? ' ' : c;
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
-}  // namespace
-
 JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<ReportTarget>& target,
                    const std::function<void(const std::string&)>& prepared)
 {
@@ -40,7 +23,7 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
         return run;
     }
     if (prepared) prepared(target->WrittenPath());
-    QIFValidation::RunResult result;
+    QIFValidation::RunResult& result = run.result;
     {
         // The tool's own messages, and anything else printed meanwhile,
         // stay with this document.
@@ -52,19 +35,17 @@ JobRun ValidateJob(const Job& job, const JobSettings& settings, std::unique_ptr<
     run.libraryOutput += FixedMessages(result.failure);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.reportWritten) {
-        const std::string said = OneLine(run.libraryOutput);
-        run.failure = "no report written";
-        if (!said.empty()) run.failure += ": " + said;
         // The library names the file it could not write, not what stopped
-        // it (a full disk, a quota, the file size limit).
-        if (result.failure.kind == QIFValidation::FailureKind::WriteFailed)
-            run.failure += "; " + WriteFailureCause(FolderOf(target->WrittenPath()));
+        // it (a full disk, a quota, the file size limit): a test write in
+        // its folder, here, where the folder is known, says that.
+        run.failure = "no report written: " + RunFailureCause(result.failure, FolderOf(target->WrittenPath()));
         return run;
     }
-    if (const auto problem = target->ReadWritten(run.reportBytes)) {
-        run.failure = *problem;
-        return run;
-    }
+    if (target->CopiesBytes())
+        if (const auto problem = target->ReadWritten(run.reportBytes)) {
+            run.failure = *problem;
+            return run;
+        }
     run.written = true;
     return run;
 }

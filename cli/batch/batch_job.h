@@ -32,8 +32,13 @@ struct JobSettings {
 };
 
 struct JobRun {
-    bool written = false;       // the library wrote a report
-    std::string reportBytes;    // what it wrote
+    bool written = false;  // the library wrote a report, and it can be put in place
+    // What the run found, failure and times included: what every renderer
+    // shows. A worker sends it to the batch.
+    QIFValidation::RunResult result;
+    // What the library wrote, for putting it in place; stays with the
+    // process that holds the report target (never sent).
+    std::string reportBytes;
     std::string failure;        // !written: why, one line
     std::string libraryOutput;  // the library's fixed messages
     std::string toolOutput;
@@ -41,7 +46,8 @@ struct JobRun {
 };
 
 // Prepares the report path, runs the library on the job with the tool's
-// messages captured, and reads the report back. The target then holds the private
+// messages captured, and keeps the written bytes for putting them in place
+// (a special report path is written by copying them). The target then holds the private
 // report file until `target->Deliver(bytes)` or until it goes.
 // `prepared`, when given, learns the private file's path before the
 // library starts writing it.

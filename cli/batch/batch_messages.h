@@ -18,7 +18,7 @@ enum : char {
     kJob = 'J',        // parent: validate job number N (Windows: then its input and report paths)
     kDecision = 'D',   // parent: put the report in place (1) or not (0)
     kPrepared = 'T',   // worker: the private report file it is about to write
-    kRan = 'R',        // worker: the JobRun
+    kRan = 'R',        // worker: the JobRun, its run's results whole (never the report's bytes)
     kDelivered = 'P',  // worker: nothing, or why the report could not be put in place
 };
 
@@ -64,6 +64,7 @@ public:
         at_ += static_cast<std::size_t>(size);
         return true;
     }
+    bool AtEnd() const { return at_ == text_.size(); }
 
 private:
     bool Raw(void* out, std::size_t size)
@@ -87,6 +88,9 @@ std::string Framed(char type, const std::string& payload);
 // The type and the payload's length from a header.
 void ReadHeader(const char (&header)[kMessageHeaderBytes], char& type, std::uint64_t& size);
 
+// A run's results (diagnostics, findings, rule-check status, failure,
+// times) and its captured output. Decoding refuses a payload that is cut
+// short, has bytes left over, or holds a value no run gives.
 std::string Encoded(const JobRun& run);
 bool Decoded(const std::string& payload, JobRun& run);
 // The settings a worker process runs every job with.

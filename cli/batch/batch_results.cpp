@@ -11,6 +11,7 @@ FileOutcome OutcomeOf(const FileResult& file)
     if (!file.summary) return FileOutcome::FailedToRun;
     const ReportSummary& summary = *file.summary;
     if (summary.errors != 0 || summary.fatalErrors != 0) return FileOutcome::FailedToValidate;
+    if (!summary.ruleChecksRan) return FileOutcome::NotChecked;
     return summary.Clean() ? FileOutcome::Valid : FileOutcome::WithFindings;
 }
 
@@ -22,6 +23,7 @@ Tally TallyOf(const RunResults& results)
         switch (OutcomeOf(file)) {
         case FileOutcome::Valid: ++tally.valid; break;
         case FileOutcome::WithFindings: ++tally.withFindings; break;
+        case FileOutcome::NotChecked: ++tally.notChecked; break;
         case FileOutcome::FailedToValidate: ++tally.failedToValidate; break;
         case FileOutcome::FailedToRun: ++tally.failedToRun; break;
         }

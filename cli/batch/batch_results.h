@@ -1,6 +1,7 @@
 // What a run of qif-validate over one or more documents found: one entry
-// per input, read once from its report, and rendered from here as the
-// terminal lines, the closing table, JUnit XML and SARIF.
+// per input, taken once from its run's results, and rendered from here as
+// the terminal lines, the closing table, JUnit XML, SARIF and the HTML
+// pages.
 #ifndef QIF_VALIDATE_BATCH_RESULTS_H
 #define QIF_VALIDATE_BATCH_RESULTS_H
 
@@ -10,14 +11,16 @@
 #include <vector>
 
 #include "fail_policy.h"
+#include "html/html_report.h"
 #include "report_summary.h"
 
 namespace qifvalidate {
 
-// The four ways a document can end, from best to worst.
+// The five ways a document can end, from best to worst.
 enum class FileOutcome {
     Valid,             // no schema error, no fatal error, no rule-check finding
     WithFindings,      // valid against the schema, but with rule-check findings
+    NotChecked,        // valid against the schema, but the rule checks were not run
     FailedToValidate,  // schema errors or fatal errors
     FailedToRun,       // no report
 };
@@ -27,6 +30,8 @@ struct FileResult {
     std::string report;  // where its report goes
     // What the report holds; nothing when no report was written.
     std::optional<ReportSummary> summary;
+    // With --html-pages: the page's items, from the same results.
+    std::optional<HtmlReportInput> page;
     std::string failure;        // FailedToRun: why, one line
     std::string libraryOutput;  // what the library printed on standard output
     std::string toolOutput;     // what the run printed on standard error (the rule-check tool's messages)
@@ -48,6 +53,7 @@ struct Tally {
     std::size_t files = 0;
     std::size_t valid = 0;
     std::size_t withFindings = 0;
+    std::size_t notChecked = 0;
     std::size_t failedToValidate = 0;
     std::size_t failedToRun = 0;
 };

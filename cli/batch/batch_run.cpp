@@ -24,6 +24,7 @@
 #include "path_checks.h"
 #include "preflight.h"
 #include "program_arguments.h"
+#include "html/html_report.h"
 #include "report_summary.h"
 #include "resource_check.h"
 #include "run_validator.h"
@@ -273,19 +274,14 @@ private:
             Finished(job);
             return false;
         }
-        // Read once, here; every renderer works from this.
-        ReportReadResult read = ParseReportSummary(run.reportBytes, file.report);
-        run.reportBytes.clear();
-        run.reportBytes.shrink_to_fit();
-        if (!read.summary) {
-            // Not put in place either, so that a failed run leaves an older
-            // report as it was, as a single run does.
-            Failed(job, read.error);
-            Finished(job);
-            return false;
+        // The run's own results, once, here; every renderer works from this.
+        file.summary = SummaryOf(run.result, settings_.options.linkedRoot);
+        if (options_.htmlPages) {
+            file.page.emplace();
+            file.page->documentPath = file.input;
+            FillHtmlReportInput(run.result.diagnostics, run.result.findings, *file.page, run.result.ruleChecks);
         }
-        read.summary->linkedRoot = settings_.options.linkedRoot;
-        file.summary = std::move(read.summary);
+        run.result = {};
         if (options_.writeBaselineFile) {
             if (baselineEntries_.size() < results_.files.size()) baselineEntries_.resize(results_.files.size());
             baselineEntries_[job] = BaselineEntries(file.input, *file.summary);
@@ -298,6 +294,7 @@ private:
     {
         FileResult& file = results_.files[job];
         file.summary.reset();
+        file.page.reset();
         file.failure = why;
     }
 

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "batch_escape.h"
+#include "html/verdict_words.h"
 #include "summary_text.h"
 
 namespace qifvalidate {
@@ -27,6 +30,13 @@ std::size_t RuleFindings(const ReportSummary& summary)
     return summary.formatFindings + summary.qualityFindings + summary.semanticFindings;
 }
 
+// "; not checked: REASON".
+std::string NotChecked(const ReportSummary& summary)
+{
+    return std::string("; ") + kNotCheckedWords +
+           (summary.notCheckedReason.empty() ? std::string() : ": " + TerminalName(summary.notCheckedReason));
+}
+
 std::string ClosingLine(const FileResult& file)
 {
     const std::string report = "; report " + file.report;
@@ -38,6 +48,8 @@ std::string ClosingLine(const FileResult& file)
     case FileOutcome::WithFindings:
         return file.input + ": valid against the QIF schema; " +
                Counted(findings, "rule-check finding", "rule-check findings") + report;
+    case FileOutcome::NotChecked:
+        return file.input + ": valid against the QIF schema" + NotChecked(summary) + report;
     default: break;
     }
     std::string line = file.input + ": fails to validate: ";
@@ -45,6 +57,7 @@ std::string ClosingLine(const FileResult& file)
     if (summary.errors != 0 && summary.fatalErrors != 0) line += ", ";
     if (summary.fatalErrors != 0) line += Counted(summary.fatalErrors, "fatal error", "fatal errors");
     if (findings != 0) line += "; " + Counted(findings, "rule-check finding", "rule-check findings");
+    if (!summary.ruleChecksRan) line += NotChecked(summary);
     return line + report;
 }
 
@@ -94,14 +107,19 @@ std::string ProgressLine(const Progress& progress, std::size_t width)
 std::string ClosingTable(const RunResults& results, const std::string& reportDir)
 {
     const Tally tally = TallyOf(results);
-    const char* headings[] = {"files", "valid", "valid with findings", "fails to validate", "failed to run"};
-    const std::size_t counts[] = {tally.files, tally.valid, tally.withFindings, tally.failedToValidate,
-                                  tally.failedToRun};
+    // "not checked" only when some document is: a batch whose every
+    // document was checked has the five columns alone.
+    std::vector<std::pair<std::string, std::size_t>> columns = {{"files", tally.files},
+                                                                {"valid", tally.valid},
+                                                                {"valid with findings", tally.withFindings},
+                                                                {"fails to validate", tally.failedToValidate},
+                                                                {"failed to run", tally.failedToRun}};
+    if (tally.notChecked != 0) columns.insert(columns.begin() + 3, {kNotCheckedWords, tally.notChecked});
     std::string head;
     std::string row;
-    for (std::size_t i = 0; i < 5; ++i) {
-        const std::string heading = headings[i];
-        const std::string count = std::to_string(counts[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string& heading = columns[i].first;
+        const std::string count = std::to_string(columns[i].second);
         const std::size_t width = heading.size() > count.size() ? heading.size() : count.size();
         const std::string gap = i == 0 ? "" : "  ";
         head += gap + std::string(width - heading.size(), ' ') + heading;

@@ -102,8 +102,10 @@ protected:
 private:
     bool Busy() const;
     void Assign(Worker& worker);
-    void Lose(Worker& worker, std::size_t job, Loss loss);
-    void Broken(Worker& worker, std::size_t job);
+    // `reason`, when not empty, is what the job's failure says instead of
+    // how the worker ended (the batch ended it).
+    void Lose(Worker& worker, std::size_t job, Loss loss, const std::string& reason = "");
+    void Broken(Worker& worker, std::size_t job, const std::string& reason = "");
     void RunRestHere();
 
     const std::vector<Job>& jobs_;

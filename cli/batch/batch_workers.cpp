@@ -7,6 +7,9 @@ namespace qifvalidate {
 
 namespace {
 
+constexpr const char* kUnreadableResults =
+    "the worker process validating it sent results that could not be read, and was ended";
+
 std::string JobPayload(std::size_t index, const Job& job)
 {
     Writer out;
@@ -139,18 +142,18 @@ void WorkerPool::Assign(Worker& worker)
 
 // The worker ended (or its channel broke, or it broke the protocol) while
 // it held `job`.
-void WorkerPool::Lose(Worker& worker, std::size_t job, Loss loss)
+void WorkerPool::Lose(Worker& worker, std::size_t job, Loss loss, const std::string& reason)
 {
     const std::string how = End(worker, loss);
     worker.state = State::Idle;
     if (!worker.privateFile.empty()) RemovePrivateFile(worker.privateFile);
     worker.privateFile.clear();
-    if (events_.lost) events_.lost(job, how);
+    if (events_.lost) events_.lost(job, reason.empty() ? how : reason);
 }
 
-void WorkerPool::Broken(Worker& worker, std::size_t job)
+void WorkerPool::Broken(Worker& worker, std::size_t job, const std::string& reason)
 {
-    Lose(worker, job, Loss::ProtocolBroken);
+    Lose(worker, job, Loss::ProtocolBroken, reason);
     Assign(worker);
 }
 
@@ -174,7 +177,7 @@ void WorkerPool::Arrived(Worker& worker, bool ok, const Message& message)
     }
     if (worker.state == State::Validating && message.type == kRan) {
         JobRun run;
-        if (!Decoded(message.payload, run)) return Broken(worker, job);
+        if (!Decoded(message.payload, run)) return Broken(worker, job, kUnreadableResults);
         const bool deliver = events_.ran ? events_.ran(job, run) : false;
         if (!run.written) {
             worker.privateFile.clear();

@@ -5,6 +5,8 @@
 #include <sstream>
 
 namespace qifvalidate {
+
+const char* ChecksDocUrl() { return QIF_VALIDATE_CHECKS_DOC_URL; }
 namespace {
 
 std::string Trim(const std::string& text)

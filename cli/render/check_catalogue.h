@@ -12,6 +12,12 @@ namespace qifvalidate {
 // The text of docs/checks.md as built in.
 const char* ChecksDocument();
 
+// Where the installed checks page is, as a URI without a fragment: the
+// build's ORVEL_CHECKS_DOC_URL (by default the page installed under the
+// install prefix's doc folder, as a file: URI). SARIF rules point at
+// CHECKS_DOC_URL#ANCHOR.
+const char* ChecksDocUrl();
+
 struct CatalogueEntry {
     std::string id;  // as the index writes it (F1, S11–S15)
     std::string code;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch_escape.h"
+#include "html/verdict_words.h"
 #include "problem_lines.h"
 
 namespace qifvalidate {
@@ -28,6 +29,13 @@ std::string Lines(const std::vector<std::string>& lines, std::size_t from = 0)
     std::string text;
     for (std::size_t i = from; i < lines.size(); ++i) text += lines[i] + '\n';
     return text;
+}
+
+// "not checked: the rule checks were not run: REASON".
+std::string NotCheckedMessage(const ReportSummary& summary)
+{
+    return std::string(kNotCheckedWords) + ": the rule checks were not run" +
+           (summary.notCheckedReason.empty() ? std::string() : ": " + summary.notCheckedReason);
 }
 
 std::string FailureElement(const FileResult& file)
@@ -61,9 +69,16 @@ std::string TestCase(const FileResult& file)
                XmlText(file.failure + '\n') + "</error>\n";
         break;
     case FileOutcome::Valid: break;
+    // Not checked is neither a pass nor a finding: the case did not run.
+    case FileOutcome::NotChecked:
+        xml += "      <skipped" + Attribute("message", NotCheckedMessage(*file.summary)) + "/>\n";
+        break;
     default: xml += FailureElement(file); break;
     }
     if (file.summary) out = "report: " + file.report + '\n' + Lines(WarningLines(file.input, *file.summary));
+    // With schema errors the failure stands; the status goes beside it.
+    if (file.summary && !file.summary->ruleChecksRan && OutcomeOf(file) != FileOutcome::NotChecked)
+        out += NotCheckedMessage(*file.summary) + '\n';
     if (!out.empty()) xml += "      <system-out>" + XmlText(out) + "</system-out>\n";
     if (!err.empty()) xml += "      <system-err>" + XmlText(err) + "</system-err>\n";
     return xml + "    </testcase>\n";
@@ -76,7 +91,8 @@ std::string JUnitXml(const RunResults& results)
     const Tally tally = TallyOf(results);
     const std::string counts = Attribute("tests", std::to_string(tally.files)) +
                                Attribute("failures", std::to_string(tally.withFindings + tally.failedToValidate)) +
-                               Attribute("errors", std::to_string(tally.failedToRun)) + Attribute("skipped", "0") +
+                               Attribute("errors", std::to_string(tally.failedToRun)) +
+                               Attribute("skipped", std::to_string(tally.notChecked)) +
                                Attribute("time", Seconds(results.seconds));
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     xml += "<testsuites" + Attribute("name", kSuiteName) + counts + ">\n";

@@ -1,5 +1,8 @@
-// Reading a written validation report back into the numbers and lines that
-// the summary shows.
+// One run's results as every renderer of qif-validate shows them: the
+// verdict's counts, the diagnostics and findings on one line each, the
+// findings' severities. Computed in one place (SummaryOf) from the results
+// that Run() gives, in the process that ran it or from a batch worker's
+// message; no renderer reads the report.
 #ifndef QIF_VALIDATE_REPORT_SUMMARY_H
 #define QIF_VALIDATE_REPORT_SUMMARY_H
 
@@ -7,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "validator/run.h"
 
 namespace qifvalidate {
 
@@ -66,31 +71,31 @@ struct ReportSummary {
     std::vector<RuleFinding> findings;
     // Findings left out as known (--baseline): in no list or count above.
     std::size_t knownFindings = 0;
-    // The linked documents' root of the run that wrote the report, which
-    // the report does not hold; empty: the document's own folder.
+    // The linked documents' root of the run, which the results do not
+    // hold; empty: the document's own folder.
     std::string linkedRoot;
+    // False when the rule checks were not run: the document is not checked,
+    // `notCheckedReason` says why, and the one finding the report holds for
+    // it is in no list or count above.
+    bool ruleChecksRan = true;
+    std::string notCheckedReason;  // on one line
 
+    // No schema error, no fatal error, no finding, and checked.
     bool Clean() const
     {
         return errors == 0 && fatalErrors == 0 && formatFindings == 0 && qualityFindings == 0 &&
-               semanticFindings == 0;
+               semanticFindings == 0 && ruleChecksRan;
     }
 };
 
-struct ReportReadResult {
-    std::optional<ReportSummary> summary;
-    std::string error;  // why there is no summary: one line
-};
-
-// Counts the SaxParserException elements of the three schema lists and the
-// element children of the three rule-check sections, and keeps each of them. A file that is not
-// well-formed or lacks one of those six elements gives an error instead.
-ReportReadResult ReadReportSummary(const std::string& reportPath);
-// The same, with messages naming the report as `reportName`: the path the
-// user gave when the file read is a temporary copy.
-ReportReadResult ReadReportSummary(const std::string& reportPath, const std::string& reportName);
-// The same for report text held in memory.
-ReportReadResult ParseReportSummary(const std::string& reportText, const std::string& reportName);
+// The view of one run's results: each text on one line, a finding's line
+// kept only when it is a positive decimal number, its severity from its
+// text, and a finding without text named by its element ("<Surprise>").
+// `linkedRoot`: the run's linked documents' root.
+ReportSummary SummaryOf(const std::vector<QIFValidation::Diagnostic>& diagnostics,
+                        const std::vector<QIFValidation::Finding>& findings,
+                        const QIFValidation::RuleCheckStatus& ruleChecks, const std::string& linkedRoot);
+ReportSummary SummaryOf(const QIFValidation::RunResult& run, const std::string& linkedRoot);
 
 }  // namespace qifvalidate
 

@@ -1,11 +1,13 @@
 #include "sarif_report.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "batch_escape.h"
 #include "check_catalogue.h"
 #include "exit_status.h"
+#include "html/verdict_words.h"
 #include "problem_lines.h"
 
 namespace qifvalidate {
@@ -91,6 +93,16 @@ const CatalogueEntry* CatalogueEntryFor(const std::string& code)
     return nullptr;
 }
 
+// The page's anchor of this code (or id), wherever the page puts it (a
+// code two checks share has its anchor at one of them); else the first
+// anchor of `entry` (a range such as S11–S15 is anchored at S11).
+std::string AnchorFor(const std::string& code, const CatalogueEntry& entry)
+{
+    for (const CatalogueEntry& other : Catalogue())
+        if (std::find(other.anchors.begin(), other.anchors.end(), code) != other.anchors.end()) return code;
+    return entry.anchors.empty() ? std::string() : entry.anchors.front();
+}
+
 // The text of the entry's item that starts with `label`, without it.
 std::string BodyItem(const CatalogueEntry& entry, const std::string& label)
 {
@@ -124,6 +136,8 @@ public:
         if (entry) {
             full_[index] = BodyItem(*entry, "Finds: ");
             help_[index] = BodyItem(*entry, "How to fix: ");
+            const std::string anchor = AnchorFor(id, *entry);
+            if (!anchor.empty()) helpUri_[index] = ChecksDocUrl() + ("#" + anchor);
         }
         return index;
     }
@@ -140,6 +154,8 @@ public:
             const auto help = help_.find(i);
             if (help != help_.end() && !help->second.empty())
                 json += ", \"help\": {\"text\": " + Quoted(help->second) + "}";
+            const auto helpUri = helpUri_.find(i);
+            if (helpUri != helpUri_.end()) json += ", \"helpUri\": " + Quoted(helpUri->second);
             json += "}";
         }
         return json;
@@ -158,6 +174,7 @@ private:
     std::vector<std::string> descriptions_;
     std::map<std::size_t, std::string> full_;
     std::map<std::size_t, std::string> help_;
+    std::map<std::size_t, std::string> helpUri_;
 };
 
 // SARIF's level for a finding's severity: info is a note.
@@ -200,6 +217,14 @@ std::string SarifLog(const RunResults& results, const std::string& version, cons
                                     Location(file.input, "", "", workingDirectory) + "]}");
             continue;
         }
+        // A status, not a result: nothing in the document was found wrong.
+        if (!file.summary->ruleChecksRan)
+            notifications.push_back(
+                "          {\"level\": \"warning\", \"message\": {\"text\": " +
+                Quoted(file.input + ": " + kNotCheckedWords + ": the rule checks were not run" +
+                       (file.summary->notCheckedReason.empty() ? std::string()
+                                                               : ": " + file.summary->notCheckedReason)) +
+                "}, \"locations\": [" + Location(file.input, "", "", workingDirectory) + "]}");
         for (const SchemaDiagnostic& diagnostic : file.summary->diagnostics) {
             const std::string id = DiagnosticRuleId(diagnostic.kind);
             resultJson.push_back(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "html/verdict_words.h"
 #include "key_reference_notes.h"
 
 namespace qifvalidate {
@@ -127,6 +128,19 @@ std::size_t FindingCount(const ReportSummary& summary)
     return summary.formatFindings + summary.qualityFindings + summary.semanticFindings;
 }
 
+// "; not checked: REASON", as the closing line adds it.
+std::string NotCheckedText(const ReportSummary& summary)
+{
+    return std::string("; ") + kNotCheckedWords +
+           (summary.notCheckedReason.empty() ? std::string() : ": " + summary.notCheckedReason);
+}
+
+std::string RuleChecksNotRunLine(const ReportSummary& summary, const std::string& inputName)
+{
+    return inputName + ": rule checks: not run" +
+           (summary.notCheckedReason.empty() ? std::string() : ": " + summary.notCheckedReason) + '\n';
+}
+
 }  // namespace
 
 std::string VerdictLine(const ReportSummary& summary, const std::string& inputName, const std::string& reportPath)
@@ -141,11 +155,14 @@ std::string VerdictLine(const ReportSummary& summary, const std::string& inputNa
         if (summary.fatalErrors != 0) parts.push_back(Counted(summary.fatalErrors, "fatal error", "fatal errors"));
         line += parts[0] + (parts.size() > 1 ? ", " + parts[1] : std::string());
         if (findings != 0) line += "; " + findingsText;
+    } else if (!summary.ruleChecksRan) {
+        line += " is valid against the QIF schema";
     } else if (findings != 0) {
         line += " is valid against the QIF schema; " + findingsText;
     } else {
         line += " is valid against the QIF schema and passes the rule checks";
     }
+    if (!summary.ruleChecksRan) line += NotCheckedText(summary);
     if (summary.knownFindings != 0)
         line += " (" + Counted(summary.knownFindings, "known finding", "known findings") + " left out)";
     if (reportPath.empty()) return line;
@@ -163,14 +180,18 @@ std::string SummaryText(const ReportSummary& summary, const std::string& inputNa
     PrintFindings(text, summary, FindingSection::Format, inputName, reportPath);
     PrintFindings(text, summary, FindingSection::Quality, inputName, reportPath);
     PrintFindings(text, summary, FindingSection::Semantic, inputName, reportPath);
-    if (quiet) return text.str();
+    if (quiet) return summary.ruleChecksRan ? text.str() : text.str() + RuleChecksNotRunLine(summary, inputName);
 
     text << inputName << ": schema: " << Counted(summary.warnings, "warning", "warnings") << ", "
          << Counted(summary.errors, "error", "errors") << ", "
          << Counted(summary.fatalErrors, "fatal error", "fatal errors") << '\n';
-    text << inputName << ": rule checks: " << Counted(summary.formatFindings, "format finding", "format findings")
-         << ", " << Counted(summary.qualityFindings, "quality finding", "quality findings") << ", "
-         << Counted(summary.semanticFindings, "semantic finding", "semantic findings") << '\n';
+    if (summary.ruleChecksRan)
+        text << inputName
+             << ": rule checks: " << Counted(summary.formatFindings, "format finding", "format findings") << ", "
+             << Counted(summary.qualityFindings, "quality finding", "quality findings") << ", "
+             << Counted(summary.semanticFindings, "semantic finding", "semantic findings") << '\n';
+    else
+        text << RuleChecksNotRunLine(summary, inputName);
     text << VerdictLine(summary, inputName, reportPath) << '\n';
     return text.str();
 }

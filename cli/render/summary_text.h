@@ -28,13 +28,16 @@ inline constexpr std::size_t kMaxLinesPerList = 50;
 //   INPUT: N more schema errors not shown (all are in REPORT)  past the cap
 //   INPUT: schema: N warnings, N errors, N fatal errors
 //   INPUT: rule checks: N format findings, N quality findings, N semantic findings
+//   INPUT: rule checks: not run: REASON                        when they were not
 //   INPUT is valid against the QIF schema ... | INPUT fails to validate ...; report written to REPORT
+// The closing line of a document the rule checks were not run on says
+// "not checked: REASON" after its schema verdict.
 // A rule-check finding has no column: the stylesheet knows only the line
 // of its element, and a column of 0 is not one that compilers print.
 // An empty `reportPath`: no report file was kept, and the closing line
 // ends after the verdict.
 // `quiet` keeps exactly what makes the exit status 1: errors, fatal errors,
-// findings (with their notes and their "more" lines).
+// findings (with their notes and their "more" lines), rule checks not run.
 std::string SummaryText(const ReportSummary& summary, const std::string& inputName, const std::string& reportPath,
                         bool quiet);
 

@@ -51,6 +51,7 @@ class Result:
     report_xml: Optional[bytes]
     timings: Dict[str, float]
     report: Optional[str]
+    rule_checks_not_run: Optional[str]
     @property
     def ok(self) -> bool: ...
     def count(self, kind: str) -> int: ...

@@ -82,7 +82,10 @@ def _closing_line(result, name: str, report: str) -> str:
         # A batch's line names the input already: only the system's reason.
         prefix = f"cannot read {_text.quoted(name)}: "
         return f"{name}: failed to run: {reason[len(prefix):] if reason.startswith(prefix) else reason}"
-    findings = len(result.findings)
+    not_run = result.rule_checks_not_run is not None
+    findings = 0 if not_run else len(result.findings)
+    if result.status == WITH_FINDINGS and not_run:
+        return f"{name}: valid against the QIF schema{_text.not_checked_text(result)}; report {report}"
     if result.status == VALID:
         return f"{name}: valid; report {report}"
     if result.status == WITH_FINDINGS:
@@ -97,6 +100,8 @@ def _closing_line(result, name: str, report: str) -> str:
     line = f"{name}: fails to validate: " + ", ".join(parts)
     if findings:
         line += "; " + _text.counted(findings, "rule-check finding", "rule-check findings")
+    if not_run:
+        line += _text.not_checked_text(result)
     return line + f"; report {report}"
 
 
@@ -105,6 +110,7 @@ def _batch(args) -> int:
     started = time.monotonic()
     worst = EXIT_CLEAN
     tally = {VALID: 0, WITH_FINDINGS: 0, FAILS_TO_VALIDATE: 0, NOT_CHECKED: 0}
+    unchecked = 0  # schema-valid documents the rule checks were not run on
     from ._validate import input_problem
     jobs = list(zip(args.operands, _report_names(args.operands)))
     # As a batch goes: the inputs it cannot read first, then the largest
@@ -114,7 +120,10 @@ def _batch(args) -> int:
     for name, report_name in unreadable + readable:
         report = os.path.join(args.report_dir, report_name)
         result = validate(name, report=report, **_options(args))
-        tally[result.status] += 1
+        if result.status == WITH_FINDINGS and result.rule_checks_not_run is not None:
+            unchecked += 1
+        else:
+            tally[result.status] += 1
         worst = max(worst, result.exit_status)
         if args.quiet and result.status == VALID:
             continue
@@ -122,6 +131,9 @@ def _batch(args) -> int:
         sys.stderr.write(block + _closing_line(result, name, report) + "\n")
     headings = ["files", "valid", "valid with findings", "fails to validate", "failed to run"]
     counts = [len(args.operands), tally[VALID], tally[WITH_FINDINGS], tally[FAILS_TO_VALIDATE], tally[NOT_CHECKED]]
+    if unchecked:
+        headings.insert(3, "not checked")
+        counts.insert(3, unchecked)
     head, row = [], []
     for heading, count in zip(headings, counts):
         width = max(len(heading), len(str(count)))

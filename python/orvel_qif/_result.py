@@ -80,6 +80,10 @@ class Result:
     report_xml: Optional[bytes]
     timings: Dict[str, float]
     report: Optional[str] = None
+    # Why the rule checks were not run on the document (qif-validate then
+    # says "not checked: REASON"); None when they ran. ``findings`` still
+    # holds the one format finding the report keeps for it.
+    rule_checks_not_run: Optional[str] = None
 
     @property
     def ok(self) -> bool:

@@ -94,7 +94,7 @@ def _diagnostic_lines(lines, result, kind, name, report, notes_shown, linked_roo
             continue
         notes_shown[0] = True
         notes = _Capped(lines, name, report, "note", "notes")
-        for f in result.findings:
+        for f in _findings(result):
             if not _is_unresolved_reference(f) or not notes.take():
                 continue
             lines.append(_place(finding_file(name, f.document, linked_root), f.line)
@@ -105,15 +105,31 @@ def _diagnostic_lines(lines, result, kind, name, report, notes_shown, linked_roo
 
 def _finding_lines(lines, result, section, name, report, linked_root):
     capped = _Capped(lines, name, report, section + " finding", section + " findings")
-    for f in result.findings:
+    for f in _findings(result):
         if f.section != section or not capped.take():
             continue
         lines.append(_place(finding_file(name, f.document, linked_root), f.line) + f"{section}: {_body(f)}\n")
     capped.close()
 
 
+def _findings(result):
+    # Not run: the one finding that stands for it is a status, not a finding.
+    return () if result.rule_checks_not_run is not None else result.findings
+
+
+def not_checked_text(result) -> str:
+    """"; not checked: REASON", as the closing lines add it."""
+    reason = on_one_line(result.rule_checks_not_run or "")
+    return "; not checked" + (": " + reason if reason else "")
+
+
+def _not_run_line(result, name: str) -> str:
+    reason = on_one_line(result.rule_checks_not_run or "")
+    return f"{name}: rule checks: not run" + (": " + reason if reason else "") + "\n"
+
+
 def _tally(result):
-    sections = {s: sum(1 for f in result.findings if f.section == s) for s in ("format", "quality", "semantic")}
+    sections = {s: sum(1 for f in _findings(result) if f.section == s) for s in ("format", "quality", "semantic")}
     return result.count("warning"), result.count("error"), result.count("fatal error"), sections
 
 
@@ -131,10 +147,14 @@ def verdict_line(result, name: str, report: str) -> str:
         line += " fails to validate against the QIF schema: " + ", ".join(parts)
         if findings:
             line += "; " + findings_text
+    elif result.rule_checks_not_run is not None:
+        line += " is valid against the QIF schema"
     elif findings:
         line += " is valid against the QIF schema; " + findings_text
     else:
         line += " is valid against the QIF schema and passes the rule checks"
+    if result.rule_checks_not_run is not None:
+        line += not_checked_text(result)
     return line + "; report written to " + report
 
 
@@ -148,13 +168,18 @@ def summary_text(result, name: str, report: str, quiet: bool = False, linked_roo
     for section in ("format", "quality", "semantic"):
         _finding_lines(lines, result, section, name, report, linked_root)
     if quiet:
+        if result.rule_checks_not_run is not None:
+            lines.append(_not_run_line(result, name))
         return "".join(lines)
     warnings, errors, fatal, sections = _tally(result)
     lines.append(f"{name}: schema: {counted(warnings, 'warning', 'warnings')}, {counted(errors, 'error', 'errors')}, "
                  f"{counted(fatal, 'fatal error', 'fatal errors')}\n")
-    lines.append(f"{name}: rule checks: {counted(sections['format'], 'format finding', 'format findings')}, "
-                 f"{counted(sections['quality'], 'quality finding', 'quality findings')}, "
-                 f"{counted(sections['semantic'], 'semantic finding', 'semantic findings')}\n")
+    if result.rule_checks_not_run is not None:
+        lines.append(_not_run_line(result, name))
+    else:
+        lines.append(f"{name}: rule checks: {counted(sections['format'], 'format finding', 'format findings')}, "
+                     f"{counted(sections['quality'], 'quality finding', 'quality findings')}, "
+                     f"{counted(sections['semantic'], 'semantic finding', 'semantic findings')}\n")
     lines.append(verdict_line(result, name, report) + "\n")
     return "".join(lines)
 

@@ -211,9 +211,13 @@ def _diagnostics(raw: Iterable[Tuple[Any, ...]], findings: Tuple[Finding, ...]) 
     return tuple(out)
 
 
-def _verdict(diagnostics: Tuple[Diagnostic, ...], findings: Tuple[Finding, ...], fail_on: str) -> Tuple[str, int]:
+def _verdict(diagnostics: Tuple[Diagnostic, ...], findings: Tuple[Finding, ...], fail_on: str,
+             not_run: Optional[str] = None) -> Tuple[str, int]:
     if any(d.kind in ("error", "fatal error") for d in diagnostics):
         return FAILS_TO_VALIDATE, EXIT_PROBLEMS
+    # Rule checks that were not run fail the run whatever the level.
+    if not_run is not None:
+        return WITH_FINDINGS, EXIT_PROBLEMS
     if not findings:
         return VALID, EXIT_CLEAN
     threshold = SEVERITIES.index(fail_on)
@@ -320,7 +324,8 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
         return _not_checked(path_text, report_text, _failure_text(raw["failure"], tools, folder), timings)
     findings = _findings(raw["findings"], disabled)
     diagnostics = _diagnostics(raw["diagnostics"], findings)
-    status, exit_status = _verdict(diagnostics, findings, fail_on)
+    not_run = raw.get("rule_checks_not_run")
+    status, exit_status = _verdict(diagnostics, findings, fail_on, not_run)
     return Result(path=path_text, status=status, exit_status=exit_status, diagnostics=diagnostics,
                   findings=findings, failure=None, report_xml=raw["report_xml"], timings=timings,
-                  report=report_text)
+                  report=report_text, rule_checks_not_run=not_run)

@@ -151,6 +151,11 @@ py::dict Validate(const py::bytes& input, const py::bytes& report, const py::byt
     out["report_written"] = run.result.reportWritten;
     out["diagnostics"] = DiagnosticsOf(run.result);
     out["findings"] = FindingsOf(run.result);
+    // Why the rule checks were not run; None when they ran.
+    if (run.result.ruleChecks.Ran())
+        out["rule_checks_not_run"] = py::none();
+    else
+        out["rule_checks_not_run"] = Text(run.result.ruleChecks.reason);
     out["failure"] = FailureOf(run.result.failure);
     if (run.reportBytes)
         out["report_xml"] = py::bytes(*run.reportBytes);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "os/utf8.h"
+#include "results/rule_check_status.h"
 #include "rulecheck/check_set.h"
 #include "rulecheck/early_rule_check.h"
 #include "rulecheck/execute_command.h"
@@ -29,11 +30,26 @@ std::string RefusedRuleChecks(const std::u16string& reason)
            "</Report><Node>/</Node></Error></CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>";
 }
 
+// The section for a document the tool was not given, and the status that
+// says so: the reason without its lead-in, and without its full stop.
+xercesc::DOMElement* NotRun(xercesc::DOMDocument* report, const std::u16string& reason, RunFailure& failure,
+                            RuleCheckStatus* status)
+{
+    if (status) {
+        std::string why = os::Utf16ToUtf8(reason);
+        const std::string leadIn = kRuleChecksNotRunLeadIn;
+        if (why.compare(0, leadIn.size(), leadIn) == 0) why.erase(0, leadIn.size());
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        *status = RuleCheckStatus::NotRun(std::move(why));
+    }
+    return BuildRuleCheckSection(report, RefusedRuleChecks(reason), failure);
+}
+
 // The section of the stage's one plain run of the tool.
 xercesc::DOMElement* PlainRunSection(xercesc::DOMDocument* report, ToolRun run, RunFailure& failure,
-                                     const RuleCheckDeadline& deadline)
+                                     const RuleCheckDeadline& deadline, RuleCheckStatus* status)
 {
-    if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
+    if (!run.refusal.empty()) return NotRun(report, run.refusal, failure, status);
     if (!run.output) return nullptr;
     return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
 }
@@ -41,10 +57,9 @@ xercesc::DOMElement* PlainRunSection(xercesc::DOMDocument* report, ToolRun run, 
 }  // namespace
 
 xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure)
+                                       const SchemaOutcome& schema, RunFailure& failure, RuleCheckStatus* status)
 {
-    if (!schema.ruleCheckRefusal.empty())
-        return BuildRuleCheckSection(report, RefusedRuleChecks(schema.ruleCheckRefusal), failure);
+    if (!schema.ruleCheckRefusal.empty()) return NotRun(report, schema.ruleCheckRefusal, failure, status);
 
     // One time limit for the whole stage: every run of the tool and the
     // turning of its output into the report's section. The caller's bound
@@ -62,7 +77,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
         ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
                               limits, request, inputFile, {}, failure);
-        return PlainRunSection(report, std::move(run), failure, deadline);
+        return PlainRunSection(report, std::move(run), failure, deadline, status);
     }
 
     // The validated document first, then each linked document that the
@@ -83,7 +98,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
                                limits, request, document, walk.ReadablePaths(run), failure);
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
-        if (!tool.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(tool.refusal), failure);
+        if (!tool.refusal.empty()) return NotRun(report, tool.refusal, failure, status);
         if (!tool.output) return nullptr;
         if (!walk.StillAsVetted(run)) {
             failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
@@ -102,9 +117,10 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
 }
 
 xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure)
+                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure,
+                                          RuleCheckStatus* status)
 {
-    if (!early || !early->StandsFor(schema)) return RunRuleCheckStage(report, request, schema, failure);
+    if (!early || !early->StandsFor(schema)) return RunRuleCheckStage(report, request, schema, failure, status);
     // The time limit counts from the tool's start, as in a stage that runs
     // after the schema stage; the wait for the schema stage is not the
     // stage's time.
@@ -113,7 +129,7 @@ xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const Ru
     const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(took);
     const RuleCheckDeadline deadline =
         RuleCheckDeadline::After(std::max(request.limits.timeout - used, std::chrono::milliseconds::zero()));
-    return PlainRunSection(report, std::move(run), failure, deadline);
+    return PlainRunSection(report, std::move(run), failure, deadline, status);
 }
 
 }  // namespace QIFValidation

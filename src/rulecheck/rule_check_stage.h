@@ -11,6 +11,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "os/process.h"
+#include "results/rule_check_status.h"
 #include "results/run_failure.h"
 #include "rulecheck/check_settings.h"
 #include "rulecheck/rule_check_sandbox.h"
@@ -38,18 +39,22 @@ struct RuleCheckRequest {
 // The section, not yet attached to the report root; null after noting why
 // in `failure` when a run of the tool gave no whole result. A document the
 // schema stage refused is not given to the tool: the section then holds
-// one format finding that says why.
+// one format finding that says why, and `status`, when given, says that
+// the rule checks were not run and why.
 xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure);
+                                       const SchemaOutcome& schema, RunFailure& failure,
+                                       RuleCheckStatus* status = nullptr);
 
 class EarlyRuleCheck;
 
 // The stage after a schema stage that ran while `early` (early_rule_check.h,
 // may be null) ran the tool: the early run's output where it stands for the
 // run the stage would make, and otherwise RunRuleCheckStage's section, the
-// early run stopped and dropped. The report is the same either way.
+// early run stopped and dropped. The report is the same either way, and so
+// is `status`.
 xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure);
+                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure,
+                                          RuleCheckStatus* status = nullptr);
 
 }  // namespace QIFValidation
 

@@ -94,7 +94,8 @@ void RunStages(const RunRequest& request, RunResult& result)
     root->appendChild(schema.section);
 
     started = Clock::now();
-    DOMElement* section = FinishRuleCheckStage(report.get(), ruleChecks, schema, early.get(), result.failure);
+    DOMElement* section = FinishRuleCheckStage(report.get(), ruleChecks, schema, early.get(), result.failure,
+                                               &result.ruleChecks);
     result.ruleChecksOverlapped = early && early->Used();
     early.reset();
     result.times.ruleChecks = Clock::now() - started;

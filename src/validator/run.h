@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "results/rule_check_status.h"
 #include "results/run_failure.h"
 #include "results/run_findings.h"
 #include "rulecheck/rule_check_limits.h"
@@ -66,6 +67,9 @@ struct RunResult {
     // Format, then quality, then semantic findings, in report order. Empty
     // when the rule-check stage failed.
     std::vector<Finding> findings;
+    // NotRun when the document was not given to the rule-check tool; the
+    // findings then hold the one format finding the report holds for it.
+    RuleCheckStatus ruleChecks;
     RunFailure failure;
     StageTimes times;
     // The rule-check tool ran while the schema stage did, and its run was

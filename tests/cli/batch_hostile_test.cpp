@@ -111,13 +111,11 @@ TEST_F(BatchHostile, AFailedWriteNamesItsCause)
         const ProcessResult result = Batch({"--jobs", "2", in}, setup);
         EXPECT_EQ(result.status, qifvalidate::kExitNoReport) << result.err;
         for (const char* name : {"a.qif", "b.qif"}) {
-            bool named = false;
-            for (const std::string& line : Lines(result.err))
-                if (line.rfind(Joined(in, name) +
-                                   ": failed to run: no report written: Failed to write to document ",
-                               0) == 0)
-                    named = line.find("; the report could not be written in '" + out + "': " + c.cause) !=
-                            std::string::npos;
+            // The cause, not the library's fixed text about the private file.
+            const bool named = HasLine(result.err, Joined(in, name) +
+                                                       ": failed to run: no report written: the report could not "
+                                                       "be written in '" +
+                                                       out + "': " + c.cause);
             EXPECT_TRUE(named) << name << ":\n" << result.err;
         }
     }

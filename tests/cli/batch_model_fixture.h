@@ -76,7 +76,7 @@ inline qifvalidate::FileResult FailedToRun(const std::string& input)
     qifvalidate::FileResult file;
     file.input = input;
     file.report = "out/" + input + ".xml";
-    file.failure = "no report written: No root node in xsltproc.exe";
+    file.failure = "no report written: the rule-check tool printed nothing";
     file.libraryOutput = "No root node in xsltproc.exe";
     file.toolOutput = "parser error : " + kHostileText + "\n";
     return file;

@@ -10,27 +10,32 @@ namespace {
 
 using namespace qifvalidate;
 
-std::string Report(const std::string& format, const std::string& quality, const std::string& semantic)
+// The results model's findings as the renderers see them: each on one line,
+// and an element of any kind a finding.
+TEST(BatchResults, FindingsKeepTheirLineCodeTextAndNode)
 {
-    return "<?xml version=\"1.0\"?><qif_validation><XSDValidation><Warnings count=\"0\"/><Errors count=\"0\"/>"
-           "<FatalErrors count=\"0\"/></XSDValidation><XSLTValidation><CheckFormat>" +
-           format + "</CheckFormat><CheckQuality>" + quality + "</CheckQuality><CheckSemantic>" + semantic +
-           "</CheckSemantic></XSLTValidation></qif_validation>";
-}
-
-TEST(BatchResults, FindingsAreReadWithTheirLineCodeTextAndNode)
-{
-    const ReportReadResult read = ParseReportSummary(
-        Report(
-            "<Error check=\"set-count\" code=\"set-count\" line=\"12\"><Report>n is 3,\n  but 2 entries</Report>"
-            "<Node>/QIFDocument/A{1}</Node></Error>",
-            "<Error code=\"G-SH-NM\" line=\"40\"><Report>Over-used edge (G-SH-NM)</Report>"
-            "<Node>/QIFDocument/Edge[2]{7}</Node></Error>",
-            // Neither attributes nor children: still a finding, never clean.
-            "<Surprise>something else</Surprise>"),
-        "report.xml");
-    ASSERT_TRUE(read.summary) << read.error;
-    const std::vector<RuleFinding>& findings = read.summary->findings;
+    using QIFValidation::Finding;
+    const auto finding = [](Finding::Section section, const char* element, const char* line, const char* code,
+                            const char* text, const char* node) {
+        Finding f;
+        f.section = section;
+        f.element = element;
+        f.line = line;
+        f.code = code;
+        f.check = code;
+        f.text = text;
+        f.node = node;
+        return f;
+    };
+    const std::vector<Finding> model = {
+        finding(Finding::Section::Format, "Error", "12", "set-count", "n is 3,\n  but 2 entries",
+                "/QIFDocument/A{1}"),
+        finding(Finding::Section::Quality, "Error", "40", "G-SH-NM", "Over-used edge (G-SH-NM)",
+                "/QIFDocument/Edge[2]{7}"),
+        // Neither attributes nor children: still a finding, never clean.
+        finding(Finding::Section::Semantic, "Surprise", "", "", "something else", "")};
+    const ReportSummary summary = SummaryOf({}, model, {}, "");
+    const std::vector<RuleFinding>& findings = summary.findings;
     ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(findings[0].section, FindingSection::Format);
     EXPECT_EQ(findings[0].line, "12");
@@ -45,8 +50,8 @@ TEST(BatchResults, FindingsAreReadWithTheirLineCodeTextAndNode)
     EXPECT_EQ(findings[2].code, "");
     EXPECT_EQ(findings[2].text, "something else");
     EXPECT_EQ(findings[2].node, "");
-    EXPECT_EQ(read.summary->formatFindings + read.summary->qualityFindings + read.summary->semanticFindings,
-              findings.size());
+    EXPECT_EQ(summary.formatFindings + summary.qualityFindings + summary.semanticFindings, findings.size());
+    EXPECT_FALSE(summary.Clean());
 }
 
 TEST(BatchResults, OutcomeOfEachDocument)

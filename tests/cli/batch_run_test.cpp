@@ -118,8 +118,9 @@ TEST_P(BatchRunWorkers, FailuresAndAKilledWorkerNeverStopTheBatch)
     EXPECT_EQ(batchtest::FilesBelow(out),
               (std::vector<std::string>{"a.qif.xml", "d.qif.xml", "e.qif.xml", "f.qif.xml"}));
     EXPECT_TRUE(HasLine(result.err, Joined(in, "b-fail.qif") + ": tool: cannot read it")) << result.err;
-    EXPECT_TRUE(HasLine(result.err, Joined(in, "b-fail.qif") +
-                                        ": failed to run: no report written: No root node in xsltproc.exe"));
+    EXPECT_TRUE(
+        HasLine(result.err, Joined(in, "b-fail.qif") +
+                                ": failed to run: no report written: the rule-check tool printed nothing"));
 #if defined(_WIN32)
     const std::string killed = "crashed (exception 0xC0000005)";
 #else

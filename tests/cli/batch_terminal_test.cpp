@@ -26,7 +26,8 @@ TEST(BatchTerminal, ClosingLinePerOutcome)
     const std::vector<std::string> failed = clitest::Lines(FileBlock(results.files[3], true));
     ASSERT_EQ(failed.size(), 3u);
     EXPECT_EQ(failed[0].rfind("/abs/broken model.qif: parser error : ", 0), 0u);
-    EXPECT_EQ(failed[2], "/abs/broken model.qif: failed to run: no report written: No root node in xsltproc.exe");
+    EXPECT_EQ(failed[2],
+              "/abs/broken model.qif: failed to run: no report written: the rule-check tool printed nothing");
 }
 
 TEST(BatchTerminal, SchemaErrorsAreShownWithTheirPlace)

@@ -115,6 +115,50 @@ TEST_F(FailureLines, WriteFailureSaysWhyOrThatTheReasonIsGone)
         << line;
 }
 
+// The reason a batch, JUnit and SARIF give for a failed document: from the
+// failure's kind and cause, one for every kind, never the library's fixed
+// texts ("popen() failed!No root node in xsltproc.exe").
+TEST_F(FailureLines, TheReasonOfAFailedDocumentComesFromItsKindAndCause)
+{
+    struct Case {
+        FailureKind kind;
+        std::chrono::milliseconds limit;
+        const char* cause;
+        const char* printed;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {FailureKind::None, 0ms, "", "", "the validator gave no reason"},
+        {FailureKind::ReportNotCreated, 0ms, "", "Failed to create document r.xml\n",
+         "the report document could not be created"},
+        {FailureKind::ToolNotStarted, 0ms, "", "popen() failed!No root node in xsltproc.exe",
+         "the rule-check tool could not be started"},
+        {FailureKind::ToolTimedOut, 600000ms, "", "No root node in xsltproc.exe",
+         "the rule-check tool timed out after 600 s"},
+        {FailureKind::ToolTimedOut, 2500ms, "", "", "the rule-check tool timed out after 2.5 s"},
+        {FailureKind::ToolPrintedNothing, 0ms, "", "No root node in xsltproc.exe",
+         "the rule-check tool printed nothing"},
+        {FailureKind::NoDocument, 0ms, "", "No document in xsltproc.exe", "the rule-check tool printed nothing"},
+        {FailureKind::BrokenToolOutput, 0ms, "", "Broken output from xsltproc.exe",
+         "the rule-check tool failed or printed broken output"},
+        {FailureKind::WriteFailed, 0ms, "No space left on device", "Failed to write to document r.xml\n",
+         "write failed: No space left on device"},
+        {FailureKind::Exception, 0ms, "bad\nmore", "Exception: bad\nmore\n", "the XML library failed: bad"},
+        {FailureKind::XmlLibraryUnavailable, 0ms, "", "", "the XML library offers no document or serializer"},
+    };
+    for (const Case& c : cases) {
+        QIFValidation::RunFailure failure = Failure(c.kind, c.limit, c.cause);
+        failure.printed = c.printed;
+        EXPECT_EQ(qifvalidate::RunFailureCause(failure, temp.path()), c.reason) << c.printed;
+    }
+    QIFValidation::RunFailure lost = Failure(FailureKind::Exception);
+    lost.outOfMemory = true;
+    EXPECT_EQ(qifvalidate::RunFailureCause(lost, temp.path()), "the XML library failed: out of memory");
+    // A failed write the library knew no reason for: the test write's.
+    EXPECT_EQ(qifvalidate::RunFailureCause(Failure(FailureKind::WriteFailed), temp / "gone/"),
+              "the report could not be written in '" + temp / "gone" + "': No such file or directory");
+}
+
 TEST(WriteProbe, LeavesNothingBehind)
 {
     TempDir temp;

@@ -55,7 +55,7 @@ TEST(JUnitReport, OneCasePerDocumentWithFailuresAndErrors)
     const auto* error = Child(cases[3], "error");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(Attribute(error, "type"), "run");
-    EXPECT_EQ(Attribute(error, "message"), "no report written: No root node in xsltproc.exe");
+    EXPECT_EQ(Attribute(error, "message"), "no report written: the rule-check tool printed nothing");
     EXPECT_EQ(TextContent(Child(cases[3], "system-err")).rfind("No root node in xsltproc.exe\nparser error", 0),
               0u);
 }
@@ -117,7 +117,8 @@ TEST(JUnitReport, RealReaderSeesEveryCase)
     EXPECT_EQ(lines[2].rfind("case models/edges.qif: failure: models/edges.qif:120: quality: Over-used edge", 0),
               0u);
     EXPECT_NE(lines[3].find(": failure: "), std::string::npos);
-    EXPECT_EQ(lines[4], "case /abs/broken model.qif: error: no report written: No root node in xsltproc.exe");
+    EXPECT_EQ(lines[4],
+              "case /abs/broken model.qif: error: no report written: the rule-check tool printed nothing");
 }
 
 }  // namespace

@@ -1,18 +1,20 @@
+// The view every renderer shows, from the results model: here read by the
+// one report reader from reports written by hand, so that the odd shapes
+// another check set may write are covered as well as the validator's own.
 #include "report_summary.h"
 
 #include <ostream>
 
 #include <gtest/gtest.h>
 
+#include "html/html_report.h"
 #include "test_support.h"
 
 namespace {
 
 using qifvalidate::DiagnosticKind;
 using qifvalidate::FindingSection;
-using qifvalidate::ParseReportSummary;
-using qifvalidate::ReadReportSummary;
-using qifvalidate::ReportReadResult;
+using qifvalidate::ReportResults;
 using qifvalidate::ReportSummary;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -56,11 +58,30 @@ std::string Finding(const std::string& text)
     return "<Error><Report>" + text + "</Report><Node>/QIFDocument{1}</Node></Error>";
 }
 
+// Why the reader refuses the file; empty when it reads it.
+std::string ReadError(const std::string& path, ReportResults& results)
+{
+    std::string error;
+    if (!qifvalidate::ReadReportResults(path, results, error)) return error.empty() ? "refused" : error;
+    return {};
+}
+
+std::string ReadError(const std::string& text)
+{
+    const TempDir dir;
+    WriteFile(dir / "r.xml", text);
+    ReportResults results;
+    return ReadError(dir / "r.xml", results);
+}
+
 ReportSummary Parsed(const std::string& text)
 {
-    const ReportReadResult read = ParseReportSummary(text, "report.xml");
-    if (!read.summary) ADD_FAILURE() << read.error;
-    return read.summary.value_or(ReportSummary{});
+    const TempDir dir;
+    WriteFile(dir / "report.xml", text);
+    ReportResults results;
+    const std::string error = ReadError(dir / "report.xml", results);
+    if (!error.empty()) ADD_FAILURE() << error;
+    return qifvalidate::SummaryOf(results.diagnostics, results.findings, {}, "");
 }
 
 // Each finding with what its stylesheet gives: the line and code attributes
@@ -251,13 +272,14 @@ TEST(ReportSummary, MessagesAndEscapesComeOutAsUtf8)
     EXPECT_EQ(summary.diagnostics[0].message, "value '\xc3\xa9t\xc3\xa9 <&> \xe4\xb8\xad\xf0\x9f\x98\x80'");
 }
 
-TEST(ReportSummary, MissingLineAndColumnStayEmpty)
+// The model's place is a number: none is 0, as the parser gives it.
+TEST(ReportSummary, MissingLineAndColumnAreZero)
 {
     const ReportSummary summary =
         Parsed(Report("", "<SaxParserException>no place</SaxParserException>", "", "", "", ""));
     ASSERT_EQ(summary.diagnostics.size(), 1u);
-    EXPECT_EQ(summary.diagnostics[0].line, "");
-    EXPECT_EQ(summary.diagnostics[0].column, "");
+    EXPECT_EQ(summary.diagnostics[0].line, "0");
+    EXPECT_EQ(summary.diagnostics[0].column, "0");
 }
 
 // A report never needs anything from outside itself; a DOCTYPE naming a
@@ -279,13 +301,12 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenReport : public ::testing::TestWithParam<BrokenCase> {};
 
-TEST_P(BrokenReport, GivesNoSummaryButAReason)
+TEST_P(BrokenReport, GivesNoResultsButAReason)
 {
     const BrokenCase& c = GetParam();
-    const ReportReadResult read = ParseReportSummary(c.text, "r.xml");
-    EXPECT_FALSE(read.summary);
-    EXPECT_NE(read.error.find(c.error), std::string::npos) << read.error;
-    EXPECT_EQ(read.error.find('\n'), std::string::npos) << read.error;
+    const std::string error = ReadError(c.text);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
 std::string Without(const std::string& element)
@@ -301,54 +322,45 @@ std::string Without(const std::string& element)
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenReport,
     ::testing::Values(
-        BrokenCase{"Empty", "", "cannot read the report 'r.xml'"},
-        BrokenCase{"CutOff", Report("", "", "", "", "", "").substr(0, 120),
-                   "cannot read the report 'r.xml': line "},
-        BrokenCase{"NotXml", "Failed to write", "cannot read the report 'r.xml'"},
-        BrokenCase{"OtherRoot", "<CheckReport/>",
-                   "'r.xml' is not a validation report: its root is not qif_validation"},
-        BrokenCase{"NoSchemaSection", Without("XSDValidation"), "no XSDValidation"},
-        BrokenCase{"NoRuleSection", Without("XSLTValidation"), "no XSLTValidation"},
-        BrokenCase{"NoWarnings", Without("Warnings"), "no XSDValidation/Warnings"},
-        BrokenCase{"NoErrors", Without("Errors"), "no XSDValidation/Errors"},
-        BrokenCase{"NoFatalErrors", Without("FatalErrors"), "no XSDValidation/FatalErrors"},
-        BrokenCase{"NoFormat", Without("CheckFormat"), "no XSLTValidation/CheckFormat"},
-        BrokenCase{"NoQuality", Without("CheckQuality"), "no XSLTValidation/CheckQuality"},
-        BrokenCase{"NoSemantic", Without("CheckSemantic"), "no XSLTValidation/CheckSemantic"},
+        BrokenCase{"Empty", "", "r.xml: "},
+        BrokenCase{"CutOff", Report("", "", "", "", "", "").substr(0, 120), "not well-formed (line "},
+        BrokenCase{"NotXml", "Failed to write", "not well-formed"},
+        BrokenCase{"OtherRoot", "<CheckReport/>", "the file is not a validation report"},
+        BrokenCase{"NoSchemaSection", Without("XSDValidation"), "lacks one of its six sections"},
+        BrokenCase{"NoRuleSection", Without("XSLTValidation"), "lacks one of its six sections"},
+        BrokenCase{"NoWarnings", Without("Warnings"), "lacks one of its six sections"},
+        BrokenCase{"NoErrors", Without("Errors"), "lacks one of its six sections"},
+        BrokenCase{"NoFatalErrors", Without("FatalErrors"), "lacks one of its six sections"},
+        BrokenCase{"NoFormat", Without("CheckFormat"), "lacks one of its six sections"},
+        BrokenCase{"NoQuality", Without("CheckQuality"), "lacks one of its six sections"},
+        BrokenCase{"NoSemantic", Without("CheckSemantic"), "lacks one of its six sections"},
         // The sections are found where the validator puts them, not anywhere.
         BrokenCase{"SectionsOneLevelTooDeep",
                    "<qif_validation><XSDValidation><Warnings/><Errors/><FatalErrors/></XSDValidation>"
                    "<XSLTValidation><CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>"
                    "</XSLTValidation></qif_validation>",
-                   "no XSLTValidation/CheckFormat"}),
+                   "lacks one of its six sections"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
-TEST(ReadReportSummary, ReadsAFileWhoseNameIsUtf8)
+TEST(ReadReportResults, ReadsAFileWhoseNameIsUtf8)
 {
     const TempDir dir;
     const std::string path = dir / "Pr\xc3\xbc"
                                    "fbericht \xe2\x82\xac.xml";
     WriteFile(path, Report("", Diagnostic("3", "4", "e"), "", "", "", Finding("s")));
-    const ReportReadResult read = ReadReportSummary(path);
-    ASSERT_TRUE(read.summary) << read.error;
-    EXPECT_EQ(read.summary->errors, 1u);
-    EXPECT_EQ(read.summary->semanticFindings, 1u);
+    ReportResults results;
+    ASSERT_EQ(ReadError(path, results), "");
+    const ReportSummary summary = qifvalidate::SummaryOf(results.diagnostics, results.findings, {}, "");
+    EXPECT_EQ(summary.errors, 1u);
+    EXPECT_EQ(summary.semanticFindings, 1u);
 }
 
-TEST(ReadReportSummary, MissingFileIsNamed)
+TEST(ReadReportResults, MissingFileAndFolderAreRefusedByName)
 {
     const TempDir dir;
-    const ReportReadResult read = ReadReportSummary(dir / "absent.xml");
-    EXPECT_FALSE(read.summary);
-    EXPECT_EQ(read.error, "cannot open the report '" + dir / "absent.xml" + "'");
-}
-
-TEST(ReadReportSummary, DirectoryIsNoReport)
-{
-    const TempDir dir;
-    const ReportReadResult read = ReadReportSummary(dir.path());
-    EXPECT_FALSE(read.summary);
-    EXPECT_FALSE(read.error.empty());
+    ReportResults results;
+    EXPECT_EQ(ReadError(dir / "absent.xml", results), dir / "absent.xml" + ": cannot open the report");
+    EXPECT_NE(ReadError(dir.path(), results), "");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-// The results Run() gives are those its report holds: what qif-validate's
-// report reader finds in the written report of each sample, and of
-// documents with diagnostics and findings, is the run's own diagnostics and
-// findings.
-#include <sstream>
+// The results Run() gives are those its report holds: what the report
+// reader finds in the written report of each sample, and of documents with
+// diagnostics and findings, is the run's own diagnostics and findings, and
+// so is the view every renderer shows.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
+#include "html/html_report.h"
 #include "report_summary.h"
 #include "test_support.h"
 #include "validator/environment.h"
@@ -18,36 +18,6 @@
 namespace {
 
 using testsupport::TempDir;
-
-// The reader keeps each text on one line, the run keeps it as it is: the
-// reader's text is the run's words with one blank between them.
-std::string OnOneLine(const std::string& text)
-{
-    std::istringstream words(text);
-    std::string line;
-    for (std::string word; words >> word;) line += (line.empty() ? "" : " ") + word;
-    return line;
-}
-
-qifvalidate::DiagnosticKind KindOf(QIFValidation::Diagnostic::Kind kind)
-{
-    switch (kind) {
-    case QIFValidation::Diagnostic::Kind::Warning: return qifvalidate::DiagnosticKind::Warning;
-    case QIFValidation::Diagnostic::Kind::Error: return qifvalidate::DiagnosticKind::Error;
-    case QIFValidation::Diagnostic::Kind::FatalError: break;
-    }
-    return qifvalidate::DiagnosticKind::FatalError;
-}
-
-qifvalidate::FindingSection SectionOf(QIFValidation::Finding::Section section)
-{
-    switch (section) {
-    case QIFValidation::Finding::Section::Format: return qifvalidate::FindingSection::Format;
-    case QIFValidation::Finding::Section::Quality: return qifvalidate::FindingSection::Quality;
-    case QIFValidation::Finding::Section::Semantic: break;
-    }
-    return qifvalidate::FindingSection::Semantic;
-}
 
 void ExpectResultsOfTheReport(const std::string& document, const std::string& label)
 {
@@ -60,30 +30,33 @@ void ExpectResultsOfTheReport(const std::string& document, const std::string& la
     request.qifDir = testsupport::ResourcesDir();
     const QIFValidation::RunResult run = QIFValidation::Run(request);
     ASSERT_TRUE(run.reportWritten) << label << ": " << run.failure.printed;
-    const qifvalidate::ReportReadResult read = qifvalidate::ReadReportSummary(request.reportFile);
-    ASSERT_TRUE(read.summary) << label << ": " << read.error;
-    const qifvalidate::ReportSummary& summary = *read.summary;
+    qifvalidate::ReportResults read;
+    std::string error;
+    ASSERT_TRUE(qifvalidate::ReadReportResults(request.reportFile, read, error)) << label << ": " << error;
 
-    ASSERT_EQ(run.diagnostics.size(), summary.diagnostics.size()) << label;
+    ASSERT_EQ(run.diagnostics.size(), read.diagnostics.size()) << label;
     for (std::size_t i = 0; i < run.diagnostics.size(); ++i) {
         const QIFValidation::Diagnostic& d = run.diagnostics[i];
-        EXPECT_EQ(KindOf(d.kind), summary.diagnostics[i].kind) << label << " #" << i;
-        EXPECT_EQ(std::to_string(d.line), summary.diagnostics[i].line) << label << " #" << i;
-        EXPECT_EQ(std::to_string(d.column), summary.diagnostics[i].column) << label << " #" << i;
-        EXPECT_EQ(OnOneLine(d.message), summary.diagnostics[i].message) << label << " #" << i;
+        const QIFValidation::Diagnostic& r = read.diagnostics[i];
+        EXPECT_EQ(d.kind, r.kind) << label << " #" << i;
+        EXPECT_EQ(d.line, r.line) << label << " #" << i;
+        EXPECT_EQ(d.column, r.column) << label << " #" << i;
+        EXPECT_EQ(d.message, r.message) << label << " #" << i;
+        EXPECT_EQ(d.note, r.note) << label << " #" << i;
     }
-    ASSERT_EQ(run.findings.size(), summary.findings.size()) << label;
+    ASSERT_EQ(run.findings.size(), read.findings.size()) << label;
     for (std::size_t i = 0; i < run.findings.size(); ++i) {
         const QIFValidation::Finding& f = run.findings[i];
-        const qifvalidate::RuleFinding& r = summary.findings[i];
-        EXPECT_EQ(SectionOf(f.section), r.section) << label << " #" << i;
+        const QIFValidation::Finding& r = read.findings[i];
+        EXPECT_EQ(f.section, r.section) << label << " #" << i;
+        EXPECT_EQ(f.element, r.element) << label << " #" << i;
         EXPECT_EQ(f.line, r.line) << label << " #" << i;
-        EXPECT_EQ(OnOneLine(f.code), r.code) << label << " #" << i;
-        EXPECT_EQ(OnOneLine(f.check), r.check) << label << " #" << i;
-        EXPECT_EQ(qifvalidate::SeverityFromText(f.severity), r.severity) << label << " #" << i;
-        EXPECT_EQ(OnOneLine(f.text), r.text) << label << " #" << i;
-        EXPECT_EQ(OnOneLine(f.node), r.node) << label << " #" << i;
-        EXPECT_EQ(OnOneLine(f.document), r.document) << label << " #" << i;
+        EXPECT_EQ(f.code, r.code) << label << " #" << i;
+        EXPECT_EQ(f.check, r.check) << label << " #" << i;
+        EXPECT_EQ(f.severity, r.severity) << label << " #" << i;
+        EXPECT_EQ(f.text, r.text) << label << " #" << i;
+        EXPECT_EQ(f.node, r.node) << label << " #" << i;
+        EXPECT_EQ(f.document, r.document) << label << " #" << i;
     }
 }
 

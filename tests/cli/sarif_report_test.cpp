@@ -5,6 +5,8 @@
 
 #include "batch_model_fixture.h"
 #include "batch_test_support.h"
+#include "check_catalogue.h"
+#include "cli_test_support.h"
 #include "sarif_report.h"
 #include "test_support.h"
 
@@ -85,7 +87,7 @@ TEST(SarifReport, OneResultPerDiagnosticAndFinding)
 #endif
     EXPECT_TRUE(
         Has(log, "{\"level\": \"error\", \"message\": {\"text\": \"/abs/broken model.qif: no report written: "
-                 "No root node in xsltproc.exe\"}, \"locations\": [{\"physicalLocation\": "
+                 "the rule-check tool printed nothing\"}, \"locations\": [{\"physicalLocation\": "
                  "{\"artifactLocation\": " +
                      brokenUri + "}}]}"))
         << log;
@@ -158,6 +160,43 @@ TEST(SarifReport, RulesOfKnownChecksTellWhatTheyFindAndHowToFixIt)
     EXPECT_TRUE(
         Has(log, "{\"id\": \"Z-ZZ\", \"shortDescription\": {\"text\": \"QIF rule check, quality section\"}}"))
         << log;
+    if (batchtest::SarifValidatorMissing().empty()) {
+        EXPECT_EQ(SchemaProblems(log), "");
+    }
+}
+
+// Every rule of a code the checks page lists points at the page's anchor
+// of that code (a range, S11–S15, at its first), below the build's checks
+// page URI; the anchor is there.
+TEST(SarifReport, EveryCheckRulePointsAtItsAnchorOnTheChecksPage)
+{
+    using batchtest::Finding;
+    const std::string page = qifvalidate::ChecksDocument();
+    const std::vector<qifvalidate::CatalogueEntry> entries = qifvalidate::ParseCatalogue(page);
+    ASSERT_FALSE(entries.empty());
+    qifvalidate::RunResults results;
+    qifvalidate::FileResult file = batchtest::Valid("part.qif");
+    for (const qifvalidate::CatalogueEntry& entry : entries)
+        file.summary->findings.push_back(Finding(FindingSection::Format, "3", entry.code, "t", "/QIFDocument"));
+    file.summary->formatFindings = file.summary->findings.size();
+    results.files.push_back(file);
+    const std::string log = SarifLog(results, "1", kWorkingFolder);
+    const std::string base = qifvalidate::ChecksDocUrl();
+    EXPECT_EQ(base.rfind("file:", 0) == 0 || base.find("://") != std::string::npos, true) << base;
+    EXPECT_EQ(base.find('#'), std::string::npos) << base;
+    for (const qifvalidate::CatalogueEntry& entry : entries) {
+        const std::string start = "{\"id\": \"" + entry.code + "\"";
+        std::string rule;
+        for (const std::string& line : clitest::Lines(log))
+            if (line.find(start) != std::string::npos) rule = line;
+        ASSERT_FALSE(rule.empty()) << entry.code;
+        const bool codeHasAnchor = Has(page, "<a id=\"" + entry.code + "\"></a>");
+        const std::string anchor = codeHasAnchor ? entry.code : entry.anchors.front();
+        EXPECT_TRUE(Has(rule, "\"helpUri\": \"" + base + "#" + anchor + "\"}")) << rule;
+        EXPECT_TRUE(Has(page, "<a id=\"" + anchor + "\"></a>")) << entry.code;
+        // Only a range has no anchor of its own.
+        EXPECT_TRUE(codeHasAnchor || Has(entry.code, "\xe2\x80\x93")) << entry.code;
+    }
     if (batchtest::SarifValidatorMissing().empty()) {
         EXPECT_EQ(SchemaProblems(log), "");
     }

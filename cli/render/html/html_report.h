@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "results/rule_check_status.h"
+#include "results/run_findings.h"
+
 namespace qifvalidate {
 
 enum class HtmlItemKind { SchemaWarning, SchemaError, SchemaFatalError, Format, Quality, Semantic };
@@ -38,6 +41,9 @@ struct HtmlReportInput {
     std::string documentName;  // shown in the header; documentPath when empty
     std::string verdict;       // "validates" / "fails to validate"
     HtmlReportCounts counts;
+    // False when the rule checks were not run, and why (one clause).
+    bool ruleChecksRan = true;
+    std::string notCheckedReason;
     std::vector<HtmlReportItem> items;  // in report order
 };
 
@@ -54,10 +60,27 @@ bool WriteHtmlReport(const HtmlReportInput& input, const std::string& path, std:
 // The page as text, for callers that write it themselves (and for tests).
 bool BuildHtmlReport(const HtmlReportInput& input, std::string& page, std::string& error);
 
-// Fills counts, items and the verdict from a written XML report. The
-// `line` and `code` attributes of a finding are used when present; without
-// `code`, a code in parentheses in the message ("Over-used edge (G-SH-NM)")
-// is taken. Returns false with a reason when the file is not a report.
+// Fills counts, items and (when empty) the verdict from a run's results.
+// A finding's line and code are used when present; without a code, one in
+// parentheses in the message ("Over-used edge (G-SH-NM)") is taken. When
+// the rule checks were not run, the page says so and why, and the one
+// finding that stands for it in the report is not an item.
+void FillHtmlReportInput(const std::vector<QIFValidation::Diagnostic>& diagnostics,
+                         const std::vector<QIFValidation::Finding>& findings, HtmlReportInput& input,
+                         const QIFValidation::RuleCheckStatus& ruleChecks = {});
+
+// What a written XML report holds, as the results model has it.
+struct ReportResults {
+    std::vector<QIFValidation::Diagnostic> diagnostics;
+    std::vector<QIFValidation::Finding> findings;
+};
+
+// Reads a report made elsewhere, streaming, into the results model; each
+// text is kept up to the page's bound of one item. Returns false with a
+// reason when the file is not a report.
+bool ReadReportResults(const std::string& reportPath, ReportResults& results, std::string& error);
+
+// ReadReportResults, then FillHtmlReportInput.
 bool ReadHtmlReportItems(const std::string& reportPath, HtmlReportInput& input, std::string& error);
 
 const char* HtmlItemKindLabel(HtmlItemKind kind);

@@ -23,10 +23,13 @@ std::string Header(const HtmlReportInput& input, std::size_t itemsLeftOut)
     const std::string name = input.documentName.empty() ? input.documentPath : input.documentName;
     const HtmlReportCounts& c = input.counts;
     const bool clean = c.errors == 0 && c.fatalErrors == 0 && c.formatFindings == 0 && c.qualityFindings == 0 &&
-                       c.semanticFindings == 0;
+                       c.semanticFindings == 0 && input.ruleChecksRan;
     std::string out = "<header>\n<h1 id=\"document-name\">" + EscapeHtml(name) + "</h1>\n";
     out += std::string("<p class=\"verdict ") + (clean ? "pass" : "fail") + "\" id=\"verdict\">" +
            EscapeHtml(name) + " " + EscapeHtml(input.verdict) + "</p>\n";
+    if (!input.ruleChecksRan)
+        out += "<p class=\"notice\" id=\"not-checked\">Not checked: the rule checks were not run: " +
+               EscapeHtml(SanitizeUtf8(input.notCheckedReason)) + ".</p>\n";
     out += "<table class=\"counts\" id=\"counts\"><tr><th scope=\"row\">schema</th><th>warnings</th>" +
            CountCell(c.warnings) + "<th>errors</th>" + CountCell(c.errors) + "<th>fatal errors</th>" +
            CountCell(c.fatalErrors) + "</tr>\n<tr><th scope=\"row\">rule checks</th><th>format</th>" +

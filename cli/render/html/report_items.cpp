@@ -1,45 +1,19 @@
-// Reads the items of a written XML report for the page, streaming: a report
-// can hold 10,000 diagnostics.
+// The page's items from a run's results: every diagnostic and finding
+// counted, the first html::kMaxPageItems kept, each text trimmed and
+// bounded.
 #include <charconv>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/TransService.hpp>
-#include <xercesc/util/XMLUni.hpp>
-
-#include "file_source.h"
 #include "html_report.h"
 #include "report_limits.h"
 #include "verdict_words.h"
-
-using namespace xercesc;
 
 namespace qifvalidate {
 
 namespace {
 
-class XercesSession {
-public:
-    XercesSession() { XMLPlatformUtils::Initialize(); }
-    ~XercesSession() { XMLPlatformUtils::Terminate(); }
-    XercesSession(const XercesSession&) = delete;
-    XercesSession& operator=(const XercesSession&) = delete;
-};
-
-std::string ToUtf8(const XMLCh* text)
-{
-    if (!text || !*text) return {};
-    TranscodeToStr utf8(text, "UTF-8");
-    return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
-}
+using QIFValidation::Diagnostic;
+using QIFValidation::Finding;
 
 std::uint64_t ParseCount(const std::string& text)
 {
@@ -55,188 +29,119 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-struct ReportBroken {
-    std::string reason;
-};
+// Trimmed, from at most the page's bound of one item's text.
+std::string Bounded(const std::string& text)
+{
+    return Trimmed(text.size() > html::kMaxItemTextBytes ? text.substr(0, html::kMaxItemTextBytes) : text);
+}
 
-class ReportHandler : public DefaultHandler {
-public:
-    explicit ReportHandler(HtmlReportInput& input) : input_(input) {}
+// "Over-used edge (G-SH-NM): id=225" gives "G-SH-NM".
+std::string CodeInMessage(const std::string& message)
+{
+    const std::size_t open = message.find('(');
+    const std::size_t close = open == std::string::npos ? std::string::npos : message.find(')', open);
+    if (close == std::string::npos || close - open < 3 || close - open > 24) return {};
+    const std::string code = message.substr(open + 1, close - open - 1);
+    for (const char c : code)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return {};
+    return code.find('-') == std::string::npos ? std::string() : code;
+}
 
-    void startElement(const XMLCh*, const XMLCh* localname, const XMLCh*, const Attributes& attrs) override
-    {
-        const std::string name = ToUtf8(localname);
-        stack_.push_back(name);
-        const std::size_t depth = stack_.size();
-        if (depth == 1 && name != "qif_validation") throw ReportBroken{"the file is not a validation report"};
-        if (depth == 3 && stack_[1] == "XSDValidation") {
-            if (name == "Warnings")
-                kind_ = HtmlItemKind::SchemaWarning;
-            else if (name == "Errors")
-                kind_ = HtmlItemKind::SchemaError;
-            else if (name == "FatalErrors")
-                kind_ = HtmlItemKind::SchemaFatalError;
-            else
-                return;
-            ++sections_;
-        } else if (depth == 3 && stack_[1] == "XSLTValidation") {
-            if (name == "CheckFormat")
-                kind_ = HtmlItemKind::Format;
-            else if (name == "CheckQuality")
-                kind_ = HtmlItemKind::Quality;
-            else if (name == "CheckSemantic")
-                kind_ = HtmlItemKind::Semantic;
-            else
-                return;
-            ++sections_;
-        } else if (depth == 4 && (stack_[1] == "XSDValidation" || stack_[1] == "XSLTValidation")) {
-            Count();
-            if (input_.items.size() >= html::kMaxPageItems) {
-                item_ = nullptr;
-                return;
-            }
-            input_.items.push_back(HtmlReportItem{});
-            item_ = &input_.items.back();
-            item_->kind = kind_;
-            item_->line = ParseCount(ToUtf8(attrs.getValue(u"line")));
-            item_->column = ParseCount(ToUtf8(attrs.getValue(u"column")));
-            item_->code = Trimmed(ToUtf8(attrs.getValue(u"code")));
-            document_ = Trimmed(ToUtf8(attrs.getValue(u"document")));
-            note_ = stack_[1] == "XSDValidation" ? Trimmed(ToUtf8(attrs.getValue(u"note"))) : std::string();
-            text_.clear();
-        }
-        if (item_ && depth == 5) text_.clear();
+HtmlItemKind KindOf(Diagnostic::Kind kind)
+{
+    switch (kind) {
+    case Diagnostic::Kind::Warning: return HtmlItemKind::SchemaWarning;
+    case Diagnostic::Kind::Error: return HtmlItemKind::SchemaError;
+    case Diagnostic::Kind::FatalError: return HtmlItemKind::SchemaFatalError;
     }
+    return HtmlItemKind::SchemaFatalError;
+}
 
-    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override
-    {
-        const std::size_t depth = stack_.size();
-        if (item_ && depth == 5 && stack_[1] == "XSLTValidation") {
-            if (stack_[4] == "Report")
-                item_->message = Trimmed(text_);
-            else if (stack_[4] == "Node")
-                item_->nodePath = Trimmed(text_);
-        } else if (item_ && depth == 4) {
-            if (stack_[1] == "XSDValidation" || item_->message.empty()) {
-                if (item_->message.empty()) item_->message = Trimmed(text_);
-            }
-            // The page shows the diagnostic and its note as one text.
-            if (!note_.empty()) item_->message += (item_->message.empty() ? "note: " : "; note: ") + note_;
-            if (item_->code.empty()) item_->code = CodeInMessage(item_->message);
-            // A finding of a linked document: its line and path are in that
-            // file, so the page shows neither this document's lines nor an
-            // element of this model for it; the path keeps the file's name.
-            if (!document_.empty()) {
-                item_->message = "[" + document_ + "] " + item_->message;
-                item_->line = 0;
-                item_->column = 0;
-                item_->nodePath = document_ + ":" + item_->nodePath;
-            }
-            item_ = nullptr;
-        }
-        stack_.pop_back();
+HtmlItemKind KindOf(Finding::Section section)
+{
+    switch (section) {
+    case Finding::Section::Format: return HtmlItemKind::Format;
+    case Finding::Section::Quality: return HtmlItemKind::Quality;
+    case Finding::Section::Semantic: return HtmlItemKind::Semantic;
     }
+    return HtmlItemKind::Semantic;
+}
 
-    void characters(const XMLCh* chars, const XMLSize_t length) override
-    {
-        if (!item_) return;
-        if (text_.size() >= html::kMaxItemTextBytes) return;
-        std::u16string piece(chars, length);
-        text_ += ToUtf8(piece.c_str());
-        if (text_.size() > html::kMaxItemTextBytes) text_.resize(html::kMaxItemTextBytes);
+void Count(HtmlReportCounts& c, HtmlItemKind kind)
+{
+    switch (kind) {
+    case HtmlItemKind::SchemaWarning: ++c.warnings; break;
+    case HtmlItemKind::SchemaError: ++c.errors; break;
+    case HtmlItemKind::SchemaFatalError: ++c.fatalErrors; break;
+    case HtmlItemKind::Format: ++c.formatFindings; break;
+    case HtmlItemKind::Quality: ++c.qualityFindings; break;
+    case HtmlItemKind::Semantic: ++c.semanticFindings; break;
     }
+}
 
-    void fatalError(const SAXParseException& e) override
-    {
-        throw ReportBroken{"the report is not well-formed (line " + std::to_string(e.getLineNumber()) + ": " +
-                           ToUtf8(e.getMessage()) + ")"};
+HtmlReportItem ItemOf(const Diagnostic& diagnostic)
+{
+    HtmlReportItem item;
+    item.kind = KindOf(diagnostic.kind);
+    item.line = diagnostic.line;
+    item.column = diagnostic.column;
+    item.message = Bounded(diagnostic.message);
+    // The page shows the diagnostic and its note as one text.
+    const std::string note = Trimmed(diagnostic.note);
+    if (!note.empty()) item.message += (item.message.empty() ? "note: " : "; note: ") + note;
+    item.code = CodeInMessage(item.message);
+    return item;
+}
+
+HtmlReportItem ItemOf(const Finding& finding)
+{
+    HtmlReportItem item;
+    item.kind = KindOf(finding.section);
+    item.line = ParseCount(finding.line);
+    item.code = Trimmed(finding.code);
+    item.message = Bounded(finding.text);
+    item.nodePath = Bounded(finding.node);
+    if (item.code.empty()) item.code = CodeInMessage(item.message);
+    // A finding of a linked document: its line and path are in that file,
+    // so the page shows neither this document's lines nor an element of
+    // this model for it; the path keeps the file's name.
+    const std::string document = Trimmed(finding.document);
+    if (!document.empty()) {
+        item.message = "[" + document + "] " + item.message;
+        item.line = 0;
+        item.column = 0;
+        item.nodePath = document + ":" + item.nodePath;
     }
+    return item;
+}
 
-    int Sections() const { return sections_; }
-
-private:
-    void Count()
-    {
-        HtmlReportCounts& c = input_.counts;
-        switch (kind_) {
-        case HtmlItemKind::SchemaWarning: ++c.warnings; break;
-        case HtmlItemKind::SchemaError: ++c.errors; break;
-        case HtmlItemKind::SchemaFatalError: ++c.fatalErrors; break;
-        case HtmlItemKind::Format: ++c.formatFindings; break;
-        case HtmlItemKind::Quality: ++c.qualityFindings; break;
-        case HtmlItemKind::Semantic: ++c.semanticFindings; break;
-        }
+template <typename Entry>
+void Add(HtmlReportInput& input, const std::vector<Entry>& entries)
+{
+    for (const Entry& entry : entries) {
+        HtmlReportItem item = ItemOf(entry);
+        Count(input.counts, item.kind);
+        if (input.items.size() < html::kMaxPageItems) input.items.push_back(std::move(item));
     }
-
-    // "Over-used edge (G-SH-NM): id=225" gives "G-SH-NM".
-    static std::string CodeInMessage(const std::string& message)
-    {
-        const std::size_t open = message.find('(');
-        const std::size_t close = open == std::string::npos ? std::string::npos : message.find(')', open);
-        if (close == std::string::npos || close - open < 3 || close - open > 24) return {};
-        const std::string code = message.substr(open + 1, close - open - 1);
-        for (const char c : code)
-            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return {};
-        return code.find('-') == std::string::npos ? std::string() : code;
-    }
-
-    HtmlReportInput& input_;
-    std::vector<std::string> stack_;
-    HtmlItemKind kind_ = HtmlItemKind::SchemaError;
-    HtmlReportItem* item_ = nullptr;
-    std::string text_;
-    std::string document_;
-    std::string note_;  // the current item's document attribute
-    int sections_ = 0;
-};
-
-struct ReaderDeleter {
-    void operator()(SAX2XMLReader* reader) const { delete reader; }
-};
+}
 
 }  // namespace
 
-bool ReadHtmlReportItems(const std::string& reportPath, HtmlReportInput& input, std::string& error)
+void FillHtmlReportInput(const std::vector<Diagnostic>& diagnostics, const std::vector<Finding>& findings,
+                         HtmlReportInput& input, const QIFValidation::RuleCheckStatus& ruleChecks)
 {
     input.items.clear();
     input.counts = HtmlReportCounts{};
-    XercesSession session;
-    SecurityManager security;
-    security.setEntityExpansionLimit(1000);
-    std::unique_ptr<SAX2XMLReader, ReaderDeleter> reader(XMLReaderFactory::createXMLReader());
-    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-    reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
-    ReportHandler handler(input);
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    html::TeeFile file(reportPath, nullptr);
-    if (!file.Open()) {
-        error = reportPath + ": cannot open the report";
-        return false;
-    }
-    html::TeeSource source(file);
-    try {
-        reader->parse(source);
-    } catch (const ReportBroken& broken) {
-        error = reportPath + ": " + broken.reason;
-        return false;
-    } catch (const XMLException& e) {
-        error = reportPath + ": " + ToUtf8(e.getMessage());
-        return false;
-    }
-    if (handler.Sections() != 6) {
-        error = reportPath + ": the report lacks one of its six sections";
-        return false;
-    }
+    input.ruleChecksRan = ruleChecks.Ran();
+    input.notCheckedReason = ruleChecks.Ran() ? std::string() : Trimmed(ruleChecks.reason);
+    Add(input, diagnostics);
+    if (input.ruleChecksRan) Add(input, findings);
     const HtmlReportCounts& c = input.counts;
     if (input.verdict.empty())
         input.verdict =
-            std::string("is ") +
-            VerdictWords(c.errors, c.fatalErrors, c.formatFindings + c.qualityFindings + c.semanticFindings);
-    return true;
+            std::string("is ") + VerdictWords(c.errors, c.fatalErrors,
+                                              c.formatFindings + c.qualityFindings + c.semanticFindings,
+                                              input.ruleChecksRan);
 }
 
 }  // namespace qifvalidate
