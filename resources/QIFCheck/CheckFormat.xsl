@@ -19,9 +19,13 @@
   <xsl:variable name="o:geometry" select="/q:QIFDocument/q:Product/q:GeometrySet"/>
   <!-- The curve and surface cores that some check looks at, nested ones
        included: collected in one walk of the geometry, which costs more
-       than filtering this list for each check. -->
+       than filtering this list for each check. Each self:: test costs
+       about a thousand instructions an element, so the names are tested
+       only where the name holds "Core" (one call), not on every point and
+       number list of the geometry: on nist_ftc_08 the twelve tests on
+       each of its 13,000 geometry elements were 6 % of the run. -->
   <xsl:variable name="o:cores"
-      select="$o:geometry//q:*[self::q:Nurbs12Core or self::q:Nurbs13Core or self::q:Nurbs23Core
+      select="$o:geometry//q:*[contains(local-name(), 'Core')][self::q:Nurbs12Core or self::q:Nurbs13Core or self::q:Nurbs23Core
               or self::q:Spline12Core or self::q:Spline13Core or self::q:Spline23Core
               or self::q:Polyline12Core or self::q:Polyline13Core
               or self::q:Aggregate12Core or self::q:Aggregate13Core
@@ -980,9 +984,14 @@
        them to differ). -->
   <xsl:template match="@*" mode="o:domain">
     <xsl:variable name="t" select="concat(normalize-space(.), ' ')"/>
-    <xsl:variable name="a" select="number(str:replace(substring-before($t, ' '), '+', ''))"/>
-    <xsl:variable name="b" select="number(str:replace(substring-before(substring-after($t, ' '), ' '), '+', ''))"/>
-    <xsl:if test="$a = $b">
+    <!-- Read as number() reads them, without the plus signs; a range
+         without one (nearly all) is compared as it stands, which spares two
+         function calls per range. -->
+    <xsl:if test="(not(contains($t, '+'))
+                   and number(substring-before($t, ' ')) = number(substring-before(substring-after($t, ' '), ' ')))
+                  or (contains($t, '+')
+                      and number(str:replace(substring-before($t, ' '), '+', ''))
+                          = number(str:replace(substring-before(substring-after($t, ' '), ' '), '+', '')))">
       <xsl:variable name="text"
           select="concat('Degenerate parameter range: id=', ../../@id, ', ', local-name(),
                          '(', normalize-space(.), ') has equal bounds')"/>

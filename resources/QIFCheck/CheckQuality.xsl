@@ -224,6 +224,30 @@
        finding reaches the report. -->
   <xsl:template name="o:free-edge-scoped">
     <xsl:param name="uses"/>
+    <!-- The usual edge: two coedges, each in the loop of one face that
+         one shell lists, both shells of one id. Every shell met below then
+         counts both coedges, so there is no finding, and the walk below,
+         which looks up each coedge's face and shell again for every shell,
+         is skipped. -->
+    <xsl:variable name="faces1"
+        select="(key('o:idref', concat('Face/LoopIds|', string($uses[1]/../../../../@id)))
+                 | key('o:idref', concat('FaceMesh/LoopIds|', string($uses[1]/../../../../@id))))/../.."/>
+    <xsl:variable name="faces2"
+        select="(key('o:idref', concat('Face/LoopIds|', string($uses[2]/../../../../@id)))
+                 | key('o:idref', concat('FaceMesh/LoopIds|', string($uses[2]/../../../../@id))))/../.."/>
+    <xsl:variable name="shells1" select="key('o:idref', concat('Shell/FaceIds|', string($faces1/@id)))/../.."/>
+    <xsl:variable name="shells2" select="key('o:idref', concat('Shell/FaceIds|', string($faces2/@id)))/../.."/>
+    <xsl:if test="not(count($uses) = 2 and count($faces1) = 1 and count($faces2) = 1
+                      and count($shells1) = 1 and count($shells2) = 1
+                      and string($shells1/@id) = string($shells2/@id))">
+      <xsl:call-template name="o:free-edge-walk">
+        <xsl:with-param name="uses" select="$uses"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="o:free-edge-walk">
+    <xsl:param name="uses"/>
     <xsl:variable name="edge" select="."/>
     <xsl:for-each select="$uses/../../../..">
       <xsl:for-each select="(key('o:idref', concat('Face/LoopIds|', string(@id))) | key('o:idref', concat('FaceMesh/LoopIds|', string(@id))))/../..">
