@@ -98,7 +98,7 @@ BAD = [
     ({"report": "x.xml"}, TypeError, "report"),
     ({"jobs": 4}, TypeError, "jobs"),
     ({"timeout": 0}, ValueError, "timeout"),
-    ({"fail_on": "never"}, ValueError, "fail_on"),
+    ({"fail_on": "fatal"}, ValueError, "fail_on"),
     ({"npartitions": 0}, ValueError, "npartitions"),
     ({"npartitions": 2.5}, TypeError, "npartitions"),
 ]
