@@ -7,10 +7,12 @@ _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 VALID: str
 WITH_FINDINGS: str
-FAILS_TO_VALIDATE: str
 NOT_CHECKED: str
-STATUSES: Tuple[str, str, str, str]
+FAILS_TO_VALIDATE: str
+FAILED_TO_RUN: str
+STATUSES: Tuple[str, str, str, str, str]
 SEVERITIES: Tuple[str, str, str]
+FAIL_ON_LEVELS: Tuple[str, str, str, str]
 EXIT_CLEAN: int
 EXIT_PROBLEMS: int
 EXIT_NO_REPORT: int

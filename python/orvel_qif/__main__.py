@@ -17,7 +17,7 @@ import time
 from typing import List, Optional
 
 from . import _text
-from ._result import EXIT_CLEAN, EXIT_NO_REPORT, FAILS_TO_VALIDATE, NOT_CHECKED, VALID, WITH_FINDINGS
+from ._result import EXIT_CLEAN, EXIT_NO_REPORT, FAILED_TO_RUN, NOT_CHECKED, STATUSES, VALID, WITH_FINDINGS
 from ._validate import validate
 
 PROGRAM = "qif-validate"
@@ -55,7 +55,7 @@ def _single(args) -> int:
         return _fail("give INPUT.qif and REPORT.xml, or --report-dir OUT with the inputs")
     name, report = args.operands
     result = validate(name, report=report, **_options(args))
-    if result.status == NOT_CHECKED:
+    if result.status == FAILED_TO_RUN:
         return _fail(_text.failure_line(result, name, report))
     sys.stderr.write(_text.summary_text(result, name, report, args.quiet, args.linked_root))
     return result.exit_status
@@ -77,14 +77,14 @@ def _report_names(inputs: List[str]) -> List[str]:
 
 
 def _closing_line(result, name: str, report: str) -> str:
-    if result.status == NOT_CHECKED:
+    if result.status == FAILED_TO_RUN:
         reason = _text.failure_line(result, name, report)
         # A batch's line names the input already: only the system's reason.
         prefix = f"cannot read {_text.quoted(name)}: "
         return f"{name}: failed to run: {reason[len(prefix):] if reason.startswith(prefix) else reason}"
     not_run = result.rule_checks_not_run is not None
     findings = 0 if not_run else len(result.findings)
-    if result.status == WITH_FINDINGS and not_run:
+    if result.status == NOT_CHECKED:
         return f"{name}: valid against the QIF schema{_text.not_checked_text(result)}; report {report}"
     if result.status == VALID:
         return f"{name}: valid; report {report}"
@@ -109,8 +109,7 @@ def _batch(args) -> int:
     os.makedirs(args.report_dir, exist_ok=True)
     started = time.monotonic()
     worst = EXIT_CLEAN
-    tally = {VALID: 0, WITH_FINDINGS: 0, FAILS_TO_VALIDATE: 0, NOT_CHECKED: 0}
-    unchecked = 0  # schema-valid documents the rule checks were not run on
+    tally = dict.fromkeys(STATUSES, 0)
     from ._validate import input_problem
     jobs = list(zip(args.operands, _report_names(args.operands)))
     # As a batch goes: the inputs it cannot read first, then the largest
@@ -120,20 +119,17 @@ def _batch(args) -> int:
     for name, report_name in unreadable + readable:
         report = os.path.join(args.report_dir, report_name)
         result = validate(name, report=report, **_options(args))
-        if result.status == WITH_FINDINGS and result.rule_checks_not_run is not None:
-            unchecked += 1
-        else:
-            tally[result.status] += 1
+        tally[result.status] += 1
         worst = max(worst, result.exit_status)
         if args.quiet and result.status == VALID:
             continue
-        block = _text.summary_text(result, name, report, True, args.linked_root) if result.status != NOT_CHECKED else ""
+        block = "" if result.status == FAILED_TO_RUN else _text.summary_text(result, name, report, True,
+                                                                             args.linked_root)
         sys.stderr.write(block + _closing_line(result, name, report) + "\n")
-    headings = ["files", "valid", "valid with findings", "fails to validate", "failed to run"]
-    counts = [len(args.operands), tally[VALID], tally[WITH_FINDINGS], tally[FAILS_TO_VALIDATE], tally[NOT_CHECKED]]
-    if unchecked:
-        headings.insert(3, "not checked")
-        counts.insert(3, unchecked)
+    # "not checked" only when some document is, as the batch's table has it.
+    shown = [status for status in STATUSES if status != NOT_CHECKED or tally[status]]
+    headings = ["files"] + shown
+    counts = [len(args.operands)] + [tally[status] for status in shown]
     head, row = [], []
     for heading, count in zip(headings, counts):
         width = max(len(heading), len(str(count)))

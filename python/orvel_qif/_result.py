@@ -5,12 +5,14 @@ from __future__ import annotations
 import dataclasses
 from typing import Any, Dict, Optional, Tuple
 
-# The words qif-validate's batch uses for the four ways a document ends.
+# The words qif-validate uses for the five ways a document ends, in the
+# order of its batch table's columns.
 VALID = "valid"
 WITH_FINDINGS = "valid with findings"
+NOT_CHECKED = "not checked"  # a report, but the rule checks were not run
 FAILS_TO_VALIDATE = "fails to validate"
-NOT_CHECKED = "not checked"
-STATUSES = (VALID, WITH_FINDINGS, FAILS_TO_VALIDATE, NOT_CHECKED)
+FAILED_TO_RUN = "failed to run"  # no report
+STATUSES = (VALID, WITH_FINDINGS, NOT_CHECKED, FAILS_TO_VALIDATE, FAILED_TO_RUN)
 
 # qif-validate's exit statuses.
 EXIT_CLEAN = 0
@@ -65,10 +67,13 @@ class Finding:
 class Result:
     """What one run of :func:`orvel_qif.validate` found.
 
-    ``status`` is one of ``"valid"``, ``"valid with findings"``,
-    ``"fails to validate"`` (schema errors or fatal errors) and ``"not
-    checked"`` (no report: ``failure`` says why); ``exit_status`` is what
-    ``qif-validate`` would exit with (0, 1 or 2), after ``fail_on``.
+    ``status`` is one of :data:`STATUSES`: ``"valid"``, ``"valid with
+    findings"``, ``"not checked"`` (valid against the schema, but the rule
+    checks were not run: ``rule_checks_not_run`` says why), ``"fails to
+    validate"`` (schema errors or fatal errors, whether or not the rule
+    checks ran) and ``"failed to run"`` (no report: ``failure`` says why);
+    ``exit_status`` is what ``qif-validate`` would exit with (0, 1 or 2),
+    after ``fail_on``.
     """
 
     path: str
@@ -81,8 +86,9 @@ class Result:
     timings: Dict[str, float]
     report: Optional[str] = None
     # Why the rule checks were not run on the document (qif-validate then
-    # says "not checked: REASON"); None when they ran. ``findings`` still
-    # holds the one format finding the report keeps for it.
+    # says "not checked: REASON"); None when they ran or no report was
+    # written. ``findings`` still holds the one format finding the report
+    # keeps for it.
     rule_checks_not_run: Optional[str] = None
 
     @property
@@ -103,6 +109,7 @@ class Result:
             "diagnostics": [d.to_dict() for d in self.diagnostics],
             "findings": [f.to_dict() for f in self.findings],
             "failure": self.failure,
+            "rule_checks_not_run": self.rule_checks_not_run,
             "report": self.report,
             "timings": dict(self.timings),
         }
@@ -112,11 +119,14 @@ class Result:
         errors = self.count("error") + self.count("fatal error")
         if errors:
             parts.append(f"{errors} schema error{'s' if errors != 1 else ''}")
-        if self.findings:
+        # Not run: the one finding that stands for it is the status, not a finding.
+        if self.findings and self.rule_checks_not_run is None:
             n = len(self.findings)
             parts.append(f"{n} finding{'s' if n != 1 else ''}")
         if self.failure:
             parts.append(self.failure)
+        if self.rule_checks_not_run is not None:
+            parts.append(self.rule_checks_not_run)
         parts.append(f"exit {self.exit_status}")
         return "<Result " + "; ".join(parts) + ">"
 

@@ -10,16 +10,19 @@ import tempfile
 from typing import Any, Collection, Iterable, List, Mapping, Optional, Tuple, Union
 
 from . import _core, _locations
-from ._result import (EXIT_CLEAN, EXIT_NO_REPORT, EXIT_PROBLEMS, FAILS_TO_VALIDATE, NOT_CHECKED, VALID,
-                      WITH_FINDINGS, Diagnostic, Finding, Result)
+from ._result import (EXIT_CLEAN, EXIT_NO_REPORT, EXIT_PROBLEMS, FAILED_TO_RUN, FAILS_TO_VALIDATE, NOT_CHECKED,
+                      VALID, WITH_FINDINGS, Diagnostic, Finding, Result)
 from ._text import on_one_line, quoted, seconds_text
 
 PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 # Findings' severities from least to most severe; fail_on names the least
-# severe one that makes the exit status 1. A finding without a severity
-# counts as a warning.
+# severe one that makes the exit status 1, or "never" (as qif-validate's
+# --fail-on): no finding does. A finding without a severity counts as a
+# warning.
 SEVERITIES = ("info", "warning", "error")
+NEVER = "never"
+FAIL_ON_LEVELS = SEVERITIES + (NEVER,)
 _UNRATED = "warning"
 
 _SCHEMA_ENTRY = os.path.join("QIFApplications", "QIFDocument.xsd")
@@ -69,9 +72,9 @@ def _codes(value: Any) -> frozenset:
 
 def _fail_on(value: Any) -> str:
     if not isinstance(value, str):
-        raise TypeError(f"fail_on must be one of {', '.join(SEVERITIES)}, not {type(value).__name__}")
-    if value not in SEVERITIES:
-        raise ValueError(f"fail_on must be one of {', '.join(SEVERITIES)}, not {value!r}")
+        raise TypeError(f"fail_on must be one of {', '.join(FAIL_ON_LEVELS)}, not {type(value).__name__}")
+    if value not in FAIL_ON_LEVELS:
+        raise ValueError(f"fail_on must be one of {', '.join(FAIL_ON_LEVELS)}, not {value!r}")
     return value
 
 
@@ -215,18 +218,21 @@ def _verdict(diagnostics: Tuple[Diagnostic, ...], findings: Tuple[Finding, ...],
              not_run: Optional[str] = None) -> Tuple[str, int]:
     if any(d.kind in ("error", "fatal error") for d in diagnostics):
         return FAILS_TO_VALIDATE, EXIT_PROBLEMS
-    # Rule checks that were not run fail the run whatever the level.
+    # A document nobody checked has not passed the rule checks: it fails
+    # the run at every level but never, as qif-validate's does.
     if not_run is not None:
-        return WITH_FINDINGS, EXIT_PROBLEMS
+        return NOT_CHECKED, EXIT_CLEAN if fail_on == NEVER else EXIT_PROBLEMS
     if not findings:
         return VALID, EXIT_CLEAN
+    if fail_on == NEVER:
+        return WITH_FINDINGS, EXIT_CLEAN
     threshold = SEVERITIES.index(fail_on)
     failing = any(SEVERITIES.index(f.severity or _UNRATED) >= threshold for f in findings)
     return WITH_FINDINGS, EXIT_PROBLEMS if failing else EXIT_CLEAN
 
 
-def _not_checked(path: str, report: Optional[str], failure: str, timings: Optional[dict] = None) -> Result:
-    return Result(path=path, status=NOT_CHECKED, exit_status=EXIT_NO_REPORT, diagnostics=(), findings=(),
+def _failed_to_run(path: str, report: Optional[str], failure: str, timings: Optional[dict] = None) -> Result:
+    return Result(path=path, status=FAILED_TO_RUN, exit_status=EXIT_NO_REPORT, diagnostics=(), findings=(),
                   failure=failure, report_xml=None, timings=timings or {}, report=report)
 
 
@@ -273,7 +279,9 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
     ``linked_documents`` is True.
     fail_on
         The least severity of a finding that makes ``exit_status`` 1:
-        "info", "warning" (default) or "error". Schema errors always do.
+        "info", "warning" (default) or "error"; or "never". Schema errors
+        always do; rule checks that were not run ("not checked") do at
+        every level but "never".
 
     The interpreter lock is released for the whole run, so threads validate
     in parallel; the compiled schema set is shared by every run in the
@@ -300,7 +308,7 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
 
     problem = input_problem(path_text)
     if problem:
-        return _not_checked(path_text, report_text, problem)
+        return _failed_to_run(path_text, report_text, problem)
     if report_text is not None and os.path.isdir(report_text):
         raise ValueError(f"report {quoted(report_text)} is a directory")
 
@@ -321,7 +329,7 @@ def validate(path: PathArg, *, report: Optional[PathArg] = None, qif_dir: Option
     timings = dict(raw["timings"])
     if not raw["report_written"]:
         folder = os.path.dirname(target)
-        return _not_checked(path_text, report_text, _failure_text(raw["failure"], tools, folder), timings)
+        return _failed_to_run(path_text, report_text, _failure_text(raw["failure"], tools, folder), timings)
     findings = _findings(raw["findings"], disabled)
     diagnostics = _diagnostics(raw["diagnostics"], findings)
     not_run = raw.get("rule_checks_not_run")

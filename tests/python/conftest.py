@@ -38,6 +38,44 @@ def run_cli(*arguments, env=None):
     return done.stderr, done.returncode
 
 
+def cli_batch_word(*arguments):
+    """The status qif-validate's batch table counts one document under, and
+    the batch's exit status: `arguments` end with that one input."""
+    import re
+    import tempfile
+    with tempfile.TemporaryDirectory() as out:
+        text, status = run_cli("--jobs", "1", "--report-dir", out, *arguments)
+    lines = text.splitlines()
+    table = next(i for i, line in enumerate(lines) if line.lstrip().startswith("files  "))
+    headings = re.split(r" {2,}", lines[table].strip())
+    counts = [int(n) for n in lines[table + 1].split()]
+    assert len(headings) == len(counts) and counts[0] == 1, text
+    words = [h for h, n in zip(headings[1:], counts[1:]) if n]
+    assert len(words) == 1, text
+    return words[0], status
+
+
+def xml_1_1_copy(path, folder):
+    """`path` under an XML 1.1 declaration (the samples declare 1.0)."""
+    with open(path, "rb") as f:
+        content = f.read()
+    assert content.startswith(b'<?xml version="1.0"')
+    copy = os.path.join(str(folder), "xml-1.1-" + os.path.basename(path))
+    with open(copy, "wb") as f:
+        f.write(b'<?xml version="1.1"' + content[len(b'<?xml version="1.0"'):])
+    return copy
+
+
+def findings_sample():
+    """A sample that is valid against the schema and has rule-check findings, with its Result."""
+    import orvel_qif
+    for path in small_samples():
+        result = orvel_qif.validate(path)
+        if result.status == orvel_qif.WITH_FINDINGS:
+            return path, result
+    pytest.fail("no sample has rule-check findings only")
+
+
 def report_content(report_xml):
     """A report's diagnostics and findings as the tables the Result holds."""
     root = ET.fromstring(report_xml)

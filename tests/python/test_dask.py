@@ -12,7 +12,7 @@ from conftest import CLI, report_content, result_content, run_cli, small_samples
 
 FILES = 1000
 
-# A batch's closing line of one document.
+# A batch's closing line of one document with a report.
 CLOSING = re.compile(r"^(?P<input>.*?): (?P<verdict>valid|valid against the QIF schema; .*?|fails to validate: .*?)"
                      r"; report (?P<report>.*)$")
 
@@ -20,11 +20,11 @@ CLOSING = re.compile(r"^(?P<input>.*?): (?P<verdict>valid|valid against the QIF 
 def _verdict(text):
     if text == "valid":
         return orvel_qif.VALID
+    if text.startswith("valid against the QIF schema; not checked"):
+        return orvel_qif.NOT_CHECKED
     if text.startswith("valid against"):
         return orvel_qif.WITH_FINDINGS
-    if text.startswith("fails"):
-        return orvel_qif.FAILS_TO_VALIDATE
-    return orvel_qif.NOT_CHECKED
+    return orvel_qif.FAILS_TO_VALIDATE
 
 
 @pytest.fixture(scope="module")
@@ -98,7 +98,7 @@ BAD = [
     ({"report": "x.xml"}, TypeError, "report"),
     ({"jobs": 4}, TypeError, "jobs"),
     ({"timeout": 0}, ValueError, "timeout"),
-    ({"fail_on": "never"}, ValueError, "fail_on"),
+    ({"fail_on": "fatal"}, ValueError, "fail_on"),
     ({"npartitions": 0}, ValueError, "npartitions"),
     ({"npartitions": 2.5}, TypeError, "npartitions"),
 ]

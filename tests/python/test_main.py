@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from conftest import run_cli, small_samples
+from conftest import run_cli, small_samples, xml_1_1_copy
 
 
 def _run_module(*arguments):
@@ -21,12 +21,16 @@ def _without_time(text):
     return "".join(lines[:-1]) + lines[-1].rsplit(" in ", 1)[0]
 
 
-def test_a_batch_of_files_prints_the_clis_blocks_and_table(tmp_path):
+# A batch's table has a "not checked" column only when some document is.
+@pytest.mark.parametrize("not_checked", [False, True], ids=["every document checked", "one not checked"])
+def test_a_batch_of_files_prints_the_clis_blocks_and_table(not_checked, tmp_path):
     files = small_samples()[:12]
     broken = tmp_path / "broken.qif"
     broken.write_text("<QIFDocument")
     files.append(str(broken))
     files.insert(3, str(tmp_path / "missing.qif"))
+    if not_checked:
+        files.insert(5, xml_1_1_copy(files[0], tmp_path))
     cli_text, cli_status = run_cli("--jobs", "1", "--report-dir", str(tmp_path / "out"), *files)
     py_text, py_status = _run_module("--report-dir", str(tmp_path / "out"), *files)
     assert py_status == cli_status
@@ -50,6 +54,15 @@ def test_a_batch_names_the_reports_of_two_inputs_with_one_name_apart(tmp_path):
 def test_a_single_run_needs_an_input_and_a_report(arguments):
     text, status = _run_module(*arguments)
     assert status == 2 and text.startswith("qif-validate: ")
+
+
+@pytest.mark.parametrize("fail_on", ["warning", "never"])
+def test_a_not_checked_document_prints_and_exits_as_the_cli(fail_on, tmp_path):
+    document = xml_1_1_copy(small_samples()[0], tmp_path)
+    report = str(tmp_path / "r.xml")
+    py = _run_module("--fail-on", fail_on, document, report)
+    assert "not checked" in py[0]
+    assert py == run_cli("--fail-on", fail_on, document, report)
 
 
 def test_a_missing_input_is_named_as_the_cli_names_it(tmp_path):

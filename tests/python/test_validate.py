@@ -10,7 +10,7 @@ import tempfile
 import pytest
 
 import orvel_qif
-from conftest import run_cli, write_tool
+from conftest import findings_sample, run_cli, write_tool
 
 QIF_NS = "http://qifstandards.org/xsd/qif3"
 
@@ -41,7 +41,7 @@ def test_a_broken_document_is_a_result_as_the_cli_reports_it(label, content, tmp
     assert (done.stderr, done.returncode) == (cli_text, cli_status)
 
 
-# Inputs qif-validate refuses before a run: "not checked", with its words.
+# Inputs qif-validate refuses before a run: "failed to run", with its words.
 def _missing(tmp_path):
     return str(tmp_path / "missing.qif")
 
@@ -65,14 +65,14 @@ def _unreadable(tmp_path):
 
 @pytest.mark.parametrize("make_input", [_missing, _folder, _fifo, _unreadable],
                          ids=["missing", "a folder", "a FIFO", "unreadable"])
-def test_an_input_that_cannot_be_read_is_not_checked_in_the_clis_words(make_input, tmp_path):
+def test_an_input_that_cannot_be_read_fails_to_run_in_the_clis_words(make_input, tmp_path):
     path = make_input(tmp_path)
     if make_input is _unreadable and os.access(path, os.R_OK):
         pytest.skip("this user reads files whatever their mode (root)")
     report = str(tmp_path / "report.xml")
     cli_text, cli_status = run_cli(path, report)
     result = orvel_qif.validate(path, report=report)
-    assert result.status == orvel_qif.NOT_CHECKED
+    assert result.status == orvel_qif.FAILED_TO_RUN
     assert result.exit_status == cli_status == 2
     assert result.report_xml is None and result.findings == () and result.diagnostics == ()
     assert cli_text == f"qif-validate: {result.failure}\n"
@@ -149,7 +149,7 @@ def test_a_file_name_that_is_not_utf8_reaches_the_run(tmp_path):
     with open(_sample(), "rb") as src, open(path, "wb") as dst:
         dst.write(src.read())
     result = orvel_qif.validate(path)
-    assert result.status != orvel_qif.NOT_CHECKED
+    assert result.status != orvel_qif.FAILED_TO_RUN
     assert result.path == os.fsdecode(path)
 
 
@@ -172,17 +172,8 @@ def test_a_report_path_gets_the_report_and_the_bytes_match(tmp_path):
     assert result.report == str(report)
 
 
-def _findings_sample():
-    from conftest import small_samples
-    for path in small_samples():
-        result = orvel_qif.validate(path)
-        if result.status == orvel_qif.WITH_FINDINGS:
-            return path, result
-    pytest.fail("no sample has rule-check findings only")
-
-
 def test_disable_leaves_out_the_codes_and_a_document_with_none_left_is_valid():
-    path, full = _findings_sample()
+    path, full = findings_sample()
     codes = {f.code for f in full.findings}
     some = sorted(codes)[:1]
     fewer = orvel_qif.validate(path, disable=some)
@@ -193,25 +184,28 @@ def test_disable_leaves_out_the_codes_and_a_document_with_none_left_is_valid():
     assert none_left.report_xml == full.report_xml
 
 
-@pytest.mark.parametrize("fail_on", ["info", "warning", "error"])
-def test_fail_on_follows_the_findings_severities(fail_on):
-    path, _ = _findings_sample()
+@pytest.mark.parametrize("fail_on", ["info", "warning", "error", "never"])
+def test_fail_on_follows_the_findings_severities(fail_on, tmp_path):
+    path, _ = findings_sample()
     result = orvel_qif.validate(path, fail_on=fail_on)
     assert result.status == orvel_qif.WITH_FINDINGS
     order = ("info", "warning", "error")
     # A finding without a severity (another check set's) counts as a warning.
-    failing = any(order.index(f.severity or "warning") >= order.index(fail_on) for f in result.findings)
+    failing = fail_on != "never" and any(order.index(f.severity or "warning") >= order.index(fail_on)
+                                         for f in result.findings)
     assert result.exit_status == (1 if failing else 0)
+    assert result.exit_status == run_cli("--fail-on", fail_on, path, str(tmp_path / "cli.xml"))[1]
 
 
 def test_schema_errors_fail_whatever_fail_on_says(tmp_path):
     document = tmp_path / "bad.qif"
     document.write_text(BROKEN[3][1])
     assert orvel_qif.validate(document, fail_on="error").exit_status == 1
+    assert orvel_qif.validate(document, fail_on="never").exit_status == 1
 
 
-# Runs that end without a report, from a tool that misbehaves: "not
-# checked", with the cause qif-validate names.
+# Runs that end without a report, from a tool that misbehaves: "failed to
+# run", with the cause qif-validate names.
 FAILING_TOOLS = [
     ("prints nothing", "exit 0\n", {}),
     ("fails", "echo '<partial' ; exit 3\n", {}),
@@ -221,7 +215,7 @@ FAILING_TOOLS = [
 
 
 @pytest.mark.parametrize("label,body,options", FAILING_TOOLS, ids=[t[0] for t in FAILING_TOOLS])
-def test_a_failed_run_is_not_checked_with_the_clis_cause(label, body, options, tmp_path, valid_sample):
+def test_a_failed_run_is_failed_to_run_with_the_clis_cause(label, body, options, tmp_path, valid_sample):
     tools = write_tool(str(tmp_path / "tools"), body)
     if label == "cannot be started":
         with open(os.path.join(tools, "bin", "xsltproc"), "w") as f:
@@ -231,7 +225,7 @@ def test_a_failed_run_is_not_checked_with_the_clis_cause(label, body, options, t
     # there, so these causes are compared with its failure lines' words.
     # A fake tool is a shell script, which the sandbox does not let run.
     result = orvel_qif.validate(valid_sample, report=report, tools_dir=tools, sandbox="off", **options)
-    assert result.status == orvel_qif.NOT_CHECKED and result.exit_status == 2
+    assert result.status == orvel_qif.FAILED_TO_RUN and result.exit_status == 2
     assert result.report_xml is None and not os.path.exists(report)
     assert "rule-check tool" in result.failure
     expected = {"prints nothing": "printed nothing", "fails": "failed or printed no complete",
