@@ -1,5 +1,6 @@
 #include "rulecheck/rule_check_stage.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -86,13 +87,24 @@ ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const Rul
     return run;
 }
 
+// The section from one run's output, straight to the report.
+bool WriteOneRun(XmlEventSink& report, std::string output, RunFailure& failure, const RuleCheckDeadline& deadline,
+                 std::vector<Finding>& findings)
+{
+    RuleCheckSection section(report, RuleCheckSection::Layout::Streamed);
+    if (!section.AddToolOutput(std::move(output), failure, deadline) || !section.Finish(failure, deadline))
+        return false;
+    findings = section.TakeFindings();
+    return true;
+}
+
 }  // namespace
 
-xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure)
+bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, const SchemaOutcome& schema,
+                       RunFailure& failure, std::vector<Finding>& findings)
 {
     if (!schema.ruleCheckRefusal.empty())
-        return BuildRuleCheckSection(report, RefusedRuleChecks(schema.ruleCheckRefusal), failure);
+        return WriteOneRun(report, RefusedRuleChecks(schema.ruleCheckRefusal), failure, {}, findings);
 
     // One time limit for the whole stage: every run of the tool and the
     // turning of its output into the report's section. The caller's bound
@@ -110,9 +122,9 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
         ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
                               limits, request, inputFile, {}, failure);
-        if (!run.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(run.refusal), failure);
-        if (!run.output) return nullptr;
-        return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
+        if (!run.refusal.empty()) return WriteOneRun(report, RefusedRuleChecks(run.refusal), failure, {}, findings);
+        if (!run.output) return false;
+        return WriteOneRun(report, std::move(*run.output), failure, deadline, findings);
     }
 
     // The validated document first, then each linked document that the
@@ -122,7 +134,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
         ReadLinkedSettings(qifDir, request.linkedRoot, request.checkSettings.MaxRecursionLevel());
     LinkedDocumentWalk walk(linked, inputFile, schema.inputIdentity, schema.references);
     LinkedRun run;
-    xercesc::DOMElement* section = nullptr;
+    std::unique_ptr<RuleCheckSection> section;
     while (walk.Next(run)) {
         const bool first = section == nullptr;
         limits.timeout = deadline.Left();
@@ -133,22 +145,24 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
                                limits, request, document, walk.ReadablePaths(run), failure);
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
-        if (!tool.refusal.empty()) return BuildRuleCheckSection(report, RefusedRuleChecks(tool.refusal), failure);
-        if (!tool.output) return nullptr;
+        // The section so far is held, not written, so nothing of it is left.
+        if (!tool.refusal.empty()) return WriteOneRun(report, RefusedRuleChecks(tool.refusal), failure, {}, findings);
+        if (!tool.output) return false;
         if (!walk.StillAsVetted(run)) {
             failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
-            return nullptr;
+            return false;
         }
         if (first) {
-            section = BuildRuleCheckSection(report, std::move(*tool.output), failure, deadline);
-            if (!section) return nullptr;
-            if (!linked.parametersWarning.empty()) AppendLibraryFinding(report, section, linked.parametersWarning);
-        } else if (!AppendLinkedFindings(report, section, std::move(*tool.output), run.name, run.depth, failure,
-                                         deadline)) {
-            return nullptr;
+            section = std::make_unique<RuleCheckSection>(report, RuleCheckSection::Layout::Held);
+            if (!section->AddToolOutput(std::move(*tool.output), failure, deadline)) return false;
+            if (!linked.parametersWarning.empty()) section->AddLibraryFinding(linked.parametersWarning);
+        } else if (!section->AddLinkedOutput(std::move(*tool.output), run.name, run.depth, failure, deadline)) {
+            return false;
         }
     }
-    return section;
+    if (!section || !section->Finish(failure, deadline)) return false;
+    findings = section->TakeFindings();
+    return true;
 }
 
 }  // namespace QIFValidation

@@ -1,5 +1,5 @@
 // The rule-check stage: runs the rule-check tool on the document the schema
-// stage vetted (and, when asked, on the documents it links to) and builds
+// stage vetted (and, when asked, on the documents it links to) and writes
 // the report's XSLTValidation section.
 #ifndef ORVEL_RULECHECK_RULE_CHECK_STAGE_H
 #define ORVEL_RULECHECK_RULE_CHECK_STAGE_H
@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
+#include <vector>
 
 #include "os/process.h"
+#include "report/xml_events.h"
 #include "results/run_failure.h"
+#include "results/run_findings.h"
 #include "rulecheck/check_settings.h"
 #include "rulecheck/rule_check_sandbox.h"
 #include "schema/schema_stage.h"
@@ -35,12 +36,13 @@ struct RuleCheckRequest {
     CheckSettings checkSettings;
 };
 
-// The section, not yet attached to the report root; null after noting why
-// in `failure` when a run of the tool gave no whole result. A document the
-// schema stage refused is not given to the tool: the section then holds
-// one format finding that says why.
-xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure);
+// Writes the section to `report`, inside the report's root element, and
+// sets `findings` to its findings. False after noting why in `failure` when
+// a run of the tool gave no whole result: what was written then must not be
+// used. A document the schema stage refused is not given to the tool: the
+// section then holds one format finding that says why.
+bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, const SchemaOutcome& schema,
+                       RunFailure& failure, std::vector<Finding>& findings);
 
 }  // namespace QIFValidation
 
