@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "os/input_file.h"
 #include "os/utf8.h"
 #include "rulecheck/check_set.h"
 #include "rulecheck/execute_command.h"
@@ -12,6 +13,7 @@
 #include "rulecheck/rule_check_command.h"
 #include "os/resource_paths.h"
 #include "rulecheck/rule_check_deadline.h"
+#include "rulecheck/rule_check_limits.h"
 #include "rulecheck/rule_check_sandbox.h"
 #include "rulecheck/rule_check_section.h"
 
@@ -76,6 +78,7 @@ ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const Rul
     run.refusal = ConfineRuleCheckRun(sandbox, reads, request.sandbox);
     if (!run.refusal.empty()) return run;
     limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
+    limits.maxOutputBytes = RuleCheckOutputCap(limits.maxOutputBytes, os::RegularFileSize(document));
     CommandResult result = ExecuteCommand(command.program, command.arguments, limits, failure);
     // A tool that printed nothing fails as "No root node", whatever ended it.
     const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;

@@ -23,7 +23,8 @@ struct RuleCheckRequest {
     std::string inputFile;
     std::string toolsDir;
     std::string qifDir;
-    // The time limit of all the tool's runs together, and the output cap.
+    // The time limit of all the tool's runs together, and the least output
+    // cap of a run (it grows with the document: RuleCheckOutputCap).
     os::ChildLimits limits;
     // Follow the document's ExternalQIFReferences, where the stylesheet
     // declares that it takes the library's list.

@@ -40,6 +40,7 @@ public:
     StepResult Run();
     xercesc::DOMElement* reportRoot() const { return report_->getDocumentElement(); }
     QIFValidation::SchemaOutcome& schema() { return schema_; }
+    QIFValidation::RuleCheckRequest& request() { return request_; }
 
 private:
     QIFValidation::RuleCheckRequest request_;
