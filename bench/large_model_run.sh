@@ -4,18 +4,21 @@
 # followed by `xsltproc Check.xsl` (the same two jobs done by the libxml2
 # tools), and one ordinary run (the NIST model nist_ftc_06) for the host's
 # memory. The models repeat nist_ftc_06's B-rep with fresh ids
-# (bench/make_large_model.py) and are made at run time, like a document of
-# N vertices that no edge uses (N quality findings, --vertices, 40,000 by
-# default; 0 leaves it out).
+# (bench/make_large_model.py) and are made once into a cache folder (--cache,
+# by default $XDG_CACHE_HOME/orvel-large-models, never the repository) and
+# reused; a document of N vertices that no edge uses (N quality findings,
+# --vertices, 40,000 by default; 0 leaves it out) is made at run time.
 #
-#   bench/large_model_run.sh [--sizes "100 500"] [--vertices N] [--build DIR] [--shared DIR]
+#   bench/large_model_run.sh [--sizes "100 500"] [--vertices N] [--build DIR] [--shared DIR] [--cache DIR]
 #
 # One run of each command per file, each a fresh process. Columns:
 #   qif-validate  wall-clock seconds of the whole run
 #   host MiB      the qif-validate process's own peak RSS (VmHWM, read from
 #                 /proc every 50 ms while it runs, so the last 50 ms may be
 #                 missed); the tool runs in a child process of its own
-#   tree MiB      peak RSS of the process tree (GNU time; here xsltproc's)
+#   child MiB     the larger peak RSS of qif-validate and the rule-check
+#                 tool it ran (GNU time); the tool's whenever it is above
+#                 host MiB
 #   report MB     size of the written report
 #   limit MiB     2 x the ordinary run's host peak + the report's size
 #   xmllint, xsltproc  their wall-clock seconds; pair MiB the larger peak
@@ -33,13 +36,15 @@ build=$source_dir/build
 shared=$source_dir/../shared
 sizes="100 500"
 vertices=40000
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/orvel-large-models
 while [ $# -gt 0 ]; do
   case $1 in
     --sizes) sizes=$2; shift ;;
     --vertices) vertices=$2; shift ;;
     --build) build=$2; shift ;;
     --shared) shared=$2; shift ;;
-    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --cache) cache=$2; shift ;;
+    -h|--help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -107,8 +112,8 @@ seconds() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1000 }'; }
 read -r _ _ ordinary_host < <(validate "$model")
 [ -s "$work/report.xml" ] || { echo "qif-validate wrote no report for $model" >&2; exit 1; }
 
-printf '%-28s %6s | %12s %8s %8s %9s %9s | %8s %8s %8s %8s | %5s\n' \
-  file MB qif-validate host-MiB tree-MiB report-MB limit-MiB xmllint xsltproc pair-s pair-MiB ratio
+printf '%-28s %6s | %12s %8s %9s %9s %9s | %8s %8s %8s %8s | %5s\n' \
+  file MB qif-validate host-MiB child-MiB report-MB limit-MiB xmllint xsltproc pair-s pair-MiB ratio
 files=("$model")
 if [ "$vertices" -gt 0 ]; then
   # Vertex ids 2 .. N + 1, all at point 1, on no edge.
@@ -120,9 +125,13 @@ if [ "$vertices" -gt 0 ]; then
   } >"$work/unused_vertices_${vertices}.qif"
   files+=("$work/unused_vertices_${vertices}.qif")
 fi
+mkdir -p "$cache"
 for mb in $sizes; do
-  python3 "$here/make_large_model.py" "$model" "$mb" "$work/generated_${mb}MB.qif"
-  files+=("$work/generated_${mb}MB.qif")
+  generated=$cache/generated_${mb}MB.qif
+  if [ ! -s "$generated" ] || [ "$generated" -ot "$here/make_large_model.py" ]; then
+    python3 "$here/make_large_model.py" "$model" "$mb" "$generated.part" && mv "$generated.part" "$generated"
+  fi
+  files+=("$generated")
 done
 for f in "${files[@]}"; do
   rm -f "$work/report.xml"
@@ -137,7 +146,8 @@ for f in "${files[@]}"; do
   limit_kib=$(awk -v o="$ordinary_host" -v r="$report_bytes" 'BEGIN { printf "%.0f", 2 * o + r / 1024 }')
   name=${f#"$samples"/NISTmodels/}
   name=${name#"$work"/}
-  printf '%-28s %6.1f | %12s %8s %8s %9.1f %9s | %8s %8s %8s %8s | %5s\n' \
+  name=${name#"$cache"/}
+  printf '%-28s %6.1f | %12s %8s %9s %9.1f %9s | %8s %8s %8s %8s | %5s\n' \
     "$name" "$(awk -v b="$(stat -c %s "$f")" 'BEGIN { print b / 1e6 }')" \
     "$(seconds "$own_ms")" "$(mib "$own_host")" "$(mib "$own_tree")" \
     "$(awk -v b="$report_bytes" 'BEGIN { print b / 1e6 }')" "$(mib "$limit_kib")" \
