@@ -16,6 +16,9 @@
 #   host MiB      the qif-validate process's own peak RSS (VmHWM, read from
 #                 /proc every 50 ms while it runs, so the last 50 ms may be
 #                 missed); the tool runs in a child process of its own
+#   lib MiB       the same run through the library alone (build/bench/
+#                 library_run: QIFValidator::Validate, own peak RSS), without
+#                 the command-line host's summary and renderers
 #   child MiB     the larger peak RSS of qif-validate and the rule-check
 #                 tool it ran (GNU time); the tool's whenever it is above
 #                 host MiB
@@ -50,10 +53,13 @@ while [ $# -gt 0 ]; do
   shift
 done
 qif_validate=$build/cli/qif-validate
+library_run=$build/bench/library_run
 check=$source_dir/resources/QIFCheck/Check.xsl
 samples=$shared/qif3-samples
 schema=$shared/qif3
-[ -x "$qif_validate" ] || { echo "missing $qif_validate: build the project first (cmake --build $build)" >&2; exit 2; }
+for program in "$qif_validate" "$library_run"; do
+  [ -x "$program" ] || { echo "missing $program: build the project first (cmake --build $build)" >&2; exit 2; }
+done
 for tool in xmllint xsltproc python3; do
   command -v $tool >/dev/null || { echo "missing $tool (Debian: libxml2-utils, xsltproc, python3)" >&2; exit 2; }
 done
@@ -112,8 +118,8 @@ seconds() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1000 }'; }
 read -r _ _ ordinary_host < <(validate "$model")
 [ -s "$work/report.xml" ] || { echo "qif-validate wrote no report for $model" >&2; exit 1; }
 
-printf '%-28s %6s | %12s %8s %9s %9s %9s | %8s %8s %8s %8s | %5s\n' \
-  file MB qif-validate host-MiB child-MiB report-MB limit-MiB xmllint xsltproc pair-s pair-MiB ratio
+printf '%-28s %6s | %12s %8s %7s %9s %9s %9s | %8s %8s %8s %8s | %5s\n' \
+  file MB qif-validate host-MiB lib-MiB child-MiB report-MB limit-MiB xmllint xsltproc pair-s pair-MiB ratio
 files=("$model")
 if [ "$vertices" -gt 0 ]; then
   # Vertex ids 2 .. N + 1, all at point 1, on no edge.
@@ -139,6 +145,8 @@ for f in "${files[@]}"; do
   report_bytes=$(stat -c %s "$work/report.xml" 2>/dev/null || echo 0)
   [ "$report_bytes" -gt 0 ] || echo "qif-validate wrote no report for $f" >&2
   rm -f "$work/report.xml"
+  read -r _ lib_kib < <("$library_run" "$f" "$work/report.xml" 2>/dev/null || echo "0 0")
+  rm -f "$work/report.xml"
   read -r xl_ms xl_kib < <(timed /dev/null xmllint --noout --nonet --schema "$work/QIFApplications/QIFDocument.xsd" "$f")
   read -r xs_ms xs_kib < <(timed /dev/null xsltproc --nonet "$check" "$f")
   pair_ms=$((xl_ms + xs_ms))
@@ -147,9 +155,9 @@ for f in "${files[@]}"; do
   name=${f#"$samples"/NISTmodels/}
   name=${name#"$work"/}
   name=${name#"$cache"/}
-  printf '%-28s %6.1f | %12s %8s %9s %9.1f %9s | %8s %8s %8s %8s | %5s\n' \
+  printf '%-28s %6.1f | %12s %8s %7s %9s %9.1f %9s | %8s %8s %8s %8s | %5s\n' \
     "$name" "$(awk -v b="$(stat -c %s "$f")" 'BEGIN { print b / 1e6 }')" \
-    "$(seconds "$own_ms")" "$(mib "$own_host")" "$(mib "$own_tree")" \
+    "$(seconds "$own_ms")" "$(mib "$own_host")" "$(mib "$lib_kib")" "$(mib "$own_tree")" \
     "$(awk -v b="$report_bytes" 'BEGIN { print b / 1e6 }')" "$(mib "$limit_kib")" \
     "$(seconds "$xl_ms")" "$(seconds "$xs_ms")" "$(seconds "$pair_ms")" "$(mib "$pair_kib")" \
     "$(awk -v a="$own_ms" -v b="$pair_ms" 'BEGIN { printf "%.2f", a / b }')"
