@@ -261,6 +261,7 @@ TEST(StreamedSection, WritesTheSerializersBytesForEverySamplesResult)
         const QIFValidation::os::ChildResult run = QIFValidation::os::RunCollectingStdout(
             command.program, command.arguments, {std::chrono::seconds(120), std::size_t{1} << 30});
         ASSERT_EQ(run.end, QIFValidation::os::ChildEnd::Exited);
+        ASSERT_EQ(run.exitCode, 0);
         const std::optional<std::string> expected = SerializedTree(run.output);
         ASSERT_TRUE(expected.has_value());
         EXPECT_EQ(Streamed(run.output), expected);
