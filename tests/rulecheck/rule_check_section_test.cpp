@@ -203,6 +203,16 @@ TEST_F(RuleCheckSection, APassedDeadlineEndsTheStageAsATimedOutTool)
     EXPECT_FALSE(held.AddLinkedOutput(large, "linked.qif", 1, failure, passed));
     EXPECT_EQ(failure.printed, "popen() failed!No root node in xsltproc.exe");
     EXPECT_TRUE(tree.BuiltNothing()) << "a held section reaches the report only when it is finished";
+
+    // Writing out what linked documents' runs left held is part of the stage
+    // too.
+    QIFValidation::RunFailure late;
+    rulechecktest::TreeBuilder lateTree(report);
+    QIFValidation::RuleCheckSection complete(lateTree, QIFValidation::RuleCheckSection::Layout::Held);
+    ASSERT_TRUE(complete.AddToolOutput(large, late));
+    EXPECT_FALSE(complete.Finish(late, passed));
+    EXPECT_EQ(late.printed, "popen() failed!No root node in xsltproc.exe");
+    EXPECT_EQ(late.kind, QIFValidation::FailureKind::ToolTimedOut);
 }
 
 TEST(RuleCheckDeadline, TimeLeftForARun)
