@@ -2,19 +2,29 @@
 
 namespace QIFValidation {
 
+void XmlEventLog::PutCount(std::uint64_t count)
+{
+    for (int shift = 48; shift >= 0; shift -= 16) units_.push_back(static_cast<char16_t>((count >> shift) & 0xFFFF));
+}
+
+std::uint64_t XmlEventLog::TakeCount(std::size_t& at) const
+{
+    std::uint64_t count = 0;
+    for (int i = 0; i < 4; ++i) count = (count << 16) | units_[at++];
+    return count;
+}
+
 void XmlEventLog::Put(std::u16string_view text)
 {
-    const auto size = static_cast<std::uint32_t>(text.size());
-    units_.push_back(static_cast<char16_t>(size >> 16));
-    units_.push_back(static_cast<char16_t>(size & 0xFFFF));
+    PutCount(text.size());
     units_.append(text);
 }
 
 std::u16string_view XmlEventLog::Take(std::size_t& at) const
 {
-    const std::size_t size = (std::size_t{units_[at]} << 16) | units_[at + 1];
-    const std::u16string_view text(units_.data() + at + 2, size);
-    at += 2 + size;
+    const auto size = static_cast<std::size_t>(TakeCount(at));
+    const std::u16string_view text(units_.data() + at, size);
+    at += size;
     return text;
 }
 
@@ -22,8 +32,7 @@ void XmlEventLog::StartElement(std::u16string_view name, const XmlAttributes& at
 {
     units_.push_back(kStart);
     Put(name);
-    units_.push_back(static_cast<char16_t>(attributes.Items().size() >> 16));
-    units_.push_back(static_cast<char16_t>(attributes.Items().size() & 0xFFFF));
+    PutCount(attributes.Items().size());
     for (const XmlAttribute& attribute : attributes.Items()) {
         Put(attribute.name);
         Put(attribute.value);
@@ -78,8 +87,7 @@ bool XmlEventLog::ReplayOne(XmlEventSink& sink, std::size_t& at) const
     switch (kind) {
     case kStart: {
         const std::u16string_view name = Take(at);
-        const std::size_t count = (std::size_t{units_[at]} << 16) | units_[at + 1];
-        at += 2;
+        const auto count = static_cast<std::size_t>(TakeCount(at));
         XmlAttributes attributes;
         for (std::size_t i = 0; i < count; ++i) {
             const std::u16string_view attributeName = Take(at);

@@ -35,12 +35,15 @@ public:
 
 private:
     enum Kind : char16_t { kStart, kEnd, kText, kCdata, kComment, kProcessingInstruction };
+    void PutCount(std::uint64_t count);
+    std::uint64_t TakeCount(std::size_t& at) const;
     void Put(std::u16string_view text);
     std::u16string_view Take(std::size_t& at) const;
     bool ReplayOne(XmlEventSink& sink, std::size_t& at) const;
 
-    // One unit of kind, then each string as its length (two units) and its
-    // units.
+    // One unit of kind, then each string as its length (four units, most
+    // significant first) and its units; a start tag's attribute count the
+    // same way.
     std::u16string units_;
     std::size_t events_ = 0;
 };
