@@ -29,7 +29,9 @@ XmlAttributes AttributesOf(const xercesc::DOMNode* element)
 bool EmitStart(const xercesc::DOMNode* node, XmlEventSink& sink)
 {
     switch (node->getNodeType()) {
-    case xercesc::DOMNode::ELEMENT_NODE: sink.StartElement(View(node->getNodeName()), AttributesOf(node)); return true;
+    case xercesc::DOMNode::ELEMENT_NODE:
+        sink.StartElement(View(node->getNodeName()), AttributesOf(node));
+        return true;
     case xercesc::DOMNode::TEXT_NODE: sink.Text(View(node->getNodeValue())); return true;
     case xercesc::DOMNode::CDATA_SECTION_NODE: sink.Cdata(View(node->getNodeValue())); return true;
     case xercesc::DOMNode::COMMENT_NODE: sink.Comment(View(node->getNodeValue())); return true;

@@ -224,8 +224,8 @@ void PrettyXmlWriter::WriteComment(std::u16string_view text, bool laidOut)
 
 void PrettyXmlWriter::WriteProcessingInstruction(std::u16string_view target, std::u16string_view data)
 {
-    const bool writable = IsXml10Name(target) && !IsReservedTarget(target) && IsXml10Text(data, false) &&
-                          !Contains(data, u"?>");
+    const bool writable =
+        IsXml10Name(target) && !IsReservedTarget(target) && IsXml10Text(data, false) && !Contains(data, u"?>");
     if (!MarkUnwritableUnless(writable)) return;
     CloseStartTag();
     if (Level() == 1) NewLine();

@@ -4,7 +4,8 @@ namespace QIFValidation {
 
 void XmlEventLog::PutCount(std::uint64_t count)
 {
-    for (int shift = 48; shift >= 0; shift -= 16) units_.push_back(static_cast<char16_t>((count >> shift) & 0xFFFF));
+    for (int shift = 48; shift >= 0; shift -= 16)
+        units_.push_back(static_cast<char16_t>((count >> shift) & 0xFFFF));
 }
 
 std::uint64_t XmlEventLog::TakeCount(std::size_t& at) const

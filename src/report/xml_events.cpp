@@ -6,8 +6,9 @@ namespace QIFValidation {
 
 void XmlAttributes::Set(std::u16string_view name, std::u16string_view value)
 {
-    const auto at = std::lower_bound(items_.begin(), items_.end(), name,
-                                     [](const XmlAttribute& item, std::u16string_view n) { return item.name < n; });
+    const auto at =
+        std::lower_bound(items_.begin(), items_.end(), name,
+                         [](const XmlAttribute& item, std::u16string_view n) { return item.name < n; });
     if (at != items_.end() && at->name == name)
         at->value.assign(value);
     else
@@ -16,8 +17,9 @@ void XmlAttributes::Set(std::u16string_view name, std::u16string_view value)
 
 std::u16string_view XmlAttributes::Get(std::u16string_view name) const
 {
-    const auto at = std::lower_bound(items_.begin(), items_.end(), name,
-                                     [](const XmlAttribute& item, std::u16string_view n) { return item.name < n; });
+    const auto at =
+        std::lower_bound(items_.begin(), items_.end(), name,
+                         [](const XmlAttribute& item, std::u16string_view n) { return item.name < n; });
     return at != items_.end() && at->name == name ? std::u16string_view(at->value) : std::u16string_view();
 }
 

@@ -125,7 +125,8 @@ bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, co
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
         ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
                               limits, request, inputFile, {}, failure);
-        if (!run.refusal.empty()) return WriteOneRun(report, RefusedRuleChecks(run.refusal), failure, {}, findings);
+        if (!run.refusal.empty())
+            return WriteOneRun(report, RefusedRuleChecks(run.refusal), failure, {}, findings);
         if (!run.output) return false;
         return WriteOneRun(report, std::move(*run.output), failure, deadline, findings);
     }
@@ -149,7 +150,8 @@ bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, co
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
         // The section so far is held, not written, so nothing of it is left.
-        if (!tool.refusal.empty()) return WriteOneRun(report, RefusedRuleChecks(tool.refusal), failure, {}, findings);
+        if (!tool.refusal.empty())
+            return WriteOneRun(report, RefusedRuleChecks(tool.refusal), failure, {}, findings);
         if (!tool.output) return false;
         if (!walk.StillAsVetted(run)) {
             failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);

@@ -73,8 +73,8 @@ public:
     void endEntityReference(const xercesc::XMLEntityDecl&) override {}
 
     void startElement(const xercesc::XMLElementDecl& declaration, const unsigned int, const XMLCh* const,
-                      const xercesc::RefVectorOf<xercesc::XMLAttr>& list, const XMLSize_t count, const bool isEmpty,
-                      const bool) override
+                      const xercesc::RefVectorOf<xercesc::XMLAttr>& list, const XMLSize_t count,
+                      const bool isEmpty, const bool) override
     {
         FlushText();
         const unsigned depth = ++depth_;

@@ -96,8 +96,8 @@ void RunStages(const RunRequest& request, RunResult& result)
     const std::chrono::duration<double> opened = Clock::now() - started;
 
     started = Clock::now();
-    const bool ruleChecks =
-        RunRuleCheckStage(written.Sections(), RuleCheckRequestFor(request), schema, result.failure, result.findings);
+    const bool ruleChecks = RunRuleCheckStage(written.Sections(), RuleCheckRequestFor(request), schema,
+                                              result.failure, result.findings);
     result.times.ruleChecks = Clock::now() - started;
     if (!ruleChecks) {
         // Every way the stage fails notes why but the XML library failing.

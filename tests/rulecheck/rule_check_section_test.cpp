@@ -141,8 +141,8 @@ TEST_F(RuleCheckSection, AHundredThousandFindingsAreAllCopiedInOrder)
     std::vector<std::string> kept;
     const std::string output = ManyFindings(kQuality, kOthers, kept);
     QIFValidation::RunFailure failure;
-    const DOMElement* section = BuildSection(
-        report, output, failure, QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
+    const DOMElement* section =
+        BuildSection(report, output, failure, QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
     EXPECT_EQ(failure.printed, "");
     ASSERT_NE(section, nullptr);
 

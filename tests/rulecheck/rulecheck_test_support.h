@@ -72,9 +72,9 @@ private:
 
 // The section one run's `output` gives, as a tree of `report`; null after
 // noting why in `failure`.
-xercesc::DOMElement* BuildSection(xercesc::DOMDocument* report, const std::string& output,
-                                  QIFValidation::RunFailure& failure,
-                                  const QIFValidation::RuleCheckDeadline& deadline = QIFValidation::RuleCheckDeadline());
+xercesc::DOMElement*
+BuildSection(xercesc::DOMDocument* report, const std::string& output, QIFValidation::RunFailure& failure,
+             const QIFValidation::RuleCheckDeadline& deadline = QIFValidation::RuleCheckDeadline());
 
 // The node as XML text, for comparing a copy with its original.
 std::string Serialize(const xercesc::DOMNode* node);

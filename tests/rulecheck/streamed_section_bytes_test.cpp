@@ -43,7 +43,8 @@ bool IsFreeEdge(const DOMNode* node)
     if (!error || !NameIs(error, u"Error")) return false;
     DOMNodeList* reports = error->getElementsByTagName(u"Report");
     if (reports->getLength() != 1) return false;
-    return std::u16string(reports->item(0)->getTextContent()).find(u"Free edge (G-SH-FR):") != std::u16string::npos;
+    return std::u16string(reports->item(0)->getTextContent()).find(u"Free edge (G-SH-FR):") !=
+           std::u16string::npos;
 }
 
 bool IsBlank(const DOMNode* node)
@@ -64,8 +65,7 @@ public:
 
 // The serializer's bytes for the report the tree-based copy builds, or
 // nothing when the output is no whole result or the serializer fails.
-std::optional<std::string> SerializedTree(const std::string& output,
-                                          const std::vector<std::string>& linked = {})
+std::optional<std::string> SerializedTree(const std::string& output, const std::vector<std::string>& linked = {})
 {
     DOMImplementation* xml = DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
     std::unique_ptr<DOMDocument, void (*)(DOMDocument*)> report(
@@ -116,8 +116,8 @@ std::optional<std::string> SerializedTree(const std::string& output,
         parsers.push_back(std::move(parser));
     }
     DOMImplementation* ls = DOMImplementationRegistry::getDOMImplementation(u"LS");
-    std::unique_ptr<DOMLSSerializer, void (*)(DOMLSSerializer*)> serializer(ls->createLSSerializer(),
-                                                                            [](DOMLSSerializer* s) { s->release(); });
+    std::unique_ptr<DOMLSSerializer, void (*)(DOMLSSerializer*)> serializer(
+        ls->createLSSerializer(), [](DOMLSSerializer* s) { s->release(); });
     std::unique_ptr<DOMLSOutput, void (*)(DOMLSOutput*)> target(ls->createLSOutput(),
                                                                 [](DOMLSOutput* o) { o->release(); });
     WriteErrors errors;
@@ -141,8 +141,9 @@ std::optional<std::string> Streamed(const std::string& output, const std::vector
     writer.StartDocument();
     writer.StartElement(u"qif_validation", QIFValidation::XmlAttributes());
     QIFValidation::RunFailure failure;
-    QIFValidation::RuleCheckSection section(writer, linked.empty() ? QIFValidation::RuleCheckSection::Layout::Streamed
-                                                                   : QIFValidation::RuleCheckSection::Layout::Held);
+    QIFValidation::RuleCheckSection section(writer, linked.empty()
+                                                        ? QIFValidation::RuleCheckSection::Layout::Streamed
+                                                        : QIFValidation::RuleCheckSection::Layout::Held);
     if (!section.AddToolOutput(output, failure)) return std::nullopt;
     for (const std::string& more : linked)
         if (!section.AddLinkedOutput(more, "linked.qif", 1, failure)) return std::nullopt;
@@ -200,8 +201,9 @@ std::vector<OutputCase> HostileOutputs()
         {"mixed content", Result("<Error>before<Report>r</Report>between<Node>n</Node>after</Error>")},
         {"empty and blank elements", Result("<E/><F></F><G> </G><H>\n</H>", "<Error/>", "")},
         {"free edges and other quality findings",
-         Result("", "\n  <Error><Report>Free edge (G-SH-FR): id=1</Report></Error>\n  <Error><Report>kept</Report>"
-                    "</Error>\n  <Error><Report>Free edge (G-SH-FR):</Report><Report/></Error>text\n  ",
+         Result("",
+                "\n  <Error><Report>Free edge (G-SH-FR): id=1</Report></Error>\n  <Error><Report>kept</Report>"
+                "</Error>\n  <Error><Report>Free edge (G-SH-FR):</Report><Report/></Error>text\n  ",
                 "")},
         {"the tool's attributes on each part",
          "<R><CheckFormat a=\"1\"/><CheckQuality tool=\"x\"/><CheckSemantic b=\"2\" a=\"1\"/></R>"},
@@ -213,7 +215,8 @@ std::vector<OutputCase> HostileOutputs()
          "<R><CheckFormat>a&e;b<Error x=\"&e;\">&e;</Error></CheckFormat><CheckQuality>&#32;</CheckQuality>"
          "<CheckSemantic/></R>"},
         {"output in UTF-16 with a byte-order mark",
-         Utf16LittleEndian(u"<R><CheckFormat/><CheckQuality/><CheckSemantic a=\"\u00E9\">\U0001F600</CheckSemantic></R>")},
+         Utf16LittleEndian(
+             u"<R><CheckFormat/><CheckQuality/><CheckSemantic a=\"\u00E9\">\U0001F600</CheckSemantic></R>")},
     };
 }
 

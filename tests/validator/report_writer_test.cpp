@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(u"a\x01")); }},
         ContentCase{"EscapeCharacterInAttribute",
                     [](DOMDocument* d, DOMElement* r) {
-                        static_cast<DOMElement*>(r->appendChild(d->createElement(u"holder")))->setAttribute(u"a", u"\x1b[0m");
+                        static_cast<DOMElement*>(r->appendChild(d->createElement(u"holder")))
+                            ->setAttribute(u"a", u"\x1b[0m");
                     }},
         ContentCase{"ControlCharacterInComment",
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"\x1f")); }},
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kLoneLead)); }},
         ContentCase{"LoneTrailSurrogateInAttribute",
                     [](DOMDocument* d, DOMElement* r) {
-                        static_cast<DOMElement*>(r->appendChild(d->createElement(u"holder")))->setAttribute(u"a", kLoneTrail);
+                        static_cast<DOMElement*>(r->appendChild(d->createElement(u"holder")))
+                            ->setAttribute(u"a", kLoneTrail);
                     }},
         ContentCase{"SwappedSurrogatePair",
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kSwappedPair)); }},
