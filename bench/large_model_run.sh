@@ -4,18 +4,24 @@
 # followed by `xsltproc Check.xsl` (the same two jobs done by the libxml2
 # tools), and one ordinary run (the NIST model nist_ftc_06) for the host's
 # memory. The models repeat nist_ftc_06's B-rep with fresh ids
-# (bench/make_large_model.py) and are made at run time, like a document of
-# N vertices that no edge uses (N quality findings, --vertices, 40,000 by
-# default; 0 leaves it out).
+# (bench/make_large_model.py) and are made once into a cache folder (--cache,
+# by default $XDG_CACHE_HOME/orvel-large-models, never the repository) and
+# reused; a document of N vertices that no edge uses (N quality findings,
+# --vertices, 40,000 by default; 0 leaves it out) is made at run time.
 #
-#   bench/large_model_run.sh [--sizes "100 500"] [--vertices N] [--build DIR] [--shared DIR]
+#   bench/large_model_run.sh [--sizes "100 500"] [--vertices N] [--build DIR] [--shared DIR] [--cache DIR]
 #
 # One run of each command per file, each a fresh process. Columns:
 #   qif-validate  wall-clock seconds of the whole run
 #   host MiB      the qif-validate process's own peak RSS (VmHWM, read from
 #                 /proc every 50 ms while it runs, so the last 50 ms may be
 #                 missed); the tool runs in a child process of its own
-#   tree MiB      peak RSS of the process tree (GNU time; here xsltproc's)
+#   lib MiB       the same run through the library alone (build/bench/
+#                 library_run: QIFValidator::Validate, own peak RSS), without
+#                 the command-line host's summary and renderers
+#   child MiB     the larger peak RSS of qif-validate and the rule-check
+#                 tool it ran (GNU time); the tool's whenever it is above
+#                 host MiB
 #   report MB     size of the written report
 #   limit MiB     2 x the ordinary run's host peak + the report's size
 #   xmllint, xsltproc  their wall-clock seconds; pair MiB the larger peak
@@ -33,22 +39,27 @@ build=$source_dir/build
 shared=$source_dir/../shared
 sizes="100 500"
 vertices=40000
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/orvel-large-models
 while [ $# -gt 0 ]; do
   case $1 in
     --sizes) sizes=$2; shift ;;
     --vertices) vertices=$2; shift ;;
     --build) build=$2; shift ;;
     --shared) shared=$2; shift ;;
-    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --cache) cache=$2; shift ;;
+    -h|--help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
 done
 qif_validate=$build/cli/qif-validate
+library_run=$build/bench/library_run
 check=$source_dir/resources/QIFCheck/Check.xsl
 samples=$shared/qif3-samples
 schema=$shared/qif3
-[ -x "$qif_validate" ] || { echo "missing $qif_validate: build the project first (cmake --build $build)" >&2; exit 2; }
+for program in "$qif_validate" "$library_run"; do
+  [ -x "$program" ] || { echo "missing $program: build the project first (cmake --build $build)" >&2; exit 2; }
+done
 for tool in xmllint xsltproc python3; do
   command -v $tool >/dev/null || { echo "missing $tool (Debian: libxml2-utils, xsltproc, python3)" >&2; exit 2; }
 done
@@ -107,8 +118,8 @@ seconds() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1000 }'; }
 read -r _ _ ordinary_host < <(validate "$model")
 [ -s "$work/report.xml" ] || { echo "qif-validate wrote no report for $model" >&2; exit 1; }
 
-printf '%-28s %6s | %12s %8s %8s %9s %9s | %8s %8s %8s %8s | %5s\n' \
-  file MB qif-validate host-MiB tree-MiB report-MB limit-MiB xmllint xsltproc pair-s pair-MiB ratio
+printf '%-28s %6s | %12s %8s %7s %9s %9s %9s | %8s %8s %8s %8s | %5s\n' \
+  file MB qif-validate host-MiB lib-MiB child-MiB report-MB limit-MiB xmllint xsltproc pair-s pair-MiB ratio
 files=("$model")
 if [ "$vertices" -gt 0 ]; then
   # Vertex ids 2 .. N + 1, all at point 1, on no edge.
@@ -120,15 +131,21 @@ if [ "$vertices" -gt 0 ]; then
   } >"$work/unused_vertices_${vertices}.qif"
   files+=("$work/unused_vertices_${vertices}.qif")
 fi
+mkdir -p "$cache"
 for mb in $sizes; do
-  python3 "$here/make_large_model.py" "$model" "$mb" "$work/generated_${mb}MB.qif"
-  files+=("$work/generated_${mb}MB.qif")
+  generated=$cache/generated_${mb}MB.qif
+  if [ ! -s "$generated" ] || [ "$generated" -ot "$here/make_large_model.py" ]; then
+    python3 "$here/make_large_model.py" "$model" "$mb" "$generated.part" && mv "$generated.part" "$generated"
+  fi
+  files+=("$generated")
 done
 for f in "${files[@]}"; do
   rm -f "$work/report.xml"
   read -r own_ms own_tree own_host < <(validate "$f")
   report_bytes=$(stat -c %s "$work/report.xml" 2>/dev/null || echo 0)
   [ "$report_bytes" -gt 0 ] || echo "qif-validate wrote no report for $f" >&2
+  rm -f "$work/report.xml"
+  read -r _ lib_kib < <("$library_run" "$f" "$work/report.xml" 2>/dev/null || echo "0 0")
   rm -f "$work/report.xml"
   read -r xl_ms xl_kib < <(timed /dev/null xmllint --noout --nonet --schema "$work/QIFApplications/QIFDocument.xsd" "$f")
   read -r xs_ms xs_kib < <(timed /dev/null xsltproc --nonet "$check" "$f")
@@ -137,9 +154,10 @@ for f in "${files[@]}"; do
   limit_kib=$(awk -v o="$ordinary_host" -v r="$report_bytes" 'BEGIN { printf "%.0f", 2 * o + r / 1024 }')
   name=${f#"$samples"/NISTmodels/}
   name=${name#"$work"/}
-  printf '%-28s %6.1f | %12s %8s %8s %9.1f %9s | %8s %8s %8s %8s | %5s\n' \
+  name=${name#"$cache"/}
+  printf '%-28s %6.1f | %12s %8s %7s %9s %9.1f %9s | %8s %8s %8s %8s | %5s\n' \
     "$name" "$(awk -v b="$(stat -c %s "$f")" 'BEGIN { print b / 1e6 }')" \
-    "$(seconds "$own_ms")" "$(mib "$own_host")" "$(mib "$own_tree")" \
+    "$(seconds "$own_ms")" "$(mib "$own_host")" "$(mib "$lib_kib")" "$(mib "$own_tree")" \
     "$(awk -v b="$report_bytes" 'BEGIN { print b / 1e6 }')" "$(mib "$limit_kib")" \
     "$(seconds "$xl_ms")" "$(seconds "$xs_ms")" "$(seconds "$pair_ms")" "$(mib "$pair_kib")" \
     "$(awk -v a="$own_ms" -v b="$pair_ms" 'BEGIN { printf "%.2f", a / b }')"

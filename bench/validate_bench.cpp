@@ -13,6 +13,7 @@
 
 #include "QIFValidator.h"
 #include "validator/environment.h"
+#include "report/pretty_xml_writer.h"
 #include "validator/run.h"
 
 using namespace xercesc;
@@ -70,14 +71,17 @@ void RuleCheckStage(benchmark::State& state)
 {
     Stage(
         state,
-        [](DOMDocument* report, const std::string& document, const char* qifDir) {
+        [](DOMDocument*, const std::string& document, const char* qifDir) {
             QIFValidation::RunRequest request;
             request.inputFile = document;
             request.toolsDir = "/usr";
             request.qifDir = qifDir;
             QIFValidation::RunFailure failure;
+            QIFValidation::StringByteSink bytes;
+            QIFValidation::PrettyXmlWriter report(bytes);
+            std::vector<QIFValidation::Finding> findings;
             return QIFValidation::RunRuleCheckStage(report, QIFValidation::RuleCheckRequestFor(request), {},
-                                                    failure);
+                                                    failure, findings);
         },
         ORVEL_BENCH_RESOURCES_DIR);
 }

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the rule-check tool's standard output. Beyond not
 // crashing, every report the library writes must be well-formed XML that
-// reads back to the same content: the section is built, the whole report
-// serialized as a run writes it, then parsed again and compared (up to the
+// reads back to the same content: the section is streamed into a report
+// file as a run writes it, and also built as a tree from the same events;
+// the file is parsed again and compared with that tree (up to the
 // whitespace that pretty printing adds at the ends of text).
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "report/xml_events.h"
 #include "rulecheck/rule_check_section.h"
 #include "validator/report_writer.h"
 
@@ -86,6 +88,53 @@ bool SameTree(const DOMNode* a, const DOMNode* b)
     return true;
 }
 
+// Builds the events into a tree below `parent`, and hands them on to `next`.
+class TreeAndStream : public QIFValidation::XmlEventSink {
+public:
+    TreeAndStream(DOMDocument* document, DOMNode* parent, QIFValidation::XmlEventSink& next)
+        : document_(document), current_(parent), next_(next)
+    {}
+    void StartElement(std::u16string_view name, const QIFValidation::XmlAttributes& attributes) override
+    {
+        DOMElement* element = document_->createElement(std::u16string(name).c_str());
+        for (const QIFValidation::XmlAttribute& attribute : attributes.Items())
+            element->setAttribute(attribute.name.c_str(), attribute.value.c_str());
+        current_ = current_->appendChild(element);
+        next_.StartElement(name, attributes);
+    }
+    void EndElement() override
+    {
+        current_ = current_->getParentNode();
+        next_.EndElement();
+    }
+    void Text(std::u16string_view text) override
+    {
+        current_->appendChild(document_->createTextNode(std::u16string(text).c_str()));
+        next_.Text(text);
+    }
+    void Cdata(std::u16string_view text) override
+    {
+        current_->appendChild(document_->createCDATASection(std::u16string(text).c_str()));
+        next_.Cdata(text);
+    }
+    void Comment(std::u16string_view text) override
+    {
+        current_->appendChild(document_->createComment(std::u16string(text).c_str()));
+        next_.Comment(text);
+    }
+    void ProcessingInstruction(std::u16string_view target, std::u16string_view data) override
+    {
+        current_->appendChild(
+            document_->createProcessingInstruction(std::u16string(target).c_str(), std::u16string(data).c_str()));
+        next_.ProcessingInstruction(target, data);
+    }
+
+private:
+    DOMDocument* document_;
+    DOMNode* current_;
+    QIFValidation::XmlEventSink& next_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -106,25 +155,29 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     DOMDocument* report = xml->createDocument(nullptr, u"qif_validation", nullptr);
     const std::string output(reinterpret_cast<const char*>(data), size);
     QIFValidation::RunFailure failure;
-    DOMElement* section = QIFValidation::BuildRuleCheckSection(report, output, failure);
-    if (section) {
-        report->getDocumentElement()->appendChild(section);
-        ::unlink(reportPath.c_str());
-        if (QIFValidation::WriteReport(report, reportPath, {}) == QIFValidation::ReportWrite::Written) {
-            Strict strict;
-            XercesDOMParser parser;
-            parser.setErrorHandler(&strict);
-            parser.setCreateEntityReferenceNodes(false);
-            parser.setLoadExternalDTD(false);
-            parser.parse(reportPath.c_str());
-            if (strict.broken || !parser.getDocument()) {
-                std::fprintf(stderr, "the library wrote a report that is not well-formed\n");
-                std::abort();
-            }
-            if (!SameTree(report->getDocumentElement(), parser.getDocument()->getDocumentElement())) {
-                std::fprintf(stderr, "the report read back differs from the one written\n");
-                std::abort();
-            }
+    ::unlink(reportPath.c_str());
+    bool written = false;
+    {
+        QIFValidation::ReportStream stream(reportPath, {});
+        TreeAndStream both(report, report->getDocumentElement(), stream.Sections());
+        QIFValidation::RuleCheckSection section(both, QIFValidation::RuleCheckSection::Layout::Streamed);
+        written = section.AddToolOutput(output, failure) && section.Finish(failure) &&
+                  stream.Commit() == QIFValidation::ReportWrite::Written;
+    }
+    if (written) {
+        Strict strict;
+        XercesDOMParser parser;
+        parser.setErrorHandler(&strict);
+        parser.setCreateEntityReferenceNodes(false);
+        parser.setLoadExternalDTD(false);
+        parser.parse(reportPath.c_str());
+        if (strict.broken || !parser.getDocument()) {
+            std::fprintf(stderr, "the library wrote a report that is not well-formed\n");
+            std::abort();
+        }
+        if (!SameTree(report->getDocumentElement(), parser.getDocument()->getDocumentElement())) {
+            std::fprintf(stderr, "the report read back differs from the one written\n");
+            std::abort();
         }
     }
     report->release();

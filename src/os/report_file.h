@@ -49,6 +49,9 @@ public:
     ReportFile& operator=(const ReportFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The path names no regular file (a device, a pipe): bytes written go
+    // out as they come, with no file to put in place and none to discard.
+    bool WritesInPlace() const { return inPlace_; }
     // Takes all bytes (buffered); after the first failure every further call
     // fails.
     bool Write(const void* data, std::size_t size);

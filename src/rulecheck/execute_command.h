@@ -18,7 +18,7 @@ using CommandEnd = os::ChildEnd;
 // hit), how it ended, its exit code and its signal.
 using CommandResult = os::ChildResult;
 // The time limit (wall clock, whole run) and the output cap. The rule-check
-// step passes the run's time limit and kMaxRuleCheckOutputBytes.
+// step passes the run's time limit and RuleCheckOutputCap for the document.
 using CommandLimits = os::ChildLimits;
 
 // Starts `program` directly (no shell) with `arguments`, and collects its

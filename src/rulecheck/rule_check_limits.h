@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -23,11 +24,24 @@ inline constexpr std::chrono::seconds kRuleCheckTimeout{600};
 // cut to it, so that a typo of many digits still leaves a limit.
 inline constexpr std::chrono::seconds kLongestRuleCheckTimeout{7 * 24 * 3600};
 
-// The most output accepted from the tool. The largest report of any sample
-// is 1.2 KB, and a generated 100 MB model whose every id clashes (so that
-// nearly every element is a finding) gives 2.4 MB; 256 MiB is a hundred
-// times that, and keeps an endless writer from taking the host's memory.
+// The least output accepted from the tool, whatever the document's size.
+// The largest report of any sample is 1.2 KB, and a generated 100 MB model
+// whose every id clashes (so that nearly every element is a finding) gives
+// 2.4 MB; 256 MiB is a hundred times that, and keeps an endless writer from
+// taking the host's memory.
 inline constexpr std::size_t kMaxRuleCheckOutputBytes = std::size_t{256} * 1024 * 1024;
+
+// Output bytes accepted per byte of the document the tool checks, above
+// that floor. The project's stylesheet prints about 0.55 bytes per byte of
+// a generated model (bench/large_model_run.sh: 274 MB for 500 MB) and
+// nothing like a finding per byte otherwise; four leaves room for check sets
+// that say more, and the host still holds the output of one run only.
+inline constexpr std::size_t kRuleCheckOutputBytesPerDocumentByte = 4;
+
+// The output cap of one run on a document of `documentBytes`: the larger
+// of `floor` and kRuleCheckOutputBytesPerDocumentByte times the size (at
+// most the largest size_t); `floor` when the size is unknown.
+std::size_t RuleCheckOutputCap(std::size_t floor, std::optional<std::uint64_t> documentBytes);
 
 // Hosts set the time limit in seconds here, for example "900" or "2.5".
 inline constexpr char kRuleCheckTimeoutVariable[] = "ORVEL_QIF_RULECHECK_TIMEOUT";

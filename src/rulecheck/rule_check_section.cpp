@@ -3,285 +3,216 @@
 #include <string>
 #include <utility>
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMException.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/XMLPScanToken.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
-
-#include "rulecheck/quality_filter.h"
-#include "rulecheck/rule_check_deadline.h"
-#include "rulecheck/transcoded_text.h"
 #include "os/utf8.h"
-#include "results/run_failure.h"
+#include "rulecheck/quality_filter.h"
+#include "rulecheck/tool_output_reader.h"
 
 namespace QIFValidation {
 namespace {
 
-// The name the parser gives the tool's output in its own messages.
-constexpr char kToolOutputId[] = "xlstBufId";
+constexpr std::size_t kFormat = 0;
+constexpr std::size_t kQuality = 1;
 
-// How many nodes are visited between two looks at the clock: a look costs
-// less than a node, but there is no need to take it at every one.
-constexpr unsigned kNodesPerDeadlineCheck = 1024;
+constexpr std::array<Finding::Section, 3> kSections{Finding::Section::Format, Finding::Section::Quality,
+                                                    Finding::Section::Semantic};
 
-// Counts visited nodes and tells, at the first and then at every
-// kNodesPerDeadlineCheck-th, whether the deadline has passed: a deadline
-// that passed before the work began is always seen.
-class DeadlineWatch {
+std::string Utf8(std::u16string_view text) { return os::Utf16ToUtf8(text); }
+
+// The finding one child element of a part gives, gathered while the child
+// streams past: its attributes, and the text of its first Report child
+// (else all its text) and of its first Node child.
+class FindingBuilder {
 public:
-    explicit DeadlineWatch(const RuleCheckDeadline& deadline) : deadline_(deadline) {}
-    bool PassedAfterNode() { return nodes_++ % kNodesPerDeadlineCheck == 0 && deadline_.Passed(); }
+    void Begin(Finding::Section section, std::u16string_view name, const XmlAttributes& attributes)
+    {
+        finding_ = Finding();
+        finding_.section = section;
+        finding_.element = Utf8(name);
+        finding_.line = Utf8(attributes.Get(u"line"));
+        finding_.code = Utf8(attributes.Get(u"code"));
+        finding_.check = Utf8(attributes.Get(u"check"));
+        finding_.severity = Utf8(attributes.Get(u"severity"));
+        finding_.document = Utf8(attributes.Get(u"document"));
+        all_.clear();
+        report_.clear();
+        node_.clear();
+        reportSeen_ = nodeSeen_ = inReport_ = inNode_ = false;
+    }
+    // An element starts or ends `depth` levels below the finding's own.
+    void StartChild(std::u16string_view name, unsigned depth)
+    {
+        if (depth != 1) return;
+        if (name == u"Report" && !reportSeen_) reportSeen_ = inReport_ = true;
+        if (name == u"Node" && !nodeSeen_) nodeSeen_ = inNode_ = true;
+    }
+    void EndChild(unsigned depth)
+    {
+        if (depth == 1) inReport_ = inNode_ = false;
+    }
+    void AddText(std::u16string_view text)
+    {
+        if (!reportSeen_) all_.append(text);
+        if (inReport_) report_.append(text);
+        if (inNode_) node_.append(text);
+    }
+    Finding Take()
+    {
+        finding_.text = Utf8(reportSeen_ ? report_ : all_);
+        finding_.node = Utf8(node_);
+        return std::move(finding_);
+    }
 
 private:
-    const RuleCheckDeadline& deadline_;
-    unsigned nodes_ = 0;
+    Finding finding_;
+    std::u16string all_, report_, node_;
+    bool reportSeen_ = false, nodeSeen_ = false, inReport_ = false, inNode_ = false;
 };
 
-// The node after `node` in document order that is still below `root`, or
-// null: one step of a walk without recursion and without child lists
-// (indexing a Xerces child list walks the list from its start at each call).
-const xercesc::DOMNode* NextBelow(const xercesc::DOMNode* node, const xercesc::DOMNode* root)
-{
-    if (const xercesc::DOMNode* child = node->getFirstChild()) return child;
-    for (; node && node != root; node = node->getParentNode())
-        if (const xercesc::DOMNode* sibling = node->getNextSibling()) return sibling;
-    return nullptr;
-}
-
-bool IsElementNamed(const xercesc::DOMNode* node, const XMLCh* name)
-{
-    return node && node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
-           xercesc::XMLString::equals(node->getNodeName(), name);
-}
-
-// The tool's three result elements: for each name, the one element of that
-// name anywhere below the root, or null where there is none or more than
-// one (a second CheckFormat, say of a linked document, would leave it open
-// which one the report should hold).
-struct ResultSections {
-    const xercesc::DOMElement* format = nullptr;
-    const xercesc::DOMElement* quality = nullptr;
-    const xercesc::DOMElement* semantic = nullptr;
+// How a part's capture treats the children of the tool's result element.
+enum class Copy {
+    Everything,       // the validated document's format and semantic parts
+    QualityFiltered,  // its quality part: no free edges, no blank text
+    LinkedErrors,     // a linked document's part: its Error children, marked
 };
 
-// One walk over the tree for all three names. False when the deadline
-// passed before the walk was done.
-bool FindResultSections(const xercesc::DOMElement* root, const RuleCheckDeadline& deadline, ResultSections& found)
-{
-    struct Slot {
-        const XMLCh* name;
-        const xercesc::DOMElement** element;
-        unsigned count;
-    };
-    Slot slots[] = {{u"CheckFormat", &found.format, 0},
-                    {u"CheckQuality", &found.quality, 0},
-                    {u"CheckSemantic", &found.semantic, 0}};
-    DeadlineWatch watch(deadline);
-    for (const xercesc::DOMNode* node = root->getFirstChild(); node; node = NextBelow(node, root)) {
-        if (watch.PassedAfterNode()) return false;
-        if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) continue;
-        for (Slot& slot : slots) {
-            if (!xercesc::XMLString::equals(node->getNodeName(), slot.name)) continue;
-            if (++slot.count == 1) *slot.element = static_cast<const xercesc::DOMElement*>(node);
+// Takes one result element of the tool's output into one part of the
+// section. Children that need a decision (a quality finding, a linked
+// document's Error) are held as events until their end.
+class PartCapture : public ResultCapture {
+public:
+    PartCapture(RuleCheckSection& section, std::size_t part, Copy copy, std::u16string document = {},
+                std::u16string depth = {})
+        : section_(section), part_(part), copy_(copy), document_(std::move(document)), depth_(std::move(depth))
+    {}
+
+    void Begin(std::u16string_view name, const XmlAttributes& attributes) override
+    {
+        level_ = 0;
+        if (copy_ == Copy::Everything) section_.PartSink(part_).StartElement(name, attributes);
+        // The tool's own attributes on CheckQuality are not carried over.
+        if (copy_ == Copy::QualityFiltered) section_.PartSink(part_).StartElement(name, XmlAttributes());
+    }
+    void End() override
+    {
+        if (copy_ != Copy::LinkedErrors) section_.PartComplete(part_);
+    }
+
+    void StartElement(std::u16string_view name, const XmlAttributes& attributes) override
+    {
+        ++level_;
+        if (level_ == 1) {
+            BeginChild(name, attributes);
+            return;
         }
+        if (skipping_) return;
+        finding_.StartChild(name, level_ - 1);
+        freeEdge_.StartChild(name, level_ - 1);
+        Sink().StartElement(name, attributes);
     }
-    for (Slot& slot : slots)
-        if (slot.count != 1) *slot.element = nullptr;
-    return true;
-}
-
-// Whatever the tool's output names (an external DTD, an external entity)
-// stays unread: its content is never needed, and the network is never used.
-class NothingExternal : public xercesc::XMLEntityResolver {
-public:
-    xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier*) override
+    void EndElement() override
     {
-        static const XMLByte nothing[1] = {0};
-        return new xercesc::MemBufInputSource(nothing, 0, "skipped", false);
+        if (skipping_) {
+            if (level_ == 1) skipping_ = false;
+        } else if (level_ == 1) {
+            EndChild();
+        } else {
+            finding_.EndChild(level_ - 1);
+            freeEdge_.EndChild(level_ - 1);
+            Sink().EndElement();
+        }
+        --level_;
     }
-};
-
-// Bounds entity expansion in the output like in the document itself.
-constexpr XMLSize_t kEntityExpansionLimit = 100000;
-
-// Remembers that the output was not one well-formed document. The tool's
-// output is judged by the tree it gives, but a tree that the parser had to
-// stop early (a root never closed, junk after it) holds only part of what
-// the tool meant to say, and must not pass for a complete result.
-class WellFormedness : public xercesc::ErrorHandler {
-public:
-    void warning(const xercesc::SAXParseException&) override {}
-    void error(const xercesc::SAXParseException&) override {}
-    void fatalError(const xercesc::SAXParseException&) override { broken_ = true; }
-    void resetErrors() override { broken_ = false; }
-    bool Broken() const { return broken_; }
+    void Text(std::u16string_view text) override
+    {
+        if (level_ == 0) {
+            // Text directly in the result element.
+            if (copy_ == Copy::Everything || (copy_ == Copy::QualityFiltered && !IsBlankText(text)))
+                section_.PartSink(part_).Text(text);
+            return;
+        }
+        if (skipping_) return;
+        finding_.AddText(text);
+        freeEdge_.AddText(text);
+        Sink().Text(text);
+    }
+    void Cdata(std::u16string_view text) override
+    {
+        if (level_ == 0) {
+            if (copy_ != Copy::LinkedErrors) section_.PartSink(part_).Cdata(text);
+            return;
+        }
+        if (skipping_) return;
+        finding_.AddText(text);
+        freeEdge_.AddText(text);
+        Sink().Cdata(text);
+    }
+    void Comment(std::u16string_view text) override
+    {
+        if (level_ == 0 ? copy_ != Copy::LinkedErrors : !skipping_) Sink().Comment(text);
+    }
+    void ProcessingInstruction(std::u16string_view target, std::u16string_view data) override
+    {
+        if (level_ == 0 ? copy_ != Copy::LinkedErrors : !skipping_) Sink().ProcessingInstruction(target, data);
+    }
 
 private:
-    bool broken_ = false;
-};
-
-void NoteException(RunFailure& failure, const XMLCh* message)
-{
-    const TranscodedText text(message);
-    failure.NoteException(text.c_str());
-}
-
-// The tool's output, parsed from memory. Null sections, after printing why
-// on standard output, when it is not one well-formed document with a root
-// and one of each result element, or when the deadline passed first.
-class ToolOutput {
-public:
-    // The output is taken over and freed as soon as it is parsed, so that
-    // its text, its tree and the report's copy are never all held at once.
-    ToolOutput(std::string output, const RuleCheckDeadline& deadline, RunFailure& failure)
+    // Where the content below a child goes: the part itself, or the child's
+    // events while it waits for its decision.
+    XmlEventSink& Sink()
     {
-        security_.setEntityExpansionLimit(kEntityExpansionLimit);
-        // No validation, no namespaces: the tool's output is judged by the
-        // tree it gives, and by being one well-formed document. Nothing
-        // outside the output is read.
-        parser_.setLoadExternalDTD(false);
-        parser_.setXMLEntityResolver(&nothingExternal_);
-        parser_.setDisableDefaultEntityResolution(true);
-        parser_.setSecurityManager(&security_);
-        parser_.setErrorHandler(&wellFormedness_);
-        // Entity references are replaced by their text: a reference node
-        // imported into the report would be written out bare ("&x;"),
-        // without the declaration it needs, and the report would not be
-        // well-formed.
-        parser_.setCreateEntityReferenceNodes(false);
-        // No encoding is set: the parser finds it from a byte-order mark or
-        // the XML declaration, as the tool wrote it.
-        try {
-            const bool parsed = Parse(output, deadline);
-            std::string().swap(output);
-            if (!parsed) {
-                pastDeadline_ = true;
+        if (Held() && level_ > 0) return child_;
+        return section_.PartSink(part_);
+    }
+    bool Held() const { return copy_ != Copy::Everything; }
+
+    void BeginChild(std::u16string_view name, const XmlAttributes& attributes)
+    {
+        skipping_ = false;
+        if (copy_ == Copy::LinkedErrors) {
+            // Parameter findings are the same in every run and stay with
+            // the validated document's.
+            if (name != u"Error" || attributes.Get(u"check") == u"P") {
+                skipping_ = true;
                 return;
             }
-        } catch (const xercesc::XMLException& e) {
-            NoteException(failure, e.getMessage());
-            return;
-        } catch (const xercesc::DOMException& e) {
-            NoteException(failure, e.getMessage());
-            return;
-        }
-        const xercesc::DOMDocument* toolDocument = parser_.getDocument();
-        if (!toolDocument) {
-            failure.Note(FailureKind::NoDocument, kNoDocumentText);
+            XmlAttributes marked = attributes;
+            marked.Set(u"document", document_);
+            marked.Set(u"depth", depth_);
+            StartKept(name, marked);
             return;
         }
-        const xercesc::DOMElement* toolRoot = toolDocument->getDocumentElement();
-        if (!toolRoot) {
-            failure.Note(FailureKind::ToolPrintedNothing, kNoRootNodeText);
-            return;
-        }
-        if (wellFormedness_.Broken()) {
-            failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
-            return;
-        }
-        if (!FindResultSections(toolRoot, deadline, sections_)) {
-            sections_ = {};
-            pastDeadline_ = true;
-            return;
-        }
-        if (!sections_.format || !sections_.quality || !sections_.semantic) {
-            failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
-            sections_ = {};
-        }
+        StartKept(name, attributes);
     }
-    ToolOutput(const ToolOutput&) = delete;
-    ToolOutput& operator=(const ToolOutput&) = delete;
-
-    // The three sections, all set or all null.
-    const xercesc::DOMElement* Format() const { return sections_.format; }
-    const xercesc::DOMElement* Quality() const { return sections_.quality; }
-    const xercesc::DOMElement* Semantic() const { return sections_.semantic; }
-    // The deadline passed while the output was read; nothing was printed.
-    bool PastDeadline() const { return pastDeadline_; }
-
-private:
-    // Parses piece by piece, looking at the clock between the pieces. False
-    // when the deadline passed first.
-    bool Parse(const std::string& output, const RuleCheckDeadline& deadline)
+    void StartKept(std::u16string_view name, const XmlAttributes& attributes)
     {
-        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()), output.size(),
-                                          kToolOutputId, false, xercesc::XMLPlatformUtils::fgMemoryManager);
-        xercesc::XMLPScanToken token;
-        DeadlineWatch watch(deadline);
-        bool more = parser_.parseFirst(source, token);
-        while (more) {
-            if (watch.PassedAfterNode()) {
-                parser_.parseReset(token);
-                return false;
-            }
-            more = parser_.parseNext(token);
+        finding_.Begin(kSections[part_], name, attributes);
+        freeEdge_.Begin(name);
+        child_.Clear();
+        Sink().StartElement(name, attributes);
+    }
+    void EndChild()
+    {
+        Sink().EndElement();
+        const bool quality = part_ == kQuality;
+        const bool dropped = quality && copy_ != Copy::Everything && freeEdge_.IsFreeEdge();
+        if (Held()) {
+            if (!dropped) child_.ReplayInto(section_.PartSink(part_));
+            child_.Clear();
         }
-        return true;
+        if (!dropped) section_.PartFindings(part_).push_back(finding_.Take());
     }
 
-    NothingExternal nothingExternal_;
-    WellFormedness wellFormedness_;
-    xercesc::SecurityManager security_;
-    xercesc::XercesDOMParser parser_;
-    ResultSections sections_;
-    bool pastDeadline_ = false;
+    RuleCheckSection& section_;
+    std::size_t part_;
+    Copy copy_;
+    std::u16string document_;
+    std::u16string depth_;
+    unsigned level_ = 0;  // below the result element: 1 for its children
+    bool skipping_ = false;
+    XmlEventLog child_;
+    FindingBuilder finding_;
+    FreeEdgeWatch freeEdge_;
 };
-
-// The first child element of this name, or null.
-xercesc::DOMElement* ChildNamed(xercesc::DOMElement* parent, const XMLCh* name)
-{
-    for (xercesc::DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling())
-        if (IsElementNamed(child, name)) return static_cast<xercesc::DOMElement*>(child);
-    return nullptr;
-}
-
-// Copies the children of `source` that `keep` picks to the end of `target`,
-// one at a time, so that the deadline is looked at between them. False when
-// the deadline passed.
-template <typename Keep>
-bool CopyChildren(xercesc::DOMDocument& report, const xercesc::DOMElement& source, xercesc::DOMElement& target,
-                  const RuleCheckDeadline& deadline, Keep keep)
-{
-    DeadlineWatch watch(deadline);
-    for (const xercesc::DOMNode* child = source.getFirstChild(); child; child = child->getNextSibling()) {
-        if (watch.PassedAfterNode()) return false;
-        if (keep(child)) target.appendChild(report.importNode(child, true));
-    }
-    return true;
-}
-
-// Copies the findings of one of a linked document's sections to the end of
-// the report's section, each marked with the document and its depth. The
-// parameter findings (check="P") are the same in every run and stay with
-// the validated document's; quality findings pass the free-edge filter.
-// False when the deadline passed.
-bool AppendMarked(xercesc::DOMDocument& report, xercesc::DOMElement& target, const xercesc::DOMElement& source,
-                  bool quality, const std::u16string& document, const std::u16string& depth,
-                  const RuleCheckDeadline& deadline)
-{
-    DeadlineWatch watch(deadline);
-    for (const xercesc::DOMNode* child = source.getFirstChild(); child; child = child->getNextSibling()) {
-        if (watch.PassedAfterNode()) return false;
-        if (!IsElementNamed(child, u"Error")) continue;
-        if (quality && IsFreeEdgeError(child)) continue;
-        if (xercesc::XMLString::equals(static_cast<const xercesc::DOMElement*>(child)->getAttribute(u"check"),
-                                       u"P"))
-            continue;
-        auto* copy = static_cast<xercesc::DOMElement*>(report.importNode(child, true));
-        copy->setAttribute(u"document", document.c_str());
-        copy->setAttribute(u"depth", depth.c_str());
-        target.appendChild(copy);
-    }
-    return true;
-}
 
 // What a run of the tool past the time limit gives, for the same end.
 void NotePastDeadline(RunFailure& failure)
@@ -289,81 +220,108 @@ void NotePastDeadline(RunFailure& failure)
     failure.Note(FailureKind::ToolTimedOut, std::string(kToolNotStartedText) + kNoRootNodeText);
 }
 
-}  // namespace
-
-xercesc::DOMElement* BuildRuleCheckSection(xercesc::DOMDocument* report, std::string output, RunFailure& failure,
-                                           const RuleCheckDeadline& deadline)
+bool Judged(ToolOutputRead read, RunFailure& failure)
 {
-    const ToolOutput tool(std::move(output), deadline, failure);
-    if (tool.PastDeadline()) {
-        NotePastDeadline(failure);
-        return nullptr;
-    }
-    if (!tool.Format()) return nullptr;
-
-    xercesc::DOMElement* section = report ? report->createElement(u"XSLTValidation") : nullptr;
-    if (!section) return nullptr;
-    const auto everything = [](const xercesc::DOMNode*) { return true; };
-    const auto findingsKept = [](const xercesc::DOMNode* child) {
-        return !IsFreeEdgeError(child) && !IsBlankTextNode(child);
-    };
-    // A shallow import keeps the element's attributes; the tool's own
-    // attributes on CheckQuality are not carried over.
-    auto* format = static_cast<xercesc::DOMElement*>(report->importNode(tool.Format(), false));
-    xercesc::DOMElement* quality = report->createElement(u"CheckQuality");
-    auto* semantic = static_cast<xercesc::DOMElement*>(report->importNode(tool.Semantic(), false));
-    if (!CopyChildren(*report, *tool.Format(), *format, deadline, everything) ||
-        !CopyChildren(*report, *tool.Quality(), *quality, deadline, findingsKept) ||
-        !CopyChildren(*report, *tool.Semantic(), *semantic, deadline, everything)) {
-        NotePastDeadline(failure);
-        return nullptr;
-    }
-    section->appendChild(format);
-    section->appendChild(quality);
-    section->appendChild(semantic);
-    return section;
+    if (read == ToolOutputRead::PastDeadline) NotePastDeadline(failure);
+    return read == ToolOutputRead::Whole;
 }
 
-bool AppendLinkedFindings(xercesc::DOMDocument* report, xercesc::DOMElement* section, std::string output,
-                          const std::string& document, unsigned depth, RunFailure& failure,
-                          const RuleCheckDeadline& deadline)
+}  // namespace
+
+RuleCheckSection::RuleCheckSection(XmlEventSink& report, Layout layout)
+    : report_(report), layout_(layout), live_(layout == Layout::Streamed ? 0 : kNoPart)
+{}
+
+bool RuleCheckSection::AddToolOutput(std::string output, RunFailure& failure, const RuleCheckDeadline& deadline)
 {
-    const ToolOutput tool(std::move(output), deadline, failure);
-    if (tool.PastDeadline()) {
-        NotePastDeadline(failure);
-        return false;
-    }
-    if (!tool.Format() || !report || !section) return false;
-    xercesc::DOMElement* format = ChildNamed(section, u"CheckFormat");
-    xercesc::DOMElement* quality = ChildNamed(section, u"CheckQuality");
-    xercesc::DOMElement* semantic = ChildNamed(section, u"CheckSemantic");
-    if (!format || !quality || !semantic) return false;
+    if (layout_ == Layout::Streamed && !opened_) report_.StartElement(u"XSLTValidation", XmlAttributes());
+    opened_ = true;
+    PartCapture format(*this, 0, Copy::Everything);
+    PartCapture quality(*this, 1, Copy::QualityFiltered);
+    PartCapture semantic(*this, 2, Copy::Everything);
+    return Judged(ReadToolOutput(std::move(output), {&format, &quality, &semantic}, failure, deadline), failure);
+}
+
+bool RuleCheckSection::AddLinkedOutput(std::string output, const std::string& document, unsigned depth,
+                                       RunFailure& failure, const RuleCheckDeadline& deadline)
+{
     const std::u16string name = os::Utf8ToUtf16(document);
     const std::string digits = std::to_string(depth);
     const std::u16string level(digits.begin(), digits.end());
-    if (!AppendMarked(*report, *format, *tool.Format(), false, name, level, deadline) ||
-        !AppendMarked(*report, *quality, *tool.Quality(), true, name, level, deadline) ||
-        !AppendMarked(*report, *semantic, *tool.Semantic(), false, name, level, deadline)) {
-        NotePastDeadline(failure);
-        return false;
+    PartCapture format(*this, 0, Copy::LinkedErrors, name, level);
+    PartCapture quality(*this, 1, Copy::LinkedErrors, name, level);
+    PartCapture semantic(*this, 2, Copy::LinkedErrors, name, level);
+    return Judged(ReadToolOutput(std::move(output), {&format, &quality, &semantic}, failure, deadline), failure);
+}
+
+void RuleCheckSection::AddLibraryFinding(const std::string& text)
+{
+    const std::u16string what = os::Utf8ToUtf16(text);
+    XmlAttributes attributes;
+    attributes.Set(u"check", u"P");
+    attributes.Set(u"code", u"P");
+    XmlEventSink& sink = PartSink(kFormat);
+    sink.StartElement(u"Error", attributes);
+    sink.StartElement(u"Report", XmlAttributes());
+    if (!what.empty()) sink.Text(what);
+    sink.EndElement();
+    sink.StartElement(u"Node", XmlAttributes());
+    sink.Text(u"/");
+    sink.EndElement();
+    sink.EndElement();
+    Finding finding;
+    finding.element = "Error";
+    finding.check = "P";
+    finding.code = "P";
+    finding.text = text;
+    finding.node = "/";
+    findings_[kFormat].push_back(std::move(finding));
+}
+
+void RuleCheckSection::PartComplete(std::size_t part)
+{
+    complete_[part] = true;
+    if (layout_ == Layout::Streamed) Advance();
+}
+
+void RuleCheckSection::Advance()
+{
+    while (live_ < 3 && complete_[live_]) {
+        report_.EndElement();
+        ++live_;
+        if (live_ < 3 && !held_[live_].Empty()) {
+            held_[live_].ReplayInto(report_);
+            held_[live_].Clear();
+        }
     }
+}
+
+bool RuleCheckSection::Finish(RunFailure& failure, const RuleCheckDeadline& deadline)
+{
+    if (layout_ == Layout::Held) {
+        report_.StartElement(u"XSLTValidation", XmlAttributes());
+        DeadlineWatch watch(deadline);
+        for (XmlEventLog& part : held_) {
+            if (!part.ReplayInto(report_, [&watch] { return !watch.PassedAfterStep(); })) {
+                NotePastDeadline(failure);
+                return false;
+            }
+            part.Clear();
+            report_.EndElement();
+        }
+        live_ = 3;
+    }
+    report_.EndElement();
     return true;
 }
 
-void AppendLibraryFinding(xercesc::DOMDocument* report, xercesc::DOMElement* section, const std::string& text)
+std::vector<Finding> RuleCheckSection::TakeFindings()
 {
-    xercesc::DOMElement* format = report && section ? ChildNamed(section, u"CheckFormat") : nullptr;
-    if (!format) return;
-    xercesc::DOMElement* error = report->createElement(u"Error");
-    error->setAttribute(u"check", u"P");
-    error->setAttribute(u"code", u"P");
-    xercesc::DOMElement* what = report->createElement(u"Report");
-    what->setTextContent(os::Utf8ToUtf16(text).c_str());
-    xercesc::DOMElement* node = report->createElement(u"Node");
-    node->setTextContent(u"/");
-    error->appendChild(what);
-    error->appendChild(node);
-    format->appendChild(error);
+    std::vector<Finding> all = std::move(findings_[0]);
+    for (std::size_t part = 1; part < 3; ++part)
+        all.insert(all.end(), std::make_move_iterator(findings_[part].begin()),
+                   std::make_move_iterator(findings_[part].end()));
+    return all;
 }
 
 }  // namespace QIFValidation

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "os/utf8.h"
-#include "results/rule_check_status.h"
 #include "rulecheck/check_set.h"
 #include "rulecheck/early_rule_check.h"
 #include "rulecheck/execute_command.h"
@@ -30,10 +30,21 @@ std::string RefusedRuleChecks(const std::u16string& reason)
            "</Report><Node>/</Node></Error></CheckFormat><CheckQuality/><CheckSemantic/></CheckReport>";
 }
 
+// The section from one run's output, straight to the report.
+bool WriteOneRun(XmlEventSink& report, std::string output, RunFailure& failure, const RuleCheckDeadline& deadline,
+                 std::vector<Finding>& findings)
+{
+    RuleCheckSection section(report, RuleCheckSection::Layout::Streamed);
+    if (!section.AddToolOutput(std::move(output), failure, deadline) || !section.Finish(failure, deadline))
+        return false;
+    findings = section.TakeFindings();
+    return true;
+}
+
 // The section for a document the tool was not given, and the status that
 // says so: the reason without its lead-in, and without its full stop.
-xercesc::DOMElement* NotRun(xercesc::DOMDocument* report, const std::u16string& reason, RunFailure& failure,
-                            RuleCheckStatus* status)
+bool NotRun(XmlEventSink& report, const std::u16string& reason, RunFailure& failure, std::vector<Finding>& findings,
+            RuleCheckStatus* status)
 {
     if (status) {
         std::string why = os::Utf16ToUtf8(reason);
@@ -42,24 +53,24 @@ xercesc::DOMElement* NotRun(xercesc::DOMDocument* report, const std::u16string& 
         if (!why.empty() && why.back() == '.') why.pop_back();
         *status = RuleCheckStatus::NotRun(std::move(why));
     }
-    return BuildRuleCheckSection(report, RefusedRuleChecks(reason), failure);
+    return WriteOneRun(report, RefusedRuleChecks(reason), failure, {}, findings);
 }
 
 // The section of the stage's one plain run of the tool.
-xercesc::DOMElement* PlainRunSection(xercesc::DOMDocument* report, ToolRun run, RunFailure& failure,
-                                     const RuleCheckDeadline& deadline, RuleCheckStatus* status)
+bool WritePlainRun(XmlEventSink& report, ToolRun run, RunFailure& failure, const RuleCheckDeadline& deadline,
+                   std::vector<Finding>& findings, RuleCheckStatus* status)
 {
-    if (!run.refusal.empty()) return NotRun(report, run.refusal, failure, status);
-    if (!run.output) return nullptr;
-    return BuildRuleCheckSection(report, std::move(*run.output), failure, deadline);
+    if (!run.refusal.empty()) return NotRun(report, run.refusal, failure, findings, status);
+    if (!run.output) return false;
+    return WriteOneRun(report, std::move(*run.output), failure, deadline, findings);
 }
 
 }  // namespace
 
-xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure, RuleCheckStatus* status)
+bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, const SchemaOutcome& schema,
+                       RunFailure& failure, std::vector<Finding>& findings, RuleCheckStatus* status)
 {
-    if (!schema.ruleCheckRefusal.empty()) return NotRun(report, schema.ruleCheckRefusal, failure, status);
+    if (!schema.ruleCheckRefusal.empty()) return NotRun(report, schema.ruleCheckRefusal, failure, findings, status);
 
     // One time limit for the whole stage: every run of the tool and the
     // turning of its output into the report's section. The caller's bound
@@ -77,7 +88,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
         ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
                               limits, request, inputFile, {}, failure);
-        return PlainRunSection(report, std::move(run), failure, deadline, status);
+        return WritePlainRun(report, std::move(run), failure, deadline, findings, status);
     }
 
     // The validated document first, then each linked document that the
@@ -87,7 +98,7 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
         ReadLinkedSettings(qifDir, request.linkedRoot, request.checkSettings.MaxRecursionLevel());
     LinkedDocumentWalk walk(linked, inputFile, schema.inputIdentity, schema.references);
     LinkedRun run;
-    xercesc::DOMElement* section = nullptr;
+    std::unique_ptr<RuleCheckSection> section;
     while (walk.Next(run)) {
         const bool first = section == nullptr;
         limits.timeout = deadline.Left();
@@ -98,29 +109,32 @@ xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleC
                                limits, request, document, walk.ReadablePaths(run), failure);
         // A run that may not start leaves the rule checks as a whole not run:
         // findings of the runs before it would pass for all there are.
-        if (!tool.refusal.empty()) return NotRun(report, tool.refusal, failure, status);
-        if (!tool.output) return nullptr;
+        // The section so far is held, not written, so nothing of it is left.
+        if (!tool.refusal.empty()) return NotRun(report, tool.refusal, failure, findings, status);
+        if (!tool.output) return false;
         if (!walk.StillAsVetted(run)) {
             failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
-            return nullptr;
+            return false;
         }
         if (first) {
-            section = BuildRuleCheckSection(report, std::move(*tool.output), failure, deadline);
-            if (!section) return nullptr;
-            if (!linked.parametersWarning.empty()) AppendLibraryFinding(report, section, linked.parametersWarning);
-        } else if (!AppendLinkedFindings(report, section, std::move(*tool.output), run.name, run.depth, failure,
-                                         deadline)) {
-            return nullptr;
+            section = std::make_unique<RuleCheckSection>(report, RuleCheckSection::Layout::Held);
+            if (!section->AddToolOutput(std::move(*tool.output), failure, deadline)) return false;
+            if (!linked.parametersWarning.empty()) section->AddLibraryFinding(linked.parametersWarning);
+        } else if (!section->AddLinkedOutput(std::move(*tool.output), run.name, run.depth, failure, deadline)) {
+            return false;
         }
     }
-    return section;
+    if (!section || !section->Finish(failure, deadline)) return false;
+    findings = section->TakeFindings();
+    return true;
 }
 
-xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure,
-                                          RuleCheckStatus* status)
+bool FinishRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, const SchemaOutcome& schema,
+                          EarlyRuleCheck* early, RunFailure& failure, std::vector<Finding>& findings,
+                          RuleCheckStatus* status)
 {
-    if (!early || !early->StandsFor(schema)) return RunRuleCheckStage(report, request, schema, failure, status);
+    if (!early || !early->StandsFor(schema))
+        return RunRuleCheckStage(report, request, schema, failure, findings, status);
     // The time limit counts from the tool's start, as in a stage that runs
     // after the schema stage; the wait for the schema stage is not the
     // stage's time.
@@ -129,7 +143,7 @@ xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const Ru
     const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(took);
     const RuleCheckDeadline deadline =
         RuleCheckDeadline::After(std::max(request.limits.timeout - used, std::chrono::milliseconds::zero()));
-    return PlainRunSection(report, std::move(run), failure, deadline, status);
+    return WritePlainRun(report, std::move(run), failure, deadline, findings, status);
 }
 
 }  // namespace QIFValidation

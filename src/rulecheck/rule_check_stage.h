@@ -1,18 +1,18 @@
 // The rule-check stage: runs the rule-check tool on the document the schema
-// stage vetted (and, when asked, on the documents it links to) and builds
+// stage vetted (and, when asked, on the documents it links to) and writes
 // the report's XSLTValidation section.
 #ifndef ORVEL_RULECHECK_RULE_CHECK_STAGE_H
 #define ORVEL_RULECHECK_RULE_CHECK_STAGE_H
 
 #include <optional>
 #include <string>
-
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
+#include <vector>
 
 #include "os/process.h"
+#include "report/xml_events.h"
 #include "results/rule_check_status.h"
 #include "results/run_failure.h"
+#include "results/run_findings.h"
 #include "rulecheck/check_settings.h"
 #include "rulecheck/rule_check_sandbox.h"
 #include "schema/schema_stage.h"
@@ -23,7 +23,8 @@ struct RuleCheckRequest {
     std::string inputFile;
     std::string toolsDir;
     std::string qifDir;
-    // The time limit of all the tool's runs together, and the output cap.
+    // The time limit of all the tool's runs together, and the least output
+    // cap of a run (it grows with the document: RuleCheckOutputCap).
     os::ChildLimits limits;
     // Follow the document's ExternalQIFReferences, where the stylesheet
     // declares that it takes the library's list.
@@ -36,25 +37,25 @@ struct RuleCheckRequest {
     CheckSettings checkSettings;
 };
 
-// The section, not yet attached to the report root; null after noting why
-// in `failure` when a run of the tool gave no whole result. A document the
-// schema stage refused is not given to the tool: the section then holds
-// one format finding that says why, and `status`, when given, says that
-// the rule checks were not run and why.
-xercesc::DOMElement* RunRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                       const SchemaOutcome& schema, RunFailure& failure,
-                                       RuleCheckStatus* status = nullptr);
+// Writes the section to `report`, inside the report's root element, and
+// sets `findings` to its findings. False after noting why in `failure` when
+// a run of the tool gave no whole result: what was written then must not be
+// used. A document the schema stage refused is not given to the tool: the
+// section then holds one format finding that says why, and `status`, when
+// given, says that the rule checks were not run and why.
+bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, const SchemaOutcome& schema,
+                       RunFailure& failure, std::vector<Finding>& findings, RuleCheckStatus* status = nullptr);
 
 class EarlyRuleCheck;
 
 // The stage after a schema stage that ran while `early` (early_rule_check.h,
 // may be null) ran the tool: the early run's output where it stands for the
-// run the stage would make, and otherwise RunRuleCheckStage's section, the
-// early run stopped and dropped. The report is the same either way, and so
-// is `status`.
-xercesc::DOMElement* FinishRuleCheckStage(xercesc::DOMDocument* report, const RuleCheckRequest& request,
-                                          const SchemaOutcome& schema, EarlyRuleCheck* early, RunFailure& failure,
-                                          RuleCheckStatus* status = nullptr);
+// run the stage would make, and otherwise RunRuleCheckStage, the early run
+// stopped and dropped. The report is the same either way, and so is
+// `status`.
+bool FinishRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, const SchemaOutcome& schema,
+                          EarlyRuleCheck* early, RunFailure& failure, std::vector<Finding>& findings,
+                          RuleCheckStatus* status = nullptr);
 
 }  // namespace QIFValidation
 

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "os/input_file.h"
 #include "os/resource_paths.h"
+#include "rulecheck/rule_check_limits.h"
 #include "rulecheck/rule_check_sandbox.h"
 
 namespace QIFValidation {
@@ -51,6 +53,7 @@ ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const Rul
     run.refusal = ConfineRuleCheckRun(sandbox, reads, request.sandbox);
     if (!run.refusal.empty()) return run;
     limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
+    limits.maxOutputBytes = RuleCheckOutputCap(limits.maxOutputBytes, os::RegularFileSize(document));
     CommandResult result = ExecuteCommand(command.program, command.arguments, limits, failure);
     // A tool that printed nothing fails as "No root node", whatever ended it.
     const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;

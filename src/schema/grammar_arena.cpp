@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <new>
 
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 namespace QIFValidation {
@@ -26,17 +27,32 @@ xercesc::MemoryManager* GrammarArena::getExceptionMemoryManager()
     return fallback_->getExceptionMemoryManager();
 }
 
+void GrammarArena::GiveUp()
+{
+    reserve_.Reset();
+    sealed_ = true;
+    throw xercesc::OutOfMemoryException();
+}
+
 void* GrammarArena::allocate(XMLSize_t size)
 {
     const std::size_t rounded = RoundedUp(size == 0 ? 1 : size);
-    if (sealed_ || rounded > kGrammarArenaLargestBlock) return fallback_->allocate(size);
+    if (sealed_) return fallback_->allocate(size);
+    // The load stops at the first block it cannot have, with the reserve
+    // given up for the teardown: the library's own teardown of a half-read
+    // set allocates in destructors, and a failure there ends the process.
+    if (rounded > kGrammarArenaLargestBlock) {
+        try {
+            return fallback_->allocate(size);
+        } catch (const xercesc::OutOfMemoryException&) {
+            GiveUp();
+        }
+    }
     if (regions_.empty() || regions_.back().Size() - at_ < rounded) {
         try {
             regions_.emplace_back(kGrammarArenaRegionBytes);
         } catch (const std::bad_alloc&) {
-            reserve_.Reset();
-            sealed_ = true;
-            return fallback_->allocate(size);
+            GiveUp();
         }
         at_ = 0;
     }

@@ -53,6 +53,10 @@ public:
     bool Holds(const void* block) const;
 
 private:
+    // Out of memory while the set is loaded: the reserve goes, the arena
+    // seals, and the load ends with OutOfMemoryException.
+    [[noreturn]] void GiveUp();
+
     xercesc::MemoryManager* fallback_;
     std::vector<os::MemoryRegion> regions_;
     // Address space held back from the start and given up the first time

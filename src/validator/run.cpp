@@ -54,12 +54,13 @@ void NoteException(RunFailure& failure, const XMLCh* message)
     }
 }
 
-// The order of a run: the report document, the schema stage, the
-// rule-check stage, the report written. A stage that fails ends the run
-// with no report; an older report file is left as it was. The rule-check
-// tool starts before the schema stage where a quick read lets it see the
-// document, and runs while the schema stage does (early_rule_check.h); the
-// report is the one of the stages in their order.
+// The order of a run: the document for the schema stage's section, the
+// schema stage, the report started, the rule-check stage written into it,
+// the report put in place. A stage that fails ends the run with no report;
+// an older report file is left as it was. The rule-check tool starts before
+// the schema stage where a quick read lets it see the document, and runs
+// while the schema stage does (early_rule_check.h); the report is the one
+// of the stages in their order.
 void RunStages(const RunRequest& request, RunResult& result)
 {
     StartXerces();
@@ -69,10 +70,8 @@ void RunStages(const RunRequest& request, RunResult& result)
         return;
     }
     ReportPtr report;
-    DOMElement* root = nullptr;
     try {
         report.reset(xml->createDocument(nullptr, u"qif_validation", nullptr, XMLPlatformUtils::fgMemoryManager));
-        root = report->getDocumentElement();
     } catch (...) {
         NoteReportFailure(result.failure, FailureKind::ReportNotCreated, kReportNotCreatedText,
                           request.reportFile);
@@ -91,34 +90,35 @@ void RunStages(const RunRequest& request, RunResult& result)
         result.failure.Note(FailureKind::XmlLibraryUnavailable, "");
         return;
     }
-    root->appendChild(schema.section);
-
-    started = Clock::now();
-    DOMElement* section = FinishRuleCheckStage(report.get(), ruleChecks, schema, early.get(), result.failure,
-                                               &result.ruleChecks);
-    result.ruleChecksOverlapped = early && early->Used();
-    early.reset();
-    result.times.ruleChecks = Clock::now() - started;
-    if (!section) {
-        // Every way the stage fails notes why but the report document
-        // refusing an element.
-        result.failure.Note(FailureKind::XmlLibraryUnavailable, "");
-        return;
-    }
-    root->appendChild(section);
-    result.findings = FindingsOf(section);
 
     // The report never replaces the document it reports on, whatever name
     // the report path gives it: the file the schema stage read, and
     // whatever the document's path leads to when the report is put in place.
+    // The rule-check section streams into it; it gets its name only once
+    // it is complete.
     started = Clock::now();
-    const std::vector<os::ProtectedFile> input{{request.inputFile, schema.inputIdentity}};
-    const ReportWrite written = WriteReport(report.get(), request.reportFile, input);
-    result.times.report = Clock::now() - started;
-    switch (written) {
-    case ReportWrite::Written: result.reportWritten = true; return;
-    case ReportWrite::NoSerializer: result.failure.Note(FailureKind::XmlLibraryUnavailable, ""); return;
-    case ReportWrite::Failed: break;
+    ReportStream written(request.reportFile, {{request.inputFile, schema.inputIdentity}});
+    written.AddTree(schema.section);
+    const std::chrono::duration<double> opened = Clock::now() - started;
+
+    started = Clock::now();
+    const bool checked = FinishRuleCheckStage(written.Sections(), ruleChecks, schema, early.get(), result.failure,
+                                              result.findings, &result.ruleChecks);
+    result.ruleChecksOverlapped = early && early->Used();
+    early.reset();
+    result.times.ruleChecks = Clock::now() - started;
+    if (!checked) {
+        // Every way the stage fails notes why but the XML library failing.
+        result.failure.Note(FailureKind::XmlLibraryUnavailable, "");
+        return;
+    }
+
+    started = Clock::now();
+    const ReportWrite outcome = written.Commit();
+    result.times.report = opened + (Clock::now() - started);
+    if (outcome == ReportWrite::Written) {
+        result.reportWritten = true;
+        return;
     }
     NoteReportFailure(result.failure, FailureKind::WriteFailed, kWriteFailedText, request.reportFile);
 }

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
+#include "rulecheck_test_support.h"
 #include "test_support.h"
 
-using QIFValidation::IsBlankTextNode;
-using QIFValidation::IsFreeEdgeError;
+using QIFValidation::IsBlankText;
 
 namespace {
 
@@ -70,28 +70,37 @@ const NodeCase kNodeCases[] = {
     {"entity reference to blanks", "&#32;", false, true},
 };
 
-const xercesc::DOMNode* FirstChildOf(const testsupport::XmlFile& file)
-{
-    return file.root() ? file.root()->getFirstChild() : nullptr;
-}
-
 }  // namespace
 
+// Each child goes through the section as the tool's only quality finding:
+// free edges and blank text stay out, everything else is kept, and an
+// element kept is a finding of the results.
 TEST(QualityFilter, JudgesEachKindOfChild)
 {
+    testsupport::EnsureXercesInitialized();
+    xercesc::DOMImplementation* dom = xercesc::DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
+    std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> report(
+        dom->createDocument(nullptr, u"qif_validation", nullptr), [](xercesc::DOMDocument* d) { d->release(); });
     for (const NodeCase& c : kNodeCases) {
         SCOPED_TRACE(c.label);
-        const auto file =
-            testsupport::XmlFile::FromString(std::string("<CheckQuality>") + c.child + "</CheckQuality>");
-        const xercesc::DOMNode* child = FirstChildOf(*file);
-        ASSERT_NE(child, nullptr);
-        EXPECT_EQ(IsFreeEdgeError(child), c.freeEdge);
-        EXPECT_EQ(IsBlankTextNode(child), c.blank);
+        const std::string output =
+            std::string("<R><CheckFormat/><CheckQuality>") + c.child + "</CheckQuality><CheckSemantic/></R>";
+        rulechecktest::TreeBuilder tree(report.get());
+        QIFValidation::RuleCheckSection section(tree, QIFValidation::RuleCheckSection::Layout::Streamed);
+        QIFValidation::RunFailure failure;
+        ASSERT_TRUE(section.AddToolOutput(output, failure) && section.Finish(failure)) << failure.printed;
+        const xercesc::DOMElement* built = tree.TakeFirst();
+        ASSERT_NE(built, nullptr);
+        const xercesc::DOMNode* quality = built->getFirstChild()->getNextSibling();
+        const xercesc::DOMNode* kept = quality->getFirstChild();
+        EXPECT_EQ(kept == nullptr, c.freeEdge || c.blank);
+        const bool keptElement = kept && kept->getNodeType() == xercesc::DOMNode::ELEMENT_NODE;
+        EXPECT_EQ(section.TakeFindings().size(), keptElement ? 1u : 0u);
     }
 }
 
 // Units that XML text cannot carry (form feed, vertical tab) and units above
-// 255 are built directly as DOM text. 288 and 265 carry a blank and a tab in
+// 255 are judged directly. 288 and 265 carry a blank and a tab in
 // their low byte: a classification that truncates to 8 bits gets them wrong.
 TEST(QualityFilter, TextIsBlankOnlyForTheSixWhitespaceUnits)
 {
@@ -118,14 +127,8 @@ TEST(QualityFilter, TextIsBlankOnlyForTheSixWhitespaceUnits)
         {"unit 28 (file separator)", std::u16string(1, char16_t(28)), false},
         {"letter after blanks", u"   a", false},
     };
-    testsupport::EnsureXercesInitialized();
-    xercesc::DOMImplementation* dom = xercesc::DOMImplementationRegistry::getDOMImplementation(u"XML 1.0");
-    std::unique_ptr<xercesc::DOMDocument, void (*)(xercesc::DOMDocument*)> document(
-        dom->createDocument(nullptr, u"CheckQuality", nullptr), [](xercesc::DOMDocument* d) { d->release(); });
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.label);
-        xercesc::DOMText* text = document->createTextNode(c.text.c_str());
-        EXPECT_EQ(IsBlankTextNode(text), c.blank);
-        EXPECT_FALSE(IsFreeEdgeError(text));
+        EXPECT_EQ(IsBlankText(c.text), c.blank);
     }
 }

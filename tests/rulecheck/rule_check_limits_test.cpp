@@ -3,6 +3,7 @@
 #include "rulecheck/rule_check_limits.h"
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 #include "process_probe.h"
 #include "process_state.h"
+#include "rulecheck_test_support.h"
 #include "rulecheck/execute_command.h"
 #include "validator/environment.h"
 #include "test_support.h"
@@ -124,4 +126,63 @@ TEST(RuleCheckLimits, TheVariableBoundsTheRuleCheckRun)
     ASSERT_EQ(pids.size(), 1u);
     EXPECT_TRUE(rulechecktest::ProcessEnds(pids[0], std::chrono::seconds(5)));
 #endif
+}
+
+TEST(RuleCheckOutputCap, GrowsWithTheDocumentAboveTheFloor)
+{
+    using QIFValidation::RuleCheckOutputCap;
+    constexpr std::size_t kFloor = QIFValidation::kMaxRuleCheckOutputBytes;
+    constexpr std::uint64_t kPerByte = QIFValidation::kRuleCheckOutputBytesPerDocumentByte;
+    const std::uint64_t even = kFloor / kPerByte;  // the size where the scaled cap meets the floor
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> size;
+        std::size_t cap;
+    };
+    const Case cases[] = {
+        {"size unknown", std::nullopt, kFloor},
+        {"empty document", 0, kFloor},
+        {"where both meet", even, kFloor},
+        {"one byte more", even + 1, kFloor + kPerByte},
+        {"500 MB", 500000000, std::size_t{2000000000}},
+        {"beyond what size_t holds scaled", std::numeric_limits<std::uint64_t>::max() / 2,
+         std::numeric_limits<std::size_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RuleCheckOutputCap(kFloor, c.size), c.cap);
+    }
+}
+
+// The stage gives the tool the cap its document's size earns: output of
+// exactly that many bytes is read, one byte more is broken output.
+TEST(RuleCheckOutputCap, TheStageAppliesTheScaledCapAtItsEdge)
+{
+    constexpr std::size_t kDocumentBytes = 1000;
+    constexpr std::size_t kFloor = 100;
+    const std::size_t cap = kDocumentBytes * QIFValidation::kRuleCheckOutputBytesPerDocumentByte;
+    testsupport::TempDir dir;
+    const std::string document = dir / "doc.qif";
+    testsupport::WriteFile(document, std::string(kDocumentBytes, ' '));
+    const std::string result = "<R><CheckFormat/><CheckQuality/><CheckSemantic/></R>";
+    struct Case {
+        const char* name;
+        std::size_t size;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"just under", cap - 1, ""},
+        {"exactly the cap", cap, ""},
+        {"just over", cap + 1, "Broken output from xsltproc.exe"},
+    };
+    rulechecktest::FakeTool tool;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.Serve(result + std::string(c.size - result.size(), '\n'));
+        rulechecktest::StepHarness harness(document, tool.toolsDir(), "/qif");
+        harness.request().limits.maxOutputBytes = kFloor;
+        const rulechecktest::StepResult run = harness.Run();
+        EXPECT_EQ(run.printed, c.printed);
+        EXPECT_EQ(run.section != nullptr, std::string(c.printed).empty());
+    }
 }

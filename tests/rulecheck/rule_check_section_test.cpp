@@ -1,4 +1,5 @@
-// The tool's output is parsed from memory and nothing it names is read.
+// The tool's output is read as a stream from memory, nothing it names is
+// read, and every step is linear in its size.
 #include "rulecheck/rule_check_section.h"
 
 #include <chrono>
@@ -8,10 +9,11 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
+#include "rulecheck_test_support.h"
 #include "test_support.h"
 
 using namespace xercesc;
-using QIFValidation::BuildRuleCheckSection;
+using rulechecktest::BuildSection;
 using testsupport::StdoutCapture;
 using testsupport::TempDir;
 
@@ -40,7 +42,7 @@ TEST_F(RuleCheckSection, NothingTheOutputNamesIsFetchedOrRead)
                                "\">]>\n<CheckReport><CheckFormat>&remote;&local;</CheckFormat>"
                                "<CheckQuality/><CheckSemantic/></CheckReport>";
     QIFValidation::RunFailure failure;
-    DOMElement* section = BuildRuleCheckSection(report, output, failure);
+    DOMElement* section = BuildSection(report, output, failure);
     EXPECT_FALSE(server.WasContacted());
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(testsupport::TextContent(section).find("TOP-SECRET"), std::string::npos);
@@ -50,7 +52,7 @@ TEST_F(RuleCheckSection, EntityExpansionInTheOutputIsBounded)
 {
     const std::string entities = testsupport::BillionLaughsDoctype("R");
     QIFValidation::RunFailure failure;
-    DOMElement* section = BuildRuleCheckSection(
+    DOMElement* section = BuildSection(
         report, entities + "<R><CheckFormat>&a9;</CheckFormat><CheckQuality/><CheckSemantic/></R>", failure);
     const std::string printed = failure.printed;
     // The parse stops at the limit; what it kept decides, in bounded memory.
@@ -139,8 +141,8 @@ TEST_F(RuleCheckSection, AHundredThousandFindingsAreAllCopiedInOrder)
     std::vector<std::string> kept;
     const std::string output = ManyFindings(kQuality, kOthers, kept);
     QIFValidation::RunFailure failure;
-    const DOMElement* section = BuildRuleCheckSection(
-        report, output, failure, QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
+    const DOMElement* section =
+        BuildSection(report, output, failure, QIFValidation::RuleCheckDeadline::After(std::chrono::hours(1)));
     EXPECT_EQ(failure.printed, "");
     ASSERT_NE(section, nullptr);
 
@@ -159,12 +161,15 @@ TEST_F(RuleCheckSection, ALinkedDocumentsHundredThousandFindingsAreAllAppendedIn
 {
     std::vector<std::string> unused;
     QIFValidation::RunFailure failure;
-    DOMElement* section = BuildRuleCheckSection(report, ManyFindings(10, 1, unused), failure);
-    ASSERT_NE(section, nullptr);
+    rulechecktest::TreeBuilder tree(report);
+    QIFValidation::RuleCheckSection held(tree, QIFValidation::RuleCheckSection::Layout::Held);
+    ASSERT_TRUE(held.AddToolOutput(ManyFindings(10, 1, unused), failure));
     std::vector<std::string> kept;
-    ASSERT_TRUE(QIFValidation::AppendLinkedFindings(report, section, ManyFindings(100000, 1000, kept),
-                                                    "linked.qif", 1, failure));
+    ASSERT_TRUE(held.AddLinkedOutput(ManyFindings(100000, 1000, kept), "linked.qif", 1, failure));
+    ASSERT_TRUE(held.Finish(failure));
     EXPECT_EQ(failure.printed, "");
+    const DOMElement* section = tree.TakeFirst();
+    ASSERT_NE(section, nullptr);
     std::vector<std::string> expected = unused;
     expected.insert(expected.end(), kept.begin(), kept.end());
     EXPECT_EQ(ChildrenOf(ChildElement(section, u"CheckQuality")).nodes, expected);
@@ -186,17 +191,28 @@ TEST_F(RuleCheckSection, APassedDeadlineEndsTheStageAsATimedOutTool)
     for (const std::string* output : {&small, &large}) {
         SCOPED_TRACE(output->size());
         QIFValidation::RunFailure failure;
-        EXPECT_EQ(BuildRuleCheckSection(report, *output, failure, passed), nullptr);
+        EXPECT_EQ(BuildSection(report, *output, failure, passed), nullptr);
         EXPECT_EQ(failure.printed, "popen() failed!No root node in xsltproc.exe");
         EXPECT_EQ(failure.kind, QIFValidation::FailureKind::ToolTimedOut);
     }
 
     QIFValidation::RunFailure failure;
-    DOMElement* section = BuildRuleCheckSection(report, small, failure);
-    ASSERT_NE(section, nullptr);
-    EXPECT_FALSE(QIFValidation::AppendLinkedFindings(report, section, large, "linked.qif", 1, failure, passed));
+    rulechecktest::TreeBuilder tree(report);
+    QIFValidation::RuleCheckSection held(tree, QIFValidation::RuleCheckSection::Layout::Held);
+    ASSERT_TRUE(held.AddToolOutput(small, failure));
+    EXPECT_FALSE(held.AddLinkedOutput(large, "linked.qif", 1, failure, passed));
     EXPECT_EQ(failure.printed, "popen() failed!No root node in xsltproc.exe");
-    EXPECT_EQ(ChildrenOf(ChildElement(section, u"CheckQuality")).nodes.size(), 0u);
+    EXPECT_TRUE(tree.BuiltNothing()) << "a held section reaches the report only when it is finished";
+
+    // Writing out what linked documents' runs left held is part of the stage
+    // too.
+    QIFValidation::RunFailure late;
+    rulechecktest::TreeBuilder lateTree(report);
+    QIFValidation::RuleCheckSection complete(lateTree, QIFValidation::RuleCheckSection::Layout::Held);
+    ASSERT_TRUE(complete.AddToolOutput(large, late));
+    EXPECT_FALSE(complete.Finish(late, passed));
+    EXPECT_EQ(late.printed, "popen() failed!No root node in xsltproc.exe");
+    EXPECT_EQ(late.kind, QIFValidation::FailureKind::ToolTimedOut);
 }
 
 TEST(RuleCheckDeadline, TimeLeftForARun)

@@ -10,6 +10,8 @@
 
 #include <xercesc/util/XMLString.hpp>
 
+#include "report/pretty_xml_writer.h"
+
 #include "validator/environment.h"
 
 namespace fs = std::filesystem;
@@ -32,12 +34,117 @@ StepHarness::StepHarness(const std::string& inputFile, const std::string& toolsD
 
 StepHarness::~StepHarness() { report_->release(); }
 
+namespace {
+
+// Hands each event to both sinks.
+class Both : public QIFValidation::XmlEventSink {
+public:
+    Both(QIFValidation::XmlEventSink& a, QIFValidation::XmlEventSink& b) : a_(a), b_(b) {}
+    void StartElement(std::u16string_view name, const QIFValidation::XmlAttributes& attributes) override
+    {
+        a_.StartElement(name, attributes);
+        b_.StartElement(name, attributes);
+    }
+    void EndElement() override
+    {
+        a_.EndElement();
+        b_.EndElement();
+    }
+    void Text(std::u16string_view text) override
+    {
+        a_.Text(text);
+        b_.Text(text);
+    }
+    void Cdata(std::u16string_view text) override
+    {
+        a_.Cdata(text);
+        b_.Cdata(text);
+    }
+    void Comment(std::u16string_view text) override
+    {
+        a_.Comment(text);
+        b_.Comment(text);
+    }
+    void ProcessingInstruction(std::u16string_view target, std::u16string_view data) override
+    {
+        a_.ProcessingInstruction(target, data);
+        b_.ProcessingInstruction(target, data);
+    }
+
+private:
+    QIFValidation::XmlEventSink& a_;
+    QIFValidation::XmlEventSink& b_;
+};
+
+}  // namespace
+
+TreeBuilder::TreeBuilder(DOMDocument* document)
+    : document_(document), holder_(document->createElement(u"holder")), current_(holder_)
+{}
+
+void TreeBuilder::StartElement(std::u16string_view name, const QIFValidation::XmlAttributes& attributes)
+{
+    DOMElement* element = document_->createElement(std::u16string(name).c_str());
+    for (const QIFValidation::XmlAttribute& attribute : attributes.Items())
+        element->setAttribute(attribute.name.c_str(), attribute.value.c_str());
+    current_->appendChild(element);
+    current_ = element;
+}
+
+void TreeBuilder::EndElement() { current_ = current_->getParentNode(); }
+
+void TreeBuilder::Text(std::u16string_view text)
+{
+    current_->appendChild(document_->createTextNode(std::u16string(text).c_str()));
+}
+
+void TreeBuilder::Cdata(std::u16string_view text)
+{
+    current_->appendChild(document_->createCDATASection(std::u16string(text).c_str()));
+}
+
+void TreeBuilder::Comment(std::u16string_view text)
+{
+    current_->appendChild(document_->createComment(std::u16string(text).c_str()));
+}
+
+void TreeBuilder::ProcessingInstruction(std::u16string_view target, std::u16string_view data)
+{
+    current_->appendChild(
+        document_->createProcessingInstruction(std::u16string(target).c_str(), std::u16string(data).c_str()));
+}
+
+DOMElement* TreeBuilder::TakeFirst()
+{
+    DOMNode* first = holder_->getFirstChild();
+    return first ? static_cast<DOMElement*>(holder_->removeChild(first)) : nullptr;
+}
+
+DOMElement* BuildSection(DOMDocument* report, const std::string& output, QIFValidation::RunFailure& failure,
+                         const QIFValidation::RuleCheckDeadline& deadline)
+{
+    TreeBuilder tree(report);
+    QIFValidation::RuleCheckSection section(tree, QIFValidation::RuleCheckSection::Layout::Streamed);
+    if (!section.AddToolOutput(output, failure, deadline) || !section.Finish(failure, deadline)) return nullptr;
+    return tree.TakeFirst();
+}
+
 StepResult StepHarness::Run()
 {
     StepResult result;
     QIFValidation::RunFailure failure;
-    result.section = QIFValidation::RunRuleCheckStage(report_, request_, schema_, failure);
+    QIFValidation::StringByteSink bytes;
+    QIFValidation::PrettyXmlWriter writer(bytes);
+    TreeBuilder tree(report_);
+    Both both(writer, tree);
+    writer.StartDocument();
+    writer.StartElement(u"qif_validation", QIFValidation::XmlAttributes());
+    const bool written = QIFValidation::RunRuleCheckStage(both, request_, schema_, failure, result.findings);
+    writer.EndElement();
+    writer.EndDocument();
     result.printed = failure.printed;
+    result.written = bytes.text;
+    if (written) result.section = tree.TakeFirst();
     return result;
 }
 

@@ -249,3 +249,26 @@ TEST(FailedStart, HostLivesOnWhenTheXmlLibraryCannotStart)
 }
 
 }  // namespace
+
+// Memory that ends anywhere while the schema set is loaded from its image
+// (16 to 48 MiB above what the child uses, in steps of 512 KiB): the load
+// stops and the host lives on, whatever it was reading at that moment. The
+// XML library's teardown of a half-read set allocates in destructors, where
+// one more failure would end the process.
+TEST(FailedStart, HostLivesOnWhereverMemoryEndsWhileTheSchemaSetLoads)
+{
+#if defined(ORVEL_SANITIZED_BUILD)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here allows";
+#endif
+    testsupport::TempDir dir;
+    const std::string document = testsupport::SamplesDir() + "/Plans/simplePlan.QIF";
+    const long KiB = 1024;
+    for (long headroom = 16 * 1024 * KiB; headroom <= 48 * 1024 * KiB; headroom += 512 * KiB) {
+        SCOPED_TRACE("headroom " + std::to_string(headroom / KiB) + " KiB");
+        const ChildRun run = RunUnderLimit(headroom, document, dir / "report.xml", dir / "stdout.txt");
+        ASSERT_TRUE(run.exited) << "killed by signal " << run.status << "\n" << run.output;
+        ASSERT_EQ(run.status & ~(kFirstRunWritten | kSecondRunWritten), kChildFinished)
+            << "exit status " << run.status << "\n"
+            << run.output;
+    }
+}

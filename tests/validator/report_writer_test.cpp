@@ -15,11 +15,22 @@
 
 using namespace xercesc;
 using QIFValidation::ReportWrite;
-using QIFValidation::WriteReport;
 using testsupport::FolderEntries;
 using testsupport::TempDir;
 
 namespace {
+
+// Writes the children of the document's root as the report's sections.
+ReportWrite WriteReport(const DOMDocument* document, const std::string& path,
+                        std::vector<QIFValidation::os::ProtectedFile> protectedFiles)
+{
+    QIFValidation::ReportStream stream(path, std::move(protectedFiles));
+    if (!document) stream.AddTree(nullptr);
+    for (const DOMNode* child = document ? document->getDocumentElement()->getFirstChild() : nullptr; child;
+         child = child->getNextSibling())
+        stream.AddTree(child);
+    return stream.Commit();
+}
 
 struct DocumentReleaser {
     void operator()(DOMDocument* document) const { document->release(); }
@@ -94,13 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"ControlCharacterInText",
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(u"a\x01")); }},
         ContentCase{"EscapeCharacterInAttribute",
-                    [](DOMDocument*, DOMElement* r) { r->setAttribute(u"a", u"\x1b[0m"); }},
+                    [](DOMDocument* d, DOMElement* r) {
+                        static_cast<DOMElement*>(r->appendChild(d->createElement(u"holder")))
+                            ->setAttribute(u"a", u"\x1b[0m");
+                    }},
         ContentCase{"ControlCharacterInComment",
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createComment(u"\x1f")); }},
         ContentCase{"LoneLeadSurrogateInText",
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kLoneLead)); }},
         ContentCase{"LoneTrailSurrogateInAttribute",
-                    [](DOMDocument*, DOMElement* r) { r->setAttribute(u"a", kLoneTrail); }},
+                    [](DOMDocument* d, DOMElement* r) {
+                        static_cast<DOMElement*>(r->appendChild(d->createElement(u"holder")))
+                            ->setAttribute(u"a", kLoneTrail);
+                    }},
         ContentCase{"SwappedSurrogatePair",
                     [](DOMDocument* d, DOMElement* r) { r->appendChild(d->createTextNode(kSwappedPair)); }},
         ContentCase{"NonCharacter",
