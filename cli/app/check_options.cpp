@@ -79,8 +79,7 @@ std::optional<std::string> ParseParameterNames(const std::string& text, const st
     try {
         SmallXmlDocument document(text, u"parameters");
         const DOMElement* root = document.Root();
-        if (!root)
-            return "the parameters file '" + name + "' is not well-formed XML";
+        if (!root) return "the parameters file '" + name + "' is not well-formed XML";
         if (ToUtf8(root->getNodeName()) != "CheckParameters")
             return "the parameters file '" + name + "' has no CheckParameters root";
         for (const DOMNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {

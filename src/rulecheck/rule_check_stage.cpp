@@ -43,8 +43,8 @@ bool WriteOneRun(XmlEventSink& report, std::string output, RunFailure& failure, 
 
 // The section for a document the tool was not given, and the status that
 // says so: the reason without its lead-in, and without its full stop.
-bool NotRun(XmlEventSink& report, const std::u16string& reason, RunFailure& failure, std::vector<Finding>& findings,
-            RuleCheckStatus* status)
+bool NotRun(XmlEventSink& report, const std::u16string& reason, RunFailure& failure,
+            std::vector<Finding>& findings, RuleCheckStatus* status)
 {
     if (status) {
         std::string why = os::Utf16ToUtf8(reason);
@@ -70,7 +70,8 @@ bool WritePlainRun(XmlEventSink& report, ToolRun run, RunFailure& failure, const
 bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, const SchemaOutcome& schema,
                        RunFailure& failure, std::vector<Finding>& findings, RuleCheckStatus* status)
 {
-    if (!schema.ruleCheckRefusal.empty()) return NotRun(report, schema.ruleCheckRefusal, failure, findings, status);
+    if (!schema.ruleCheckRefusal.empty())
+        return NotRun(report, schema.ruleCheckRefusal, failure, findings, status);
 
     // One time limit for the whole stage: every run of the tool and the
     // turning of its output into the report's section. The caller's bound

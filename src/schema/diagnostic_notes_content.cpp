@@ -98,7 +98,8 @@ public:
             }
             QName* name = const_cast<QName*>(node->getElement());
             if (!name || !name->getLocalPart() || !*name->getLocalPart()) continue;
-            if (std::none_of(leaves_.begin(), leaves_.end(), [&](const ModelLeaf& leaf) { return SameName(leaf.name, name); }))
+            if (std::none_of(leaves_.begin(), leaves_.end(),
+                             [&](const ModelLeaf& leaf) { return SameName(leaf.name, name); }))
                 leaves_.push_back({name, node->getElementDecl()});
         }
     }
@@ -183,7 +184,8 @@ private:
         if (!grammarKnown_ || grammarUri_ != head.getURI()) {
             const XMLCh* uri = scanner_.getURIText(head.getURI());
             Grammar* grammar = ScannerResolver::Current(scanner_);
-            if (!grammar || !XMLString::equals(grammar->getTargetNamespace(), uri)) grammar = resolver_->getGrammar(uri);
+            if (!grammar || !XMLString::equals(grammar->getTargetNamespace(), uri))
+                grammar = resolver_->getGrammar(uri);
             grammar_ = grammar && grammar->getGrammarType() == Grammar::SchemaGrammarType
                            ? static_cast<SchemaGrammar*>(grammar)
                            : nullptr;
@@ -227,7 +229,8 @@ bool Prepare(const ContentPositions& positions, OpenContent& content)
 void TriedChildren(const ContentPositions& positions, const ModelTrial& trial, OpenContent& content)
 {
     const ContentPositions::Child* children = positions.Children();
-    for (std::size_t i = 0; i < positions.ChildCount(); ++i) content.children.push_back(trial.TriedAs(children[i].element));
+    for (std::size_t i = 0; i < positions.ChildCount(); ++i)
+        content.children.push_back(trial.TriedAs(children[i].element));
 }
 
 // The candidates that can follow children[0, count); each name tried once.
@@ -238,7 +241,8 @@ std::vector<Candidate> AllowedAfter(const ModelTrial& trial, const std::vector<C
     std::vector<QName*> names(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(count));
     std::vector<std::pair<const QName*, bool>> tried;
     for (const Candidate& candidate : candidates) {
-        auto known = std::find_if(tried.begin(), tried.end(), [&](const auto& t) { return t.first == candidate.tried; });
+        auto known =
+            std::find_if(tried.begin(), tried.end(), [&](const auto& t) { return t.first == candidate.tried; });
         if (known == tried.end()) {
             names.push_back(candidate.tried);
             tried.emplace_back(candidate.tried, trial.Begins(names));
@@ -338,7 +342,8 @@ std::u16string ContentModelNote(const ContentPositions& positions, XMLScanner& s
 
     // One element inserted there that lets the content go on is the one
     // missing.
-    std::vector<QName*> names(content.children.begin(), content.children.begin() + static_cast<std::ptrdiff_t>(index));
+    std::vector<QName*> names(content.children.begin(),
+                              content.children.begin() + static_cast<std::ptrdiff_t>(index));
     std::vector<Candidate> missing;
     for (const Candidate& candidate : allowed) {
         names.push_back(candidate.tried);
@@ -351,11 +356,13 @@ std::u16string ContentModelNote(const ContentPositions& positions, XMLScanner& s
         }
         names.pop_back();
     }
-    const Message what = missing.size() == 1 ? Quoted(missing) + u" is missing" : u"one of " + Quoted(missing) + u" is missing";
+    const Message what =
+        missing.size() == 1 ? Quoted(missing) + u" is missing" : u"one of " + Quoted(missing) + u" is missing";
     if (index < count) {
         const Message child = LocalName(content.children[index]);
         if (!missing.empty()) return what + u" before '" + child + u"': it goes " + place;
-        if (allowed.empty()) return u"'" + parent + u"' takes no further element " + place + u", so not '" + child + u"'";
+        if (allowed.empty())
+            return u"'" + parent + u"' takes no further element " + place + u", so not '" + child + u"'";
         return u"'" + child + u"' cannot come here; '" + parent + u"' allows here, " + place + u": " +
                Listed(allowed) + Nearest(child, allowed);
     }

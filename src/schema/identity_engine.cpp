@@ -579,7 +579,8 @@ std::u16string IdentityEngine::SelectedKinds(const IdentityConstraint& key)
     }
     if (kinds.empty()) return u"element";
     std::u16string words;
-    for (std::size_t i = 0; i < kinds.size(); ++i) words += (i == 0 ? u"" : i + 1 == kinds.size() ? u" or " : u", ") + kinds[i];
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        words += (i == 0 ? u"" : i + 1 == kinds.size() ? u" or " : u", ") + kinds[i];
     return words;
 }
 

@@ -306,10 +306,7 @@ void KeySequenceTable::Store(std::uint32_t index, const Probe& probe, bool fresh
     ++generalCount_;
 }
 
-std::uint32_t OriginLine(XMLFileLoc line)
-{
-    return line > kLastOriginLine ? 0 : static_cast<std::uint32_t>(line);
-}
+std::uint32_t OriginLine(XMLFileLoc line) { return line > kLastOriginLine ? 0 : static_cast<std::uint32_t>(line); }
 
 void KeySequenceTable::PutProbe(const Probe& probe, const Origin& origin)
 {

@@ -347,8 +347,9 @@ TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
         << result.err;
     const std::string referenceLine =
         std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    EXPECT_NE(lines[1].find(": note: line " + referenceLine + ": 'Id' refers to id '99999', but no ActualComponent"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[1].find(": note: line " + referenceLine + ": 'Id' refers to id '99999', but no ActualComponent"),
+        std::string::npos)
         << result.err;
     EXPECT_EQ(lines[2].rfind(temp / "ref.qif", 0), 0u) << result.err;
     EXPECT_NE(lines[2].find(": note: the rule checks find: Invalid reference: no element with id(99999)"),

@@ -112,7 +112,8 @@ TEST(ReportFile, LinkChainUpToTheKernelsLimit)
     struct stat st;
     ASSERT_EQ(::lstat((dir / "loop1").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(FolderEntries(dir.path()).size(), kLimit + (kLimit + 1) + 1 + 2u);  // both chains, atarget.xml, the loop
+    EXPECT_EQ(FolderEntries(dir.path()).size(),
+              kLimit + (kLimit + 1) + 1 + 2u);  // both chains, atarget.xml, the loop
 }
 
 TEST(ReportFile, DevicesAreWrittenInPlace)

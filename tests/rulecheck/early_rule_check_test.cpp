@@ -10,12 +10,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
 #include "os/file_identity.h"
 #include "os/process.h"
+#include "report/pretty_xml_writer.h"
 #include "schema/document_limits.h"
 #include "test_support.h"
 #include "validator/environment.h"
@@ -210,13 +212,10 @@ protected:
     void SetUp() override
     {
         testsupport::EnsureXercesInitialized();
-        report = xercesc::DOMImplementationRegistry::getDOMImplementation(u"XML 1.0")
-                     ->createDocument(nullptr, u"qif_validation", nullptr);
         document = testsupport::SampleDocuments().front();
         InstallTool(dir / "tools", dir / "runs", kCleanOutput);
         request = QIFValidation::RuleCheckRequestFor(RequestFor(document, dir / "r.xml", dir / "tools"));
     }
-    void TearDown() override { report->release(); }
 
     QIFValidation::SchemaOutcome LetThrough(const std::string& file) const
     {
@@ -225,8 +224,26 @@ protected:
         return schema;
     }
 
+    // Finishes the stage into a report of its own: whether a section was
+    // written, and its text.
+    bool Finish(const QIFValidation::SchemaOutcome& schema, EarlyRuleCheck* early,
+                QIFValidation::RunFailure& failure, std::string* written = nullptr)
+    {
+        QIFValidation::StringByteSink bytes;
+        QIFValidation::PrettyXmlWriter writer(bytes);
+        std::vector<QIFValidation::Finding> findings;
+        writer.StartDocument();
+        writer.StartElement(u"qif_validation", QIFValidation::XmlAttributes());
+        const bool done =
+            early ? QIFValidation::FinishRuleCheckStage(writer, request, schema, early, failure, findings)
+                  : QIFValidation::RunRuleCheckStage(writer, request, schema, failure, findings);
+        writer.EndElement();
+        writer.EndDocument();
+        if (written) *written = bytes.text;
+        return done;
+    }
+
     TempDir dir;
-    xercesc::DOMDocument* report = nullptr;
     std::string document;
     QIFValidation::RuleCheckRequest request;
 };
@@ -255,14 +272,13 @@ TEST_F(FinishStage, UsesTheEarlyRunOnlyForTheFileTheSchemaStageLetThrough)
         ASSERT_NE(early, nullptr);
         AwaitStarts(dir / "runs", 1);
         QIFValidation::RunFailure failure;
-        xercesc::DOMElement* section =
-            QIFValidation::FinishRuleCheckStage(report, request, c.schema, early.get(), failure);
-        ASSERT_NE(section, nullptr);
+        std::string section;
+        ASSERT_TRUE(Finish(c.schema, early.get(), failure, &section));
         EXPECT_FALSE(failure.Failed()) << failure.printed;
         EXPECT_EQ(early->Used(), c.used);
         EXPECT_EQ(StartsNoted(dir / "runs"), c.starts);
         if (c.inSection) {
-            EXPECT_NE(testsupport::TextContent(section).find(c.inSection), std::string::npos);
+            EXPECT_NE(section.find(c.inSection), std::string::npos);
         }
     }
 }
@@ -279,8 +295,7 @@ TEST_F(FinishStage, TheWaitForTheSchemaStageIsNotCountedAgainstTheTimeLimit)
     AwaitStarts(dir / "runs", 1);
     std::this_thread::sleep_for(2500ms);
     QIFValidation::RunFailure failure;
-    EXPECT_NE(QIFValidation::FinishRuleCheckStage(report, request, LetThrough(document), early.get(), failure),
-              nullptr);
+    EXPECT_TRUE(Finish(LetThrough(document), early.get(), failure));
     EXPECT_FALSE(failure.Failed()) << failure.printed;
     EXPECT_TRUE(early->Used());
 }
@@ -298,9 +313,9 @@ TEST_F(FinishStage, AStopAfterTheEarlyRunFailsAsTheStagesInTurnDo)
     AwaitStarts(dir / "runs", 1);
     stop = true;
     QIFValidation::RunFailure failure;
-    QIFValidation::FinishRuleCheckStage(report, request, LetThrough(document), early.get(), failure);
+    Finish(LetThrough(document), early.get(), failure);
     QIFValidation::RunFailure inTurn;
-    QIFValidation::RunRuleCheckStage(report, request, LetThrough(document), inTurn);
+    Finish(LetThrough(document), nullptr, inTurn);
     EXPECT_EQ(failure.kind, FailureKind::ToolTimedOut);
     EXPECT_EQ(failure.printed, inTurn.printed);
     EXPECT_FALSE(early->Used());

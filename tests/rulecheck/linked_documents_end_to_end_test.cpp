@@ -135,7 +135,8 @@ private:
 };
 
 // A line of a stand-in tool's script that prints a clean result.
-const char kCleanOutputLine[] = "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n";
+const char kCleanOutputLine[] =
+    "echo '<CheckReport><CheckFormat/><CheckQuality/><CheckSemantic/></CheckReport>'\n";
 
 // Makes tools/bin/xsltproc of `dir` a shell script that runs `body`.
 void UseStandInTool(const TempDir& dir, const std::string& body)
@@ -566,11 +567,11 @@ TEST_F(LinkedDocuments, ALinkedFileChangedWhileTheToolRunsGivesNoReport)
         SCOPED_TRACE(change ? "changed" : "unchanged");
         // The tool's last argument is the document; while the validated
         // document's run goes, the linked file grows by a comment.
-        UseStandInTool(dir, std::string("for last; do :; done\n") +
-                                (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" +
-                                              "' ;; esac\n"
-                                        : "") +
-                                kCleanOutputLine);
+        UseStandInTool(
+            dir, std::string("for last; do :; done\n") +
+                     (change ? "case $last in *main.QIF) echo '<!-- -->' >> '" + dir / "linked.QIF" + "' ;; esac\n"
+                             : "") +
+                     kCleanOutputLine);
         std::string printed;
         EXPECT_EQ(ValidateWithStandInTool(dir, dir / "main.QIF", printed), !change);
         EXPECT_EQ(printed, change ? "Broken output from xsltproc.exe" : "");

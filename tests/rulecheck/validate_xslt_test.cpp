@@ -352,9 +352,10 @@ TEST(ValidateXslt, HandsEveryPathToTheToolAsOneArgumentAndRunsNothingElse)
         }
 #endif
         EXPECT_NE(harness.Run().section, nullptr);
-        EXPECT_EQ(tool.RecordedArguments(),
-                  (std::vector<std::string>{testsupport::ToolProgram(tool.toolsDir()), "--nonet", "--huge", "--nowrite", "--nomkdir",
-                                            testsupport::StylesheetIn(qifDir), c.argument}));
+        EXPECT_EQ(
+            tool.RecordedArguments(),
+            (std::vector<std::string>{testsupport::ToolProgram(tool.toolsDir()), "--nonet", "--huge", "--nowrite",
+                                      "--nomkdir", testsupport::StylesheetIn(qifDir), c.argument}));
     }
     EXPECT_FALSE(testsupport::PathExists(marker));
 }

@@ -68,7 +68,8 @@ TEST_P(NotedBreakage, FirstDiagnosticKeepsItsTextAndGetsANoteThatSaysWhatIsWrong
     EXPECT_NE(list[0].message.find(c.messagePart), std::string::npos) << list[0].message;
     for (const char* word : c.noteWords) EXPECT_NE(list[0].note.find(word), std::string::npos) << list[0].note;
     if (c.lineOf) {
-        const std::string line = "line " + std::to_string(LineOf(testsupport::ReadFile(dir / "broken.qif"), c.lineOf));
+        const std::string line =
+            "line " + std::to_string(LineOf(testsupport::ReadFile(dir / "broken.qif"), c.lineOf));
         EXPECT_NE(list[0].note.find(line), std::string::npos) << line << " in: " << list[0].note;
     }
     // The report carries the note beside the diagnostic's own attributes.
@@ -143,12 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid document structure",
                  {"UTF-16 (byte order mark)", "declares encoding UTF-8"},
                  nullptr},
-        NoteCase{"DuplicateId",
-                 [] { return EditedSample(kPlan, "<DatumDefinition id=\"43\">", "<DatumDefinition id=\"42\">"); },
-                 Kind::Error,
-                 "declares duplicate identity constraint",
-                 {"the value '42' is used twice", "'QIFIdUnique'", "first used at", "give one of them another value"},
-                 "<DatumDefinition id=\"42\">"},
+        NoteCase{
+            "DuplicateId",
+            [] { return EditedSample(kPlan, "<DatumDefinition id=\"43\">", "<DatumDefinition id=\"42\">"); },
+            Kind::Error,
+            "declares duplicate identity constraint",
+            {"the value '42' is used twice", "'QIFIdUnique'", "first used at", "give one of them another value"},
+            "<DatumDefinition id=\"42\">"},
         NoteCase{"ElementNameTypo",
                  [] {
                      return EditedSample(kPlan, "<SupplierCode>North_Fab</SupplierCode>",
@@ -174,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"MissingRequiredElement",
                  [] {
                      return EditedSample(
-                         kPlan, "        <Location>2460.7099609375 770.604614257813 944.993591308594</Location>\n", "");
+                         kPlan, "        <Location>2460.7099609375 770.604614257813 944.993591308594</Location>\n",
+                         "");
                  },
                  Kind::Error,
                  "element 'Normal' is not allowed for content model",
@@ -187,19 +190,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"'FeatureDefinitionId' is missing before 'Location'",
                   "it goes after the start tag of 'PointFeatureNominal'"},
                  "<PointFeatureNominal id=\"17\">"},
-        NoteCase{"MissingLastElement",
-                 [] {
-                     return EditedSample(kPlan,
-                                         "        <Normal>-0.735465884156764 -0.307902932144901 0.603560864882807</Normal>\n"
-                                         "        <AdjacentNormal>0.0411800179070127 -0.909449806293281 "
-                                         "-0.413769568671128</AdjacentNormal>\n",
-                                         "");
-                 },
-                 Kind::Error,
-                 "missing elements in content model",
-                 {"'Normal' is missing at the end of 'EdgePointFeatureNominal'",
-                  "it goes after the end of 'Location'"},
-                 "<Location>2460.7099609375"},
+        NoteCase{
+            "MissingLastElement",
+            [] {
+                return EditedSample(
+                    kPlan,
+                    "        <Normal>-0.735465884156764 -0.307902932144901 0.603560864882807</Normal>\n"
+                    "        <AdjacentNormal>0.0411800179070127 -0.909449806293281 "
+                    "-0.413769568671128</AdjacentNormal>\n",
+                    "");
+            },
+            Kind::Error,
+            "missing elements in content model",
+            {"'Normal' is missing at the end of 'EdgePointFeatureNominal'", "it goes after the end of 'Location'"},
+            "<Location>2460.7099609375"},
         NoteCase{"DanglingReference",
                  [] {
                      return EditedSample(kPlan, "<DatumDefinitionId>42</DatumDefinitionId>",
@@ -207,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Kind::Error,
                  "identity constraint key for element 'QIFDocument' not found",
-                 {"'DatumDefinitionId' refers to id '9999'", "no DatumDefinition or ExternalQIFDocument has that id",
-                  "key 'DatumDefinitionIdKey'"},
+                 {"'DatumDefinitionId' refers to id '9999'",
+                  "no DatumDefinition or ExternalQIFDocument has that id", "key 'DatumDefinitionIdKey'"},
                  "<DatumDefinitionId>9999<"},
         NoteCase{"EmptyFile",
                  [] { return std::string(); },
@@ -253,16 +257,19 @@ TEST(NotedBreakage, MisspeltElementAfterManySiblingsNamesTheParentsElements)
     ASSERT_NE(end, std::string::npos);
     const std::size_t begin = text.find("<StandardsDefinitions");
     std::size_t present = 0;
-    for (std::size_t at = text.find("<Standard ", begin); at < end; at = text.find("<Standard ", at + 1)) ++present;
+    for (std::size_t at = text.find("<Standard ", begin); at < end; at = text.find("<Standard ", at + 1))
+        ++present;
     const std::string standard =
         "    <Standard id=\"%\">\n      <Organization>\n        <StandardsOrganizationEnum>ASME"
-        "</StandardsOrganizationEnum>\n      </Organization>\n      <Designator>Y14.5</Designator>\n    </Standard>\n";
+        "</StandardsOrganizationEnum>\n      </Organization>\n      <Designator>Y14.5</Designator>\n    "
+        "</Standard>\n";
     struct EdgeCase {
         std::size_t before;
         const char* words;
     };
     const EdgeCase cases[] = {
-        {QIFValidation::kMaxChildrenTriedForNote, "'StandardsDefinitions' allows here, after the end of 'Standard'"},
+        {QIFValidation::kMaxChildrenTriedForNote,
+         "'StandardsDefinitions' allows here, after the end of 'Standard'"},
         {QIFValidation::kMaxChildrenTriedForNote + 1, "the elements of 'StandardsDefinitions' are: Standard"},
     };
     for (const EdgeCase& c : cases) {
@@ -279,8 +286,10 @@ TEST(NotedBreakage, MisspeltElementAfterManySiblingsNamesTheParentsElements)
         const auto result = RunSchemaStage(dir / "many.qif", testsupport::SchemaDir());
         ASSERT_FALSE(result.errors.empty()) << result.Describe();
         EXPECT_EQ(result.errors[0].message, "no declaration found for element 'Standrd'");
-        EXPECT_NE(result.errors[0].note.find(c.words), std::string::npos) << c.before << ": " << result.errors[0].note;
-        EXPECT_NE(result.errors[0].note.find("did you mean 'Standard'?"), std::string::npos) << result.errors[0].note;
+        EXPECT_NE(result.errors[0].note.find(c.words), std::string::npos)
+            << c.before << ": " << result.errors[0].note;
+        EXPECT_NE(result.errors[0].note.find("did you mean 'Standard'?"), std::string::npos)
+            << result.errors[0].note;
     }
 }
 

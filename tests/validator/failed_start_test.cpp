@@ -164,7 +164,8 @@ unsigned long AllocationsOfAStart(const std::string& countFile)
 // them wrote their report.
 ::testing::AssertionResult FinishedBothRuns(const ChildRun& run)
 {
-    if (!run.exited) return ::testing::AssertionFailure() << "killed by signal " << run.status << "\n" << run.output;
+    if (!run.exited)
+        return ::testing::AssertionFailure() << "killed by signal " << run.status << "\n" << run.output;
     if ((run.status & ~(kFirstRunWritten | kSecondRunWritten)) != kChildFinished)
         return ::testing::AssertionFailure() << "exit status " << run.status << "\n" << run.output;
     return ::testing::AssertionSuccess();

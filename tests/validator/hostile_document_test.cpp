@@ -60,11 +60,12 @@ TEST_P(HostileDocument, OtherFilesStayUnread)
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileDocument,
     ::testing::Values(
-        HostileCase{"UsedExternalEntity", "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"{secret}\">]>", "&s;", false},
+        HostileCase{"UsedExternalEntity", "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"{secret}\">]>", "&s;",
+                    false},
         HostileCase{"UnusedExternalEntity", "<!DOCTYPE QIFDocument [<!ENTITY s SYSTEM \"{secret}\">]>", "", false},
         HostileCase{"ExternalDtd", "<!DOCTYPE QIFDocument SYSTEM \"{secret}\">", "", false},
-        HostileCase{"ExternalParameterEntity", "<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"{secret}\"> %p;]>", "",
-                    false},
+        HostileCase{"ExternalParameterEntity", "<!DOCTYPE QIFDocument [<!ENTITY % p SYSTEM \"{secret}\"> %p;]>",
+                    "", false},
         HostileCase{"InternalEntitiesOnly", "<!DOCTYPE QIFDocument [<!ENTITY e \"\">]>", "&e;", true}),
     [](const auto& info) { return std::string(info.param.name); });
 

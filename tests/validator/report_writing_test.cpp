@@ -359,7 +359,8 @@ TEST_P(ToolOutputWithoutXml10Form, NeverGivesABrokenReport)
         EXPECT_EQ(printed, "Failed to write to document " + report + "\n");
         EXPECT_EQ(testsupport::ReadFile(report), "<previous/>");
     }
-    EXPECT_EQ(FolderEntries(run.path("")), (std::vector<std::string>{"doc.qif", "qif run", "report.xml", "tools run"}));
+    EXPECT_EQ(FolderEntries(run.path("")),
+              (std::vector<std::string>{"doc.qif", "qif run", "report.xml", "tools run"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
