@@ -114,7 +114,9 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 class TimeLimitOfTheRun : public TimeoutRun, public ::testing::WithParamInterface<LimitCase> {};
 
 // The limit the tool is stopped at, and that the failure line names: the
-// option's, else the caller's variable.
+// option's, else the caller's variable. The limits leave the stylesheet
+// check (a process start, slow under Wine on a loaded machine) its time;
+// the tool sleeps far longer.
 TEST_P(TimeLimitOfTheRun, IsTheOptionsElseTheCallersVariable)
 {
     const LimitCase& c = GetParam();
@@ -128,9 +130,9 @@ TEST_P(TimeLimitOfTheRun, IsTheOptionsElseTheCallersVariable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimeLimitOfTheRun,
-                         ::testing::Values(LimitCase{"Option", {"--timeout", "0.50"}, "", "0.5 s"},
-                                           LimitCase{"OptionOverTheCaller", {"--timeout=0.4"}, "30", "0.4 s"},
-                                           LimitCase{"CallersVariable", {}, "0.3", "0.3 s"}),
+                         ::testing::Values(LimitCase{"Option", {"--timeout", "1.50"}, "", "1.5 s"},
+                                           LimitCase{"OptionOverTheCaller", {"--timeout=1.4"}, "30", "1.4 s"},
+                                           LimitCase{"CallersVariable", {}, "1.3", "1.3 s"}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              return std::string(info.param.name);
                          });
