@@ -100,7 +100,9 @@ void PrintDiagnostics(std::ostringstream& text, const ReportSummary& summary, Di
                  << ": note: " << diagnostic.note << '\n';
         // Once, after the first such error: every one of them stands for
         // some broken reference, and the stages do not say which for which.
-        if (notesShown || !IsKeyNotFound(diagnostic)) continue;
+        // An error with a note of its own names its reference already; the
+        // rule checks' findings then follow among the findings alone.
+        if (notesShown || !IsKeyNotFound(diagnostic) || !diagnostic.note.empty()) continue;
         notesShown = true;
         CappedList notes(text, inputName, reportPath, "note", "notes");
         for (const RuleFinding& finding : summary.findings) {

@@ -8,6 +8,10 @@ from typing import List, Optional
 # The most lines printed of each list; the report keeps them all.
 MAX_LINES_PER_LIST = 50
 
+# What leads the rule checks' unresolved references where they stand in for
+# a key error's note.
+RULE_CHECKS_NOTE = "the rule checks find: "
+
 _BLANKS = " \t\n\r\v\f"
 
 
@@ -88,9 +92,12 @@ def _diagnostic_lines(lines, result, kind, name, report, notes_shown, linked_roo
         if d.kind != kind or not capped.take():
             continue
         lines.append(f"{name}:{d.line}:{d.column}: {kind}: {on_one_line(d.message)}\n")
-        if d.note and not _is_key_not_found(d):
+        # A key error's note is its own, or stands for the rule checks'
+        # notes printed below it (the library had none of its own).
+        borrowed = _is_key_not_found(d) and (d.note or "").startswith(RULE_CHECKS_NOTE)
+        if d.note and not borrowed:
             lines.append(f"{name}:{d.line}:{d.column}: note: {on_one_line(d.note)}\n")
-        if notes_shown[0] or not _is_key_not_found(d):
+        if notes_shown[0] or not _is_key_not_found(d) or (d.note and not borrowed):
             continue
         notes_shown[0] = True
         notes = _Capped(lines, name, report, "note", "notes")
@@ -98,7 +105,7 @@ def _diagnostic_lines(lines, result, kind, name, report, notes_shown, linked_roo
             if not _is_unresolved_reference(f) or not notes.take():
                 continue
             lines.append(_place(finding_file(name, f.document, linked_root), f.line)
-                         + "note: the rule checks find: " + _body(f) + "\n")
+                         + "note: " + RULE_CHECKS_NOTE + _body(f) + "\n")
         notes.close()
     capped.close()
 

@@ -12,7 +12,7 @@ from typing import Any, Collection, Iterable, List, Mapping, Optional, Tuple, Un
 from . import _core, _locations
 from ._result import (EXIT_CLEAN, EXIT_NO_REPORT, EXIT_PROBLEMS, FAILED_TO_RUN, FAILS_TO_VALIDATE, NOT_CHECKED,
                       VALID, WITH_FINDINGS, Diagnostic, Finding, Result)
-from ._text import on_one_line, quoted, seconds_text
+from ._text import RULE_CHECKS_NOTE, on_one_line, quoted, seconds_text
 
 PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -204,11 +204,11 @@ def _findings(raw: Iterable[Tuple[str, ...]], disabled: frozenset) -> Tuple[Find
 
 def _diagnostics(raw: Iterable[Tuple[Any, ...]], findings: Tuple[Finding, ...]) -> Tuple[Diagnostic, ...]:
     unresolved = [f for f in findings if _is_unresolved_reference(f)]
-    note = "the rule checks find: " + "; ".join(finding_body(f) for f in unresolved) if unresolved else None
+    note = RULE_CHECKS_NOTE + "; ".join(finding_body(f) for f in unresolved) if unresolved else None
     out = []
     for kind, line, column, message, own_note in raw:
         d = Diagnostic(kind=kind, line=line, column=column, message=message, note=own_note or None)
-        if note and _is_key_not_found(d):
+        if note and not own_note and _is_key_not_found(d):
             d = Diagnostic(kind=kind, line=line, column=column, message=message, note=note)
         out.append(d)
     return tuple(out)

@@ -328,8 +328,8 @@ TEST_F(DefaultResources, CleanSampleGivesZero)
 }
 
 // A broken key reference: Xerces' error at the document's end, its own note
-// naming the reference's line, element and id, and beside it the rule
-// checks' finding that names the element and the id.
+// naming the reference's line, element and id, and the rule checks' finding
+// that names the element's path, once, among the findings.
 TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
 {
     // The sample's one reference, to its actual component 3.
@@ -352,10 +352,10 @@ TEST_F(DefaultResources, BrokenReferenceIsShownWithTheRuleChecksFinding)
         std::string::npos)
         << result.err;
     EXPECT_EQ(lines[2].rfind(temp / "ref.qif", 0), 0u) << result.err;
-    EXPECT_NE(lines[2].find(": note: the rule checks find: Invalid reference: no element with id(99999)"),
-              std::string::npos)
+    EXPECT_NE(lines[2].find(": semantic: Invalid reference: no element with id(99999)"), std::string::npos)
         << result.err;
     EXPECT_NE(lines[2].find("/ActualComponentIds/Id]"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("the rule checks find"), std::string::npos) << result.err;
 }
 
 TEST_F(DefaultResources, SchemaErrorGivesOne)

@@ -192,6 +192,23 @@ TEST(SummaryText, KeyNotFoundErrorIsFollowedByTheUnresolvedReferences)
                   "p.qif: semantic: no element with id(77) [/QIFDocument/Ids]\n");
 }
 
+// A key error with a note of its own already names its reference, line and
+// id: the rule checks' findings are not repeated as notes under it.
+TEST(SummaryText, KeyNotFoundErrorWithItsOwnNoteGetsNoRuleCheckNotes)
+{
+    ReportSummary summary = WithFindings({Finding(FindingSection::Semantic, "100",
+                                                  "Invalid reference: no element with id(9999) in the document",
+                                                  "/QIFDocument/Datum/DatumDefinitionId")});
+    summary.errors = 1;
+    const std::string keyError = "identity constraint key for element 'QIFDocument' not found";
+    const std::string note = "line 100: 'DatumDefinitionId' refers to id '9999', but no DatumDefinition has that id";
+    summary.diagnostics = {{DiagnosticKind::Error, "1837", "15", keyError, note}};
+    EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", true),
+              "p.qif:1837:15: error: " + keyError + "\n" + "p.qif:1837:15: note: " + note + "\n" +
+                  "p.qif:100: semantic: Invalid reference: no element with id(9999) in the document "
+                  "[/QIFDocument/Datum/DatumDefinitionId]\n");
+}
+
 // Without a finding from the stylesheet nothing is added: no position is
 // made up.
 TEST(SummaryText, KeyNotFoundErrorAloneGetsNoNote)
