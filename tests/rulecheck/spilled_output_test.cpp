@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <string>
@@ -38,7 +39,7 @@ namespace {
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -204,7 +205,8 @@ TEST(SpilledOutput, ASpillThatCannotBeWrittenEndsTheRunWithTheSystemsReason)
         const std::vector<int> descriptors = rulechecktest::OpenDescriptors();
         ChildResult result;
         {
-            testsupport::FileSizeLimit limit(c.sizeLimited ? 4000 : RLIM_INFINITY);
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.sizeLimited) limit.emplace(4000);
             result = RunCollectingStdout(tool, {}, limits);
         }
         EXPECT_EQ(result.end, ChildEnd::SpillFailed);
