@@ -42,6 +42,7 @@ StylesheetToolRun RunStylesheetTool(const std::vector<std::string>& words, std::
     case QIFValidation::os::ChildEnd::Exited: run.status = result.exitCode; break;
     // No exit status: neither says anything about the stylesheet.
     case QIFValidation::os::ChildEnd::OutputTooLarge:
+    case QIFValidation::os::ChildEnd::SpillFailed:
     case QIFValidation::os::ChildEnd::Signalled: break;
     }
     return run;

@@ -27,7 +27,36 @@ Clock::time_point DeadlineAfter(std::chrono::milliseconds timeout);
 // memory held stays about the cap at most.
 bool AppendWithinCap(std::string& output, const char* data, std::size_t count, std::size_t cap);
 
-enum class Collected { Complete, TimedOut, TooLarge };
+enum class Collected { Complete, TimedOut, TooLarge, SpillFailed };
+
+// The child's output as it arrives: in memory up to the limits'
+// heldInMemoryBytes, then in a spill file, and never more than their
+// maxOutputBytes in all.
+class OutputCollector {
+public:
+    explicit OutputCollector(const ChildLimits& limits);
+    // Collected::Complete when the bytes were taken; TooLarge past the cap;
+    // SpillFailed when the spill file could not take them.
+    Collected Add(const char* data, std::size_t count);
+    // Hands what was collected to `result`, the spill file rewound (or
+    // SpillFailed when it cannot be).
+    void MoveInto(ChildResult& result);
+    int SpillError() const { return spillError_; }
+
+private:
+    bool Spill(const char* data, std::size_t count);
+
+    std::size_t cap_;
+    std::size_t held_;
+    std::string_view folder_;
+    std::size_t total_ = 0;
+    std::string memory_;
+    SpillFile file_;
+    int spillError_ = 0;
+};
+
+// A result without output that ended at a failed spill, with its reason.
+ChildResult SpillFailedWith(int error);
 
 // A result without output: the child did not start, or a limit ended it.
 ChildResult Ended(ChildEnd end);

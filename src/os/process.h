@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "os/spill_file.h"
 
 namespace QIFValidation::os {
 
@@ -24,14 +27,31 @@ enum class ChildEnd {
     Signalled,       // it was killed by a signal that it did not get from us
     TimedOut,        // it was still running, or its output still open, at the limit
     OutputTooLarge,  // it wrote more than the cap allows
+    SpillFailed,     // its output could not be written to the spill file
     NotStarted,      // it could not be started at all
 };
 
+// Output up to this many bytes is held in memory; past it, all of it goes
+// to a spill file (os/spill_file.h) instead, so that the memory a run
+// holds stays bounded however much a tool prints. Every sample model's
+// rule-check output is under 2 KB, and a 2 MB document with 40,000
+// findings gives 10 MB; 16 MiB keeps those in memory, and a generated
+// 100 MB model's 53 MB on disk.
+inline constexpr std::size_t kOutputHeldInMemoryBytes = std::size_t{16} * 1024 * 1024;
+
 struct ChildResult {
     // Every byte the child wrote to its standard output, for Exited and
-    // Signalled. Empty for the other ends: what arrived before a limit was
-    // hit is incomplete by definition and is dropped.
+    // Signalled, when there were at most ChildLimits::heldInMemoryBytes;
+    // empty when they are in `spilled`. Empty for the other ends: what
+    // arrived before a limit was hit is incomplete by definition and is
+    // dropped.
     std::string output;
+    // The output past ChildLimits::heldInMemoryBytes, every byte of it,
+    // rewound to its first; none otherwise. It is removed when this closes.
+    SpillFile spilled;
+    // For SpillFailed: the errno of the failed creation or write (ENOSPC,
+    // EFBIG, EACCES).
+    int spillError = 0;
     ChildEnd end = ChildEnd::NotStarted;
     // For Exited: 0 to 255 on POSIX, the process exit code on Windows; -1
     // when the system reaped the child before we could (a host that ignores
@@ -55,6 +75,12 @@ struct ChildLimits {
     // The most output bytes accepted: exactly this many is fine, one more
     // ends the child as OutputTooLarge.
     std::size_t maxOutputBytes;
+    // The most output bytes held in memory; one more and all of it goes to
+    // a spill file in `spillFolder` (empty, or a folder where none can be
+    // made: the system's temporary folder). The cap counts the same bytes
+    // wherever they are.
+    std::size_t heldInMemoryBytes = kOutputHeldInMemoryBytes;
+    std::string_view spillFolder{};  // the caller keeps its text for the call
     // Prepared confinement (os/sandbox.h) the child enters just before it
     // executes the program; a child that cannot enter it is not started
     // (NotStarted). It also lowers the child's resource limits and leaves
@@ -114,7 +140,8 @@ inline constexpr std::chrono::milliseconds kStopCheckInterval{50};
 // SIGTTIN until the time limit kills it.
 //
 // A read error on the output pipe ends the collection like the end of the
-// output. An allocation failure while the output grows leaves as
+// output. A spill file that cannot be made or written (a full disk) ends
+// the child as SpillFailed, as the cap does. An allocation failure while the output grows leaves as
 // std::bad_alloc, after the child's group has been killed and the child
 // reaped.
 //

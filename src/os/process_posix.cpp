@@ -34,7 +34,6 @@ extern char** environ;
 namespace QIFValidation::os {
 namespace {
 
-using child::AppendWithinCap;
 using child::Clock;
 using child::Collected;
 using child::Ended;
@@ -300,13 +299,14 @@ private:
     pid_t leader_;
 };
 
-Collected CollectOutput(int fd, const WaitEnd& end, std::size_t cap, std::string& output)
+Collected CollectOutput(int fd, const WaitEnd& end, child::OutputCollector& output)
 {
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
-            if (!AppendWithinCap(output, buffer, static_cast<std::size_t>(count), cap)) return Collected::TooLarge;
+            const Collected added = output.Add(buffer, static_cast<std::size_t>(count));
+            if (added != Collected::Complete) return added;
         } else if (count == 0) {
             return Collected::Complete;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -346,10 +346,11 @@ ChildResult NotStarted(int error)
     return result;
 }
 
-ChildResult FromStatus(std::optional<int> status, std::string output)
+ChildResult FromStatus(std::optional<int> status, child::OutputCollector& output)
 {
     ChildResult result;
-    result.output = std::move(output);
+    output.MoveInto(result);
+    if (result.end == ChildEnd::SpillFailed) return result;
     if (status && WIFSIGNALED(*status)) {
         result.end = ChildEnd::Signalled;
         result.signal = WTERMSIG(*status);
@@ -410,11 +411,12 @@ ChildResult RunCollectingStdout(const std::string& program, const std::vector<st
     }
     execRead.reset();
 
-    std::string output;
-    switch (CollectOutput(outputRead.get(), end, limits.maxOutputBytes, output)) {
+    child::OutputCollector output(limits);
+    switch (CollectOutput(outputRead.get(), end, output)) {
     case Collected::Complete: break;
     case Collected::TimedOut: tool.KillAndReap(); return Ended(ChildEnd::TimedOut);
     case Collected::TooLarge: tool.KillAndReap(); return Ended(ChildEnd::OutputTooLarge);
+    case Collected::SpillFailed: tool.KillAndReap(); return child::SpillFailedWith(output.SpillError());
     }
     outputRead.reset();
 
@@ -423,7 +425,7 @@ ChildResult RunCollectingStdout(const std::string& program, const std::vector<st
         tool.KillAndReap();
         return Ended(ChildEnd::TimedOut);
     }
-    return FromStatus(tool.KillAndReap(), std::move(output));
+    return FromStatus(tool.KillAndReap(), output);
 }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }

@@ -169,7 +169,6 @@ void AppendArgument(std::wstring& commandLine, const std::wstring& argument)
     commandLine += L'"';
 }
 
-using child::AppendWithinCap;
 using child::Clock;
 using child::Collected;
 using child::Ended;
@@ -284,7 +283,7 @@ private:
 // Overlapped reads, each awaited until the deadline. A read that is still
 // pending at the deadline is cancelled and its end awaited before the
 // buffer goes out of scope.
-Collected CollectOutput(HANDLE pipe, Clock::time_point deadline, std::size_t cap, std::string& output)
+Collected CollectOutput(HANDLE pipe, Clock::time_point deadline, child::OutputCollector& output)
 {
     UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event) return Collected::Complete;  // as a read error: nothing can be read
@@ -306,7 +305,8 @@ Collected CollectOutput(HANDLE pipe, Clock::time_point deadline, std::size_t cap
         }
         if (!::GetOverlappedResult(pipe, &request, &count, FALSE)) return Collected::Complete;
         // A zero-byte read is a zero-byte write of the child, not the end.
-        if (!AppendWithinCap(output, buffer, count, cap)) return Collected::TooLarge;
+        const Collected added = output.Add(buffer, count);
+        if (added != Collected::Complete) return added;
     }
 }
 
@@ -395,11 +395,12 @@ ChildResult RunCollectingStdout(const std::string& program, const std::vector<st
     input.reset();
     error.reset();
 
-    ChildResult result;
-    switch (CollectOutput(readEnd.get(), deadline, limits.maxOutputBytes, result.output)) {
+    child::OutputCollector output(limits);
+    switch (CollectOutput(readEnd.get(), deadline, output)) {
     case Collected::Complete: break;
     case Collected::TimedOut: tool.KillAndWait(); return Ended(ChildEnd::TimedOut);
     case Collected::TooLarge: tool.KillAndWait(); return Ended(ChildEnd::OutputTooLarge);
+    case Collected::SpillFailed: tool.KillAndWait(); return child::SpillFailedWith(output.SpillError());
     }
     readEnd.reset();
 
@@ -409,6 +410,9 @@ ChildResult RunCollectingStdout(const std::string& program, const std::vector<st
         return Ended(ChildEnd::TimedOut);
     }
     const std::optional<DWORD> code = tool.KillAndWait();
+    ChildResult result;
+    output.MoveInto(result);
+    if (result.end == ChildEnd::SpillFailed) return result;
     if (code && (*code & kErrorStatusClass) == kErrorStatusClass) {
         result.end = ChildEnd::Signalled;
         result.signal = static_cast<int>(*code);

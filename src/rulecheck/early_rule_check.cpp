@@ -76,7 +76,11 @@ ToolRun EarlyRuleCheck::Finish(RunFailure& failure, Clock::duration& took)
 {
     thread_.join();
     if (error_) std::rethrow_exception(error_);
-    if (failure_.Failed()) failure.Note(failure_.kind, failure_.printed);
+    if (failure_.Failed()) {
+        failure.Note(failure_.kind, failure_.printed);
+        failure.flush = failure.flush || failure_.flush;
+        if (failure.cause.empty()) failure.cause = failure_.cause;
+    }
     took = took_;
     used_ = true;
     return std::move(run_);

@@ -28,14 +28,15 @@ inline constexpr std::chrono::seconds kLongestRuleCheckTimeout{7 * 24 * 3600};
 // The largest report of any sample is 1.2 KB, and a generated 100 MB model
 // whose every id clashes (so that nearly every element is a finding) gives
 // 2.4 MB; 256 MiB is a hundred times that, and keeps an endless writer from
-// taking the host's memory.
+// filling the host's disk (past os::kOutputHeldInMemoryBytes the output
+// waits in a spill file).
 inline constexpr std::size_t kMaxRuleCheckOutputBytes = std::size_t{256} * 1024 * 1024;
 
 // Output bytes accepted per byte of the document the tool checks, above
 // that floor. The project's stylesheet prints about 0.55 bytes per byte of
 // a generated model (bench/large_model_run.sh: 274 MB for 500 MB) and
 // nothing like a finding per byte otherwise; four leaves room for check sets
-// that say more, and the host still holds the output of one run only.
+// that say more, and the host still keeps the output of one run only.
 inline constexpr std::size_t kRuleCheckOutputBytesPerDocumentByte = 4;
 
 // The output cap of one run on a document of `documentBytes`: the larger

@@ -232,7 +232,7 @@ RuleCheckSection::RuleCheckSection(XmlEventSink& report, Layout layout)
     : report_(report), layout_(layout), live_(layout == Layout::Streamed ? 0 : kNoPart)
 {}
 
-bool RuleCheckSection::AddToolOutput(std::string output, RunFailure& failure, const RuleCheckDeadline& deadline)
+bool RuleCheckSection::AddToolOutput(ToolOutput output, RunFailure& failure, const RuleCheckDeadline& deadline)
 {
     if (layout_ == Layout::Streamed && !opened_) report_.StartElement(u"XSLTValidation", XmlAttributes());
     opened_ = true;
@@ -242,7 +242,7 @@ bool RuleCheckSection::AddToolOutput(std::string output, RunFailure& failure, co
     return Judged(ReadToolOutput(std::move(output), {&format, &quality, &semantic}, failure, deadline), failure);
 }
 
-bool RuleCheckSection::AddLinkedOutput(std::string output, const std::string& document, unsigned depth,
+bool RuleCheckSection::AddLinkedOutput(ToolOutput output, const std::string& document, unsigned depth,
                                        RunFailure& failure, const RuleCheckDeadline& deadline)
 {
     const std::u16string name = os::Utf8ToUtf16(document);

@@ -12,6 +12,7 @@
 #include "results/run_failure.h"
 #include "results/run_findings.h"
 #include "rulecheck/rule_check_deadline.h"
+#include "rulecheck/tool_output.h"
 
 namespace QIFValidation {
 
@@ -41,7 +42,7 @@ public:
     // read: then what a tool stopped at its time limit gives is noted
     // (ToolTimedOut, "popen() failed!" and then "No root node in
     // xsltproc.exe"). The output is freed once read.
-    bool AddToolOutput(std::string output, RunFailure& failure,
+    bool AddToolOutput(ToolOutput output, RunFailure& failure,
                        const RuleCheckDeadline& deadline = RuleCheckDeadline());
 
     // A linked document's run (Held only), judged as above: each Error of
@@ -49,7 +50,7 @@ public:
     // goes at the end of the part of its kind with the attributes document
     // (its path below the linked-documents root) and depth; its quality
     // findings pass the same filter.
-    bool AddLinkedOutput(std::string output, const std::string& document, unsigned depth, RunFailure& failure,
+    bool AddLinkedOutput(ToolOutput output, const std::string& document, unsigned depth, RunFailure& failure,
                          const RuleCheckDeadline& deadline = RuleCheckDeadline());
 
     // One parameter finding of the library's own (check and code "P", node

@@ -31,7 +31,7 @@ std::string RefusedRuleChecks(const std::u16string& reason)
 }
 
 // The section from one run's output, straight to the report.
-bool WriteOneRun(XmlEventSink& report, std::string output, RunFailure& failure, const RuleCheckDeadline& deadline,
+bool WriteOneRun(XmlEventSink& report, ToolOutput output, RunFailure& failure, const RuleCheckDeadline& deadline,
                  std::vector<Finding>& findings)
 {
     RuleCheckSection section(report, RuleCheckSection::Layout::Streamed);

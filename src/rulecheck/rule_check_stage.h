@@ -21,6 +21,10 @@ namespace QIFValidation {
 
 struct RuleCheckRequest {
     std::string inputFile;
+    // The report the section goes into. Tool output too large for memory
+    // waits in a spill file in its folder (empty: the system's temporary
+    // folder), and a spill the disk does not take fails as its write.
+    std::string reportFile;
     std::string toolsDir;
     std::string qifDir;
     // The time limit of all the tool's runs together, and the least output

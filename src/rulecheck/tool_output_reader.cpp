@@ -1,6 +1,8 @@
 #include "rulecheck/tool_output_reader.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
@@ -192,12 +194,53 @@ void NoteException(RunFailure& failure, const XMLCh* message)
     failure.NoteException(text.c_str());
 }
 
+// The bytes of a spill file, from its current place to its end. A read
+// error ends the stream and is remembered: what came before it is not the
+// whole output.
+class SpillStream : public xercesc::BinInputStream {
+public:
+    SpillStream(os::SpillFile& file, bool& readFailed) : file_(file), readFailed_(readFailed) {}
+    XMLFilePos curPos() const override { return position_; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override
+    {
+        if (readFailed_) return 0;
+        const long long count = file_.Read(reinterpret_cast<char*>(toFill), maxToRead);
+        if (count < 0) {
+            readFailed_ = true;
+            return 0;
+        }
+        position_ += static_cast<XMLFilePos>(count);
+        return static_cast<XMLSize_t>(count);
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    os::SpillFile& file_;
+    bool& readFailed_;
+    XMLFilePos position_ = 0;
+};
+
+// The spill file as the parser's input, under the same name in messages.
+class SpillSource : public xercesc::InputSource {
+public:
+    SpillSource(os::SpillFile& file, bool& readFailed)
+        : xercesc::InputSource(kToolOutputId, xercesc::XMLPlatformUtils::fgMemoryManager), file_(file),
+          readFailed_(readFailed)
+    {}
+    xercesc::BinInputStream* makeStream() const override
+    {
+        return new (getMemoryManager()) SpillStream(file_, readFailed_);
+    }
+
+private:
+    os::SpillFile& file_;
+    bool& readFailed_;
+};
+
 // Parses piece by piece, looking at the clock between the pieces. False
 // when the deadline passed first.
-bool Parse(xercesc::SAXParser& parser, const std::string& output, const RuleCheckDeadline& deadline)
+bool Parse(xercesc::SAXParser& parser, xercesc::InputSource& source, const RuleCheckDeadline& deadline)
 {
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.data()), output.size(),
-                                      kToolOutputId, false, xercesc::XMLPlatformUtils::fgMemoryManager);
     xercesc::XMLPScanToken token;
     DeadlineWatch watch(deadline);
     bool more = parser.parseFirst(source, token);
@@ -213,7 +256,7 @@ bool Parse(xercesc::SAXParser& parser, const std::string& output, const RuleChec
 
 }  // namespace
 
-ToolOutputRead ReadToolOutput(std::string output, const std::array<ResultCapture*, 3>& captures,
+ToolOutputRead ReadToolOutput(ToolOutput output, const std::array<ResultCapture*, 3>& captures,
                               RunFailure& failure, const RuleCheckDeadline& deadline)
 {
     NothingExternal nothingExternal;
@@ -232,9 +275,19 @@ ToolOutputRead ReadToolOutput(std::string output, const std::array<ResultCapture
     parser.setSecurityManager(&security);
     parser.setErrorHandler(&wellFormedness);
     parser.installAdvDocHandler(&router);
+    bool readFailed = false;
     try {
-        const bool parsed = Parse(parser, output, deadline);
-        std::string().swap(output);
+        bool parsed;
+        if (output.file) {
+            SpillSource source(output.file, readFailed);
+            parsed = Parse(parser, source, deadline);
+        } else {
+            xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(output.text.data()),
+                                              output.text.size(), kToolOutputId, false,
+                                              xercesc::XMLPlatformUtils::fgMemoryManager);
+            parsed = Parse(parser, source, deadline);
+        }
+        output = ToolOutput();
         if (!parsed) return ToolOutputRead::PastDeadline;
     } catch (const xercesc::XMLException& e) {
         NoteException(failure, e.getMessage());
@@ -248,7 +301,7 @@ ToolOutputRead ReadToolOutput(std::string output, const std::array<ResultCapture
         failure.Note(FailureKind::ToolPrintedNothing, kNoRootNodeText);
         return ToolOutputRead::Failed;
     }
-    if (wellFormedness.Broken() || !router.OneOfEach()) {
+    if (readFailed || wellFormedness.Broken() || !router.OneOfEach()) {
         failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
         return ToolOutputRead::Failed;
     }

@@ -10,6 +10,7 @@
 #include "report/xml_events.h"
 #include "results/run_failure.h"
 #include "rulecheck/rule_check_deadline.h"
+#include "rulecheck/tool_output.h"
 
 namespace QIFValidation {
 
@@ -28,16 +29,18 @@ enum class ToolOutputRead {
     Failed,        // why was noted
 };
 
-// Parses `output` (freed once parsed) piece by piece, looking at the
+// Parses `output` (freed, or its spill file closed, once parsed) piece by
+// piece, looking at the
 // deadline between the pieces. The result elements are looked for anywhere
 // below the root; the first of each name goes to its capture (format,
 // quality, semantic), also when one lies inside another. The output has no
 // document ("No document"), no root element ("No root node"), is not one
 // well-formed document, or lacks exactly one of each result element
-// ("Broken output"): Failed, after noting so. Whatever the output names
+// ("Broken output"), or its spill file cannot be read to its end (also
+// "Broken output"): Failed, after noting so. Whatever the output names
 // outside itself (an external DTD or entity) stays unread, and entity
 // expansion is bounded.
-ToolOutputRead ReadToolOutput(std::string output, const std::array<ResultCapture*, 3>& captures,
+ToolOutputRead ReadToolOutput(ToolOutput output, const std::array<ResultCapture*, 3>& captures,
                               RunFailure& failure, const RuleCheckDeadline& deadline);
 
 // How many parser steps (a tag, a piece of text) are taken between two

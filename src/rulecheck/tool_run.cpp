@@ -1,6 +1,9 @@
 #include "rulecheck/tool_run.h"
 
+#include <cstring>
 #include <utility>
+
+#include "os/paths.h"
 
 #include "os/input_file.h"
 #include "os/resource_paths.h"
@@ -29,7 +32,8 @@ bool RanToCompletion(const CommandResult& result)
     case CommandEnd::NotStarted:
     case CommandEnd::TimedOut: return true;
     case CommandEnd::Signalled:
-    case CommandEnd::OutputTooLarge: return false;
+    case CommandEnd::OutputTooLarge:
+    case CommandEnd::SpillFailed: return false;
     }
     return false;
 }
@@ -39,6 +43,28 @@ std::string StylesheetFolder(const std::string& qifDir)
 {
     const std::string stylesheet = qifDir + os::kRuleCheckStylesheet;
     return stylesheet.substr(0, stylesheet.rfind(os::kPathSeparator));
+}
+
+// Where output too large for memory goes: the report's folder, which is
+// about to hold as many bytes of report anyway (the system's temporary
+// folder is often memory itself). No report: the temporary folder.
+std::string SpillFolderFor(const std::string& reportFile)
+{
+    if (reportFile.empty()) return {};
+    const std::string folder = os::FolderOf(reportFile);
+    return folder.empty() ? "." : folder;
+}
+
+// The output goes to a spill file in the report's folder: a disk that cannot
+// take it cannot take the report either, and that is what the user can act
+// on (free space, another folder), so it fails as the report's write.
+void NoteSpillFailure(RunFailure& failure, const std::string& reportFile, int error)
+{
+    failure.Note(FailureKind::WriteFailed, kWriteFailedText + reportFile + "\n");
+    failure.flush = true;
+    if (failure.cause.empty())
+        failure.cause = "the rule-check output could not be written to a temporary file: " +
+                        std::string(std::strerror(error));
 }
 
 }  // namespace
@@ -54,14 +80,21 @@ ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const Rul
     if (!run.refusal.empty()) return run;
     limits.sandbox = sandbox.Prepared() ? &sandbox : nullptr;
     limits.maxOutputBytes = RuleCheckOutputCap(limits.maxOutputBytes, os::RegularFileSize(document));
+    const std::string spillFolder = SpillFolderFor(request.reportFile);
+    limits.spillFolder = spillFolder;
     CommandResult result = ExecuteCommand(command.program, command.arguments, limits, failure);
+    if (result.end == CommandEnd::SpillFailed) {
+        NoteSpillFailure(failure, request.reportFile, result.spillError);
+        return run;
+    }
     // A tool that printed nothing fails as "No root node", whatever ended it.
-    const bool printed = !result.output.empty() || result.end == CommandEnd::OutputTooLarge;
+    const bool printed =
+        !result.output.empty() || result.spilled || result.end == CommandEnd::OutputTooLarge;
     if (printed && !RanToCompletion(result)) {
         failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
         return run;
     }
-    run.output = std::move(result.output);
+    run.output = ToolOutput(std::move(result.output), std::move(result.spilled));
     return run;
 }
 

@@ -11,12 +11,13 @@
 #include "rulecheck/execute_command.h"
 #include "rulecheck/rule_check_command.h"
 #include "rulecheck/rule_check_stage.h"
+#include "rulecheck/tool_output.h"
 
 namespace QIFValidation {
 
 // What one run of the tool gave.
 struct ToolRun {
-    std::optional<std::string> output;  // nothing: broken output was noted
+    std::optional<ToolOutput> output;  // nothing: why the run gave none was noted
     std::u16string refusal;             // not empty: the tool was not started, for this reason
 };
 

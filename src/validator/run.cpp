@@ -153,6 +153,7 @@ RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
 {
     RuleCheckRequest ruleChecks;
     ruleChecks.inputFile = request.inputFile;
+    ruleChecks.reportFile = request.reportFile;
     ruleChecks.toolsDir = request.toolsDir;
     ruleChecks.qifDir = request.qifDir;
     ruleChecks.limits = {request.ruleCheckTimeLimit, kMaxRuleCheckOutputBytes};

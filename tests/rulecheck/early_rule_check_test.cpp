@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,8 @@
 #include "os/process.h"
 #include "report/pretty_xml_writer.h"
 #include "schema/document_limits.h"
+#include "process_state.h"
+#include "rulecheck_test_support.h"
 #include "test_support.h"
 #include "validator/environment.h"
 #include "validator/run.h"
@@ -323,3 +327,43 @@ TEST_F(FinishStage, AStopAfterTheEarlyRunFailsAsTheStagesInTurnDo)
 }
 
 }  // namespace
+
+// Output past the memory threshold waits in a spill file that belongs to
+// the early run: a run that is used gives the section of the stage in turn,
+// one that is dropped takes its file along, and one whose spill fails
+// hands on the reason with the failure.
+TEST_F(FinishStage, TheEarlyRunsSpillFileGoesWithItAndItsFailureKeepsItsReason)
+{
+    ORVEL_SKIP_ON_WINDOWS("a run there starts after the schema stage");
+    request.limits.heldInMemoryBytes = 10;
+    QIFValidation::RunFailure inTurnFailure;
+    std::string inTurn;
+    ASSERT_TRUE(Finish(LetThrough(document), nullptr, inTurnFailure, &inTurn));
+    testsupport::WriteFile(dir / "other.qif", "<a/>");
+    const std::vector<int> descriptors = rulechecktest::OpenDescriptors();
+    for (const bool used : {true, false}) {
+        SCOPED_TRACE(used ? "used" : "dropped");
+        const std::unique_ptr<EarlyRuleCheck> early = EarlyRuleCheck::Start(request);
+        ASSERT_NE(early, nullptr);
+        QIFValidation::RunFailure failure;
+        std::string section;
+        ASSERT_TRUE(Finish(LetThrough(used ? document : dir / "other.qif"), early.get(), failure, &section));
+        EXPECT_EQ(early->Used(), used);
+        EXPECT_EQ(section, inTurn);
+    }
+    EXPECT_EQ(rulechecktest::OpenDescriptors(), descriptors);
+
+    // Neither the report's folder nor the temporary folder exists.
+    const std::string missing = dir / "missing";
+    const testsupport::ScopedEnvironment tmpdir("TMPDIR", missing.c_str());
+    request.reportFile = missing + "/r.xml";
+    const std::unique_ptr<EarlyRuleCheck> early = EarlyRuleCheck::Start(request);
+    ASSERT_NE(early, nullptr);
+    QIFValidation::RunFailure failure;
+    EXPECT_FALSE(Finish(LetThrough(document), early.get(), failure));
+    EXPECT_TRUE(early->Used());
+    EXPECT_EQ(failure.kind, QIFValidation::FailureKind::WriteFailed);
+    EXPECT_EQ(failure.printed, "Failed to write to document " + request.reportFile + "\n");
+    EXPECT_TRUE(failure.flush);
+    EXPECT_NE(failure.cause.find(std::strerror(ENOENT)), std::string::npos) << failure.cause;
+}
