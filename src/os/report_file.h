@@ -74,7 +74,9 @@ private:
     int dirFd_ = -1;  // POSIX: the report's folder, resolved once
     bool failed_ = false;
     bool inPlace_ = false;
-    bool anonymous_ = false;  // an O_TMPFILE file that has no name yet
+    // Linux: an O_TMPFILE file that has no name yet; Windows: a file that
+    // goes with its handle, to be copied to one that stays.
+    bool anonymous_ = false;
 #if defined(_WIN32)
     bool readOnly_ = false;  // the old report has the read-only attribute
 #endif

@@ -9,6 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include "os/descriptor_io.h"
 #include "os/paths.h"
 #include "os/unique_handle.h"
 #include "os/unique_name.h"
@@ -96,17 +97,47 @@ ReportFile::ReportFile(const std::string& path, std::vector<ProtectedFile> prote
         failed_ = true;
         return;
     }
+    // The report is written while the rule checks run, so a process that
+    // is killed meanwhile must leave nothing: the file is deleted when its
+    // last handle closes, whoever closes it, until the finished report is
+    // copied to a file that stays (NameTemporaryFile).
     for (int attempt = 0; attempt < kUniqueNameAttempts && fd_ < 0; ++attempt) {
         tempName_ = DirectoryOf(finalName_) + TemporaryReportName();
-        fd_ = _wopen(FileApiPath(tempName_).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                     _S_IREAD | _S_IWRITE);
+        fd_ = _wopen(FileApiPath(tempName_).c_str(),
+                     _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
         tempName_.clear();
         failed_ = true;
+        return;
     }
+    anonymous_ = true;
 }
+
+namespace {
+
+// Copies every byte of `from`, from its start, to `to`, and hands them to
+// the disk.
+bool CopyAll(int from, int to)
+{
+    if (_lseeki64(from, 0, SEEK_SET) != 0) return false;
+    std::string block(64 * 1024, '\0');
+    for (;;) {
+        const long long got = platform::ReadSome(from, block.data(), block.size());
+        if (got < 0) return false;
+        if (got == 0) break;
+        for (long long done = 0; done < got;) {
+            const long long put =
+                platform::WriteSome(to, block.data() + done, static_cast<std::size_t>(got - done));
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
+    return platform::FlushToDisk(to);
+}
+
+}  // namespace
 
 bool ReportFile::TargetIsProtected() const
 {
@@ -115,7 +146,32 @@ bool ReportFile::TargetIsProtected() const
     return IsProtected(IdentityOfEntry(finalName_)) || IsProtected(IdentityOfFile(finalName_));
 }
 
-bool ReportFile::NameTemporaryFile() { return !tempName_.empty(); }
+// The finished report, copied from the file that goes with its handle to
+// one that stays, which the move then puts in place. Only now does a name
+// exist that an interruption could leave behind.
+bool ReportFile::NameTemporaryFile()
+{
+    tempName_.clear();
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        const std::string name = DirectoryOf(finalName_) + TemporaryReportName();
+        const int copy = _wopen(FileApiPath(name).c_str(),
+                                _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (copy < 0) {
+            if (errno != EEXIST) return false;
+            continue;
+        }
+        const bool copied = CopyAll(fd_, copy);
+        const bool closed = FdTraits::Close(copy);
+        if (!copied || !closed) {
+            _wunlink(FileApiPath(name).c_str());
+            return false;
+        }
+        tempName_ = name;
+        anonymous_ = false;
+        return true;
+    }
+    return false;
+}
 
 bool ReportFile::ReplaceTarget()
 {
@@ -146,10 +202,9 @@ void ReportFile::Discard() noexcept
         FdTraits::Close(fd_);
         fd_ = -1;
     }
-    if (!tempName_.empty()) {
-        _wunlink(FileApiPath(tempName_).c_str());
-        tempName_.clear();
-    }
+    // A file that went with its handle has nothing left to remove.
+    if (!tempName_.empty() && !anonymous_) _wunlink(FileApiPath(tempName_).c_str());
+    tempName_.clear();
 }
 
 }  // namespace QIFValidation::os
