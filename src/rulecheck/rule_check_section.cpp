@@ -199,7 +199,7 @@ private:
             if (!dropped) child_.ReplayInto(section_.PartSink(part_));
             child_.Clear();
         }
-        if (!dropped) section_.PartFindings(part_).push_back(finding_.Take());
+        if (!dropped && section_.KeepsFindings()) section_.PartFindings(part_).push_back(finding_.Take());
     }
 
     RuleCheckSection& section_;
@@ -275,7 +275,7 @@ void RuleCheckSection::AddLibraryFinding(const std::string& text)
     finding.code = "P";
     finding.text = text;
     finding.node = "/";
-    findings_[kFormat].push_back(std::move(finding));
+    if (keepFindings_) findings_[kFormat].push_back(std::move(finding));
 }
 
 void RuleCheckSection::PartComplete(std::size_t part)

@@ -63,6 +63,10 @@ public:
 
     // The findings as the section holds them: format, quality, semantic.
     std::vector<Finding> TakeFindings();
+    // A host that wants the report alone keeps no findings: on a huge
+    // model they take more memory than the rest of the run.
+    void KeepFindings(bool keep) { keepFindings_ = keep; }
+    bool KeepsFindings() const { return keepFindings_; }
 
     // For the parts' captures.
     XmlEventSink& PartSink(std::size_t part) { return part == live_ ? report_ : held_[part]; }
@@ -82,6 +86,7 @@ private:
     std::size_t live_;
     bool opened_ = false;
     std::array<std::vector<Finding>, 3> findings_;
+    bool keepFindings_ = true;
 };
 
 }  // namespace QIFValidation

@@ -32,9 +32,10 @@ std::string RefusedRuleChecks(const std::u16string& reason)
 
 // The section from one run's output, straight to the report.
 bool WriteOneRun(XmlEventSink& report, ToolOutput output, RunFailure& failure, const RuleCheckDeadline& deadline,
-                 std::vector<Finding>& findings)
+                 std::vector<Finding>& findings, bool keepFindings = true)
 {
     RuleCheckSection section(report, RuleCheckSection::Layout::Streamed);
+    section.KeepFindings(keepFindings);
     if (!section.AddToolOutput(std::move(output), failure, deadline) || !section.Finish(failure, deadline))
         return false;
     findings = section.TakeFindings();
@@ -58,11 +59,11 @@ bool NotRun(XmlEventSink& report, const std::u16string& reason, RunFailure& fail
 
 // The section of the stage's one plain run of the tool.
 bool WritePlainRun(XmlEventSink& report, ToolRun run, RunFailure& failure, const RuleCheckDeadline& deadline,
-                   std::vector<Finding>& findings, RuleCheckStatus* status)
+                   std::vector<Finding>& findings, RuleCheckStatus* status, bool keepFindings)
 {
     if (!run.refusal.empty()) return NotRun(report, run.refusal, failure, findings, status);
     if (!run.output) return false;
-    return WriteOneRun(report, std::move(*run.output), failure, deadline, findings);
+    return WriteOneRun(report, std::move(*run.output), failure, deadline, findings, keepFindings);
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, co
     if (!request.linkedDocuments || !DeclaresLinkedDocumentProtocol(qifDir)) {
         ToolRun run = RunTool(MakeRuleCheckCommand(toolsDir, qifDir, inputFile, nullptr, &request.checkSettings),
                               limits, request, inputFile, {}, failure);
-        return WritePlainRun(report, std::move(run), failure, deadline, findings, status);
+        return WritePlainRun(report, std::move(run), failure, deadline, findings, status, request.keepFindings);
     }
 
     // The validated document first, then each linked document that the
@@ -119,6 +120,7 @@ bool RunRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request, co
         }
         if (first) {
             section = std::make_unique<RuleCheckSection>(report, RuleCheckSection::Layout::Held);
+            section->KeepFindings(request.keepFindings);
             if (!section->AddToolOutput(std::move(*tool.output), failure, deadline)) return false;
             if (!linked.parametersWarning.empty()) section->AddLibraryFinding(linked.parametersWarning);
         } else if (!section->AddLinkedOutput(std::move(*tool.output), run.name, run.depth, failure, deadline)) {
@@ -144,7 +146,7 @@ bool FinishRuleCheckStage(XmlEventSink& report, const RuleCheckRequest& request,
     const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(took);
     const RuleCheckDeadline deadline =
         RuleCheckDeadline::After(std::max(request.limits.timeout - used, std::chrono::milliseconds::zero()));
-    return WritePlainRun(report, std::move(run), failure, deadline, findings, status);
+    return WritePlainRun(report, std::move(run), failure, deadline, findings, status, request.keepFindings);
 }
 
 }  // namespace QIFValidation

@@ -39,6 +39,8 @@ struct RuleCheckRequest {
     SandboxMode sandbox = SandboxMode::WhereAvailable;
     // The host's settings of the checks, over the parameters file's.
     CheckSettings checkSettings;
+    // Whether the findings are kept for the caller, besides the report.
+    bool keepFindings = true;
 };
 
 // Writes the section to `report`, inside the report's root element, and

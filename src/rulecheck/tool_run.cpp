@@ -63,8 +63,8 @@ void NoteSpillFailure(RunFailure& failure, const std::string& reportFile, int er
     failure.Note(FailureKind::WriteFailed, kWriteFailedText + reportFile + "\n");
     failure.flush = true;
     if (failure.cause.empty())
-        failure.cause = "the rule-check output could not be written to a temporary file: " +
-                        std::string(std::strerror(error));
+        failure.cause =
+            "the rule-check output could not be written to a temporary file: " + std::string(std::strerror(error));
 }
 
 }  // namespace
@@ -88,8 +88,7 @@ ToolRun RunTool(const RuleCheckCommand& command, CommandLimits limits, const Rul
         return run;
     }
     // A tool that printed nothing fails as "No root node", whatever ended it.
-    const bool printed =
-        !result.output.empty() || result.spilled || result.end == CommandEnd::OutputTooLarge;
+    const bool printed = !result.output.empty() || result.spilled || result.end == CommandEnd::OutputTooLarge;
     if (printed && !RanToCompletion(result)) {
         failure.Note(FailureKind::BrokenToolOutput, kBrokenOutputText);
         return run;

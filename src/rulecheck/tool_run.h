@@ -18,7 +18,7 @@ namespace QIFValidation {
 // What one run of the tool gave.
 struct ToolRun {
     std::optional<ToolOutput> output;  // nothing: why the run gave none was noted
-    std::u16string refusal;             // not empty: the tool was not started, for this reason
+    std::u16string refusal;            // not empty: the tool was not started, for this reason
 };
 
 // One run of the tool, confined to the stylesheet folder, `document` and

@@ -17,6 +17,9 @@ RunRequest QIFValidatorImpl::Request() const
     request.toolsDir = toolsDir;
     request.qifDir = qifDir;
     ApplyEnvironment(request);
+    // Validate tells whether the report was written; nothing but the
+    // report reads the findings.
+    request.keepFindings = false;
     return request;
 }
 

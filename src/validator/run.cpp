@@ -162,6 +162,7 @@ RuleCheckRequest RuleCheckRequestFor(const RunRequest& request)
     ruleChecks.linkedRoot = request.linkedRoot;
     ruleChecks.sandbox = request.sandbox;
     ruleChecks.checkSettings = request.checkSettings;
+    ruleChecks.keepFindings = request.keepFindings;
     return ruleChecks;
 }
 

@@ -52,6 +52,10 @@ struct RunRequest {
     // while the schema stage validates it (the report is the same). Off:
     // the tool starts after the schema stage.
     bool overlapStages = true;
+    // Whether RunResult::findings is filled. A host that wants the report
+    // alone (the public class) keeps none: on a huge model they take more
+    // memory than the rest of the run. The report holds them either way.
+    bool keepFindings = true;
 };
 
 struct StageTimes {

@@ -85,6 +85,42 @@ TEST(RunResults, AreWhatTheReportHoldsForDocumentsWithProblems)
     }
 }
 
+// A host that wants the report alone keeps no findings in the results, and
+// its report is the same to the byte, also for a linked-documents run.
+TEST(RunResults, WithoutKeptFindingsTheReportIsTheSame)
+{
+    testsupport::EnsureXercesInitialized();
+    TempDir dir;
+    const auto run = [&](const std::string& sample, bool linked, bool keep, const std::string& report) {
+        QIFValidation::RunRequest request;
+        QIFValidation::ApplyEnvironment(request);
+        request.inputFile = sample;
+        request.reportFile = report;
+        request.toolsDir = testsupport::RealToolsDir();
+        request.qifDir = testsupport::ResourcesDir();
+        request.linkedDocuments = linked;
+        request.keepFindings = keep;
+        return QIFValidation::Run(request);
+    };
+    // A sample with findings, so that keeping them is seen to matter.
+    std::string withFindings;
+    for (const std::string& sample : testsupport::SampleDocuments())
+        if (!run(sample, false, true, dir / "any.xml").findings.empty()) {
+            withFindings = sample;
+            break;
+        }
+    ASSERT_FALSE(withFindings.empty());
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked documents" : "plain");
+        const QIFValidation::RunResult kept = run(withFindings, linked, true, dir / "kept.xml");
+        const QIFValidation::RunResult none = run(withFindings, linked, false, dir / "none.xml");
+        ASSERT_TRUE(kept.reportWritten && none.reportWritten) << kept.failure.printed << none.failure.printed;
+        EXPECT_FALSE(kept.findings.empty());
+        EXPECT_TRUE(none.findings.empty());
+        EXPECT_EQ(testsupport::ReadFile(dir / "none.xml"), testsupport::ReadFile(dir / "kept.xml"));
+    }
+}
+
 // A request's check settings reach the check set for that run alone: a
 // check's severity, its switch, and text the request refuses to hold.
 TEST(RunResults, TheRequestsCheckSettingsReachTheChecks)
