@@ -37,10 +37,9 @@ SpillFile SpillFile::Create(const std::string& folder, int& error)
         // No sharing: no other process opens it while it is ours. Not
         // inheritable, and deleted when the handle closes, also when this
         // process is killed.
-        const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN |
-                                                FILE_FLAG_DELETE_ON_CLOSE,
-                                            nullptr);
+        const HANDLE handle =
+            ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD failure = ::GetLastError();
             if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS) continue;

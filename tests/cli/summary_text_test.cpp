@@ -196,12 +196,13 @@ TEST(SummaryText, KeyNotFoundErrorIsFollowedByTheUnresolvedReferences)
 // id: the rule checks' findings are not repeated as notes under it.
 TEST(SummaryText, KeyNotFoundErrorWithItsOwnNoteGetsNoRuleCheckNotes)
 {
-    ReportSummary summary = WithFindings({Finding(FindingSection::Semantic, "100",
-                                                  "Invalid reference: no element with id(9999) in the document",
-                                                  "/QIFDocument/Datum/DatumDefinitionId")});
+    ReportSummary summary = WithFindings(
+        {Finding(FindingSection::Semantic, "100", "Invalid reference: no element with id(9999) in the document",
+                 "/QIFDocument/Datum/DatumDefinitionId")});
     summary.errors = 1;
     const std::string keyError = "identity constraint key for element 'QIFDocument' not found";
-    const std::string note = "line 100: 'DatumDefinitionId' refers to id '9999', but no DatumDefinition has that id";
+    const std::string note =
+        "line 100: 'DatumDefinitionId' refers to id '9999', but no DatumDefinition has that id";
     summary.diagnostics = {{DiagnosticKind::Error, "1837", "15", keyError, note}};
     EXPECT_EQ(SummaryText(summary, "p.qif", "r.xml", true),
               "p.qif:1837:15: error: " + keyError + "\n" + "p.qif:1837:15: note: " + note + "\n" +

@@ -39,7 +39,8 @@ namespace {
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -156,9 +157,9 @@ TEST(SpilledOutput, TheSpillFileHasNoNameAndGoesWithTheRunAlsoWhenTheToolIsKille
                                   "i=0\nwhile [ $i -lt 200 ]; do\n"
                                   "  for f in /proc/$PPID/fd/*; do\n"
                                   "    case \"$(readlink \"$f\")\" in '" +
-                                      spillFolder.path() +
-                                      "'/*) echo open > '" + listing + "'; ls -A '" + spillFolder.path() +
-                                      "' >> '" + listing + "'; i=1000;; esac\n"
+                                      spillFolder.path() + "'/*) echo open > '" + listing + "'; ls -A '" +
+                                      spillFolder.path() + "' >> '" + listing +
+                                      "'; i=1000;; esac\n"
                                       "  done\n"
                                       "  i=$((i+1)); sleep 0.05\n"
                                       "done\n" +
