@@ -297,9 +297,11 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
             pool->lockPool();
         } catch (const OutOfMemoryException&) {
             AbandonWithoutTeardown(std::move(pool), *arenaPool);
+            result.outOfMemory = true;
             return result;
         } catch (const std::bad_alloc&) {
             AbandonWithoutTeardown(std::move(pool), *arenaPool);
+            result.outOfMemory = true;
             return result;
         } catch (...) {
             arenaPool->Arena().Seal();
@@ -308,6 +310,12 @@ LoadedGrammarImage Load(const std::string& qifDir, std::uint64_t maxBytes)
         arenaPool->Arena().Seal();
         result.pool = std::move(pool);
         result.status = GrammarImageStatus::Loaded;
+    } catch (const OutOfMemoryException&) {
+        result.pool.reset();
+        result.outOfMemory = true;
+    } catch (const std::bad_alloc&) {
+        result.pool.reset();
+        result.outOfMemory = true;
     } catch (...) {
         result.pool.reset();
     }

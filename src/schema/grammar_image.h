@@ -64,6 +64,10 @@ struct LoadedGrammarImage {
         os::FileStamp stamp;
     };
     std::vector<File> files;
+    // Refused because memory ran out while loading it. Compiling the files
+    // instead needs more memory still, and the XML library's clean-up of a
+    // schema it ran out of memory in does not survive it.
+    bool outOfMemory = false;
 };
 
 // Never throws; every failure is a status. `maxBytes` is for tests of the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,9 @@ std::shared_ptr<const KeptSchemaSet> Compile(const std::string& qifDir, bool use
             for (auto& file : image.files) files.push_back(StampedFile{std::move(file.path), file.stamp});
             return std::make_shared<KeptSchemaSet>(std::move(image.pool), files, true);
         }
+        // The run fails for want of memory, as any allocation does, rather
+        // than compile the set in what memory is left.
+        if (image.outOfMemory) throw std::bad_alloc();
     }
     QIFErrorHandler diagnostics;
     CompiledSchemaFiles compiled = CompileSchemaSet(qifDir, diagnostics);

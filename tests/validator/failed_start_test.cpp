@@ -217,8 +217,11 @@ TEST(FailedStart, HostLivesOnWhenTheXmlLibraryCannotStart)
     testsupport::TempDir dir;
     const std::string document = testsupport::SamplesDir() + "/Plans/simplePlan.QIF";
     const long KiB = 1024, MiB = 1024 * KiB;
-    const std::vector<long> headrooms = {0,       64 * KiB, 128 * KiB, 256 * KiB, 512 * KiB, 1 * MiB,  2 * MiB,
-                                         4 * MiB, 8 * MiB,  16 * MiB,  32 * MiB,  64 * MiB,  128 * MiB};
+    // Up to 256 MiB: a run's second thread (the rule-check tool's early
+    // start) may get a malloc arena of its own, which takes 64 MiB of
+    // address space at once.
+    const std::vector<long> headrooms = {0,       64 * KiB, 128 * KiB, 256 * KiB, 512 * KiB, 1 * MiB,   2 * MiB,
+                                         4 * MiB, 8 * MiB,  16 * MiB,  32 * MiB,  64 * MiB,  128 * MiB, 256 * MiB};
     int startFailures = 0, laterFailures = 0, written = 0;
     for (const long headroom : headrooms) {
         SCOPED_TRACE("headroom " + std::to_string(headroom / KiB) + " KiB");
