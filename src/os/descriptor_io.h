@@ -4,6 +4,7 @@
 #ifndef ORVEL_OS_DESCRIPTOR_IO_H
 #define ORVEL_OS_DESCRIPTOR_IO_H
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -28,6 +29,22 @@ bool IsRegularDescriptor(int fd);
 long long ReadSome(int fd, void* buffer, std::size_t size);
 // Bytes written, -1 on a write error; an interrupted write is tried again.
 long long WriteSome(int fd, const char* bytes, std::size_t size);
+// Writes every byte, in as many writes as it takes. False on the first that
+// fails, with errno saying why: a write that takes nothing without a reason
+// is a full disk (ENOSPC).
+inline bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const long long n = WriteSome(fd, bytes, size);
+        if (n <= 0) {
+            if (n == 0 || errno == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 // Hands the file's bytes to the disk: some file systems report a full disk
 // only then.
 bool FlushToDisk(int fd);

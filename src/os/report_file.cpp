@@ -38,16 +38,9 @@ bool ReportFile::FlushBuffer()
 
 bool ReportFile::WriteOut(const char* bytes, std::size_t size)
 {
-    while (size > 0) {
-        const long long n = platform::WriteSome(fd_, bytes, size);
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    if (platform::WriteAll(fd_, bytes, size)) return true;
+    failed_ = true;
+    return false;
 }
 
 bool ReportFile::Commit()

@@ -127,12 +127,7 @@ bool CopyAll(int from, int to)
         const long long got = platform::ReadSome(from, block.data(), block.size());
         if (got < 0) return false;
         if (got == 0) break;
-        for (long long done = 0; done < got;) {
-            const long long put =
-                platform::WriteSome(to, block.data() + done, static_cast<std::size_t>(got - done));
-            if (put <= 0) return false;
-            done += put;
-        }
+        if (!platform::WriteAll(to, block.data(), static_cast<std::size_t>(got))) return false;
     }
     return platform::FlushToDisk(to);
 }

@@ -4,6 +4,7 @@
 
 #include "os/wide_path.h"
 #include "os/report_folder.h"
+#include "os/process_lock_windows.h"
 #include "os/termination_cleanup_slots.h"
 #include "os/tool_start_lock.h"
 #include "os/windows_errors.h"
@@ -24,20 +25,9 @@ Slot g_slots[kMaxCleanupNames];
 // Taken by TerminationSignalsHeld and by the handler, which the system runs
 // on a thread of its own: a held section makes the handler wait until a
 // file and its slot agree. Recursive, as held sections nest.
-CRITICAL_SECTION g_lock;
-INIT_ONCE g_lockReady = INIT_ONCE_STATIC_INIT;
+ProcessLock g_lock;
 
-BOOL CALLBACK InitializeLock(PINIT_ONCE, PVOID, PVOID*)
-{
-    ::InitializeCriticalSection(&g_lock);
-    return TRUE;
-}
-
-CRITICAL_SECTION& Lock()
-{
-    ::InitOnceExecuteOnce(&g_lockReady, InitializeLock, nullptr, nullptr);
-    return g_lock;
-}
+CRITICAL_SECTION& Lock() { return g_lock.Get(); }
 
 void RemoveAll()
 {

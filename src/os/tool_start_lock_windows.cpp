@@ -1,30 +1,17 @@
 #include "os/tool_start_lock.h"
 
-#include "os/windows_api.h"
+#include "os/process_lock_windows.h"
 
 namespace QIFValidation::os {
 
 namespace {
 
-CRITICAL_SECTION g_toolStart;
-INIT_ONCE g_toolStartReady = INIT_ONCE_STATIC_INIT;
-
-BOOL CALLBACK InitializeToolStart(PINIT_ONCE, PVOID, PVOID*)
-{
-    ::InitializeCriticalSection(&g_toolStart);
-    return TRUE;
-}
-
-CRITICAL_SECTION& ToolStart()
-{
-    ::InitOnceExecuteOnce(&g_toolStartReady, InitializeToolStart, nullptr, nullptr);
-    return g_toolStart;
-}
+ProcessLock g_toolStart;
 
 }  // namespace
 
-ToolStartHeld::ToolStartHeld() { ::EnterCriticalSection(&ToolStart()); }
+ToolStartHeld::ToolStartHeld() { g_toolStart.Enter(); }
 
-ToolStartHeld::~ToolStartHeld() { ::LeaveCriticalSection(&ToolStart()); }
+ToolStartHeld::~ToolStartHeld() { g_toolStart.Leave(); }
 
 }  // namespace QIFValidation::os
